@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+}
+
+class Transaction;
+
+// One attachment to a Firebird database. A local path goes to the embedded engine
+// (no server process); "host:/path" or "host/port:/path" goes to a server.
+// Closing the connection commits whatever its transactions still hold: work left
+// uncommitted at the end of a run is kept, not lost.
+class Connection : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Connection(QObject* parent = nullptr);
+    ~Connection() override;
+
+    void setDatabaseName(const QString& name) { m_name = name; }
+    QString databaseName() const { return m_name; }
+    void setCredentials(const QString& user, const QString& password);
+    QString userName() const { return m_user; }
+
+    void open();
+    void open(const QString& name);
+    void close();
+    bool isOpen() const { return m_attachment != nullptr; }
+
+    bool isRemote() const { return isRemoteName(m_name); }
+    static bool isRemoteName(const QString& name);
+
+    // Makes a new empty database (UTF8, dialect 3) and leaves this connection attached to it.
+    void create(const QString& name);
+
+    // Executes one statement without parameters in its own transaction and commits it.
+    // Used for scripts and maintenance, never for user input.
+    void executeImmediate(const QString& sql);
+
+    Firebird::IAttachment* attachment() const;
+
+Q_SIGNALS:
+    // Emitted before the attachment goes: transactions commit, data sets drop their statements.
+    void aboutToClose();
+    void opened();
+
+private:
+    QByteArray parameterBlock(bool creating) const;
+    [[noreturn]] void throwOpenError(const class DbError& e, bool creating) const;
+
+    QString m_name;
+    QString m_user = QStringLiteral("SYSDBA");
+    QString m_password;
+    Firebird::IAttachment* m_attachment = nullptr;
+};

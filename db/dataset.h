@@ -1,0 +1,240 @@
+#pragma once
+
+#include "column.h"
+#include "decimal.h"
+
+#include <QDate>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QTime>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Connection;
+class Statement;
+class Transaction;
+class DataSet;
+
+// A handle on one column of a data set's current row.
+class Field
+{
+public:
+    Field(DataSet* dataSet, int column) : m_dataSet(dataSet), m_column(column) {}
+
+    QString name() const;
+    QVariant value() const;
+    bool isNull() const;
+    QString asString() const;
+    int asInteger() const;
+    qint64 asLargeInt() const;
+    double asFloat() const;
+    Decimal asDecimal() const;
+    QDate asDate() const;
+    QTime asTime() const;
+    QString displayText() const;
+    void setValue(const QVariant& value);
+
+private:
+    DataSet* m_dataSet;
+    int m_column;
+};
+
+// The program's data set: a select with its refresh, insert, update and delete statements,
+// an optional generator for its key and an optional master. Rows are kept in memory; a post
+// or a delete goes to the database at once inside the data set's transaction (no cached
+// updates) and the row is re-read afterwards, so values the database supplies show at once.
+class DataSet : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    enum class FilterMode { BeginsWith, Contains, Equals };
+    struct FilterCondition
+    {
+        QString field;
+        QString text;
+        FilterMode mode = FilterMode::BeginsWith;
+    };
+
+    explicit DataSet(const QString& name = {}, QObject* parent = nullptr);
+    ~DataSet() override;
+
+    // --- set-up
+    void setConnection(Connection* connection);
+    Connection* connection() const { return m_connection; }
+    void setTransaction(Transaction* transaction);
+    Transaction* transaction() const { return m_transaction; }
+
+    void setSelectSql(const QString& sql);
+    QString selectSql() const { return m_selectSql; }
+    void setRefreshSql(const QString& sql) { m_refreshSql = sql; }
+    QString refreshSql() const { return m_refreshSql; }
+    void setInsertSql(const QString& sql) { m_insertSql = sql; }
+    QString insertSql() const { return m_insertSql; }
+    void setUpdateSql(const QString& sql) { m_updateSql = sql; }
+    QString updateSql() const { return m_updateSql; }
+    void setDeleteSql(const QString& sql) { m_deleteSql = sql; }
+    QString deleteSql() const { return m_deleteSql; }
+
+    // Table written by the modify statements, its key and the generator drawn on insert.
+    void setAutoUpdate(const QString& table, const QString& keyField, const QString& generator);
+    QString updateTable() const { return m_updateTable; }
+    QString keyField() const { return m_keyField; }
+    QString generator() const { return m_generator; }
+
+    // Parameters of the select that name a column of the master are filled from the master's
+    // current row; the data set re-runs its select whenever that row changes. With
+    // rereadMaster, the master's current row is re-read after each post, delete or refresh.
+    void setMaster(DataSet* master, bool rereadMaster = false);
+    DataSet* master() const { return m_master; }
+    bool rereadsMaster() const { return m_rereadMaster; }
+
+    void setParam(const QString& name, const QVariant& value);
+    QVariant param(const QString& name) const;
+
+    // A display format for a column: a time or date pattern ("HH:mm ") or a number pattern
+    // (",0.00 ;-,0.00 ").
+    void setDisplayFormat(const QString& field, const QString& format);
+    QString displayFormat(const QString& field) const;
+
+    // --- open and close
+    void open();
+    void close();
+    bool isActive() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+
+    // --- columns and values of the current row
+    int fieldCount() const { return int(m_columns.size()); }
+    int fieldIndex(const QString& name) const;
+    QString fieldName(int column) const;
+    QStringList fieldNames() const;
+    const ColumnInfo& column(int column) const { return m_columns[size_t(column)]; }
+    Field field(const QString& name);
+    Field field(int column) { return Field(this, column); }
+
+    QVariant value(int column) const;
+    QVariant value(const QString& name) const;
+    void setValue(int column, const QVariant& value);
+    void setValue(const QString& name, const QVariant& value);
+    // Any visible row, for grids.
+    QVariant value(int row, int column) const;
+    QString displayText(int row, int column) const;
+    QString displayText(const QString& name) const;
+
+    // --- navigation over the visible (filtered) rows
+    int recordCount() const;
+    bool isEmpty() const { return recordCount() == 0; }
+    int recNo() const { return m_current; }
+    void setRecNo(int row);
+    void first();
+    void next();
+    void prior();
+    void last();
+    bool eof() const;
+    bool bof() const;
+    // The first row whose column equals the value exactly (case-sensitive); it becomes current.
+    bool locate(const QString& name, const QVariant& value);
+
+    // --- editing
+    void insert();
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+    void refresh();
+    void fullRefresh();
+    void applyUpdates();
+    void cancelUpdates();
+    bool isModified() const { return m_modified; }
+
+    // --- filter over navigation, locate and the grids; text compared without regard to
+    // case the Turkish way (i/İ, ı/I)
+    void setFilter(const QList<FilterCondition>& conditions);
+    void clearFilter() { setFilter({}); }
+    QList<FilterCondition> filter() const { return m_filter; }
+    bool isFiltered() const { return !m_filter.isEmpty(); }
+
+    static QString foldCase(const QString& text);
+
+Q_SIGNALS:
+    void stateChanged();
+    void currentChanged();
+    void aboutToReset();
+    void reset();
+    void aboutToInsertRow(int row);
+    void rowInserted(int row);
+    void aboutToRemoveRow(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+    void afterPost();
+    void afterDelete();
+
+private:
+    int dataIndex(int row) const { return m_filtered ? m_view[size_t(row)] : row; }
+    const char* rowData(int row) const { return m_rows[size_t(dataIndex(row))]; }
+    QVariant decodeValue(int row, int column) const;
+    QString formatValue(const QVariant& value, int column) const;
+    void requireActive(const char* operation) const;
+    void requireColumn(int column, const QString& name) const;
+    void checkBrowseMode();
+    void setState(State state);
+    void moveTo(int row);
+
+    void fetchAll(bool notify);
+    Statement& statement(std::unique_ptr<Statement>& slot, const QString& sql, const char* what);
+    void bindParams(Statement& statement, const QVariantList* values, const QVariantList* oldValues,
+                    bool preferMaster = false);
+    bool rereadRow(const QVariantList* values, const QVariantList& keyValues, std::vector<char>& packed);
+    const char* storeRow(const std::vector<char>& packed);
+    void insertAt(int row);
+    void removeCurrentRow();
+    void applyDefaults();
+    QVariant nextGeneratorValue();
+    bool rowPassesFilter(const char* row) const;
+    void rebuildView();
+    void afterWrite();
+    void onMasterChanged();
+    QVariantList masterLinkValues() const;
+
+    Connection* m_connection = nullptr;
+    Transaction* m_transaction = nullptr;
+    QString m_selectSql, m_refreshSql, m_insertSql, m_updateSql, m_deleteSql;
+    QString m_updateTable, m_keyField = QStringLiteral("ID"), m_generator;
+    DataSet* m_master = nullptr;
+    bool m_rereadMaster = false;
+    QList<QMetaObject::Connection> m_masterConnections;
+    QStringList m_masterParams; // select parameters taken from the master
+    QVariantList m_masterLinkUsed;
+    QHash<QString, QVariant> m_params;
+    QHash<QString, QString> m_displayFormats;
+
+    std::unique_ptr<Statement> m_select, m_refresh, m_insert, m_update, m_delete, m_defaults;
+    bool m_defaultsLoaded = false;
+    QList<int> m_defaultColumns;
+
+    std::vector<ColumnInfo> m_columns;
+    QHash<QString, int> m_columnIndex;
+
+    // Row storage: packed rows in chunks; m_rows points into them.
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    size_t m_chunkUsed = 0;
+    size_t m_chunkSize = 0;
+    std::vector<const char*> m_rows;
+    bool m_filtered = false;
+    std::vector<int> m_view;
+    QList<FilterCondition> m_filter;
+
+    State m_state = State::Inactive;
+    int m_current = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+    QVariantList m_buffer;   // values of the row being edited or inserted
+    QVariantList m_original; // the row as read, for :OLD_ parameters
+    bool m_modified = false;
+};

@@ -1,0 +1,17 @@
+#include "db_error.h"
+
+#include <ibase.h>
+
+DbError::DbError(const QString& message, long gdsCode, const QString& engineText)
+    : std::runtime_error(message.toStdString())
+    , m_message(message)
+    , m_engineText(engineText.isEmpty() ? message : engineText)
+    , m_gdsCode(gdsCode)
+{
+}
+
+bool DbError::isLockConflict() const
+{
+    return m_gdsCode == isc_lock_conflict || m_gdsCode == isc_update_conflict
+        || m_gdsCode == isc_deadlock;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+// The one error type of the data layer. It carries the text that the database engine
+// gave (with a sentence of our own in front where the raw text would puzzle a user),
+// and the engine's error code so callers can tell a lock conflict from a missing file.
+class DbError : public std::runtime_error
+{
+public:
+    explicit DbError(const QString& message, long gdsCode = 0, const QString& engineText = {});
+
+    QString message() const { return m_message; }
+    QString engineText() const { return m_engineText; }
+    long gdsCode() const { return m_gdsCode; }
+
+    // True when the failure was another transaction holding the same row
+    // (the "no wait" transactions see this at once).
+    bool isLockConflict() const;
+
+private:
+    QString m_message;
+    QString m_engineText;
+    long m_gdsCode = 0;
+};

@@ -1,0 +1,53 @@
+#include "fb_api.h"
+
+#include <ibase.h>
+
+namespace fb {
+
+Firebird::IMaster* master()
+{
+    static Firebird::IMaster* m = Firebird::fb_get_master_interface();
+    return m;
+}
+
+Firebird::IUtil* util()
+{
+    static Firebird::IUtil* u = master()->getUtilInterface();
+    return u;
+}
+
+QString statusText(const Firebird::IStatus* status)
+{
+    char buffer[2048];
+    util()->formatStatus(buffer, sizeof(buffer), const_cast<Firebird::IStatus*>(status));
+    return QString::fromUtf8(buffer).trimmed();
+}
+
+long statusCode(const Firebird::IStatus* status)
+{
+    const intptr_t* v = const_cast<Firebird::IStatus*>(status)->getErrors();
+    // The vector reads isc_arg_gds, code, ...; the first code is the main one.
+    if (v && v[0] == isc_arg_gds)
+        return long(v[1]);
+    return 0;
+}
+
+void rethrow(const Firebird::FbException& e, const QString& prefix)
+{
+    const QString text = statusText(e.getStatus());
+    const long code = statusCode(e.getStatus());
+    throw DbError(prefix.isEmpty() ? text : prefix + QStringLiteral("\n\n") + text, code, text);
+}
+
+Status::Status()
+    : m_status(master()->getStatus())
+    , m_wrapper(m_status)
+{
+}
+
+Status::~Status()
+{
+    m_status->dispose();
+}
+
+} // namespace fb

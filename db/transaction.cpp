@@ -1,0 +1,141 @@
+#include "transaction.h"
+
+#include "connection.h"
+#include "fb_api.h"
+
+#include <ibase.h>
+
+using namespace Firebird;
+
+namespace {
+const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_nowait, isc_tpb_read_committed,
+                              isc_tpb_rec_version};
+}
+
+Transaction::Transaction(Connection* connection, QObject* parent)
+    : QObject(parent)
+    , m_connection(connection)
+{
+    connect(connection, &Connection::aboutToClose, this, &Transaction::onConnectionClosing);
+}
+
+Transaction::~Transaction()
+{
+    onConnectionClosing();
+}
+
+void Transaction::start()
+{
+    if (m_handle)
+        return;
+    IAttachment* att = m_connection->attachment();
+    fb::Status st;
+    m_handle = fb::call([&] { return att->startTransaction(&st, sizeof(kTpb), kTpb); });
+}
+
+ITransaction* Transaction::handle()
+{
+    start();
+    return m_handle;
+}
+
+void Transaction::commitRetaining()
+{
+    if (!m_handle)
+        return;
+    fb::Status st;
+    fb::call([&] { m_handle->commitRetaining(&st); });
+    Q_EMIT committed();
+}
+
+void Transaction::rollbackRetaining()
+{
+    if (!m_handle)
+        return;
+    fb::Status st;
+    fb::call([&] { m_handle->rollbackRetaining(&st); });
+    Q_EMIT rolledBack();
+}
+
+void Transaction::commit()
+{
+    if (!m_handle)
+        return;
+    fb::Status st;
+    fb::call([&] { m_handle->commit(&st); });
+    m_handle = nullptr;
+    Q_EMIT committed();
+}
+
+void Transaction::rollback()
+{
+    if (!m_handle)
+        return;
+    fb::Status st;
+    fb::call([&] { m_handle->rollback(&st); });
+    m_handle = nullptr;
+    Q_EMIT rolledBack();
+}
+
+void Transaction::executeImmediate(const QString& sql)
+{
+    ITransaction* tr = handle();
+    const QByteArray text = sql.toUtf8();
+    fb::Status st;
+    fb::call([&] {
+        m_connection->attachment()->execute(&st, tr, 0, text.constData(), 3, nullptr, nullptr, nullptr,
+                                            nullptr);
+    });
+}
+
+void Transaction::onConnectionClosing()
+{
+    if (!m_handle)
+        return;
+    // Pending work is kept when the connection goes away.
+    try {
+        commit();
+    } catch (const DbError&) {
+        try {
+            rollback();
+        } catch (const DbError&) {
+            m_handle->release();
+            m_handle = nullptr;
+        }
+    }
+}
+
+Savepoint::Savepoint(Transaction& transaction, const QString& name)
+    : m_transaction(transaction)
+    , m_name(name)
+{
+    m_transaction.executeImmediate(QStringLiteral("SAVEPOINT ") + m_name);
+}
+
+Savepoint::~Savepoint()
+{
+    if (m_done)
+        return;
+    try {
+        rollback();
+    } catch (const DbError&) {
+        // The transaction itself may be gone; nothing of ours is left to undo then.
+    }
+}
+
+void Savepoint::release()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    m_transaction.executeImmediate(QStringLiteral("RELEASE SAVEPOINT ") + m_name + QStringLiteral(" ONLY"));
+}
+
+void Savepoint::rollback()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    m_transaction.executeImmediate(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name);
+    m_transaction.executeImmediate(QStringLiteral("RELEASE SAVEPOINT ") + m_name + QStringLiteral(" ONLY"));
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace Firebird {
+class ITransaction;
+}
+
+class Connection;
+
+// A read-write, no-wait, read-committed (record versions) transaction. It starts when a
+// statement first needs it and is normally ended only with commitRetaining() or
+// rollbackRetaining(), so it stays open for the whole run. When its connection closes,
+// pending work is committed.
+class Transaction : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Transaction(Connection* connection, QObject* parent = nullptr);
+    ~Transaction() override;
+
+    Connection* connection() const { return m_connection; }
+
+    void start();
+    bool isActive() const { return m_handle != nullptr; }
+    // Starts the transaction when needed and returns its handle.
+    Firebird::ITransaction* handle();
+
+    void commitRetaining();
+    void rollbackRetaining();
+    // Hard ends: the transaction is gone afterwards (the next use starts a new one).
+    void commit();
+    void rollback();
+
+    // Runs a statement without parameters inside this transaction.
+    void executeImmediate(const QString& sql);
+
+Q_SIGNALS:
+    void committed();
+    void rolledBack();
+
+private:
+    void onConnectionClosing();
+
+    Connection* m_connection;
+    Firebird::ITransaction* m_handle = nullptr;
+};
+
+// Rolls the transaction back to a savepoint unless released: a command that fails midway
+// undoes its own writes and leaves earlier pending work alone.
+class Savepoint
+{
+public:
+    Savepoint(Transaction& transaction, const QString& name = QStringLiteral("KORVAN_SP"));
+    ~Savepoint();
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+
+    void release();
+    void rollback();
+
+private:
+    Transaction& m_transaction;
+    QString m_name;
+    bool m_done = false;
+};
