@@ -1,0 +1,295 @@
+#include "data_folder.h"
+
+#include "connection.h"
+#include "db_error.h"
+#include "decimal.h"
+#include "ini_file.h"
+#include "password_hash.h"
+#include "sql_script.h"
+#include "statement.h"
+#include "transaction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kSection = QStringLiteral("DB_YOL");
+const QString kFolderKey = QStringLiteral("Veri Tabanı Yol");
+const QString kUserKey = QStringLiteral("Kullanıcı");
+const QString kPasswordKey = QStringLiteral("Şifre");
+
+QString trimmedFolder(QString folder)
+{
+    while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\')))
+        folder.chop(1);
+    return folder;
+}
+
+QString readResource(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("Şema dosyası okunamadı: %1").arg(path));
+    return QString::fromUtf8(f.readAll());
+}
+
+void createFromScript(const QString& path, const DbAyar& settings, const QString& script)
+{
+    Connection c;
+    c.setCredentials(settings.kullanici, settings.sifre);
+    c.create(path);
+    try {
+        SqlScript::run(c, script);
+    } catch (const DbError&) {
+        c.close();
+        // A half-made database is worse than none.
+        if (!Connection::isRemoteName(path))
+            QFile::remove(path);
+        throw;
+    }
+    c.close();
+}
+
+} // namespace
+
+DbAyar DbAyar::read(const QString& iniPath)
+{
+    DbAyar a;
+    IniFile ini(iniPath);
+    ini.load();
+    a.veriYolu = ini.value(kSection, kFolderKey);
+    a.kullanici = ini.value(kSection, kUserKey, a.kullanici);
+    a.sifre = ini.value(kSection, kPasswordKey, a.sifre);
+    return a;
+}
+
+bool DbAyar::writeDataFolder(const QString& iniPath, const QString& folder, QString* error)
+{
+    IniFile ini(iniPath);
+    ini.load();
+    ini.setValue(kSection, kFolderKey, folder);
+    return ini.save(error);
+}
+
+namespace VeriKlasoru {
+
+QString directoryDatabase(const QString& folder)
+{
+    return trimmedFolder(folder) + QStringLiteral("/FIRMA.FDB");
+}
+
+QString templateDatabase(const QString& folder)
+{
+    return trimmedFolder(folder) + QStringLiteral("/Bos_Data/DATA.FDB");
+}
+
+bool isSafeDataYol(const QString& dataYol)
+{
+    return !dataYol.contains(u'/') && !dataYol.contains(u'\\') && !dataYol.contains(QLatin1String(".."))
+        && !dataYol.contains(u':') && !dataYol.contains(QChar(0));
+}
+
+QString companyDatabase(const QString& folder, const QString& dataYol)
+{
+    if (!isSafeDataYol(dataYol))
+        throw DbError(QStringLiteral("Şirketin veri tabanı adı geçersiz: \"%1\". Ad klasör ayırıcı ya da \"..\" "
+                                     "içeremez.")
+                          .arg(dataYol));
+    return trimmedFolder(folder) + u'/' + dataYol + QStringLiteral(".FDB");
+}
+
+QString Yeni_Data_Yol(const QString& folder, const QDateTime& now)
+{
+    const QString base = now.toString(QStringLiteral("yyyy_HH_mm_ss"));
+    QString name = base;
+    // Only a local folder can be looked into; on a server the copy itself refuses an existing name.
+    if (!Connection::isRemoteName(folder)) {
+        for (int n = 2; QFileInfo::exists(companyDatabase(folder, name)); ++n)
+            name = base + u'_' + QString::number(n);
+    }
+    return name;
+}
+
+} // namespace VeriKlasoru
+
+namespace Schema {
+
+QString companyScript()
+{
+    return readResource(QStringLiteral(":/schema/company.sql"));
+}
+
+QString directoryScript()
+{
+    return readResource(QStringLiteral(":/schema/directory.sql"));
+}
+
+void createCompanyDatabase(const QString& path, const DbAyar& settings)
+{
+    createFromScript(path, settings, companyScript());
+}
+
+void createDirectoryDatabase(const QString& path, const DbAyar& settings)
+{
+    createFromScript(path, settings, directoryScript());
+}
+
+int version(Connection& connection)
+{
+    Transaction tr(&connection);
+    const QString text =
+        Statement::singleValue(&connection, &tr, QStringLiteral("SELECT RDB$DESCRIPTION FROM RDB$DATABASE")).toString();
+    tr.commit();
+    static const QRegularExpression re(QStringLiteral("^korvan-schema \\w+ (\\d+)$"));
+    const auto m = re.match(text.trimmed());
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+} // namespace Schema
+
+InitResult initDataFolder(const InitOptions& options, const DbAyar& settings, const QDateTime& now)
+{
+    const QString folder = trimmedFolder(options.folder);
+    if (folder.isEmpty())
+        throw DbError(QStringLiteral("Veri klasörü belirtilmemiş."));
+    if (Connection::isRemoteName(folder))
+        throw DbError(QStringLiteral("Veri klasörü bu bilgisayarda olmalı: %1").arg(folder));
+    if (options.user.trimmed().isEmpty())
+        throw DbError(QStringLiteral("Kullanıcı adı boş olamaz."));
+    if (options.companyCode.trimmed().isEmpty())
+        throw DbError(QStringLiteral("Firma kodu boş olamaz."));
+
+    const QString directory = VeriKlasoru::directoryDatabase(folder);
+    if (QFileInfo::exists(directory))
+        throw DbError(QStringLiteral("Bu klasörde zaten bir şirket dizini var, üzerine yazılmadı: %1").arg(directory));
+    if (!QDir().mkpath(folder + QStringLiteral("/Bos_Data")))
+        throw DbError(QStringLiteral("Veri klasörü oluşturulamadı: %1").arg(folder));
+
+    InitResult result;
+    const QString templ = VeriKlasoru::templateDatabase(folder);
+    if (!QFileInfo::exists(templ))
+        Schema::createCompanyDatabase(templ, settings);
+
+    result.dataYol = VeriKlasoru::Yeni_Data_Yol(folder, now);
+    const QString company = VeriKlasoru::companyDatabase(folder, result.dataYol);
+    if (!QFile::copy(templ, company))
+        throw DbError(QStringLiteral("Boş veri tabanı kopyalanamadı: %1 -> %2").arg(templ, company));
+
+    if (options.demo) {
+        Connection c;
+        c.setCredentials(settings.kullanici, settings.sifre);
+        c.open(company);
+        fillDemoData(c);
+        c.close();
+    }
+
+    result.password = options.password;
+    if (result.password.isEmpty()) {
+        result.password = PasswordHash::randomPassword();
+        result.passwordGenerated = true;
+    }
+
+    Schema::createDirectoryDatabase(directory, settings);
+    Connection dir;
+    dir.setCredentials(settings.kullanici, settings.sifre);
+    dir.open(directory);
+    Transaction tr(&dir);
+    Statement firma(&dir, &tr);
+    firma.setSql(QStringLiteral("INSERT INTO FIRMA_TANIM (ID, FIRMA_KODU, UNVANI, DATA_YOL) "
+                                "VALUES (NEXT VALUE FOR GEN_FIRMA_TANIM_ID, :KOD, :UNVAN, :YOL)"));
+    firma.setParam(QStringLiteral("KOD"), options.companyCode.trimmed());
+    firma.setParam(QStringLiteral("UNVAN"), options.companyTitle);
+    firma.setParam(QStringLiteral("YOL"), result.dataYol);
+    firma.execute();
+    Statement user(&dir, &tr);
+    user.setSql(QStringLiteral("INSERT INTO KULLANICI (ID, KULLANICI_ADI, SIFRE, EKLE, SIL, DEGISTIR, INCELE, YONETICI) "
+                               "VALUES (NEXT VALUE FOR GEN_FIRMA_TANIM_ID, :AD, :SIFRE, 'True', 'True', 'True', 'True', "
+                               "'True')"));
+    user.setParam(QStringLiteral("AD"), options.user.trimmed());
+    user.setParam(QStringLiteral("SIFRE"), PasswordHash::hash(result.password));
+    user.execute();
+    tr.commit();
+    dir.close();
+    return result;
+}
+
+void fillDemoData(Connection& company)
+{
+    Transaction tr(&company);
+    struct Musteri
+    {
+        const char16_t* unvan;
+        const char16_t* servis;
+        const char16_t* adres;
+        const char16_t* vergiDairesi;
+        const char16_t* vergiNo;
+    };
+    const Musteri musteriler[] = {
+        {u"ÇAĞLAR LOKANTASI", u"SABAH", u"İSTİKLAL CAD. NO:12", u"BEYOĞLU", u"2340056781"},
+        {u"GÜNEŞ MARKET", u"SABAH", u"ATATÜRK BULVARI NO:45", u"ÇANKAYA", u"4100987654"},
+        {u"ŞİRİN PASTANESİ", u"ÖĞLE", u"İNÖNÜ SOK. NO:3", u"KONAK", u"8120345678"},
+    };
+    struct Urun
+    {
+        const char16_t* kod;
+        const char16_t* ad;
+        int kdv;
+        const char16_t* birim;
+        const char* fiyat;
+    };
+    const Urun urunler[] = {
+        {u"U001", u"EKMEK 250 GR", 1, u"ADET", "7.50"},
+        {u"U002", u"SİMİT", 1, u"ADET", "10.00"},
+        {u"U003", u"AÇMA", 1, u"ADET", "12.50"},
+        {u"U004", u"POĞAÇA", 10, u"ADET", "15.00"},
+        {u"U005", u"KURU PASTA", 10, u"KG", "320.00"},
+    };
+    Statement cari(&company, &tr);
+    cari.setSql(QStringLiteral("INSERT INTO CARI_KART (ID, UNVANI, OZEL_KOD, ADRES_1, VERGI_DAIRESI, VERGI_NO) "
+                               "VALUES (NEXT VALUE FOR GEN_CARI_KART_ID, :UNVANI, :OZEL_KOD, :ADRES_1, :VD, :VN)"));
+    for (const Musteri& m : musteriler) {
+        cari.setParam(QStringLiteral("UNVANI"), QString::fromUtf16(m.unvan));
+        cari.setParam(QStringLiteral("OZEL_KOD"), QString::fromUtf16(m.servis));
+        cari.setParam(QStringLiteral("ADRES_1"), QString::fromUtf16(m.adres));
+        cari.setParam(QStringLiteral("VD"), QString::fromUtf16(m.vergiDairesi));
+        cari.setParam(QStringLiteral("VN"), QString::fromUtf16(m.vergiNo));
+        cari.execute();
+    }
+    Statement stok(&company, &tr);
+    stok.setSql(QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI, KDV, BIRIM, BIRIM_FIYAT) "
+                               "VALUES (NEXT VALUE FOR GEN_STOK_KARTI_ID, :KOD, :AD, :KDV, :BIRIM, :FIYAT)"));
+    for (const Urun& u : urunler) {
+        stok.setParam(QStringLiteral("KOD"), QString::fromUtf16(u.kod));
+        stok.setParam(QStringLiteral("AD"), QString::fromUtf16(u.ad));
+        stok.setParam(QStringLiteral("KDV"), u.kdv);
+        stok.setParam(QStringLiteral("BIRIM"), QString::fromUtf16(u.birim));
+        stok.setParam(QStringLiteral("FIYAT"), QVariant::fromValue(*Decimal::fromString(QString::fromLatin1(u.fiyat))));
+        stok.execute();
+    }
+    // Standing lists: each customer takes a few products at a price of its own.
+    struct Liste
+    {
+        int cari;
+        int stok;
+        const char* miktar;
+        const char* fiyat;
+    };
+    const Liste listeler[] = {
+        {1, 1, "40", "7.00"}, {1, 2, "20", "9.50"}, {2, 1, "60", "7.25"}, {2, 3, "30", "12.00"},
+        {2, 4, "25", "14.00"}, {3, 4, "10", "14.50"}, {3, 5, "2.5", "300.00"},
+    };
+    Statement liste(&company, &tr);
+    liste.setSql(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, MIKTAR, FIYAT) "
+                                "VALUES (NEXT VALUE FOR GEN_CARI_STOK_FIYAT_ID, :CARI, :STOK, :MIKTAR, :FIYAT)"));
+    for (const Liste& l : listeler) {
+        liste.setParam(QStringLiteral("CARI"), l.cari);
+        liste.setParam(QStringLiteral("STOK"), l.stok);
+        liste.setParam(QStringLiteral("MIKTAR"), QVariant::fromValue(*Decimal::fromString(QString::fromLatin1(l.miktar))));
+        liste.setParam(QStringLiteral("FIYAT"), QVariant::fromValue(*Decimal::fromString(QString::fromLatin1(l.fiyat))));
+        liste.execute();
+    }
+    tr.commit();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+class Connection;
+
+// Connection settings of Ayarlar/Db_Ayar.ini: the data folder, and the database user and
+// password (kept as settings rather than built into the program).
+struct DbAyar
+{
+    QString veriYolu;
+    QString kullanici = QStringLiteral("SYSDBA");
+    QString sifre = QStringLiteral("brivulonc");
+
+    static DbAyar read(const QString& iniPath);
+    // Points the file at a data folder, keeping whatever else it holds.
+    static bool writeDataFolder(const QString& iniPath, const QString& folder, QString* error = nullptr);
+};
+
+// Where the files of a data folder lie. The folder may be local ("/srv/korvan") or on a
+// database server ("host:/srv/korvan").
+namespace VeriKlasoru {
+
+QString directoryDatabase(const QString& folder);
+QString templateDatabase(const QString& folder);
+// A company's database file; a DATA_YOL that would lead outside the folder is refused.
+QString companyDatabase(const QString& folder, const QString& dataYol);
+bool isSafeDataYol(const QString& dataYol);
+// The base name of a new company's database: year and time of day ("2016_22_15_03"),
+// with a suffix when a file of that name is already there, so none is ever replaced.
+QString Yeni_Data_Yol(const QString& folder, const QDateTime& now);
+
+} // namespace VeriKlasoru
+
+namespace Schema {
+
+constexpr int companyVersion = 1;
+constexpr int directoryVersion = 1;
+
+QString companyScript();
+QString directoryScript();
+void createCompanyDatabase(const QString& path, const DbAyar& settings);
+void createDirectoryDatabase(const QString& path, const DbAyar& settings);
+// The version the schema script left in the database, 0 when there is none.
+int version(Connection& connection);
+
+} // namespace Schema
+
+// What `korvan-cli init` makes: a new data folder with its directory, the empty template,
+// a first company (a copy of the template) and a first user.
+struct InitOptions
+{
+    QString folder;
+    QString companyCode = QStringLiteral("FIRMA1");
+    QString companyTitle = QStringLiteral("Firmam");
+    QString user = QStringLiteral("YONETICI");
+    QString password; // empty: a random one is made
+    bool demo = false;
+};
+
+struct InitResult
+{
+    QString dataYol;
+    QString password;
+    bool passwordGenerated = false;
+};
+
+InitResult initDataFolder(const InitOptions& options, const DbAyar& settings,
+                          const QDateTime& now = QDateTime::currentDateTime());
+// A few customers, products and standing lists, so a new user sees a working day at once.
+void fillDemoData(Connection& company);

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class Connection;
+class DataSet;
+class DataSetModel;
+class NumberFormatItem;
+class Statement;
+class Transaction;
+
+// The company data module: the one place through which every form reaches the open
+// company's database. It holds the connection, the two transactions, the data sets with
+// their statements and their models ("data sources"), the general query and the two
+// number-format items. It opens nothing by itself.
+class TFrm_DataModule : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TFrm_DataModule(QObject* parent = nullptr);
+    ~TFrm_DataModule() override;
+
+    // Creation handler: Qt's own texts in Turkish.
+    void DataModuleCreate();
+
+    // Decimals of prices and quantities from the settings row.
+    void Para_Ondalik();
+    void Miktar_Ondalik();
+
+    // Every data set of the module, in declaration order.
+    QList<DataSet*> dataSets() const;
+
+    Connection* Database;
+    ::Transaction* Transaction;     // documents, settings, look-ups
+    ::Transaction* pFIBTransaction1; // customers, products, standing lists
+
+    DataSet* Tbl_Cari_Kart;
+    DataSet* Tbl_Cari_Left;
+    DataSet* Tbl_Stok_Kart;
+    DataSet* Tbl_Stok_Liste;
+    DataSet* Tbl_Cari_Stok_Fiyat;
+    DataSet* Tbl_Tanimlar;
+    DataSet* Tbl_Fatura_Ust;
+    DataSet* Tbl_Fatura_Alt;
+    DataSet* Tbl_Irsaliye_Ust;
+    DataSet* Tbl_Irsaliye_Alt;
+    DataSet* Tbl_Irsaliye_Ust_Ftr;
+    DataSet* Tbl_Irsaliye_Alt_Ftr;
+    DataSet* Tbl_Irsaliyeler;
+    DataSet* Tbl_Rapor;
+
+    DataSetModel* Ds_Cari_Kart;
+    DataSetModel* Ds_Cari_Left;
+    DataSetModel* Ds_Stok_Kart;
+    DataSetModel* Ds_Stok_Liste;
+    DataSetModel* Ds_Cari_Stok_Fiyat;
+    DataSetModel* Ds_Tanimlar;
+    DataSetModel* Ds_Fatura_Ust;
+    DataSetModel* Ds_Fatura_Alt;
+    DataSetModel* Ds_Irsaliye_Ust;
+    DataSetModel* DS_Irsaliye_Alt;
+    DataSetModel* Ds_Irsaliye_Ust_Ftr;
+    DataSetModel* Ds_Irsaliye_Alt_Ftr;
+    DataSetModel* Ds_Irsaliyeler;
+    DataSetModel* Ds_Rapor;
+
+    std::unique_ptr<Statement> Tbl_Tmp;
+
+    NumberFormatItem* para_ondalik_format;
+    NumberFormatItem* miktar_ondalik_format;
+
+private:
+    DataSet* makeDataSet(const QString& name, ::Transaction* transaction, const QString& table,
+                         const QString& select, const QString& masterCondition = {},
+                         const QString& order = {}, const QString& generator = {},
+                         const QStringList& excluded = {});
+    DataSetModel* makeModel(const QString& name, DataSet* dataSet);
+
+    QList<DataSet*> m_dataSets;
+};
+
+// The module's global reference: set while the module exists.
+extern TFrm_DataModule* Frm_DataModule;

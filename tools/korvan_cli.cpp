@@ -1,0 +1,107 @@
+// korvan-cli: the command-line companion of the program.
+//   korvan-cli init DIR [--code KOD] [--title UNVAN] [--user AD] [--password SIFRE] [--demo]
+
+#include "app_paths.h"
+#include "data_folder.h"
+#include "db_error.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+void out(const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+}
+
+void err(const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fputc('\n', stderr);
+}
+
+int usage()
+{
+    err(QStringLiteral("Kullanım:\n"
+                       "  korvan-cli init KLASÖR [--code FİRMA_KODU] [--title ÜNVAN] [--user KULLANICI]"
+                       " [--password ŞİFRE] [--demo]"));
+    return 2;
+}
+
+int runInit(const QStringList& args)
+{
+    InitOptions options;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto takeValue = [&](QString& target) {
+            if (i + 1 >= args.size())
+                return false;
+            target = args[++i];
+            return true;
+        };
+        bool ok = true;
+        if (a == u"--code")
+            ok = takeValue(options.companyCode);
+        else if (a == u"--title")
+            ok = takeValue(options.companyTitle);
+        else if (a == u"--user")
+            ok = takeValue(options.user);
+        else if (a == u"--password")
+            ok = takeValue(options.password);
+        else if (a == u"--demo")
+            options.demo = true;
+        else if (a.startsWith(u'-'))
+            ok = false;
+        else if (options.folder.isEmpty())
+            options.folder = QDir::cleanPath(QFileInfo(a).absoluteFilePath());
+        else
+            ok = false;
+        if (!ok)
+            return usage();
+    }
+    if (options.folder.isEmpty())
+        return usage();
+
+    const QString settingsFile = AppPaths::dbSettingsFile();
+    DbAyar settings = DbAyar::read(settingsFile);
+    try {
+        const InitResult r = initDataFolder(options, settings);
+        QString error;
+        if (!DbAyar::writeDataFolder(settingsFile, options.folder, &error)) {
+            err(QStringLiteral("Veri klasörü hazırlandı ama ayar dosyası yazılamadı: %1\n%2").arg(settingsFile, error));
+            return 1;
+        }
+        out(QStringLiteral("Veri klasörü hazırlandı: %1").arg(options.folder));
+        out(QStringLiteral("Şirket: %1 (veri tabanı %2.FDB)").arg(options.companyCode, r.dataYol));
+        out(QStringLiteral("Kullanıcı: %1").arg(options.user));
+        if (r.passwordGenerated)
+            out(QStringLiteral("Şifre: %1   (bir kez gösterilir; not alın)").arg(r.password));
+        if (options.demo)
+            out(QStringLiteral("Örnek müşteriler, ürünler ve müşteri ürün listeleri eklendi."));
+        out(QStringLiteral("Ayar dosyası: %1").arg(settingsFile));
+        return 0;
+    } catch (const DbError& e) {
+        err(e.message());
+        return 1;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("korvan-velunta"));
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    if (args[0] == u"init")
+        return runInit(args.mid(1));
+    return usage();
+}
