@@ -1,0 +1,239 @@
+#include "connection.h"
+#include "data_folder.h"
+#include "db_error.h"
+#include "password_hash.h"
+#include "statement.h"
+#include "test_databases.h"
+#include "transaction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <memory>
+
+// A data folder: its files, the names of company databases, and the settings file.
+class TestDataFolder : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestFolder> m_folder;
+
+    QString dataDir() const { return m_folder->filePath(QStringLiteral("veri")); }
+
+private Q_SLOTS:
+    void init() { m_folder = std::make_unique<TestFolder>(); }
+    void cleanup() { m_folder.reset(); }
+
+    void dataYolNamesAfterYearAndTime_data()
+    {
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("evening") << QDateTime(QDate(2016, 10, 29), QTime(22, 15, 3)) << "2016_22_15_03";
+        QTest::newRow("morning") << QDateTime(QDate(2016, 1, 2), QTime(9, 5, 7)) << "2016_09_05_07";
+        QTest::newRow("midnight") << QDateTime(QDate(2026, 12, 31), QTime(0, 0, 0)) << "2026_00_00_00";
+    }
+    void dataYolNamesAfterYearAndTime()
+    {
+        QFETCH(QDateTime, when);
+        QFETCH(QString, name);
+        QCOMPARE(VeriKlasoru::Yeni_Data_Yol(m_folder->path(), when), name);
+    }
+
+    void anExistingFileIsNeverReplaced()
+    {
+        const QDateTime when(QDate(2016, 10, 29), QTime(22, 15, 3));
+        for (const QString& taken : {QStringLiteral("2016_22_15_03"), QStringLiteral("2016_22_15_03_2")}) {
+            QFile f(VeriKlasoru::companyDatabase(m_folder->path(), taken));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(VeriKlasoru::Yeni_Data_Yol(m_folder->path(), when), QStringLiteral("2016_22_15_03_3"));
+    }
+
+    void companyDatabasePath_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("dataYol");
+        QTest::addColumn<QString>("path"); // empty: refused
+        QTest::newRow("local") << "/srv/veri" << "2016_22_15_03" << "/srv/veri/2016_22_15_03.FDB";
+        QTest::newRow("trailing slash") << "/srv/veri/" << "2016_22_15_03" << "/srv/veri/2016_22_15_03.FDB";
+        QTest::newRow("server") << "sunucu:/srv/veri" << "X" << "sunucu:/srv/veri/X.FDB";
+        QTest::newRow("empty name still fails later") << "/srv/veri" << "" << "/srv/veri/.FDB";
+        QTest::newRow("parent folder") << "/srv/veri" << "../etc/passwd" << "";
+        QTest::newRow("separator") << "/srv/veri" << "a/b" << "";
+        QTest::newRow("backslash") << "/srv/veri" << "a\\b" << "";
+        QTest::newRow("dots") << "/srv/veri" << ".." << "";
+        QTest::newRow("server name") << "/srv/veri" << "evil:/x" << "";
+    }
+    void companyDatabasePath()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, dataYol);
+        QFETCH(QString, path);
+        if (path.isEmpty()) {
+            try {
+                VeriKlasoru::companyDatabase(folder, dataYol);
+                QFAIL("an unsafe name must be refused");
+            } catch (const DbError& e) {
+                QVERIFY2(e.message().contains(dataYol), qPrintable(e.message()));
+            }
+        } else {
+            QCOMPARE(VeriKlasoru::companyDatabase(folder, dataYol), path);
+        }
+    }
+
+    void initMakesAWorkingDataFolder_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("demo");
+        QTest::newRow("given password") << "gizli-Şifre" << false;
+        QTest::newRow("random password, sample data") << "" << true;
+    }
+    void initMakesAWorkingDataFolder()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, demo);
+        InitOptions o;
+        o.folder = dataDir();
+        o.companyCode = QStringLiteral("KV");
+        o.companyTitle = QStringLiteral("KORVAN GIDA");
+        o.user = QStringLiteral("AHMET");
+        o.password = password;
+        o.demo = demo;
+        const QDateTime when(QDate(2016, 10, 29), QTime(22, 15, 3));
+        const InitResult r = initDataFolder(o, DbAyar(), when);
+        QCOMPARE(r.dataYol, QStringLiteral("2016_22_15_03"));
+        QCOMPARE(r.passwordGenerated, password.isEmpty());
+        QVERIFY(r.password.size() >= (password.isEmpty() ? 10 : password.size()));
+        QVERIFY(QFileInfo::exists(dataDir() + QStringLiteral("/Bos_Data/DATA.FDB")));
+
+        Connection dir;
+        dir.open(VeriKlasoru::directoryDatabase(dataDir()));
+        Transaction t(&dir);
+        Statement company(&dir, &t);
+        company.setSql(QStringLiteral("SELECT FIRMA_KODU, UNVANI, DATA_YOL FROM FIRMA_TANIM"));
+        company.execute();
+        QCOMPARE(company.value(0).toString(), QStringLiteral("KV"));
+        QCOMPARE(company.value(1).toString(), QStringLiteral("KORVAN GIDA"));
+        QCOMPARE(company.value(2).toString(), r.dataYol);
+        Statement user(&dir, &t);
+        user.setSql(QStringLiteral("SELECT KULLANICI_ADI, SIFRE FROM KULLANICI"));
+        user.execute();
+        QCOMPARE(user.value(0).toString(), QStringLiteral("AHMET"));
+        // Stored as a hash, never as typed.
+        QVERIFY(PasswordHash::isHash(user.value(1).toString()));
+        QVERIFY(PasswordHash::verify(user.value(1).toString(), r.password));
+
+        // The company's database is a usable copy of the template.
+        Connection c;
+        c.open(VeriKlasoru::companyDatabase(dataDir(), r.dataYol));
+        Transaction ct(&c);
+        QCOMPARE(Statement::singleValue(&c, &ct, QStringLiteral("SELECT SERI || IRSALIYE_NO FROM TANIMLAR")).toString(),
+                 QStringLiteral("A1"));
+        QCOMPARE(Statement::singleValue(&c, &ct, QStringLiteral("SELECT COUNT(*) FROM CARI_KART")).toInt() > 0, demo);
+        QCOMPARE(Statement::singleValue(&c, &ct, QStringLiteral("SELECT COUNT(*) FROM CARI_STOK_FIYAT")).toInt() > 0, demo);
+    }
+
+    void initRefusesAnExistingDirectory()
+    {
+        InitOptions o;
+        o.folder = dataDir();
+        o.password = QStringLiteral("x");
+        initDataFolder(o, DbAyar());
+        const QByteArray before = [&] {
+            QFile f(VeriKlasoru::directoryDatabase(dataDir()));
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        try {
+            initDataFolder(o, DbAyar());
+            QFAIL("a second init must be refused");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("üzerine yazılmadı")), qPrintable(e.message()));
+        }
+        QFile f(VeriKlasoru::directoryDatabase(dataDir()));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
+    void initRefusesBadInput_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no folder") << "" << "A" << "belirtilmemiş";
+        QTest::newRow("server folder") << "sunucu:/srv/veri" << "A" << "bu bilgisayarda";
+        QTest::newRow("no user") << "veri" << " " << "Kullanıcı adı";
+        QTest::newRow("unwritable place") << "/proc/korvan-veri" << "A" << "oluşturulamadı";
+    }
+    void initRefusesBadInput()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, user);
+        QFETCH(QString, message);
+        InitOptions o;
+        o.folder = folder == u"veri" ? dataDir() : folder;
+        o.user = user;
+        try {
+            initDataFolder(o, DbAyar());
+            QFAIL("init must refuse this");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
+        QVERIFY(!QFileInfo::exists(VeriKlasoru::directoryDatabase(dataDir())));
+    }
+
+    void settingsFile_data()
+    {
+        QTest::addColumn<QString>("contents");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("missing file") << QString() << "" << "SYSDBA" << "brivulonc";
+        QTest::newRow("folder only") << "[DB_YOL]\nVeri Tabanı Yol=/srv/veri\n" << "/srv/veri" << "SYSDBA" << "brivulonc";
+        QTest::newRow("all keys") << "[DB_YOL]\r\nVeri Tabanı Yol=sunucu:/srv/veri\r\nKullanıcı=KORVAN\r\nŞifre=p@ss\r\n"
+                                  << "sunucu:/srv/veri" << "KORVAN" << "p@ss";
+        QTest::newRow("damaged file") << QString::fromLatin1("\x01\x02garbage\n[DB_YOL\n=\n") << "" << "SYSDBA" << "brivulonc";
+    }
+    void settingsFile()
+    {
+        QFETCH(QString, contents);
+        QFETCH(QString, folder);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        const QString path = m_folder->filePath(QStringLiteral("Ayarlar/Db_Ayar.ini"));
+        if (!contents.isNull()) {
+            QDir().mkpath(QFileInfo(path).path());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(contents.toUtf8());
+        }
+        const DbAyar a = DbAyar::read(path);
+        QCOMPARE(a.veriYolu, folder);
+        QCOMPARE(a.kullanici, user);
+        QCOMPARE(a.sifre, password);
+    }
+
+    void writingTheFolderKeepsTheRestOfTheFile()
+    {
+        const QString path = m_folder->filePath(QStringLiteral("Ayarlar/Db_Ayar.ini"));
+        QDir().mkpath(QFileInfo(path).path());
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("[DB_YOL]\nVeri Tabanı Yol=/eski\nKullanıcı=KORVAN\n").toUtf8());
+        }
+        QVERIFY(DbAyar::writeDataFolder(path, QStringLiteral("/yeni veri")));
+        const DbAyar a = DbAyar::read(path);
+        QCOMPARE(a.veriYolu, QStringLiteral("/yeni veri"));
+        QCOMPARE(a.kullanici, QStringLiteral("KORVAN"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(f.readAll()).contains(QStringLiteral("Veri Tabanı Yol=/yeni veri")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataFolder)
+#include "test_data_folder.moc"
