@@ -329,11 +329,13 @@ const char* DataSet::storeRow(const std::vector<char>& packed)
     if (n > kChunk / 4) {
         // A large row (a long memo) gets a chunk of its own.
         m_chunks.push_back(std::make_unique<char[]>(n));
+        m_allocated += n;
         std::memcpy(m_chunks.back().get(), packed.data(), n);
         return m_chunks.back().get();
     }
     if (m_chunks.empty() || m_chunkUsed + n > m_chunkSize) {
         m_chunks.push_back(std::make_unique<char[]>(kChunk));
+        m_allocated += kChunk;
         m_chunkSize = kChunk;
         m_chunkUsed = 0;
     }
@@ -360,7 +362,7 @@ void DataSet::fetchAll(bool notify)
         Q_EMIT aboutToReset();
     m_rows.clear();
     m_chunks.clear();
-    m_chunkUsed = m_chunkSize = 0;
+    m_chunkUsed = m_chunkSize = m_allocated = 0;
     m_buffer.clear();
     m_original.clear();
     m_modified = false;
@@ -411,7 +413,7 @@ void DataSet::close()
     Q_EMIT aboutToReset();
     m_rows.clear();
     m_chunks.clear();
-    m_chunkUsed = m_chunkSize = 0;
+    m_chunkUsed = m_chunkSize = m_allocated = 0;
     m_view.clear();
     m_buffer.clear();
     m_original.clear();
@@ -963,6 +965,11 @@ void DataSet::onMasterChanged()
     fetchAll(true);
     Q_EMIT stateChanged();
     Q_EMIT currentChanged();
+}
+
+size_t DataSet::memoryUsage() const
+{
+    return m_allocated + m_rows.capacity() * sizeof(const char*) + m_view.capacity() * sizeof(int);
 }
 
 QString DataSet::foldCase(const QString& text)

@@ -162,6 +162,9 @@ public:
 
     static QString foldCase(const QString& text);
 
+    // Bytes held for the rows (packed values and the row index), for measuring.
+    size_t memoryUsage() const;
+
 Q_SIGNALS:
     void stateChanged();
     void currentChanged();
@@ -225,6 +228,7 @@ private:
     std::vector<std::unique_ptr<char[]>> m_chunks;
     size_t m_chunkUsed = 0;
     size_t m_chunkSize = 0;
+    size_t m_allocated = 0;
     std::vector<const char*> m_rows;
     bool m_filtered = false;
     std::vector<int> m_view;
