@@ -6,6 +6,7 @@
 #include "statement.h"
 #include "transaction.h"
 
+#include <QCollator>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -967,6 +968,48 @@ void DataSet::onMasterChanged()
     Q_EMIT currentChanged();
 }
 
+void DataSet::sortBy(const QString& field, Qt::SortOrder order)
+{
+    requireActive("sort");
+    if (field.isEmpty())
+        return;
+    const int c = fieldIndex(field);
+    requireColumn(c, field);
+    checkBrowseMode();
+    const char* currentRow = m_current >= 0 ? rowData(m_current) : nullptr;
+    QCollator collator(QLocale(QLocale::Turkish, QLocale::Turkey));
+    collator.setNumericMode(true);
+    const ColumnInfo::Kind kind = m_columns[size_t(c)].kind;
+    auto less = [&](const char* a, const char* b) {
+        const QVariant x = RowCodec::decode(m_columns, a, c);
+        const QVariant y = RowCodec::decode(m_columns, b, c);
+        // Nulls first, as the database orders them.
+        if (isNullValue(x) || isNullValue(y))
+            return isNullValue(x) && !isNullValue(y);
+        if (kind == ColumnInfo::Kind::Text || kind == ColumnInfo::Kind::TextBlob)
+            return collator.compare(x.toString(), y.toString()) < 0;
+        if (kind == ColumnInfo::Kind::Decimal || kind == ColumnInfo::Kind::Integer)
+            return *toDecimal(x) < *toDecimal(y);
+        return QVariant::compare(x, y) == QPartialOrdering::Less;
+    };
+    Q_EMIT aboutToReset();
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(m_rows.begin(), m_rows.end(), less);
+    else
+        std::stable_sort(m_rows.begin(), m_rows.end(), [&](const char* a, const char* b) { return less(b, a); });
+    rebuildView();
+    m_current = -1;
+    for (int r = 0; r < recordCount() && currentRow; ++r)
+        if (rowData(r) == currentRow) {
+            m_current = r;
+            break;
+        }
+    if (m_current < 0 && recordCount() > 0)
+        m_current = 0;
+    Q_EMIT reset();
+    Q_EMIT currentChanged();
+}
+
 size_t DataSet::memoryUsage() const
 {
     return m_allocated + m_rows.capacity() * sizeof(const char*) + m_view.capacity() * sizeof(int);
@@ -1001,6 +1044,23 @@ bool DataSet::rowPassesFilter(const char* row) const
             if (text != wanted)
                 return false;
             break;
+        case FilterMode::Like: {
+            // '%' stands for any run of characters, '_' for one.
+            QString pattern;
+            for (const QChar ch : wanted) {
+                if (ch == u'%')
+                    pattern += QStringLiteral(".*");
+                else if (ch == u'_')
+                    pattern += u'.';
+                else
+                    pattern += QRegularExpression::escape(QString(ch));
+            }
+            const QRegularExpression re(QRegularExpression::anchoredPattern(pattern),
+                                        QRegularExpression::DotMatchesEverythingOption);
+            if (!re.match(text).hasMatch())
+                return false;
+            break;
+        }
         }
     }
     return true;

@@ -53,7 +53,7 @@ class DataSet : public QObject
 
 public:
     enum class State { Inactive, Browse, Edit, Insert };
-    enum class FilterMode { BeginsWith, Contains, Equals };
+    enum class FilterMode { BeginsWith, Contains, Equals, Like };
     struct FilterCondition
     {
         QString field;
@@ -159,6 +159,10 @@ public:
     void clearFilter() { setFilter({}); }
     QList<FilterCondition> filter() const { return m_filter; }
     bool isFiltered() const { return !m_filter.isEmpty(); }
+
+    // Orders the rows held in memory by a column (text in Turkish order); the current row
+    // stays current. An empty field name leaves the order as it is.
+    void sortBy(const QString& field, Qt::SortOrder order = Qt::AscendingOrder);
 
     static QString foldCase(const QString& text);
 

@@ -270,6 +270,8 @@ private Q_SLOTS:
         QTest::newRow("dotless ı finds I") << "ıs" << begins << QStringList{"ISPARTA"};
         QTest::newRow("capital I finds ı only") << "IĞ" << begins << QStringList{"ığdır"};
         QTest::newRow("contains") << "şube" << contains << QStringList{"İSTANBUL ŞUBE"};
+        QTest::newRow("like with wildcards") << "%ı_d%" << int(DataSet::FilterMode::Like) << QStringList{"ığdır"};
+        QTest::newRow("like is anchored") << "stan" << int(DataSet::FilterMode::Like) << QStringList{};
         QTest::newRow("nothing") << "xyz" << contains << QStringList{};
     }
     void filterIgnoresCaseTheTurkishWay()
@@ -288,6 +290,33 @@ private Q_SLOTS:
         QCOMPARE(ds->locate(QStringLiteral("UNVANI"), QStringLiteral("ISPARTA")), rows.contains(QStringLiteral("ISPARTA")));
         ds->clearFilter();
         QCOMPARE(ds->recordCount(), 4);
+    }
+
+    void sortKeepsTheCurrentRow_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("turkish order") << "UNVANI" << int(Qt::AscendingOrder)
+                                       << QStringList{"CAN", "ÇAĞRI", "IŞIK", "İPEK", "OĞUZ", "ÖZGE", "ŞAHİN", "ZEKİ"};
+        QTest::newRow("key descending") << "ID" << int(Qt::DescendingOrder)
+                                        << QStringList{"ÇAĞRI", "İPEK", "IŞIK", "ÖZGE", "OĞUZ", "CAN", "ZEKİ", "ŞAHİN"};
+    }
+    void sortKeepsTheCurrentRow()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, order);
+        QFETCH(QStringList, rows);
+        addCustomers({QStringLiteral("ŞAHİN"), QStringLiteral("ZEKİ"), QStringLiteral("CAN"), QStringLiteral("OĞUZ"),
+                      QStringLiteral("ÖZGE"), QStringLiteral("IŞIK"), QStringLiteral("İPEK"), QStringLiteral("ÇAĞRI")});
+        auto ds = makeDataSet(QStringLiteral("CARI_KART"), QStringLiteral("GEN_CARI_KART_ID"));
+        DataSetModel model(ds.get());
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ds->open();
+        QVERIFY(ds->locate(QStringLiteral("UNVANI"), QStringLiteral("OĞUZ")));
+        ds->sortBy(field, Qt::SortOrder(order));
+        QCOMPARE(ds->field(QStringLiteral("UNVANI")).asString(), QStringLiteral("OĞUZ"));
+        QCOMPARE(walk(*ds, QStringLiteral("UNVANI")), rows);
     }
 
     void filteredRowsCanBeEditedAndDeleted()
