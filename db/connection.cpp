@@ -146,6 +146,7 @@ void Connection::close()
 {
     if (!m_attachment)
         return;
+    Q_EMIT beforeClose();
     Q_EMIT aboutToClose();
     fb::Status st;
     try {

@@ -46,7 +46,9 @@ public:
     Firebird::IAttachment* attachment() const;
 
 Q_SIGNALS:
-    // Emitted before the attachment goes: transactions commit, data sets drop their statements.
+    // Emitted first when the attachment is about to go: data sets post what is pending and close.
+    void beforeClose();
+    // Then: transactions commit, statements let go of their handles.
     void aboutToClose();
     void opened();
 

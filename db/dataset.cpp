@@ -182,6 +182,9 @@ void DataSet::setConnection(Connection* connection)
     if (connection == m_connection)
         return;
     close();
+    disconnect(m_connectionClosing);
+    if (connection)
+        m_connectionClosing = connect(connection, &Connection::beforeClose, this, &DataSet::onConnectionClosing);
     m_select.reset();
     m_refresh.reset();
     m_insert.reset();
@@ -199,7 +202,7 @@ void DataSet::setTransaction(Transaction* transaction)
         if (*slot)
             (*slot)->setTransaction(transaction);
     if (!m_connection && transaction)
-        m_connection = transaction->connection();
+        setConnection(transaction->connection());
 }
 
 void DataSet::setSelectSql(const QString& sql)
@@ -209,6 +212,9 @@ void DataSet::setSelectSql(const QString& sql)
     close();
     m_selectSql = sql;
     m_masterParams.clear();
+    // Column positions of the defaults belong to the old select.
+    m_defaultsLoaded = false;
+    m_defaults.reset();
 }
 
 void DataSet::setAutoUpdate(const QString& table, const QString& keyField, const QString& generator)
@@ -231,7 +237,9 @@ void DataSet::setMaster(DataSet* master, bool rereadMaster)
     m_masterParams.clear();
     if (!master)
         return;
-    m_masterConnections << connect(master, &DataSet::currentChanged, this, &DataSet::onMasterChanged)
+    m_masterConnections << connect(master, &DataSet::beforeScroll, this, &DataSet::checkBrowseMode)
+                        << connect(master, &DataSet::insertCancelling, this, &DataSet::cancelUpdates)
+                        << connect(master, &DataSet::currentChanged, this, &DataSet::onMasterChanged)
                         << connect(master, &DataSet::reset, this, &DataSet::onMasterChanged)
                         << connect(master, &DataSet::rowChanged, this, [this](int row) {
                                if (row == m_master->recNo())
@@ -314,8 +322,9 @@ void DataSet::bindParams(Statement& st, const QVariantList* values, const QVaria
                 }
             }
         }
-        if (!found && m_master && m_master->isActive() && m_master->fieldIndex(name) >= 0) {
-            v = m_master->recNo() >= 0 ? m_master->value(name) : QVariant();
+        if (!found && m_master && m_masterParams.contains(name)) {
+            const int c = m_master->fieldIndex(name);
+            v = c >= 0 && m_master->isActive() && m_master->recNo() >= 0 ? m_master->value(c) : QVariant();
             found = true;
         }
         if (!found)
@@ -328,11 +337,11 @@ const char* DataSet::storeRow(const std::vector<char>& packed)
 {
     const size_t n = packed.size();
     if (n > kChunk / 4) {
-        // A large row (a long memo) gets a chunk of its own.
-        m_chunks.push_back(std::make_unique<char[]>(n));
+        // A large row (a long memo) gets a block of its own, apart from the shared chunks.
+        m_bigRows.push_back(std::make_unique<char[]>(n));
         m_allocated += n;
-        std::memcpy(m_chunks.back().get(), packed.data(), n);
-        return m_chunks.back().get();
+        std::memcpy(m_bigRows.back().get(), packed.data(), n);
+        return m_bigRows.back().get();
     }
     if (m_chunks.empty() || m_chunkUsed + n > m_chunkSize) {
         m_chunks.push_back(std::make_unique<char[]>(kChunk));
@@ -359,10 +368,13 @@ void DataSet::fetchAll(bool notify)
     bindParams(st, nullptr, nullptr);
     m_masterLinkUsed = masterLinkValues();
 
-    if (notify)
+    if (notify) {
+        Q_EMIT beforeScroll();
         Q_EMIT aboutToReset();
+    }
     m_rows.clear();
     m_chunks.clear();
+    m_bigRows.clear();
     m_chunkUsed = m_chunkSize = m_allocated = 0;
     m_buffer.clear();
     m_original.clear();
@@ -411,9 +423,11 @@ void DataSet::close()
 {
     if (!isActive())
         return;
+    Q_EMIT beforeScroll();
     Q_EMIT aboutToReset();
     m_rows.clear();
     m_chunks.clear();
+    m_bigRows.clear();
     m_chunkUsed = m_chunkSize = m_allocated = 0;
     m_view.clear();
     m_buffer.clear();
@@ -586,6 +600,7 @@ void DataSet::moveTo(int row)
 {
     if (row == m_current)
         return;
+    Q_EMIT beforeScroll();
     m_current = row;
     Q_EMIT currentChanged();
 }
@@ -680,7 +695,6 @@ void DataSet::applyDefaults()
     if (m_updateTable.isEmpty())
         return;
     if (!m_defaultsLoaded) {
-        m_defaultsLoaded = true;
         m_defaultColumns.clear();
         m_defaults.reset();
         // The defaults come from the database's own declarations, never from user input.
@@ -711,6 +725,7 @@ void DataSet::applyDefaults()
             m_defaults->setSql(QStringLiteral("SELECT ") + expressions.join(QStringLiteral(", "))
                                + QStringLiteral(" FROM RDB$DATABASE"));
         }
+        m_defaultsLoaded = true;
     }
     if (!m_defaults)
         return;
@@ -736,6 +751,7 @@ void DataSet::insertAt(int row)
     m_original = m_buffer;
     m_modified = false;
 
+    Q_EMIT beforeScroll();
     Q_EMIT aboutToInsertRow(row);
     if (m_filtered) {
         const int dataRow = row < int(m_view.size()) ? m_view[size_t(row)] : int(m_rows.size());
@@ -815,8 +831,15 @@ void DataSet::post()
         st.execute();
     }
     std::vector<char> packed;
-    if (!rereadRow(&m_buffer, m_buffer, packed))
+    std::exception_ptr rereadError;
+    try {
+        if (!rereadRow(&m_buffer, m_buffer, packed))
+            RowCodec::packValues(m_columns, m_buffer, packed);
+    } catch (const DbError&) {
+        // The row is written; it shows as typed and the failure is still reported.
         RowCodec::packValues(m_columns, m_buffer, packed);
+        rereadError = std::current_exception();
+    }
     m_rows[size_t(dataIndex(m_current))] = storeRow(packed);
     m_buffer.clear();
     m_original.clear();
@@ -824,6 +847,8 @@ void DataSet::post()
     m_state = State::Browse;
     Q_EMIT rowChanged(m_current);
     Q_EMIT stateChanged();
+    if (rereadError)
+        std::rethrow_exception(rereadError);
     Q_EMIT afterPost();
     afterWrite();
 }
@@ -850,6 +875,7 @@ void DataSet::removeCurrentRow()
 void DataSet::cancel()
 {
     if (m_state == State::Insert) {
+        Q_EMIT insertCancelling();
         m_buffer.clear();
         m_original.clear();
         m_modified = false;
@@ -877,6 +903,7 @@ void DataSet::remove()
         cancel();
     if (m_current < 0)
         throw DbError(QStringLiteral("%1 veri kümesinde silinecek kayıt yok.").arg(objectName()));
+    Q_EMIT beforeScroll();
     QVariantList values;
     for (int c = 0; c < fieldCount(); ++c)
         values << RowCodec::decode(m_columns, rowData(m_current), c);
@@ -955,14 +982,27 @@ void DataSet::afterWrite()
 
 // ---------------------------------------------------------------- master and filter
 
+void DataSet::onConnectionClosing()
+{
+    // Rows read from this database must not be written into the next one the connection
+    // opens; an edit still pending is kept rather than lost.
+    try {
+        applyUpdates();
+    } catch (const DbError&) {
+        cancelUpdates();
+    }
+    close();
+}
+
 void DataSet::onMasterChanged()
 {
     if (!isActive())
         return;
-    if (m_state == State::Edit || m_state == State::Insert)
-        post();
     if (masterLinkValues() == m_masterLinkUsed)
         return;
+    // The pending edit was posted before the master moved (beforeScroll); one that could
+    // not be is abandoned rather than written under the wrong master.
+    cancelUpdates();
     fetchAll(true);
     Q_EMIT stateChanged();
     Q_EMIT currentChanged();
@@ -992,6 +1032,7 @@ void DataSet::sortBy(const QString& field, Qt::SortOrder order)
             return *toDecimal(x) < *toDecimal(y);
         return QVariant::compare(x, y) == QPartialOrdering::Less;
     };
+    Q_EMIT beforeScroll();
     Q_EMIT aboutToReset();
     if (order == Qt::AscendingOrder)
         std::stable_sort(m_rows.begin(), m_rows.end(), less);
@@ -1044,23 +1085,10 @@ bool DataSet::rowPassesFilter(const char* row) const
             if (text != wanted)
                 return false;
             break;
-        case FilterMode::Like: {
-            // '%' stands for any run of characters, '_' for one.
-            QString pattern;
-            for (const QChar ch : wanted) {
-                if (ch == u'%')
-                    pattern += QStringLiteral(".*");
-                else if (ch == u'_')
-                    pattern += u'.';
-                else
-                    pattern += QRegularExpression::escape(QString(ch));
-            }
-            const QRegularExpression re(QRegularExpression::anchoredPattern(pattern),
-                                        QRegularExpression::DotMatchesEverythingOption);
-            if (!re.match(text).hasMatch())
+        case FilterMode::Like:
+            if (!m_filterPatterns[size_t(&f - m_filter.constData())].match(text).hasMatch())
                 return false;
             break;
-        }
         }
     }
     return true;
@@ -1068,6 +1096,22 @@ bool DataSet::rowPassesFilter(const char* row) const
 
 void DataSet::rebuildView()
 {
+    m_filterPatterns.clear();
+    for (const FilterCondition& f : m_filter) {
+        // '%' stands for any run of characters, '_' for one.
+        QString pattern;
+        if (f.mode == FilterMode::Like)
+            for (const QChar ch : foldCase(f.text)) {
+                if (ch == u'%')
+                    pattern += QStringLiteral(".*");
+                else if (ch == u'_')
+                    pattern += u'.';
+                else
+                    pattern += QRegularExpression::escape(QString(ch));
+            }
+        m_filterPatterns.emplace_back(QRegularExpression::anchoredPattern(pattern),
+                                      QRegularExpression::DotMatchesEverythingOption);
+    }
     m_view.clear();
     m_filtered = !m_filter.isEmpty();
     if (!m_filtered)
@@ -1089,6 +1133,7 @@ void DataSet::setFilter(const QList<FilterCondition>& conditions)
     }
     checkBrowseMode();
     const int oldData = m_current >= 0 ? dataIndex(m_current) : -1;
+    Q_EMIT beforeScroll();
     Q_EMIT aboutToReset();
     m_filter = kept;
     rebuildView();

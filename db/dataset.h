@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QHash>
 #include <QObject>
+#include <QRegularExpression>
 #include <QString>
 #include <QTime>
 #include <QVariant>
@@ -181,6 +182,11 @@ Q_SIGNALS:
     void rowChanged(int row);
     void afterPost();
     void afterDelete();
+    // Before the current row changes or the rows go: details post their pending edit here,
+    // while the caller can still handle a failure and nothing has moved yet.
+    void beforeScroll();
+    // A new row is being abandoned: details abandon theirs too rather than write orphans.
+    void insertCancelling();
 
 private:
     int dataIndex(int row) const { return m_filtered ? m_view[size_t(row)] : row; }
@@ -207,6 +213,7 @@ private:
     void rebuildView();
     void afterWrite();
     void onMasterChanged();
+    void onConnectionClosing();
     QVariantList masterLinkValues() const;
 
     Connection* m_connection = nullptr;
@@ -216,6 +223,7 @@ private:
     DataSet* m_master = nullptr;
     bool m_rereadMaster = false;
     QList<QMetaObject::Connection> m_masterConnections;
+    QMetaObject::Connection m_connectionClosing;
     QStringList m_masterParams; // select parameters taken from the master
     QVariantList m_masterLinkUsed;
     QHash<QString, QVariant> m_params;
@@ -230,6 +238,7 @@ private:
 
     // Row storage: packed rows in chunks; m_rows points into them.
     std::vector<std::unique_ptr<char[]>> m_chunks;
+    std::vector<std::unique_ptr<char[]>> m_bigRows;
     size_t m_chunkUsed = 0;
     size_t m_chunkSize = 0;
     size_t m_allocated = 0;
@@ -237,6 +246,7 @@ private:
     bool m_filtered = false;
     std::vector<int> m_view;
     QList<FilterCondition> m_filter;
+    std::vector<QRegularExpression> m_filterPatterns; // compiled Like conditions, one per condition
 
     State m_state = State::Inactive;
     int m_current = -1;

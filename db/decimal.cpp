@@ -134,16 +134,27 @@ Decimal Decimal::operator-(const Decimal& other) const
 
 Decimal Decimal::operator*(const Decimal& other) const
 {
-    int128 product = int128(m_mantissa) * int128(other.m_mantissa);
+    const int128 exact = int128(m_mantissa) * int128(other.m_mantissa);
     int scale = m_scale + other.m_scale;
-    // Drop decimals that are zero before giving up on the range.
-    while (scale > maxScale || product > INT64_MAX || product < INT64_MIN) {
-        if (scale == 0 || product % 10 != 0)
+    // Give up decimals (rounding half away from zero) until the product fits; only an
+    // integer part that does not fit is an overflow.
+    int drop = 0;
+    auto fits = [](int128 v) { return v <= INT64_MAX && v >= INT64_MIN; };
+    while (scale - drop > maxScale || !fits(exact / pow10(drop))) {
+        if (scale - drop == 0)
             throw std::overflow_error("decimal overflow");
-        product /= 10;
-        --scale;
+        ++drop;
     }
-    return Decimal(static_cast<std::int64_t>(product), scale);
+    if (drop == 0)
+        return Decimal(static_cast<std::int64_t>(exact), scale);
+    const int128 div = pow10(drop);
+    int128 q = exact / div;
+    const int128 r = exact % div;
+    if (r * 2 >= div)
+        ++q;
+    else if (r * 2 <= -div)
+        --q;
+    return Decimal(checked(q), scale - drop);
 }
 
 int Decimal::compare(const Decimal& other) const

@@ -398,7 +398,7 @@ void Statement::execute()
             if (m_hasRow && m_hasBlobColumns)
                 readBlobs();
         }
-    } catch (const FbException& e) {
+    } catch (...) {
         if (inMeta)
             inMeta->release();
         if (m_cursor) {
@@ -406,7 +406,11 @@ void Statement::execute()
             m_cursor = nullptr;
         }
         m_hasRow = false;
-        fb::rethrow(e);
+        try {
+            throw;
+        } catch (const FbException& e) {
+            fb::rethrow(e);
+        }
     }
     if (inMeta)
         inMeta->release();
@@ -439,8 +443,14 @@ bool Statement::fetch()
         return false;
     fb::Status st;
     m_hasRow = fb::call([&] { return m_cursor->fetchNext(&st, m_outBuffer.data()) == IStatus::RESULT_OK; });
-    if (m_hasRow && m_hasBlobColumns)
-        readBlobs();
+    if (m_hasRow && m_hasBlobColumns) {
+        try {
+            readBlobs();
+        } catch (...) {
+            m_hasRow = false;
+            throw;
+        }
+    }
     return m_hasRow;
 }
 

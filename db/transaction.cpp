@@ -5,6 +5,8 @@
 
 #include <ibase.h>
 
+#include <atomic>
+
 using namespace Firebird;
 
 namespace {
@@ -105,10 +107,11 @@ void Transaction::onConnectionClosing()
     }
 }
 
-Savepoint::Savepoint(Transaction& transaction, const QString& name)
+Savepoint::Savepoint(Transaction& transaction)
     : m_transaction(transaction)
-    , m_name(name)
 {
+    static std::atomic<quint64> counter{0};
+    m_name = QStringLiteral("KORVAN_SP_%1").arg(++counter);
     m_transaction.executeImmediate(QStringLiteral("SAVEPOINT ") + m_name);
 }
 

@@ -53,7 +53,8 @@ private:
 class Savepoint
 {
 public:
-    Savepoint(Transaction& transaction, const QString& name = QStringLiteral("KORVAN_SP"));
+    // Each guard gets a name of its own, so guards can nest.
+    explicit Savepoint(Transaction& transaction);
     ~Savepoint();
     Savepoint(const Savepoint&) = delete;
     Savepoint& operator=(const Savepoint&) = delete;

@@ -189,6 +189,24 @@ private Q_SLOTS:
         QCOMPARE(countCustomers(c, t), expected);
     }
 
+    void nestedSavepoints()
+    {
+        Connection c;
+        c.open(m_db);
+        Transaction t(&c);
+        {
+            Savepoint outer(t);
+            addCustomer(c, t, QStringLiteral("A"));
+            {
+                Savepoint inner(t);
+                addCustomer(c, t, QStringLiteral("B"));
+                inner.release();
+            }
+            // The outer command fails here: all of it goes, the inner part included.
+        }
+        QCOMPARE(countCustomers(c, t), 0);
+    }
+
     void lockConflictIsRecognised()
     {
         Connection c;

@@ -421,6 +421,110 @@ private Q_SLOTS:
         QCOMPARE(ds->recordCount(), 3);
     }
 
+    void largeRowsLeaveTheOthersIntact()
+    {
+        m_db->executeImmediate(QStringLiteral("CREATE TABLE NOTLAR (ID INTEGER, METIN BLOB SUB_TYPE TEXT)"));
+        Statement ins(m_db.get(), m_tr.get());
+        ins.setSql(QStringLiteral("INSERT INTO NOTLAR (ID, METIN) VALUES (:ID, :M)"));
+        const QString big(70000, u'ş');
+        for (int i = 1; i <= 3000; ++i) {
+            ins.setParam(QStringLiteral("ID"), i);
+            ins.setParam(QStringLiteral("M"), i % 1000 == 500 ? big : QStringLiteral("küçük %1").arg(i));
+            ins.execute();
+        }
+        auto ds = std::make_unique<DataSet>(QStringLiteral("NOTLAR"));
+        ds->setConnection(m_db.get());
+        ds->setTransaction(m_tr.get());
+        ds->setSelectSql(QStringLiteral("SELECT * FROM NOTLAR ORDER BY ID"));
+        ds->open();
+        int n = 0;
+        for (ds->first(); !ds->eof(); ds->next()) {
+            ++n;
+            QCOMPARE(ds->field(QStringLiteral("METIN")).asString(), n % 1000 == 500 ? big : QStringLiteral("küçük %1").arg(n));
+        }
+        QCOMPARE(n, 3000);
+    }
+
+    void rowsOfOneDatabaseAreNeverWrittenIntoAnother()
+    {
+        addCustomers({QStringLiteral("A ŞİRKETİ")});
+        const QString other = m_folder->newCompanyDatabase(QStringLiteral("OTHER.FDB"));
+        {
+            Connection c;
+            c.open(other);
+            Transaction t(&c);
+            t.executeImmediate(QStringLiteral("INSERT INTO CARI_KART (ID, UNVANI) VALUES (1, 'B ŞİRKETİ')"));
+            t.commit();
+        }
+        const QString first = m_db->databaseName();
+        auto ds = makeDataSet(QStringLiteral("CARI_KART"), QStringLiteral("GEN_CARI_KART_ID"));
+        ds->open();
+        ds->setValue(QStringLiteral("UNVANI"), QStringLiteral("A YENİ"));
+        m_db->open(other); // another company on the same connection
+        QVERIFY(!ds->isActive());
+        ds->open();
+        QCOMPARE(ds->field(QStringLiteral("UNVANI")).asString(), QStringLiteral("B ŞİRKETİ"));
+        // The edit pending at the switch went to its own database, not lost.
+        Connection c;
+        c.open(first);
+        Transaction t(&c);
+        QCOMPARE(Statement::singleValue(&c, &t, QStringLiteral("SELECT UNVANI FROM CARI_KART")).toString(),
+                 QStringLiteral("A YENİ"));
+    }
+
+    void aDetailEditThatCannotBePostedKeepsTheMasterWhereItIs()
+    {
+        addCustomers({QStringLiteral("A"), QStringLiteral("B")});
+        auto master = makeDataSet(QStringLiteral("CARI_KART"), QStringLiteral("GEN_CARI_KART_ID"));
+        auto detail = makeDataSet(QStringLiteral("CARI_STOK_FIYAT"), QStringLiteral("GEN_CARI_STOK_FIYAT_ID"),
+                                  QStringLiteral("cari_kart_id=:id"));
+        detail->setMaster(master.get());
+        master->open();
+        detail->open();
+        detail->append();
+        detail->setValue(QStringLiteral("CARI_KART_ID"), 1);
+        detail->setValue(QStringLiteral("MIKTAR"), QStringLiteral("abc"));
+        QVERIFY_THROWS_EXCEPTION(DbError, master->next());
+        QCOMPARE(master->recNo(), 0);
+        QCOMPARE(detail->state(), DataSet::State::Insert);
+        detail->setValue(QStringLiteral("MIKTAR"), 4);
+        master->next();
+        QCOMPARE(master->recNo(), 1);
+        QCOMPARE(detail->recordCount(), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT CARI_KART_ID FROM CARI_STOK_FIYAT")).toInt(), 1);
+    }
+
+    void abandoningANewHeaderAbandonsItsPendingLine()
+    {
+        auto header = makeDataSet(QStringLiteral("SATIS_FATURASI_UST"), QStringLiteral("GEN_SATIS_FATURASI_UST_ID"));
+        auto lines = makeDataSet(QStringLiteral("SATIS_FATURASI_ALT"), QStringLiteral("GEN_SATIS_FATURASI_ALT_ID"),
+                                 QStringLiteral("fatura_id=:id"));
+        lines->setMaster(header.get(), true);
+        header->open();
+        lines->open();
+        header->append();
+        lines->append();
+        lines->setValue(QStringLiteral("FATURA_ID"), header->value(QStringLiteral("ID")));
+        header->cancel();
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM SATIS_FATURASI_ALT")).toInt(), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM SATIS_FATURASI_UST")).toInt(), 0);
+        QCOMPARE(lines->state(), DataSet::State::Browse);
+    }
+
+    void aFailedReReadLeavesNoHalfWrittenRow()
+    {
+        auto ds = makeDataSet(QStringLiteral("CARI_KART"), QStringLiteral("GEN_CARI_KART_ID"));
+        ds->setRefreshSql(QStringLiteral("SELECT * FROM CARI_KART WHERE CARI_KART.ID = :OLD_ID AND 1 / 0 = 1"));
+        ds->open();
+        ds->append();
+        ds->setValue(QStringLiteral("UNVANI"), QStringLiteral("YAZILDI"));
+        QVERIFY_THROWS_EXCEPTION(DbError, ds->post());
+        // Written once, shown as typed, and no second insert is attempted.
+        QCOMPARE(ds->state(), DataSet::State::Browse);
+        QCOMPARE(ds->field(QStringLiteral("UNVANI")).asString(), QStringLiteral("YAZILDI"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM CARI_KART")).toInt(), 1);
+    }
+
     void modelFollowsTheDataSet()
     {
         addCustomers({QStringLiteral("A"), QStringLiteral("B")});

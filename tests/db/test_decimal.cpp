@@ -70,6 +70,16 @@ private Q_SLOTS:
         QCOMPARE(Decimal::fromString(u"12.3400")->normalized().toString(), QStringLiteral("12.34"));
     }
 
+    void productsGiveUpDecimalsBeforeFailing()
+    {
+        // 12345678.900123456789 does not fit in 64 bits; its last decimal is rounded, not refused.
+        const Decimal p = *Decimal::fromString(u"10000000.0001") * *Decimal::fromString(u"1.23456789");
+        QCOMPARE(p.toString(), QStringLiteral("12345678.90012345679"));
+        QCOMPARE((*Decimal::fromString(u"0.000000001") * *Decimal::fromString(u"0.000000000005")).toString(),
+                 QStringLiteral("0.000000000000000000"));
+        QVERIFY_THROWS_EXCEPTION(std::overflow_error, Decimal(INT64_MAX, 0) * Decimal(2, 0));
+    }
+
     void overflowIsReported()
     {
         const Decimal big(INT64_MAX, 0);
