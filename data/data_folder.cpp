@@ -76,6 +76,24 @@ bool DbAyar::writeDataFolder(const QString& iniPath, const QString& folder, QStr
 
 namespace VeriKlasoru {
 
+namespace {
+QString& currentFolder()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QString current()
+{
+    return currentFolder();
+}
+
+void setCurrent(const QString& folder)
+{
+    currentFolder() = folder;
+}
+
 QString directoryDatabase(const QString& folder)
 {
     return trimmedFolder(folder) + QStringLiteral("/FIRMA.FDB");

@@ -22,6 +22,10 @@ struct DbAyar
 // database server ("host:/srv/korvan").
 namespace VeriKlasoru {
 
+// The data folder of this run, set once by the login from Db_Ayar.ini.
+QString current();
+void setCurrent(const QString& folder);
+
 QString directoryDatabase(const QString& folder);
 QString templateDatabase(const QString& folder);
 // A company's database file; a DATA_YOL that would lead outside the folder is refused.

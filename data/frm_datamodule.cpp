@@ -118,11 +118,22 @@ TFrm_DataModule::TFrm_DataModule(QObject* parent)
 
 TFrm_DataModule::~TFrm_DataModule()
 {
-    // Statements and data sets let go of their handles before the connection commits and closes.
+    // Pending edits are kept, then statements and data sets let go of their handles before
+    // the connection commits and closes. Nothing may escape a destructor.
     Tbl_Tmp.reset();
-    for (DataSet* ds : std::as_const(m_dataSets))
-        ds->close();
-    Database->close();
+    for (DataSet* ds : std::as_const(m_dataSets)) {
+        try {
+            ds->applyUpdates();
+        } catch (const std::exception&) {
+            ds->cancelUpdates();
+        }
+    }
+    try {
+        for (DataSet* ds : std::as_const(m_dataSets))
+            ds->close();
+        Database->close();
+    } catch (const std::exception&) {
+    }
     if (Frm_DataModule == this)
         Frm_DataModule = nullptr;
 }

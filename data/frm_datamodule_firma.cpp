@@ -68,9 +68,17 @@ TFrm_DataModule_Firma::TFrm_DataModule_Firma(QObject* parent)
 
 TFrm_DataModule_Firma::~TFrm_DataModule_Firma()
 {
-    for (DataSet* ds : {Tbl_Firma_Tanim, Tbl_Kullanici, Tbl_Firmalar, Tbl_Kullanicilar})
-        ds->close();
-    IBDatabase->close();
+    for (DataSet* ds : {Tbl_Firma_Tanim, Tbl_Kullanici, Tbl_Firmalar, Tbl_Kullanicilar}) {
+        try {
+            ds->applyUpdates();
+        } catch (const std::exception&) {
+            ds->cancelUpdates();
+        }
+    }
+    try {
+        IBDatabase->close();
+    } catch (const std::exception&) {
+    }
     if (Frm_DataModule_Firma == this)
         Frm_DataModule_Firma = nullptr;
 }
