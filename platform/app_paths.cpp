@@ -9,9 +9,24 @@ using namespace Qt::StringLiterals;
 
 namespace AppPaths {
 
+namespace {
+QString& programFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
 QString programFolder()
 {
+    if (!programFolderOverride().isEmpty())
+        return programFolderOverride();
     return QCoreApplication::applicationDirPath();
+}
+
+void setProgramFolder(const QString& folder)
+{
+    programFolderOverride() = folder;
 }
 
 QString settingsFolder()

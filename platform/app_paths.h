@@ -7,6 +7,8 @@
 namespace AppPaths {
 
 QString programFolder();       // requires a QCoreApplication
+// Tests put the program's settings into a folder of their own; empty restores the default.
+void setProgramFolder(const QString& folder);
 QString settingsFolder();      // programFolder()/Ayarlar
 QString dbSettingsFile();      // settingsFolder()/Db_Ayar.ini
 QString loginSettingsFile();   // settingsFolder()/Acilis.ini
