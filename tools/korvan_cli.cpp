@@ -4,6 +4,8 @@
 #include "app_paths.h"
 #include "data_folder.h"
 #include "db_error.h"
+#include "remembered_login.h"
+#include "secret_box.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,6 +79,11 @@ int runInit(const QStringList& args)
             err(QStringLiteral("Veri klasörü hazırlandı ama ayar dosyası yazılamadı: %1\n%2").arg(settingsFile, error));
             return 1;
         }
+        // The first start shows the login filled in, so Enter opens the main window.
+        SecretBox box;
+        if (!RememberedLogin::write(AppPaths::loginSettingsFile(), true, options.companyCode.trimmed(),
+                                    options.user.trimmed(), r.password, box, &error))
+            err(QStringLiteral("Giriş bilgileri anımsanamadı (%1): %2").arg(AppPaths::loginSettingsFile(), error));
         out(QStringLiteral("Veri klasörü hazırlandı: %1").arg(options.folder));
         out(QStringLiteral("Şirket: %1 (veri tabanı %2.FDB)").arg(options.companyCode, r.dataYol));
         out(QStringLiteral("Kullanıcı: %1").arg(options.user));

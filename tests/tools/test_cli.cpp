@@ -1,4 +1,6 @@
 #include "ini_file.h"
+#include "remembered_login.h"
+#include "secret_box.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,6 +32,11 @@ private:
     {
         QProcess p;
         p.setWorkingDirectory(m_dir->path());
+        // The user's key for the remembered password goes into a home of the test's own.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_dir->filePath(QStringLiteral("home")));
+        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        p.setProcessEnvironment(env);
         p.start(m_cli, args);
         if (!p.waitForFinished(120000))
             return {-1, {}, QStringLiteral("timed out")};
@@ -62,6 +69,17 @@ private Q_SLOTS:
         IniFile ini(m_dir->filePath(QStringLiteral("bin/Ayarlar/Db_Ayar.ini")));
         QVERIFY(ini.load());
         QCOMPARE(ini.value(QStringLiteral("DB_YOL"), QStringLiteral("Veri Tabanı Yol")), data);
+
+        // The first start finds the login filled in, the password stored as the login stores it.
+        IniFile acilis(m_dir->filePath(QStringLiteral("bin/Ayarlar/Acilis.ini")));
+        QVERIFY(acilis.load());
+        const QString s = QStringLiteral("ACILIS");
+        QCOMPARE(acilis.value(s, QStringLiteral("ANIMSA")), QStringLiteral("True"));
+        QCOMPARE(acilis.value(s, QStringLiteral("FIRMA")), QStringLiteral("ŞUBE1"));
+        QCOMPARE(acilis.value(s, QStringLiteral("KULLANICI")), QStringLiteral("ADMİN"));
+        const QString printed = r.out.section(QStringLiteral("Şifre: "), 1).section(u' ', 0, 0).trimmed();
+        SecretBox box(m_dir->filePath(QStringLiteral("home/.config/korvan-velunta/anahtar.key")));
+        QCOMPARE(RememberedLogin::decode(acilis.value(s, QStringLiteral("SIFRE")), box), printed);
     }
 
     void initWithPasswordDoesNotPrintIt()
