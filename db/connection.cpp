@@ -90,55 +90,36 @@ void Connection::open()
         return;
     if (m_name.isEmpty())
         throw DbError(QStringLiteral("Veri tabanı adı belirtilmemiş."));
-    AppPaths::prepareFirebirdLock();
-    const QByteArray dpb = parameterBlock(false);
-    const QByteArray file = m_name.toUtf8();
-    fb::Status st;
-    try {
-        IProvider* provider = fb::master()->getDispatcher();
-        try {
-            m_attachment = provider->attachDatabase(&st, file.constData(), unsigned(dpb.size()),
-                                                    reinterpret_cast<const unsigned char*>(dpb.constData()));
-        } catch (...) {
-            provider->release();
-            throw;
-        }
-        provider->release();
-    } catch (const FbException& e) {
-        try {
-            fb::rethrow(e);
-        } catch (const DbError& err) {
-            throwOpenError(err, false);
-        }
-    }
-    Q_EMIT opened();
+    attach(false);
 }
 
 void Connection::create(const QString& name)
 {
     close();
     m_name = name;
+    attach(true);
+}
+
+void Connection::attach(bool creating)
+{
     AppPaths::prepareFirebirdLock();
-    const QByteArray dpb = parameterBlock(true);
+    const QByteArray dpb = parameterBlock(creating);
     const QByteArray file = m_name.toUtf8();
+    const auto* buffer = reinterpret_cast<const unsigned char*>(dpb.constData());
     fb::Status st;
+    IProvider* provider = fb::master()->getDispatcher();
     try {
-        IProvider* provider = fb::master()->getDispatcher();
-        try {
-            m_attachment = provider->createDatabase(&st, file.constData(), unsigned(dpb.size()),
-                                                    reinterpret_cast<const unsigned char*>(dpb.constData()));
-        } catch (...) {
-            provider->release();
-            throw;
-        }
-        provider->release();
+        m_attachment = creating ? provider->createDatabase(&st, file.constData(), unsigned(dpb.size()), buffer)
+                                : provider->attachDatabase(&st, file.constData(), unsigned(dpb.size()), buffer);
     } catch (const FbException& e) {
+        provider->release();
         try {
             fb::rethrow(e);
         } catch (const DbError& err) {
-            throwOpenError(err, true);
+            throwOpenError(err, creating);
         }
     }
+    provider->release();
     Q_EMIT opened();
 }
 

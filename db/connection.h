@@ -53,6 +53,7 @@ Q_SIGNALS:
     void opened();
 
 private:
+    void attach(bool creating);
     QByteArray parameterBlock(bool creating) const;
     [[noreturn]] void throwOpenError(const class DbError& e, bool creating) const;
 

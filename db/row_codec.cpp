@@ -33,48 +33,52 @@ T get(const char* p)
     return v;
 }
 
-// Writes the offset table once the values are known.
+// Writes the header (width flag and offset table) followed by the values.
+void writeRow(std::vector<char>& out, const std::vector<std::uint32_t>& starts, const std::vector<char>& values)
+{
+    const size_t columns = starts.size() - 1;
+    const bool wide = 1 + 2 * (columns + 1) + values.size() > 0xFFFF;
+    const size_t header = 1 + (wide ? 4 : 2) * (columns + 1);
+    out.resize(header + values.size());
+    out[0] = wide ? 1 : 0;
+    char* p = out.data() + 1;
+    for (std::uint32_t s : starts) {
+        if (wide) {
+            const std::uint32_t v = std::uint32_t(header + s);
+            std::memcpy(p, &v, 4);
+            p += 4;
+        } else {
+            const std::uint16_t v = std::uint16_t(header + s);
+            std::memcpy(p, &v, 2);
+            p += 2;
+        }
+    }
+    if (!values.empty())
+        std::memcpy(out.data() + header, values.data(), values.size());
+}
+
+// Collects values column by column, then writes the row.
 class RowWriter
 {
 public:
     RowWriter(std::vector<char>& out, size_t columns)
         : m_out(out)
-        , m_columns(columns)
     {
         m_out.clear();
         m_starts.clear();
         m_starts.reserve(columns + 1);
     }
-    void begin() { m_starts.push_back(m_values.size()); }
+    void begin() { m_starts.push_back(std::uint32_t(m_values.size())); }
     std::vector<char>& values() { return m_values; }
     void finish()
     {
-        m_starts.push_back(m_values.size());
-        const size_t total16 = 1 + 2 * (m_columns + 1) + m_values.size();
-        const bool wide = total16 > 0xFFFF;
-        const size_t header = 1 + (wide ? 4 : 2) * (m_columns + 1);
-        m_out.resize(header + m_values.size());
-        m_out[0] = wide ? 1 : 0;
-        char* p = m_out.data() + 1;
-        for (size_t s : m_starts) {
-            if (wide) {
-                const std::uint32_t v = std::uint32_t(header + s);
-                std::memcpy(p, &v, 4);
-                p += 4;
-            } else {
-                const std::uint16_t v = std::uint16_t(header + s);
-                std::memcpy(p, &v, 2);
-                p += 2;
-            }
-        }
-        if (!m_values.empty())
-            std::memcpy(m_out.data() + header, m_values.data(), m_values.size());
+        m_starts.push_back(std::uint32_t(m_values.size()));
+        writeRow(m_out, m_starts, m_values);
     }
 
 private:
     std::vector<char>& m_out;
-    size_t m_columns;
-    std::vector<size_t> m_starts;
+    std::vector<std::uint32_t> m_starts;
     std::vector<char> m_values;
 };
 
@@ -150,26 +154,7 @@ void packMessage(const std::vector<ColumnInfo>& columns, const unsigned char* me
         }
     }
     starts.push_back(std::uint32_t(v.size()));
-
-    const bool wide = 1 + 2 * (n + 1) + v.size() > 0xFFFF;
-    const size_t header = 1 + (wide ? 4 : 2) * (n + 1);
-    out.resize(header + v.size());
-    char* h = out.data();
-    h[0] = wide ? 1 : 0;
-    char* q = h + 1;
-    for (std::uint32_t s : starts) {
-        if (wide) {
-            const std::uint32_t x = std::uint32_t(header + s);
-            std::memcpy(q, &x, 4);
-            q += 4;
-        } else {
-            const std::uint16_t x = std::uint16_t(header + s);
-            std::memcpy(q, &x, 2);
-            q += 2;
-        }
-    }
-    if (!v.empty())
-        std::memcpy(h + header, v.data(), v.size());
+    writeRow(out, starts, v);
 }
 
 void packValues(const std::vector<ColumnInfo>& columns, const QVariantList& values, std::vector<char>& out)
