@@ -1,0 +1,1033 @@
+#include "data_grid.h"
+#include "dataset.h"
+#include "dataset_model.h"
+#include "decimal.h"
+#include "format_settings.h"
+#include "frm_datamodule.h"
+#include "number_format.h"
+#include "statement.h"
+#include "test_databases.h"
+#include "transaction.h"
+#include "connection.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using Column = DataGrid::Column;
+
+namespace {
+
+Decimal dec(const char* plain)
+{
+    return *Decimal::fromString(QString::fromLatin1(plain));
+}
+
+// QTest::keyClicks drops letters outside Latin-1 (ı, ş, İ), so each one goes as its own event.
+void type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+QStringList column(const DataGrid& grid, const QString& field)
+{
+    QStringList texts;
+    for (int r = 0; r < grid.view()->model()->rowCount(); ++r)
+        texts << grid.cellText(r, field);
+    return texts;
+}
+
+} // namespace
+
+// The grid every list and document form uses: columns over a real data set, the filter
+// row, the footer, cell editing with Enter, look-ups and the live number formats.
+class TestDataGrid : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestFolder> m_folder;
+    std::unique_ptr<TFrm_DataModule> m_dm;
+    std::unique_ptr<DataGrid> m_grid;
+
+    void exec(const QString& sql, const QVariantHash& params = {})
+    {
+        Statement s(m_dm->Database, m_dm->Transaction);
+        s.setSql(sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            s.setParam(it.key(), it.value());
+        s.execute();
+    }
+
+    // Keys come from the table's generator, as the forms' rows get theirs, so a row the test
+    // appends later does not collide with them.
+    void addProduct(int id, const QString& code, const QString& name, const char* price, const QString& unit = QStringLiteral("KG"))
+    {
+        exec(QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI, KDV, BIRIM, BIRIM_FIYAT) "
+                            "VALUES (GEN_ID(GEN_STOK_KARTI_ID, 1), :KOD, :AD, 8, :BIRIM, :FIYAT)"),
+             {{QStringLiteral("KOD"), code},
+              {QStringLiteral("AD"), name},
+              {QStringLiteral("BIRIM"), unit},
+              {QStringLiteral("FIYAT"), QVariant::fromValue(dec(price))}});
+        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->Transaction,
+                                        QStringLiteral("SELECT ID FROM STOK_KARTI WHERE STOK_KODU = '%1'").arg(code))
+                     .toInt(),
+                 id);
+    }
+
+    // Four products; the two "A" ones cost 0.10 and 0.20.
+    void addProducts()
+    {
+        addProduct(1, QStringLiteral("A1"), QStringLiteral("ŞEKER"), "0.10");
+        addProduct(2, QStringLiteral("A2"), QStringLiteral("İNCE BULGUR"), "0.20");
+        addProduct(3, QStringLiteral("B1"), QStringLiteral("ÇAY"), "12.5");
+        addProduct(4, QStringLiteral("B2"), QStringLiteral("ISPANAK"), "3", QStringLiteral("ADET"));
+        m_dm->Transaction->commitRetaining();
+    }
+
+    void addCustomers(const QStringList& names)
+    {
+        int n = 0;
+        for (const QString& name : names)
+            exec(QStringLiteral("INSERT INTO CARI_KART (ID, CARI_KODU, UNVANI) VALUES (GEN_ID(GEN_CARI_KART_ID, 1), :KOD, :AD)"),
+                 {{QStringLiteral("KOD"), QStringLiteral("C%1").arg(++n)}, {QStringLiteral("AD"), name}});
+        m_dm->Transaction->commitRetaining();
+    }
+
+    DataGrid& productGrid(const QList<Column>& columns)
+    {
+        addProducts();
+        m_dm->Tbl_Stok_Kart->open();
+        m_grid = std::make_unique<DataGrid>(m_dm->Tbl_Stok_Kart);
+        m_grid->setColumns(columns);
+        m_grid->resize(640, 320);
+        m_grid->show();
+        return *m_grid;
+    }
+
+    static QList<Column> productColumns()
+    {
+        Column kdv{QStringLiteral("KDV"), QStringLiteral("KDV")};
+        kdv.focusable = false;
+        Column hidden{QStringLiteral("ID"), QStringLiteral("No")};
+        hidden.visible = false;
+        return {{QStringLiteral("STOK_KODU"), QStringLiteral("Stok Kodu")},
+                {QStringLiteral("STOK_ADI"), QStringLiteral("Stok Adı")},
+                kdv,
+                {QStringLiteral("BIRIM"), QStringLiteral("Birim")},
+                hidden};
+    }
+
+    // A customer's standing list: product by look-up, quantity and price by the company's formats.
+    DataGrid& priceGrid()
+    {
+        addProducts();
+        addCustomers({QStringLiteral("ANKARA UN")});
+        exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, MIKTAR, FIYAT) "
+                            "VALUES (1, 1, 3, 2, 12.5)"));
+        exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, MIKTAR, FIYAT) "
+                            "VALUES (2, 1, 99, 1, 0.2)"));
+        m_dm->Transaction->commitRetaining();
+        m_dm->Tbl_Stok_Liste->open();
+        m_dm->Tbl_Cari_Left->open();
+        m_dm->Tbl_Cari_Stok_Fiyat->open();
+        m_grid = std::make_unique<DataGrid>();
+        m_grid->setModel(m_dm->Ds_Cari_Stok_Fiyat);
+        Column product{QStringLiteral("STOK_KART_ID"), QStringLiteral("Ürün")};
+        product.lookupList = m_dm->Tbl_Stok_Liste;
+        product.lookupKeyField = QStringLiteral("ID");
+        product.lookupListField = QStringLiteral("STOK_ADI");
+        Column quantity{QStringLiteral("MIKTAR"), QStringLiteral("Miktar")};
+        quantity.numberFormat = m_dm->miktar_ondalik_format;
+        Column price{QStringLiteral("FIYAT"), QStringLiteral("Fiyat")};
+        price.numberFormat = m_dm->para_ondalik_format;
+        m_grid->setColumns({product, quantity, price});
+        m_grid->resize(640, 320);
+        m_grid->show();
+        return *m_grid;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        FormatSettings::global().applyMainWindowFormats();
+    }
+
+    void init()
+    {
+        m_folder = std::make_unique<TestFolder>();
+        m_dm = std::make_unique<TFrm_DataModule>();
+        m_dm->Database->open(m_folder->newCompanyDatabase());
+    }
+
+    void cleanup()
+    {
+        m_grid.reset();
+        m_dm.reset();
+        m_folder.reset();
+    }
+
+    // --- the model under the view
+
+    void modelStaysConsistentThroughDataSetChanges()
+    {
+        addProducts();
+        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        m_grid = std::make_unique<DataGrid>(ds);
+        QList<Column> columns = productColumns();
+        columns << Column{QStringLiteral("NO_SUCH_FIELD"), QStringLiteral("Yok")};
+        m_grid->setColumns(columns);
+        QAbstractItemModelTester tester(m_grid->view()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        QCOMPARE(m_grid->view()->model()->rowCount(), 0);
+        ds->open();
+        QCOMPARE(m_grid->view()->model()->rowCount(), 4);
+        QCOMPARE(m_grid->view()->model()->columnCount(), 6);
+        QCOMPARE(m_grid->cellText(0, QStringLiteral("NO_SUCH_FIELD")), QString());
+        ds->setFilter({{QStringLiteral("STOK_KODU"), QStringLiteral("A")}});
+        QCOMPARE(m_grid->view()->model()->rowCount(), 2);
+        ds->clearFilter();
+        ds->sortBy(QStringLiteral("STOK_ADI"));
+        ds->append();
+        QCOMPARE(m_grid->view()->model()->rowCount(), 5);
+        ds->setValue(QStringLiteral("STOK_KODU"), QStringLiteral("C1"));
+        ds->post();
+        ds->append();
+        ds->cancel();
+        QCOMPARE(m_grid->view()->model()->rowCount(), 5);
+        ds->locate(QStringLiteral("STOK_KODU"), QStringLiteral("C1"));
+        ds->remove();
+        QCOMPARE(m_grid->view()->model()->rowCount(), 4);
+        m_grid->view()->model()->setData(m_grid->view()->model()->index(1, 1), QStringLiteral("YENİ"));
+        QCOMPARE(ds->value(QStringLiteral("STOK_ADI")).toString(), QStringLiteral("YENİ"));
+        ds->close();
+        QCOMPARE(m_grid->view()->model()->rowCount(), 0);
+        // Columns and sources change under the tester too.
+        ds->open();
+        m_grid->addColumn({QStringLiteral("BIRIM_FIYAT")});
+        QCOMPARE(m_grid->view()->model()->columnCount(), 7);
+        m_grid->setColumns({{QStringLiteral("CARI_KODU")}, {QStringLiteral("UNVANI")}});
+        addCustomers({QStringLiteral("ANKARA UN")});
+        m_dm->Tbl_Cari_Kart->open();
+        m_grid->setDataSet(m_dm->Tbl_Cari_Kart);
+        QCOMPARE(m_grid->view()->model()->rowCount(), 1);
+        QCOMPARE(m_grid->cellText(0, QStringLiteral("UNVANI")), QStringLiteral("ANKARA UN"));
+        m_grid->setModel(m_dm->Ds_Stok_Kart);
+        QCOMPARE(m_grid->view()->model()->rowCount(), 4);
+        m_grid->setDataSet(nullptr);
+        QCOMPARE(m_grid->view()->model()->rowCount(), 0);
+    }
+
+    void aDetailGridFollowsItsMaster()
+    {
+        addProducts();
+        addCustomers({QStringLiteral("ANKARA UN"), QStringLiteral("BURSA ET")});
+        exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, FIYAT) VALUES (1, 1, 1, 1)"));
+        exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, FIYAT) VALUES (2, 2, 2, 2)"));
+        exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, FIYAT) VALUES (3, 2, 3, 3)"));
+        m_dm->Transaction->commitRetaining();
+        m_dm->Tbl_Cari_Left->open();
+        m_dm->Tbl_Cari_Stok_Fiyat->open();
+        m_grid = std::make_unique<DataGrid>();
+        m_grid->setModel(m_dm->Ds_Cari_Stok_Fiyat);
+        m_grid->setColumns({{QStringLiteral("STOK_KART_ID")}, {QStringLiteral("FIYAT")}});
+        m_grid->show();
+        QCOMPARE(column(*m_grid, QStringLiteral("STOK_KART_ID")), QStringList{QStringLiteral("1")});
+        // A price typed for the first customer is kept when the customer changes.
+        QVERIFY(m_grid->setCurrentField(QStringLiteral("FIYAT")));
+        auto* editor = qobject_cast<QLineEdit*>(m_grid->currentEditor());
+        editor->selectAll();
+        type(editor, QStringLiteral("1,25"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        m_dm->Tbl_Cari_Left->next();
+        QCOMPARE(column(*m_grid, QStringLiteral("STOK_KART_ID")), (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
+        QCOMPARE(m_grid->view()->currentIndex().row(), 0);
+        QCOMPARE(m_dm->Tbl_Cari_Stok_Fiyat->recNo(), 0);
+        QVERIFY(m_grid->currentEditor());
+        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
+                                        QStringLiteral("SELECT FIYAT FROM CARI_STOK_FIYAT WHERE ID = 1"))
+                     .value<Decimal>(),
+                 dec("1.25"));
+    }
+
+    void columnsResolveWhenTheDataSetOpensAndHiddenOnesStayOut()
+    {
+        addProducts();
+        m_grid = std::make_unique<DataGrid>(m_dm->Tbl_Stok_Kart);
+        m_grid->setColumns(productColumns());
+        QCOMPARE(m_grid->columnCount(), 5);
+        QCOMPARE(m_grid->cellText(0, QStringLiteral("STOK_ADI")), QString());
+        m_dm->Tbl_Stok_Kart->open();
+        QCOMPARE(m_grid->cellText(2, QStringLiteral("STOK_ADI")), QStringLiteral("ÇAY"));
+        const int id = m_grid->columnIndex(QStringLiteral("id"));
+        QCOMPARE(id, 4);
+        QVERIFY(m_grid->view()->isColumnHidden(id));
+        QVERIFY(!m_grid->view()->isColumnHidden(m_grid->columnIndex(QStringLiteral("STOK_ADI"))));
+        QCOMPARE(m_grid->cellText(2, QStringLiteral("ID")), QStringLiteral("3"));
+        QCOMPARE(m_grid->view()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Stok Adı"));
+        QCOMPARE(m_grid->view()->model()->data(m_grid->view()->model()->index(2, 1), Qt::EditRole).toString(),
+                 QStringLiteral("ÇAY"));
+    }
+
+    void sortByColumnOrdersTheDataSetTheTurkishWay()
+    {
+        DataGrid& grid = productGrid(productColumns());
+        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        ds->locate(QStringLiteral("ID"), 4);
+        grid.sortByColumn(QStringLiteral("STOK_ADI"), Qt::AscendingOrder);
+        QCOMPARE(column(grid, QStringLiteral("STOK_ADI")),
+                 QStringList({QStringLiteral("ÇAY"), QStringLiteral("ISPANAK"), QStringLiteral("İNCE BULGUR"),
+                              QStringLiteral("ŞEKER")}));
+        // The same record stays current, in the data set and in the view.
+        QCOMPARE(ds->value(QStringLiteral("ID")).toInt(), 4);
+        QCOMPARE(grid.view()->currentIndex().row(), ds->recNo());
+        QHeaderView* header = grid.view()->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(1) + 10, 5)); // the same header again
+        QCOMPARE(column(grid, QStringLiteral("STOK_ADI")).first(), QStringLiteral("ŞEKER"));
+        QCOMPARE(grid.view()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    }
+
+    // --- current row, both ways
+
+    void viewAndDataSetFollowEachOther()
+    {
+        DataGrid& grid = productGrid(productColumns());
+        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        QCOMPARE(grid.view()->currentIndex().row(), 0);
+        ds->setRecNo(2);
+        QCOMPARE(grid.view()->currentIndex().row(), 2);
+        ds->last();
+        QCOMPARE(grid.view()->currentIndex().row(), 3);
+        grid.view()->setCurrentIndex(grid.view()->model()->index(1, 1));
+        QCOMPARE(ds->recNo(), 1);
+        QCOMPARE(ds->value(QStringLiteral("STOK_KODU")).toString(), QStringLiteral("A2"));
+        // The editor follows the current cell.
+        QVERIFY(grid.currentEditor());
+        QCOMPARE(static_cast<QLineEdit*>(grid.currentEditor())->text(), QStringLiteral("İNCE BULGUR"));
+        // A filter keeps the record current when it passes.
+        ds->setFilter({{QStringLiteral("STOK_KODU"), QStringLiteral("A")}});
+        QCOMPARE(grid.view()->currentIndex().row(), ds->recNo());
+        QCOMPARE(grid.cellText(grid.view()->currentIndex().row(), QStringLiteral("STOK_KODU")), QStringLiteral("A2"));
+    }
+
+    void twoGridsOnTheDataModulesModelShareTheCurrentRow()
+    {
+        addProducts();
+        m_dm->Tbl_Stok_Kart->open();
+        DataGrid list;
+        list.setModel(m_dm->Ds_Stok_Kart);
+        list.setColumns({{QStringLiteral("STOK_KODU")}});
+        list.setRowSelect(true);
+        m_grid = std::make_unique<DataGrid>();
+        m_grid->setModel(m_dm->Ds_Stok_Kart);
+        m_grid->setColumns({{QStringLiteral("STOK_ADI")}});
+        QCOMPARE(list.model(), m_dm->Ds_Stok_Kart);
+        QCOMPARE(m_grid->dataSet(), m_dm->Tbl_Stok_Kart);
+        list.view()->setCurrentIndex(list.view()->model()->index(3, 0));
+        QCOMPARE(m_dm->Tbl_Stok_Kart->recNo(), 3);
+        QCOMPARE(m_grid->view()->currentIndex().row(), 3);
+    }
+
+    void aPostThatFailsOnLeavingTheRowKeepsTheRowCurrent()
+    {
+        DataGrid& grid = productGrid(productColumns());
+        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        QSignalSpy errors(&grid, &DataGrid::dataError);
+        QVERIFY(grid.setCurrentField(QStringLiteral("BIRIM")));
+        auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+        QVERIFY(editor);
+        editor->selectAll();
+        type(editor, QString(30, u'X')); // BIRIM holds 20 characters
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(ds->recNo(), 0);
+        QCOMPARE(ds->state(), DataSet::State::Edit);
+        QCOMPARE(grid.view()->currentIndex().row(), 0);
+        QCOMPARE(grid.currentField(), QStringLiteral("BIRIM"));
+    }
+
+    // --- keys
+
+    void keysMoveOverTheFocusableCells_data()
+    {
+        QTest::addColumn<int>("startRow");
+        QTest::addColumn<QString>("startField");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("field");
+
+        QTest::newRow("enter to next cell") << 0 << "STOK_KODU" << int(Qt::Key_Return) << 1 << 0 << "STOK_ADI";
+        QTest::newRow("enter skips non-focusable") << 0 << "STOK_ADI" << int(Qt::Key_Enter) << 1 << 0 << "BIRIM";
+        QTest::newRow("enter wraps to next row") << 1 << "BIRIM" << int(Qt::Key_Return) << 1 << 2 << "STOK_KODU";
+        QTest::newRow("enter across a whole row") << 0 << "STOK_KODU" << int(Qt::Key_Return) << 3 << 1 << "STOK_KODU";
+        QTest::newRow("no new row at the end") << 3 << "BIRIM" << int(Qt::Key_Return) << 2 << 3 << "BIRIM";
+        QTest::newRow("tab like enter") << 0 << "STOK_ADI" << int(Qt::Key_Tab) << 2 << 1 << "STOK_KODU";
+        QTest::newRow("backtab back") << 2 << "BIRIM" << int(Qt::Key_Backtab) << 1 << 2 << "STOK_ADI";
+        QTest::newRow("backtab to previous row") << 2 << "STOK_KODU" << int(Qt::Key_Backtab) << 1 << 1 << "BIRIM";
+        QTest::newRow("backtab stops at the first cell") << 0 << "STOK_KODU" << int(Qt::Key_Backtab) << 1 << 0 << "STOK_KODU";
+    }
+    void keysMoveOverTheFocusableCells()
+    {
+        QFETCH(int, startRow);
+        QFETCH(QString, startField);
+        QFETCH(int, key);
+        QFETCH(int, presses);
+        QFETCH(int, row);
+        QFETCH(QString, field);
+
+        DataGrid& grid = productGrid(productColumns());
+        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        ds->setRecNo(startRow);
+        QVERIFY(grid.setCurrentField(startField));
+        for (int i = 0; i < presses; ++i) {
+            QWidget* editor = grid.currentEditor();
+            QVERIFY(editor);
+            QTest::keyClick(editor, Qt::Key(key));
+        }
+        QCOMPARE(grid.view()->currentIndex().row(), row);
+        QCOMPARE(grid.currentField(), field);
+        QCOMPARE(ds->recNo(), row);
+        QCOMPARE(ds->recordCount(), 4);
+        QCOMPARE(ds->state(), DataSet::State::Browse);
+        // The cell that became current is already being edited.
+        QVERIFY(grid.currentEditor());
+        QCOMPARE(grid.currentEditor()->parentWidget(), grid.view()->viewport());
+    }
+
+    void aClickOnANonFocusableColumnLandsBeside()
+    {
+        DataGrid& grid = productGrid(productColumns());
+        grid.view()->setCurrentIndex(grid.view()->model()->index(1, grid.columnIndex(QStringLiteral("KDV"))));
+        QCOMPARE(grid.currentField(), QStringLiteral("BIRIM"));
+        QCOMPARE(grid.view()->currentIndex().row(), 1);
+        QVERIFY(!grid.setCurrentField(QStringLiteral("KDV")));
+        QVERIFY(!grid.setCurrentField(QStringLiteral("ID")));
+    }
+
+    void typedTextIsWrittenAndPostedOnLeavingTheRow()
+    {
+        DataGrid& grid = productGrid(productColumns());
+        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        QVERIFY(grid.setCurrentField(QStringLiteral("STOK_ADI")));
+        auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("ŞEKER"));
+        editor->selectAll();
+        type(editor, QStringLiteral("TOZ ŞEKER"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(ds->state(), DataSet::State::Edit);
+        QCOMPARE(ds->value(QStringLiteral("STOK_ADI")).toString(), QStringLiteral("TOZ ŞEKER"));
+        QTest::keyClick(grid.currentEditor(), Qt::Key_Return); // BIRIM → next row: the row is posted
+        QCOMPARE(ds->recNo(), 1);
+        QCOMPARE(ds->state(), DataSet::State::Browse);
+        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
+                                        QStringLiteral("SELECT STOK_ADI FROM STOK_KARTI WHERE ID = 1"))
+                     .toString(),
+                 QStringLiteral("TOZ ŞEKER"));
+    }
+
+    void visitingCellsWritesNothing()
+    {
+        DataGrid& grid = productGrid(productColumns());
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(grid.currentEditor(), Qt::Key_Return);
+        QCOMPARE(m_dm->Tbl_Stok_Kart->state(), DataSet::State::Browse);
+        QVERIFY(!m_dm->Tbl_Stok_Kart->isModified());
+    }
+
+    void leavingTheGridKeepsTheEditInProgress()
+    {
+        DataGrid& grid = productGrid(productColumns());
+        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        QVERIFY(grid.setCurrentField(QStringLiteral("STOK_KODU")));
+        auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+        QVERIFY(editor);
+        editor->selectAll();
+        type(editor, QStringLiteral("Z9"));
+        QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+        QApplication::sendEvent(editor, &out);
+        QCOMPARE(ds->state(), DataSet::State::Edit);
+        QCOMPARE(ds->value(QStringLiteral("STOK_KODU")).toString(), QStringLiteral("Z9"));
+        QCOMPARE(grid.currentEditor(), editor);
+        QCOMPARE(editor->text(), QStringLiteral("Z9"));
+    }
+
+    // The form cancels, deletes, filters or re-reads while text sits unwritten in the editor:
+    // the editor's row is going away, and its text must land nowhere.
+    void anEditorWhoseRowGoesAwayWritesNothing_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("cancel of an appended row") << "cancel";
+        QTest::newRow("delete") << "delete";
+        QTest::newRow("filter") << "filter";
+        QTest::newRow("full refresh") << "refresh";
+        QTest::newRow("sort") << "sort";
+    }
+    void anEditorWhoseRowGoesAwayWritesNothing()
+    {
+        QFETCH(QString, action);
+        DataGrid& grid = productGrid(productColumns());
+        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        if (action == QLatin1String("cancel"))
+            ds->append();
+        QVERIFY(grid.setCurrentField(QStringLiteral("STOK_ADI")));
+        auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+        QVERIFY(editor);
+        editor->selectAll();
+        type(editor, QStringLiteral("YAZILMADI"));
+        if (action == QLatin1String("cancel"))
+            ds->cancel();
+        else if (action == QLatin1String("delete"))
+            ds->remove();
+        else if (action == QLatin1String("filter"))
+            ds->setFilter({{QStringLiteral("STOK_KODU"), QStringLiteral("A")}});
+        else if (action == QLatin1String("refresh"))
+            ds->fullRefresh();
+        else
+            grid.sortByColumn(QStringLiteral("STOK_KODU"), Qt::DescendingOrder);
+        QCOMPARE(ds->state(), DataSet::State::Browse);
+        QVERIFY(!column(grid, QStringLiteral("STOK_ADI")).contains(QStringLiteral("YAZILMADI")));
+        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
+                                        QStringLiteral("SELECT COUNT(*) FROM STOK_KARTI WHERE STOK_ADI = 'YAZILMADI'"))
+                     .toInt(),
+                 0);
+        QCOMPARE(grid.view()->currentIndex().row(), ds->recNo());
+        QVERIFY(grid.currentEditor());
+        QCOMPARE(qobject_cast<QLineEdit*>(grid.currentEditor())->text(),
+                 ds->value(QStringLiteral("STOK_ADI")).toString());
+    }
+
+    void escapeUndoesTheEditorOnly()
+    {
+        DataGrid& grid = productGrid(productColumns());
+        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        QVERIFY(grid.setCurrentField(QStringLiteral("STOK_KODU")));
+        auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+        editor->selectAll();
+        type(editor, QStringLiteral("Q"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCOMPARE(editor->text(), QStringLiteral("A1"));
+        QCOMPARE(ds->state(), DataSet::State::Browse);
+    }
+
+    void rowsAreNeverAddedOrDeletedByKeys_data()
+    {
+        QTest::addColumn<bool>("rowSelect");
+        QTest::addColumn<int>("key");
+        QTest::newRow("cells, Insert") << false << int(Qt::Key_Insert);
+        QTest::newRow("cells, Delete") << false << int(Qt::Key_Delete);
+        QTest::newRow("cells, Down at the end") << false << int(Qt::Key_Down);
+        QTest::newRow("rows, Insert") << true << int(Qt::Key_Insert);
+        QTest::newRow("rows, Delete") << true << int(Qt::Key_Delete);
+        QTest::newRow("rows, Down at the end") << true << int(Qt::Key_Down);
+    }
+    void rowsAreNeverAddedOrDeletedByKeys()
+    {
+        QFETCH(bool, rowSelect);
+        QFETCH(int, key);
+        DataGrid& grid = productGrid(productColumns());
+        grid.setRowSelect(rowSelect);
+        m_dm->Tbl_Stok_Kart->last();
+        QTest::keyClick(grid.view(), Qt::Key(key));
+        QCOMPARE(m_dm->Tbl_Stok_Kart->recordCount(), 4);
+        QCOMPARE(m_dm->Tbl_Stok_Kart->state(), DataSet::State::Browse);
+        QCOMPARE(grid.view()->model()->rowCount(), 4);
+        QCOMPARE(m_dm->Tbl_Stok_Kart->recNo(), 3);
+    }
+
+    void rowSelectActivatesOnEnterAndDoubleClick()
+    {
+        DataGrid& grid = productGrid(productColumns());
+        grid.setRowSelect(true);
+        QSignalSpy activated(&grid, &DataGrid::rowActivated);
+        QVERIFY(!grid.currentEditor());
+        m_dm->Tbl_Stok_Kart->setRecNo(2);
+        QVERIFY(!grid.currentEditor());
+        QVERIFY(grid.view()->selectionModel()->isRowSelected(2, {}));
+        QVERIFY(!(grid.view()->model()->flags(grid.view()->model()->index(2, 1)) & Qt::ItemIsEditable));
+        QTest::keyClick(grid.view(), Qt::Key_Return);
+        QCOMPARE(activated.count(), 1);
+        const QRect cell = grid.view()->visualRect(grid.view()->model()->index(1, 1));
+        // A real double click: the first press and release, then the double click.
+        QTest::mouseClick(grid.view()->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(activated.count(), 1);
+        QTest::mouseDClick(grid.view()->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(activated.count(), 2);
+        QCOMPARE(m_dm->Tbl_Stok_Kart->recNo(), 1);
+        // Leaving row mode brings the editor back.
+        grid.setRowSelect(false);
+        QVERIFY(grid.currentEditor());
+    }
+
+    // --- editors for numbers, dates and times
+
+    void numberEditorReadsTurkishInput_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("stored"); // plain; empty for null
+
+        QTest::newRow("grouped with decimals") << "1.234,5" << true << "1234.5";
+        QTest::newRow("decimal comma") << "12,5" << true << "12.5";
+        QTest::newRow("negative") << "-3" << true << "-3";
+        QTest::newRow("blanks around") << " 7,25 " << true << "7.25";
+        QTest::newRow("emptied") << "" << true << "";
+        QTest::newRow("letters") << "abc" << false << "";
+        QTest::newRow("point for comma") << "3.5" << false << "";
+        QTest::newRow("two commas") << "1,2,3" << false << "";
+        QTest::newRow("trailing letter") << "12a" << false << "";
+    }
+    void numberEditorReadsTurkishInput()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, valid);
+        QFETCH(QString, stored);
+
+        DataGrid& grid = priceGrid();
+        DataSet* ds = m_dm->Tbl_Cari_Stok_Fiyat;
+        m_dm->para_ondalik_format->applySetting(2);
+        QSignalSpy invalid(&grid, &DataGrid::invalidInput);
+        QVERIFY(grid.setCurrentField(QStringLiteral("FIYAT")));
+        auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("12,50 "));
+        editor->clear();
+        type(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        if (valid) {
+            QCOMPARE(invalid.count(), 0);
+            QCOMPARE(grid.view()->currentIndex().row(), 1); // moved on to the next row, posting this one
+            QCOMPARE(ds->state(), DataSet::State::Browse);
+            const QVariant v = grid.view()->model()->index(0, 2).data(Qt::EditRole);
+            if (stored.isEmpty())
+                QVERIFY(v.isNull());
+            else
+                QCOMPARE(v.value<Decimal>(), dec(stored.toLatin1().constData()));
+        } else {
+            QCOMPARE(invalid.count(), 1);
+            QCOMPARE(invalid.first().at(0).toString(), QStringLiteral("FIYAT"));
+            QCOMPARE(invalid.first().at(1).toString(), typed);
+            QCOMPARE(ds->state(), DataSet::State::Browse);
+            QCOMPARE(ds->value(QStringLiteral("FIYAT")).value<Decimal>(), dec("12.5"));
+            QCOMPARE(grid.currentField(), QStringLiteral("FIYAT"));
+            QCOMPARE(grid.view()->currentIndex().row(), 0);
+            QCOMPARE(editor->text(), QStringLiteral("12,50 "));
+        }
+    }
+
+    void integerColumnRefusesAFraction()
+    {
+        addProducts();
+        addCustomers({QStringLiteral("ANKARA UN")});
+        exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID) VALUES (1, 1, 3)"));
+        m_dm->Transaction->commitRetaining();
+        m_dm->Tbl_Cari_Left->open();
+        m_dm->Tbl_Cari_Stok_Fiyat->open();
+        m_grid = std::make_unique<DataGrid>(m_dm->Tbl_Cari_Stok_Fiyat);
+        m_grid->setColumns({{QStringLiteral("STOK_KART_ID")}});
+        m_grid->show();
+        QSignalSpy invalid(m_grid.get(), &DataGrid::invalidInput);
+        auto* editor = qobject_cast<QLineEdit*>(m_grid->currentEditor());
+        QVERIFY(editor);
+        editor->clear();
+        type(editor, QStringLiteral("2,5"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(invalid.count(), 1);
+        QCOMPARE(m_dm->Tbl_Cari_Stok_Fiyat->value(QStringLiteral("STOK_KART_ID")).toInt(), 3);
+        editor->clear();
+        type(editor, QStringLiteral("4"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(invalid.count(), 1);
+        QCOMPARE(m_dm->Tbl_Cari_Stok_Fiyat->value(QStringLiteral("STOK_KART_ID")).toInt(), 4);
+    }
+
+    void dateAndTimeColumns_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVariant>("stored"); // invalid QVariant: refused
+
+        QTest::newRow("date") << "TARIH" << "1.2.2017" << QVariant(QDate(2017, 2, 1));
+        QTest::newRow("date, two-digit year") << "TARIH" << "05.06.18" << QVariant(QDate(2018, 6, 5));
+        QTest::newRow("impossible date") << "TARIH" << "31.02.2016" << QVariant();
+        QTest::newRow("not a date") << "TARIH" << "dün" << QVariant();
+        QTest::newRow("time") << "SAAT" << "9:05" << QVariant(QTime(9, 5));
+        QTest::newRow("impossible time") << "SAAT" << "25:00" << QVariant();
+    }
+    void dateAndTimeColumns()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QVariant, stored);
+
+        exec(QStringLiteral("INSERT INTO IRSALIYE_UST (ID, TARIH, SAAT, EVRAK_NO, SERI) "
+                            "VALUES (1, '2016-12-31', '14:30:00', 1, 'A')"));
+        m_dm->Transaction->commitRetaining();
+        DataSet* ds = m_dm->Tbl_Irsaliye_Ust;
+        ds->open();
+        m_grid = std::make_unique<DataGrid>(ds);
+        Column longDate{QStringLiteral("TARIH"), QStringLiteral("Uzun tarih")};
+        longDate.displayFormat = QStringLiteral("dd mmmm yyyy");
+        longDate.readOnly = true;
+        m_grid->setColumns({{QStringLiteral("EVRAK_NO")}, {QStringLiteral("TARIH")}, {QStringLiteral("SAAT")}, longDate});
+        m_grid->show();
+        QCOMPARE(m_grid->cellText(0, QStringLiteral("TARIH")), QStringLiteral("31.12.2016"));
+        QCOMPARE(m_grid->cellText(0, QStringLiteral("SAAT")), QStringLiteral("14:30 "));
+        QCOMPARE(m_grid->view()->model()->index(0, 3).data().toString(), QStringLiteral("31 Aralık 2016"));
+
+        QSignalSpy invalid(m_grid.get(), &DataGrid::invalidInput);
+        QVERIFY(m_grid->setCurrentField(field));
+        auto* editor = qobject_cast<QLineEdit*>(m_grid->currentEditor());
+        QVERIFY(editor);
+        const QString before = editor->text();
+        editor->clear();
+        type(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        if (stored.isValid()) {
+            QCOMPARE(invalid.count(), 0);
+            QCOMPARE(ds->value(field), stored);
+        } else {
+            QCOMPARE(invalid.count(), 1);
+            QCOMPARE(ds->state(), DataSet::State::Browse);
+            QCOMPARE(editor->text(), before);
+        }
+    }
+
+    // --- look-ups
+
+    void lookupShowsTheNameOfTheStoredKey()
+    {
+        DataGrid& grid = priceGrid();
+        QCOMPARE(grid.cellText(0, QStringLiteral("STOK_KART_ID")), QStringLiteral("ÇAY"));
+        QCOMPARE(grid.cellText(1, QStringLiteral("STOK_KART_ID")), QString()); // no product 99
+        QCOMPARE(grid.view()->model()->index(0, 0).data(Qt::EditRole).toInt(), 3);
+        // A renamed product shows at once, without reopening the grid's data set.
+        DataSet* list = m_dm->Tbl_Stok_Liste;
+        QVERIFY(list->locate(QStringLiteral("ID"), 3));
+        list->setValue(QStringLiteral("STOK_ADI"), QStringLiteral("YEŞİL ÇAY"));
+        list->post();
+        QCOMPARE(grid.cellText(0, QStringLiteral("STOK_KART_ID")), QStringLiteral("YEŞİL ÇAY"));
+        // A product that appears in the list fills the row that pointed nowhere.
+        exec(QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI) VALUES (99, 'Z', 'ZEYTİN')"));
+        list->fullRefresh();
+        QCOMPARE(grid.cellText(1, QStringLiteral("STOK_KART_ID")), QStringLiteral("ZEYTİN"));
+    }
+
+    void lookupDropDownStoresTheKey_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::newRow("i is İ") << "i" << 2;
+        QTest::newRow("ı is I") << "ı" << 4;
+        QTest::newRow("ş") << "ş" << 1;
+        QTest::newRow("two letters") << "İn" << 2;
+        QTest::newRow("upper I") << "IS" << 4;
+    }
+    void lookupDropDownStoresTheKey()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        DataGrid& grid = priceGrid();
+        DataSet* ds = m_dm->Tbl_Cari_Stok_Fiyat;
+        QVERIFY(grid.setCurrentField(QStringLiteral("STOK_KART_ID")));
+        auto* combo = qobject_cast<QComboBox*>(grid.currentEditor());
+        QVERIFY(combo);
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        // Names only: no heading row, no empty row.
+        QCOMPARE(items, QStringList({QStringLiteral("ŞEKER"), QStringLiteral("İNCE BULGUR"), QStringLiteral("ÇAY"),
+                                     QStringLiteral("ISPANAK")}));
+        QCOMPARE(combo->currentText(), QStringLiteral("ÇAY"));
+        type(combo, typed);
+        QTest::keyClick(combo, Qt::Key_Return);
+        QCOMPARE(ds->value(QStringLiteral("STOK_KART_ID")).toInt(), key);
+        QCOMPARE(grid.cellText(0, QStringLiteral("STOK_KART_ID")), combo->itemText(combo->findData(key)));
+        QCOMPARE(grid.currentField(), QStringLiteral("MIKTAR"));
+    }
+
+    void lookupWithAnUnknownKeyWritesNothing()
+    {
+        DataGrid& grid = priceGrid();
+        DataSet* ds = m_dm->Tbl_Cari_Stok_Fiyat;
+        ds->setRecNo(1);
+        QVERIFY(grid.setCurrentField(QStringLiteral("STOK_KART_ID")));
+        auto* combo = qobject_cast<QComboBox*>(grid.currentEditor());
+        QVERIFY(combo);
+        QCOMPARE(combo->currentIndex(), -1);
+        QTest::keyClick(combo, Qt::Key_Return);
+        QCOMPARE(ds->state(), DataSet::State::Browse);
+        QCOMPARE(ds->value(QStringLiteral("STOK_KART_ID")).toInt(), 99);
+    }
+
+    // --- number formats that follow the company's settings
+
+    void numberColumnsFollowTheirFormatItemLive()
+    {
+        DataGrid& grid = priceGrid();
+        grid.setFooterVisible(true);
+        grid.setColumns({grid.column(0), grid.column(1), [&] {
+                             Column c = grid.column(2);
+                             c.footer = Column::Summary::Sum;
+                             return c;
+                         }()});
+        m_dm->para_ondalik_format->applySetting(2);
+        QCOMPARE(grid.cellText(0, QStringLiteral("FIYAT")), QStringLiteral("12,50 "));
+        QCOMPARE(grid.cellText(0, QStringLiteral("MIKTAR")), QStringLiteral("2 "));
+        QCOMPARE(grid.footerText(QStringLiteral("FIYAT")), QStringLiteral("12,70 "));
+        QSignalSpy repaint(grid.view()->model(), &QAbstractItemModel::dataChanged);
+        m_dm->para_ondalik_format->applySetting(4);
+        QVERIFY(repaint.count() >= 1);
+        const QModelIndex topLeft = repaint.last().at(0).toModelIndex();
+        const QModelIndex bottomRight = repaint.last().at(1).toModelIndex();
+        QCOMPARE(topLeft.column(), 2);
+        QCOMPARE(bottomRight.row(), 1);
+        QCOMPARE(grid.cellText(0, QStringLiteral("FIYAT")), QStringLiteral("12,5000 "));
+        QCOMPARE(grid.cellText(1, QStringLiteral("FIYAT")), QStringLiteral("0,2000 "));
+        QCOMPARE(grid.footerText(QStringLiteral("FIYAT")), QStringLiteral("12,7000 "));
+        QCOMPARE(grid.cellText(0, QStringLiteral("MIKTAR")), QStringLiteral("2 "));
+        m_dm->miktar_ondalik_format->applySetting(1);
+        QCOMPARE(grid.cellText(0, QStringLiteral("MIKTAR")), QStringLiteral("2,0 "));
+        // The editor opened afterwards uses the new edit format.
+        QVERIFY(grid.setCurrentField(QStringLiteral("FIYAT")));
+        QCOMPARE(qobject_cast<QLineEdit*>(grid.currentEditor())->text(), QStringLiteral("12,5000 "));
+    }
+
+    void numbersAreRightAligned()
+    {
+        DataGrid& grid = priceGrid();
+        const auto alignment = [&](int column) {
+            return Qt::Alignment(grid.view()->model()->index(0, column).data(Qt::TextAlignmentRole).toInt());
+        };
+        QVERIFY(alignment(2) & Qt::AlignRight);
+        QVERIFY(alignment(0) & Qt::AlignLeft); // a look-up shows a name
+    }
+
+    // --- filter row
+
+    void filterRowFiltersTheTurkishWay_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("mode");
+        const int begins = int(DataSet::FilterMode::BeginsWith);
+        const int like = int(DataSet::FilterMode::Like);
+        QTest::newRow("is keeps İSTANBUL, not ISPARTA") << "is" << QStringList{"İSTANBUL"} << begins;
+        QTest::newRow("IS keeps ISPARTA") << "IS" << QStringList{"ISPARTA"} << begins;
+        QTest::newRow("ı finds IĞDIR") << "ığ" << QStringList{"IĞDIR"} << begins;
+        QTest::newRow("ı alone") << "ı" << QStringList{"ISPARTA", "IĞDIR"} << begins;
+        QTest::newRow("i finds İ only") << "i" << QStringList{"İSTANBUL", "İZMİR"} << begins;
+        QTest::newRow("percent is LIKE") << "%bul" << QStringList{"İSTANBUL"} << like;
+        QTest::newRow("underscore is LIKE") << "_z%" << QStringList{"İZMİR"} << like;
+        QTest::newRow("underscore alone") << "_zm_r" << QStringList{"İZMİR"} << like;
+        QTest::newRow("nothing") << "x" << QStringList{} << begins;
+    }
+    void filterRowFiltersTheTurkishWay()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, shown);
+        QFETCH(int, mode);
+        addCustomers({QStringLiteral("İSTANBUL"), QStringLiteral("ISPARTA"), QStringLiteral("IĞDIR"),
+                      QStringLiteral("İZMİR"), QStringLiteral("ANKARA")});
+        DataSet* ds = m_dm->Tbl_Cari_Kart;
+        ds->open();
+        m_grid = std::make_unique<DataGrid>(ds);
+        m_grid->setColumns({{QStringLiteral("CARI_KODU")}, {QStringLiteral("UNVANI")}});
+        m_grid->setFilterRowVisible(true, QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
+        m_grid->show();
+        QLineEdit* editor = m_grid->filterEditor(QStringLiteral("UNVANI"));
+        QVERIFY(editor);
+        type(editor, typed);
+        QCOMPARE(column(*m_grid, QStringLiteral("UNVANI")), shown);
+        QCOMPARE(ds->recordCount(), shown.size());
+        QCOMPARE(ds->filter().size(), 1);
+        QCOMPARE(ds->filter().first().field, QStringLiteral("UNVANI"));
+        QCOMPARE(int(ds->filter().first().mode), mode);
+    }
+
+    void filterConditionsOfSeveralColumnsCombine()
+    {
+        addCustomers({QStringLiteral("İSTANBUL"), QStringLiteral("İZMİR"), QStringLiteral("İSKENDERUN")});
+        DataSet* ds = m_dm->Tbl_Cari_Kart;
+        ds->open();
+        m_grid = std::make_unique<DataGrid>(ds);
+        m_grid->setColumns({{QStringLiteral("CARI_KODU")}, {QStringLiteral("UNVANI")}});
+        m_grid->setFilterRowVisible(true);
+        type(m_grid->filterEditor(QStringLiteral("UNVANI")), QStringLiteral("is"));
+        QCOMPARE(ds->recordCount(), 2);
+        type(m_grid->filterEditor(QStringLiteral("CARI_KODU")), QStringLiteral("c3"));
+        QCOMPARE(column(*m_grid, QStringLiteral("UNVANI")), QStringList{QStringLiteral("İSKENDERUN")});
+        QTest::keyClick(m_grid->filterEditor(QStringLiteral("UNVANI")), Qt::Key_Backspace);
+        QTest::keyClick(m_grid->filterEditor(QStringLiteral("UNVANI")), Qt::Key_Backspace);
+        QCOMPARE(ds->filter().size(), 1);
+        QCOMPARE(ds->recordCount(), 1);
+    }
+
+    void filterPromptShowsUntilSomethingIsTypedAndClearFilterEmptiesAll()
+    {
+        addCustomers({QStringLiteral("İSTANBUL"), QStringLiteral("ANKARA")});
+        DataSet* ds = m_dm->Tbl_Cari_Kart;
+        ds->open();
+        m_grid = std::make_unique<DataGrid>(ds);
+        m_grid->setColumns({{QStringLiteral("CARI_KODU")}, {QStringLiteral("UNVANI")}});
+        QVERIFY(!m_grid->isFilterPromptShown());
+        m_grid->setFilterRowVisible(true, QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
+        m_grid->show();
+        QCOMPARE(m_grid->filterPrompt(), QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
+        QVERIFY(m_grid->isFilterPromptShown());
+        type(m_grid->filterEditor(QStringLiteral("UNVANI")), QStringLiteral("an"));
+        QVERIFY(!m_grid->isFilterPromptShown());
+        QCOMPARE(ds->recordCount(), 1);
+        m_grid->clearFilter();
+        QCOMPARE(m_grid->filterEditor(QStringLiteral("UNVANI"))->text(), QString());
+        QVERIFY(!ds->isFiltered());
+        QCOMPARE(ds->recordCount(), 2);
+        QVERIFY(m_grid->isFilterPromptShown());
+        // The cursor in a filter cell hides the prompt too; typing there goes to that column.
+        m_grid->focusFilterCell(QStringLiteral("CARI_KODU"));
+        QCOMPARE(m_grid->window()->focusWidget(), m_grid->filterEditor(QStringLiteral("CARI_KODU")));
+        QVERIFY(!m_grid->isFilterPromptShown());
+        // Hiding the filter row takes its filter away.
+        type(m_grid->filterEditor(QStringLiteral("CARI_KODU")), QStringLiteral("c2"));
+        QCOMPARE(ds->recordCount(), 1);
+        m_grid->setFilterRowVisible(false);
+        QVERIFY(!ds->isFiltered());
+        QVERIFY(!m_grid->filterEditor(QStringLiteral("CARI_KODU")));
+    }
+
+    void filterEditorsStayUnderTheirColumns()
+    {
+        DataGrid& grid = productGrid(productColumns());
+        Column unfiltered{QStringLiteral("BIRIM_FIYAT")};
+        unfiltered.filterable = false;
+        grid.addColumn(unfiltered);
+        grid.setFilterRowVisible(true);
+        QHeaderView* header = grid.view()->horizontalHeader();
+        QVERIFY(!grid.filterEditor(QStringLiteral("BIRIM_FIYAT")));
+        QVERIFY(grid.filterEditor(QStringLiteral("ID"))->isHidden()); // hidden column
+        auto check = [&](const QString& field) {
+            const int col = grid.columnIndex(field);
+            QLineEdit* editor = grid.filterEditor(field);
+            QVERIFY(!editor->isHidden());
+            const QPoint at = editor->mapTo(header, QPoint(0, 0));
+            QCOMPARE(at.x(), header->sectionViewportPosition(col));
+            QCOMPARE(editor->width(), header->sectionSize(col));
+            QCOMPARE(at.y() + editor->height(), header->height()); // under the captions
+        };
+        check(QStringLiteral("STOK_ADI"));
+        check(QStringLiteral("BIRIM"));
+        header->resizeSection(grid.columnIndex(QStringLiteral("STOK_KODU")), 400);
+        check(QStringLiteral("STOK_ADI"));
+        header->moveSection(header->visualIndex(grid.columnIndex(QStringLiteral("BIRIM"))), 0);
+        check(QStringLiteral("BIRIM"));
+        check(QStringLiteral("STOK_KODU"));
+        grid.view()->horizontalScrollBar()->setValue(grid.view()->horizontalScrollBar()->maximum());
+        QVERIFY(grid.view()->horizontalScrollBar()->value() > 0);
+        check(QStringLiteral("STOK_ADI"));
+        grid.view()->setColumnHidden(grid.columnIndex(QStringLiteral("STOK_ADI")), true);
+        QCoreApplication::processEvents(); // the header lays its sections out again when posted events run
+        QVERIFY(grid.filterEditor(QStringLiteral("STOK_ADI"))->isHidden());
+    }
+
+    void keysInTheFilterRowLeadBackToTheRows()
+    {
+        DataGrid& grid = productGrid(productColumns());
+        grid.setFilterRowVisible(true);
+        grid.focusFilterCell(QStringLiteral("STOK_ADI"));
+        QCOMPARE(grid.window()->focusWidget(), grid.filterEditor(QStringLiteral("STOK_ADI")));
+        // Rows filtered while the cursor is in the filter row keep it there.
+        type(grid.filterEditor(QStringLiteral("STOK_ADI")), QStringLiteral("ç"));
+        QCOMPARE(grid.window()->focusWidget(), grid.filterEditor(QStringLiteral("STOK_ADI")));
+        QTest::keyClick(grid.filterEditor(QStringLiteral("STOK_ADI")), Qt::Key_Down);
+        QVERIFY(grid.currentEditor());
+        QCOMPARE(grid.window()->focusWidget(), grid.currentEditor());
+        QCOMPARE(grid.cellText(grid.view()->currentIndex().row(), QStringLiteral("STOK_ADI")), QStringLiteral("ÇAY"));
+    }
+
+    // --- footer
+
+    void footerCountsAndSumsTheVisibleRows_data()
+    {
+        QTest::addColumn<QString>("codeFilter");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("sum");
+        QTest::newRow("all") << "" << "Kayıt: 4" << "15,80 ";
+        QTest::newRow("0.10 + 0.20") << "A" << "Kayıt: 2" << "0,30 ";
+        QTest::newRow("one") << "B1" << "Kayıt: 1" << "12,50 ";
+        QTest::newRow("none") << "X" << "Kayıt: 0" << "0,00 ";
+    }
+    void footerCountsAndSumsTheVisibleRows()
+    {
+        QFETCH(QString, codeFilter);
+        QFETCH(QString, count);
+        QFETCH(QString, sum);
+        Column code{QStringLiteral("STOK_KODU")};
+        code.footer = Column::Summary::Count;
+        code.footerFormat = QStringLiteral("Kayıt: ,0");
+        Column price{QStringLiteral("BIRIM_FIYAT")};
+        price.footer = Column::Summary::Sum;
+        price.footerFormat = QStringLiteral(",0.00 ;-,0.00 ");
+        DataGrid& grid = productGrid({code, price});
+        grid.setFilterRowVisible(true);
+        grid.setFooterVisible(true);
+        type(grid.filterEditor(QStringLiteral("STOK_KODU")), codeFilter);
+        QCOMPARE(grid.footerText(QStringLiteral("STOK_KODU")), count);
+        QCOMPARE(grid.footerText(QStringLiteral("BIRIM_FIYAT")), sum);
+        // The labels take the same texts once the event loop has run.
+        QCoreApplication::processEvents();
+        QCOMPARE(grid.findChild<QLabel*>(QStringLiteral("footer_BIRIM_FIYAT"))->text(), sum);
+    }
+
+    void footerFollowsEditsInsertsAndDeletes()
+    {
+        Column code{QStringLiteral("STOK_KODU")};
+        code.footer = Column::Summary::Count;
+        code.footerFormat = QStringLiteral("Kayıt: ,0");
+        Column price{QStringLiteral("BIRIM_FIYAT")};
+        price.footer = Column::Summary::Sum;
+        price.footerFormat = QStringLiteral(",0.00 ;-,0.00 ");
+        DataGrid& grid = productGrid({code, price});
+        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        QCOMPARE(grid.footerText(QStringLiteral("BIRIM_FIYAT")), QStringLiteral("15,80 "));
+        ds->setRecNo(2);
+        ds->setValue(QStringLiteral("BIRIM_FIYAT"), QVariant::fromValue(dec("-20")));
+        QCOMPARE(grid.footerText(QStringLiteral("BIRIM_FIYAT")), QStringLiteral("-16,70 "));
+        ds->cancel();
+        QCOMPARE(grid.footerText(QStringLiteral("BIRIM_FIYAT")), QStringLiteral("15,80 "));
+        ds->append();
+        QCOMPARE(grid.footerText(QStringLiteral("STOK_KODU")), QStringLiteral("Kayıt: 5"));
+        QCOMPARE(grid.footerText(QStringLiteral("BIRIM_FIYAT")), QStringLiteral("15,80 "));
+        ds->cancel();
+        ds->first();
+        ds->remove();
+        QCOMPARE(grid.footerText(QStringLiteral("STOK_KODU")), QStringLiteral("Kayıt: 3"));
+        QCOMPARE(grid.footerText(QStringLiteral("BIRIM_FIYAT")), QStringLiteral("15,70 "));
+    }
+
+    // --- grouping strip
+
+    void groupingStripIsACaptionOnly()
+    {
+        DataGrid& grid = productGrid(productColumns());
+        auto* strip = grid.findChild<QLabel*>(QStringLiteral("groupBox"));
+        QVERIFY(strip);
+        QVERIFY(strip->isHidden());
+        grid.setGroupBoxVisible(true);
+        QVERIFY(!strip->isHidden());
+        QCOMPARE(strip->text(), QStringLiteral("Gruplamak istediğiniz kolon başlığını buraya sürükleyin"));
+    }
+};
+
+QTEST_MAIN(TestDataGrid)
+#include "test_data_grid.moc"

@@ -1,0 +1,442 @@
+#include "connection.h"
+#include "dataset.h"
+#include "decimal.h"
+#include "format_settings.h"
+#include "frm_datamodule.h"
+#include "statement.h"
+#include "test_databases.h"
+#include "transaction.h"
+#include "vertical_grid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using Row = VerticalGrid::Row;
+using Kind = VerticalGrid::Row::Kind;
+
+namespace {
+
+// QTest::keyClicks drops letters outside Latin-1 (ı, ş, İ), so each one goes as its own event.
+void type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+QString textOf(QWidget* editor)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        return line->text();
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        return combo->currentText();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(editor))
+        return memo->toPlainText();
+    return QStringLiteral("<no editor>");
+}
+
+void loseFocus(QWidget* editor)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(editor, &out);
+}
+
+} // namespace
+
+// The one-record editor of the customer, product and settings forms.
+class TestVerticalGrid : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestFolder> m_folder;
+    std::unique_ptr<TFrm_DataModule> m_dm;
+    std::unique_ptr<VerticalGrid> m_grid;
+
+    void exec(const QString& sql)
+    {
+        Statement s(m_dm->Database, m_dm->Transaction);
+        s.setSql(sql);
+        s.execute();
+    }
+
+    // Two customers, the customer card's rows: categories, a row that takes no focus, a
+    // hidden one, a read-only one and the masked and password kinds.
+    VerticalGrid& customerGrid()
+    {
+        exec(QStringLiteral("INSERT INTO CARI_KART (ID, CARI_KODU, UNVANI, OZEL_KOD, ADRES_1, ADRES_2, VERGI_DAIRESI, VERGI_NO) "
+                            "VALUES (GEN_ID(GEN_CARI_KART_ID, 1), 'C1', 'İSTANBUL GIDA', 'Ö1', 'BAĞDAT CAD.', 'KADIKÖY', "
+                            "'KOZYATAĞI', '1234567890')"));
+        exec(QStringLiteral("INSERT INTO CARI_KART (ID, CARI_KODU, UNVANI) VALUES (GEN_ID(GEN_CARI_KART_ID, 1), 'C2', 'IĞDIR YAPI')"));
+        m_dm->Transaction->commitRetaining();
+        m_dm->Tbl_Cari_Kart->open();
+        m_grid = std::make_unique<VerticalGrid>(m_dm->Tbl_Cari_Kart);
+        Row title(Kind::Text, QStringLiteral("UNVANI"), QStringLiteral("Ünvanı"));
+        title.focusable = false;
+        Row code(Kind::Password, QStringLiteral("OZEL_KOD"), QStringLiteral("Özel Kod"));
+        Row hidden(Kind::Text, QStringLiteral("ID"), QStringLiteral("No"));
+        hidden.visible = false;
+        Row office(Kind::Text, QStringLiteral("VERGI_DAIRESI"), QStringLiteral("Vergi Dairesi"));
+        office.readOnly = true;
+        Row taxNo(Kind::Masked, QStringLiteral("VERGI_NO"), QStringLiteral("Vergi No"));
+        taxNo.inputMask = QStringLiteral("9999999999;_");
+        m_grid->setRows({Row(Kind::Category, {}, QStringLiteral("Genel")),
+                         Row(Kind::Text, QStringLiteral("CARI_KODU"), QStringLiteral("Cari Kodu")), title, hidden,
+                         code, Row(Kind::Category, {}, QStringLiteral("Adres")),
+                         Row(Kind::Text, QStringLiteral("ADRES_1"), QStringLiteral("Adres 1")),
+                         Row(Kind::Text, QStringLiteral("ADRES_2"), QStringLiteral("Adres 2")), office, taxNo});
+        m_grid->resize(400, 400);
+        m_grid->show();
+        return *m_grid;
+    }
+
+    // The settings row: numbers in a text row and a value list, a long note.
+    VerticalGrid& settingsGrid()
+    {
+        m_dm->Tbl_Tanimlar->open();
+        m_grid = std::make_unique<VerticalGrid>(m_dm->Tbl_Tanimlar);
+        Row decimals(Kind::ValueList, QStringLiteral("PARA_ONDALIK"), QStringLiteral("Fiyat ondalığı"));
+        decimals.values = {{QStringLiteral("0"), QStringLiteral("Yok")},
+                           {QStringLiteral("2"), QStringLiteral("2 hane")},
+                           {QStringLiteral("3"), QStringLiteral("3 hane")}};
+        Row series(Kind::DropDown, QStringLiteral("SERI"), QStringLiteral("Seri"));
+        series.items = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+        m_grid->setRows({Row(Kind::Text, QStringLiteral("VARSAYILAN_KDV"), QStringLiteral("KDV")), decimals, series,
+                         Row(Kind::Memo, QStringLiteral("GENEL_NOT"), QStringLiteral("Not")),
+                         Row(Kind::Text, QStringLiteral("FATURA_NO"), QStringLiteral("Fatura No"))});
+        m_grid->show();
+        return *m_grid;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        FormatSettings::global().applyMainWindowFormats();
+    }
+
+    void init()
+    {
+        m_folder = std::make_unique<TestFolder>();
+        m_dm = std::make_unique<TFrm_DataModule>();
+        m_dm->Database->open(m_folder->newCompanyDatabase());
+    }
+
+    void cleanup()
+    {
+        m_grid.reset();
+        m_dm.reset();
+        m_folder.reset();
+    }
+
+    void showsTheCurrentRowAndFollowsIt()
+    {
+        VerticalGrid& grid = customerGrid();
+        DataSet* ds = m_dm->Tbl_Cari_Kart;
+        QCOMPARE(textOf(grid.editor(QStringLiteral("CARI_KODU"))), QStringLiteral("C1"));
+        QCOMPARE(textOf(grid.editor(QStringLiteral("unvani"))), QStringLiteral("İSTANBUL GIDA"));
+        QCOMPARE(textOf(grid.editor(QStringLiteral("ADRES_2"))), QStringLiteral("KADIKÖY"));
+        QCOMPARE(textOf(grid.editor(QStringLiteral("VERGI_NO"))), QStringLiteral("1234567890"));
+        ds->next();
+        QCOMPARE(textOf(grid.editor(QStringLiteral("CARI_KODU"))), QStringLiteral("C2"));
+        QCOMPARE(textOf(grid.editor(QStringLiteral("UNVANI"))), QStringLiteral("IĞDIR YAPI"));
+        QCOMPARE(textOf(grid.editor(QStringLiteral("ADRES_2"))), QString());
+        // A change made by the form shows at once.
+        ds->setValue(QStringLiteral("ADRES_2"), QStringLiteral("MERKEZ"));
+        QCOMPARE(textOf(grid.editor(QStringLiteral("ADRES_2"))), QStringLiteral("MERKEZ"));
+        ds->cancel();
+        QCOMPARE(textOf(grid.editor(QStringLiteral("ADRES_2"))), QString());
+        // Closed: nothing to show or edit.
+        ds->close();
+        QCOMPARE(textOf(grid.editor(QStringLiteral("CARI_KODU"))), QString());
+        QVERIFY(!grid.editor(QStringLiteral("CARI_KODU"))->isEnabled());
+        ds->open();
+        QCOMPARE(textOf(grid.editor(QStringLiteral("CARI_KODU"))), QStringLiteral("C1"));
+        QVERIFY(grid.editor(QStringLiteral("CARI_KODU"))->isEnabled());
+    }
+
+    void categoryRowsAreBoldCaptionsWithoutAnEditor()
+    {
+        VerticalGrid& grid = customerGrid();
+        QCOMPARE(grid.rowCount(), 10);
+        QCOMPARE(grid.row(0).kind, Kind::Category);
+        QLabel* caption = grid.captionLabel(0);
+        QVERIFY(caption);
+        QCOMPARE(caption->text(), QStringLiteral("Genel"));
+        QVERIFY(caption->font().bold());
+        QVERIFY(!grid.captionLabel(1)->font().bold());
+        QCOMPARE(grid.captionLabel(5)->text(), QStringLiteral("Adres"));
+        // The category caption spans the caption and the editor column.
+        QVERIFY(caption->width() > grid.captionLabel(1)->width());
+        QCOMPARE(grid.findChildren<QLineEdit*>().size(), 8); // no editor for the two categories
+    }
+
+    void rowKindsGetTheirEditors()
+    {
+        VerticalGrid& grid = customerGrid();
+        auto* password = qobject_cast<QLineEdit*>(grid.editor(QStringLiteral("OZEL_KOD")));
+        QVERIFY(password);
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QCOMPARE(password->text(), QStringLiteral("Ö1"));
+        QVERIFY(password->displayText() != password->text());
+        auto* masked = qobject_cast<QLineEdit*>(grid.editor(QStringLiteral("VERGI_NO")));
+        QCOMPARE(masked->inputMask(), QStringLiteral("9999999999;_"));
+        QVERIFY(qobject_cast<QLineEdit*>(grid.editor(QStringLiteral("VERGI_DAIRESI")))->isReadOnly());
+        QVERIFY(grid.editor(QStringLiteral("ID"))->isHidden());
+        QVERIFY(grid.captionLabel(grid.rowIndex(QStringLiteral("ID")))->isHidden());
+        QCOMPARE(grid.editor(QStringLiteral("UNVANI"))->focusPolicy(), Qt::NoFocus);
+        grid.setRowVisible(QStringLiteral("ID"), true);
+        QVERIFY(!grid.editor(QStringLiteral("ID"))->isHidden());
+    }
+
+    void enterWritesAndMovesToTheNextFocusableRow_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("skips a row without focus, a hidden row and a category")
+            << "CARI_KODU" << "C9" << "OZEL_KOD";
+        QTest::newRow("password") << "OZEL_KOD" << "GİZLİ" << "ADRES_1";
+        QTest::newRow("plain") << "ADRES_1" << "ŞİŞLİ" << "ADRES_2";
+        QTest::newRow("read-only rows still take the cursor") << "ADRES_2" << "BEŞİKTAŞ" << "VERGI_DAIRESI";
+        QTest::newRow("last row stays") << "VERGI_NO" << "9876543210" << "VERGI_NO";
+    }
+    void enterWritesAndMovesToTheNextFocusableRow()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, next);
+        VerticalGrid& grid = customerGrid();
+        DataSet* ds = m_dm->Tbl_Cari_Kart;
+        auto* editor = qobject_cast<QLineEdit*>(grid.editor(field));
+        editor->setFocus();
+        editor->selectAll();
+        type(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(ds->state(), DataSet::State::Edit);
+        QCOMPARE(ds->value(field).toString(), typed);
+        QCOMPARE(grid.window()->focusWidget(), grid.editor(next));
+        ds->post();
+        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
+                                        QStringLiteral("SELECT %1 FROM CARI_KART WHERE ID = 1").arg(field))
+                     .toString(),
+                 typed);
+    }
+
+    void leavingAnEditorWritesButVisitingWritesNothing()
+    {
+        VerticalGrid& grid = customerGrid();
+        DataSet* ds = m_dm->Tbl_Cari_Kart;
+        for (const char* field : {"CARI_KODU", "OZEL_KOD", "ADRES_1", "ADRES_2", "VERGI_DAIRESI", "VERGI_NO"}) {
+            QWidget* editor = grid.editor(QLatin1String(field));
+            editor->setFocus();
+            QTest::keyClick(editor, Qt::Key_Return);
+            loseFocus(editor);
+        }
+        QCOMPARE(ds->state(), DataSet::State::Browse);
+        // An emptied mask has only its blanks: that is no tax number.
+        ds->next();
+        loseFocus(grid.editor(QStringLiteral("VERGI_NO")));
+        QCOMPARE(ds->state(), DataSet::State::Browse);
+
+        auto* address = qobject_cast<QLineEdit*>(grid.editor(QStringLiteral("ADRES_1")));
+        type(address, QStringLiteral("ÇARŞI"));
+        loseFocus(address);
+        QCOMPARE(ds->state(), DataSet::State::Edit);
+        QCOMPARE(ds->value(QStringLiteral("ADRES_1")).toString(), QStringLiteral("ÇARŞI"));
+    }
+
+    void aReadOnlyRowIsNeverWritten()
+    {
+        VerticalGrid& grid = customerGrid();
+        auto* office = qobject_cast<QLineEdit*>(grid.editor(QStringLiteral("VERGI_DAIRESI")));
+        office->setText(QStringLiteral("BAŞKA")); // the form may write into it, the grid does not
+        QTest::keyClick(office, Qt::Key_Return);
+        QVERIFY(grid.commit());
+        QCOMPARE(m_dm->Tbl_Cari_Kart->state(), DataSet::State::Browse);
+        QCOMPARE(m_dm->Tbl_Cari_Kart->value(QStringLiteral("VERGI_DAIRESI")).toString(), QStringLiteral("KOZYATAĞI"));
+    }
+
+    void anEditorBeingTypedInKeepsItsTextWhenAnotherFieldChanges()
+    {
+        VerticalGrid& grid = customerGrid();
+        DataSet* ds = m_dm->Tbl_Cari_Kart;
+        auto* address = qobject_cast<QLineEdit*>(grid.editor(QStringLiteral("ADRES_1")));
+        address->setFocus();
+        address->selectAll();
+        type(address, QStringLiteral("YARIM"));
+        ds->setValue(QStringLiteral("ADRES_2"), QStringLiteral("ÜSKÜDAR"));
+        QCOMPARE(address->text(), QStringLiteral("YARIM"));
+        QCOMPARE(textOf(grid.editor(QStringLiteral("ADRES_2"))), QStringLiteral("ÜSKÜDAR"));
+        // Another record is another matter: its values replace everything.
+        ds->next();
+        QCOMPARE(address->text(), QString());
+    }
+
+    void datesAndTimes_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVariant>("stored"); // invalid QVariant: refused
+        QTest::newRow("date") << "TARIH" << "1.2.2017" << QVariant(QDate(2017, 2, 1));
+        QTest::newRow("impossible date") << "TARIH" << "31.02.2016" << QVariant();
+        QTest::newRow("emptied date") << "VADE_TARIHI" << "" << QVariant(QVariant::fromValue(nullptr));
+        QTest::newRow("time") << "SAAT" << "9:05" << QVariant(QTime(9, 5));
+        QTest::newRow("impossible time") << "SAAT" << "24:10" << QVariant();
+    }
+    void datesAndTimes()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QVariant, stored);
+        exec(QStringLiteral("INSERT INTO IRSALIYE_UST (ID, TARIH, VADE_TARIHI, SAAT, EVRAK_NO, SERI) "
+                            "VALUES (1, '2016-12-31', '2017-01-30', '14:30:00', 1, 'A')"));
+        m_dm->Transaction->commitRetaining();
+        DataSet* ds = m_dm->Tbl_Irsaliye_Ust;
+        ds->open();
+        m_grid = std::make_unique<VerticalGrid>(ds);
+        m_grid->setRows({Row(Kind::Date, QStringLiteral("TARIH"), QStringLiteral("Tarih")),
+                         Row(Kind::Date, QStringLiteral("VADE_TARIHI"), QStringLiteral("Vade")),
+                         Row(Kind::Time, QStringLiteral("SAAT"), QStringLiteral("Saat"))});
+        QCOMPARE(textOf(m_grid->editor(QStringLiteral("TARIH"))), QStringLiteral("31.12.2016"));
+        QCOMPARE(textOf(m_grid->editor(QStringLiteral("SAAT"))), QStringLiteral("14:30"));
+        QSignalSpy invalid(m_grid.get(), &VerticalGrid::invalidInput);
+        auto* editor = qobject_cast<QLineEdit*>(m_grid->editor(field));
+        const QString before = editor->text();
+        editor->clear();
+        type(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        if (stored.isValid()) {
+            QCOMPARE(invalid.count(), 0);
+            if (stored.isNull())
+                QVERIFY(ds->value(field).isNull());
+            else
+                QCOMPARE(ds->value(field), stored);
+        } else {
+            QCOMPARE(invalid.count(), 1);
+            QCOMPARE(invalid.first().at(0).toString(), field);
+            QCOMPARE(invalid.first().at(1).toString(), typed);
+            QCOMPARE(ds->state(), DataSet::State::Browse);
+            QCOMPARE(editor->text(), before);
+        }
+    }
+
+    void numbersInATextRow_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // plain decimal; empty: refused
+        QTest::newRow("decimal") << "VARSAYILAN_KDV" << "18,5" << "18.5";
+        QTest::newRow("grouped") << "VARSAYILAN_KDV" << "1.000" << "1000";
+        QTest::newRow("letters") << "VARSAYILAN_KDV" << "on sekiz" << "";
+        QTest::newRow("integer") << "FATURA_NO" << "42" << "42";
+        QTest::newRow("fraction into an integer") << "FATURA_NO" << "4,2" << "";
+    }
+    void numbersInATextRow()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        VerticalGrid& grid = settingsGrid();
+        DataSet* ds = m_dm->Tbl_Tanimlar;
+        QCOMPARE(textOf(grid.editor(QStringLiteral("VARSAYILAN_KDV"))), QStringLiteral("20"));
+        QSignalSpy invalid(&grid, &VerticalGrid::invalidInput);
+        auto* editor = qobject_cast<QLineEdit*>(grid.editor(field));
+        const QString before = editor->text();
+        editor->clear();
+        type(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        if (stored.isEmpty()) {
+            QCOMPARE(invalid.count(), 1);
+            QCOMPARE(ds->state(), DataSet::State::Browse);
+            QCOMPARE(editor->text(), before);
+        } else {
+            QCOMPARE(invalid.count(), 0);
+            QCOMPARE(ds->field(field).asDecimal(), *Decimal::fromString(stored));
+            ds->post();
+            ds->refresh();
+            QCOMPARE(ds->field(field).asDecimal(), *Decimal::fromString(stored));
+        }
+    }
+
+    void valueListShowsCaptionsAndStoresValues()
+    {
+        VerticalGrid& grid = settingsGrid();
+        DataSet* ds = m_dm->Tbl_Tanimlar;
+        auto* combo = qobject_cast<QComboBox*>(grid.editor(QStringLiteral("PARA_ONDALIK")));
+        QVERIFY(combo);
+        QVERIFY(!combo->isEditable());
+        QCOMPARE(combo->currentText(), QStringLiteral("2 hane"));
+        QTest::keyClick(combo, Qt::Key_Down); // a choice from the list is a finished edit
+        QCOMPARE(ds->state(), DataSet::State::Edit);
+        QCOMPARE(ds->value(QStringLiteral("PARA_ONDALIK")).toInt(), 3);
+        ds->post();
+        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->Transaction, QStringLiteral("SELECT PARA_ONDALIK FROM TANIMLAR"))
+                     .toInt(),
+                 3);
+        // A stored value the list does not have shows nothing and is left alone.
+        ds->setValue(QStringLiteral("PARA_ONDALIK"), 5);
+        QCOMPARE(combo->currentIndex(), -1);
+        QVERIFY(grid.commit());
+        QCOMPARE(ds->value(QStringLiteral("PARA_ONDALIK")).toInt(), 5);
+    }
+
+    void dropDownTakesSuggestionsAndTypedValues()
+    {
+        VerticalGrid& grid = settingsGrid();
+        DataSet* ds = m_dm->Tbl_Tanimlar;
+        auto* combo = qobject_cast<QComboBox*>(grid.editor(QStringLiteral("SERI")));
+        QVERIFY(combo);
+        QVERIFY(combo->isEditable());
+        QCOMPARE(combo->currentText(), QStringLiteral("A"));
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(ds->value(QStringLiteral("SERI")).toString(), QStringLiteral("B"));
+        combo->lineEdit()->selectAll();
+        type(combo, QStringLiteral("ÖZEL"));
+        QTest::keyClick(combo, Qt::Key_Return);
+        QCOMPARE(ds->value(QStringLiteral("SERI")).toString(), QStringLiteral("ÖZEL"));
+        QCOMPARE(grid.window()->focusWidget(), grid.editor(QStringLiteral("GENEL_NOT")));
+    }
+
+    void memoKeepsLinesAndWritesOnLeaving()
+    {
+        VerticalGrid& grid = settingsGrid();
+        DataSet* ds = m_dm->Tbl_Tanimlar;
+        auto* memo = qobject_cast<QPlainTextEdit*>(grid.editor(QStringLiteral("GENEL_NOT")));
+        QVERIFY(memo);
+        memo->setFocus();
+        type(memo, QStringLiteral("Birinci satır"));
+        QTest::keyClick(memo, Qt::Key_Return); // a new line, not the next row
+        type(memo, QStringLiteral("İkinci"));
+        QCOMPARE(ds->state(), DataSet::State::Browse);
+        QCOMPARE(grid.window()->focusWidget(), memo);
+        loseFocus(memo);
+        QCOMPARE(ds->value(QStringLiteral("GENEL_NOT")).toString(), QStringLiteral("Birinci satır\nİkinci"));
+    }
+
+    void commitWritesEveryEditorAndReportsTheWrongOne()
+    {
+        VerticalGrid& grid = settingsGrid();
+        DataSet* ds = m_dm->Tbl_Tanimlar;
+        QSignalSpy invalid(&grid, &VerticalGrid::invalidInput);
+        qobject_cast<QLineEdit*>(grid.editor(QStringLiteral("FATURA_NO")))->setText(QStringLiteral("77"));
+        qobject_cast<QLineEdit*>(grid.editor(QStringLiteral("VARSAYILAN_KDV")))->setText(QStringLiteral("x"));
+        QVERIFY(!grid.commit());
+        QCOMPARE(invalid.count(), 1);
+        QCOMPARE(invalid.first().at(0).toString(), QStringLiteral("VARSAYILAN_KDV"));
+        QCOMPARE(ds->value(QStringLiteral("FATURA_NO")).toInt(), 77);
+        QCOMPARE(ds->field(QStringLiteral("VARSAYILAN_KDV")).asDecimal(), Decimal::fromInt(20));
+        // reload() throws away what was typed and not written.
+        qobject_cast<QLineEdit*>(grid.editor(QStringLiteral("FATURA_NO")))->setText(QStringLiteral("88"));
+        grid.reload();
+        QCOMPARE(textOf(grid.editor(QStringLiteral("FATURA_NO"))), QStringLiteral("77"));
+    }
+};
+
+QTEST_MAIN(TestVerticalGrid)
+#include "test_vertical_grid.moc"

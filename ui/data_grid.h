@@ -1,0 +1,216 @@
+#pragma once
+
+#include "dataset.h"
+#include "dataset_model.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QTableView>
+#include <QWidget>
+
+class ColumnStrip;
+class DataGrid;
+class DataGridDelegate;
+class DataGridHeader;
+class DataGridModel;
+class NumberFormatItem;
+class QLabel;
+class QLineEdit;
+class QTimer;
+
+// The table part of a DataGrid. Forms give it the object name their screens know it by.
+class DataGridView : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit DataGridView(DataGrid* grid);
+
+    DataGrid* grid() const { return m_grid; }
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    friend class DataGrid;
+    friend class DataGridDelegate;
+    // Opens the editor without taking the keyboard from a widget outside the grid.
+    bool openEditorAt(const QModelIndex& index);
+    // Closes the open editor without writing it (its row is no longer the data set's).
+    void dropEditor();
+
+    DataGrid* m_grid;
+    bool m_changingCurrent = false;
+};
+
+// A grid over a data set: optional grouping strip, optional filter row under the column
+// headers, the table and an optional footer. The view's current row and the data set's
+// current row follow each other. The grid never inserts or deletes rows; the form does.
+class DataGrid : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Column
+    {
+        enum class Summary { None, Count, Sum };
+
+        Column() = default;
+        Column(const QString& field, const QString& caption = {}, int width = 0)
+            : field(field)
+            , caption(caption)
+            , width(width)
+        {
+        }
+
+        QString field;
+        QString caption;
+        int width = 0;
+        bool visible = true;
+        bool focusable = true;
+        bool readOnly = false;
+        Qt::Alignment alignment = {};
+        // A number pattern (",0.00 ;-,0.00 ") or a date/time pattern ("dd.mm.yyyy", "HH:mm ").
+        QString displayFormat;
+        // Prices and quantities follow the company's item live; it wins over displayFormat.
+        NumberFormatItem* numberFormat = nullptr;
+        // Stores the list's key, shows the list's name.
+        DataSet* lookupList = nullptr;
+        QString lookupKeyField;  // "ID" when empty
+        QString lookupListField;
+        Summary footer = Summary::None;
+        QString footerFormat; // "Kayıt: ,0", ",0.00 ;-,0.00 "
+        bool filterable = true;
+    };
+
+    enum class Move { Next, Previous };
+
+    explicit DataGrid(QWidget* parent = nullptr);
+    explicit DataGrid(DataSet* dataSet, QWidget* parent = nullptr);
+    ~DataGrid() override;
+
+    // Either a data set (the grid makes its own model) or a shared model of the data module.
+    void setDataSet(DataSet* dataSet);
+    void setModel(DataSetModel* model);
+    DataSet* dataSet() const;
+    DataSetModel* model() const;
+    DataGridView* view() const { return m_view; }
+
+    // --- columns; fields are found by name when the data set has them (after it opens)
+    int addColumn(const Column& column);
+    void setColumns(const QList<Column>& columns);
+    const Column& column(int index) const;
+    int columnCount() const;
+    int columnIndex(const QString& field) const;
+
+    void sortByColumn(const QString& field, Qt::SortOrder order = Qt::AscendingOrder);
+    // Clicking a column header sorts by it (on by default).
+    void setHeaderSortingEnabled(bool enabled);
+
+    // --- modes and the current cell
+    void setRowSelect(bool rowSelect);
+    bool isRowSelect() const { return m_rowSelect; }
+    QString currentField() const;
+    bool setCurrentField(const QString& field);
+    // Moves like Enter/Tab (Next) or Shift+Tab (Previous) over the focusable cells.
+    bool moveCurrentCell(Move move);
+    QWidget* currentEditor() const;
+    // The text the grid shows for a cell (lookup name, number format, date).
+    QString cellText(int row, const QString& field) const;
+
+    // --- filter row
+    void setFilterRowVisible(bool visible, const QString& prompt = {});
+    bool isFilterRowVisible() const { return m_filterVisible; }
+    QString filterPrompt() const { return m_filterPrompt; }
+    bool isFilterPromptShown() const;
+    QLineEdit* filterEditor(const QString& field) const;
+    void focusFilterCell(const QString& field);
+    void clearFilter();
+
+    // --- footer
+    void setFooterVisible(bool visible);
+    bool isFooterVisible() const { return m_footerVisible; }
+    QString footerText(const QString& field) const;
+
+    // --- grouping strip: its caption only; the grid does not group rows
+    void setGroupBoxVisible(bool visible);
+    bool isGroupBoxVisible() const { return m_groupBoxVisible; }
+
+    static QString defaultFilterPrompt();
+    static QString groupBoxText();
+
+Q_SIGNALS:
+    // Row-select mode: double click or Enter on a row.
+    void rowActivated();
+    // Typed text that is not a value of the column; nothing was written.
+    void invalidInput(const QString& field, const QString& text);
+    // A data set operation the grid started failed (a post on leaving a row, a filter).
+    void dataError(const QString& message);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class DataGridView;
+    friend class DataGridDelegate;
+    friend class DataGridModel;
+
+    void init();
+    void connectDataSet();
+    void applyColumnLayout();
+    void rebuildFilterEditors();
+    void rebuildFooterCells();
+    void applyFilter();
+    void updateFilterPrompt();
+    void invalidateFooter();
+    void recomputeFooter() const;
+    void refreshFooterLabels();
+    void syncViewToDataSet();
+    void viewCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+    void ensureEditor();
+    void dropEditor();
+    void editorMove(QWidget* editor, Move move);
+    bool isFocusableColumn(int column) const;
+    QList<int> focusableColumnsInOrder() const;
+    int firstFocusableColumn() const;
+    void reportError(const QString& message);
+    void reportInvalidInput(const QString& field, const QString& text);
+    void onHeaderClicked(int section);
+
+    DataGridView* m_view = nullptr;
+    DataGridHeader* m_header = nullptr;
+    DataGridModel* m_gridModel = nullptr;
+    DataGridDelegate* m_delegate = nullptr;
+    QPointer<DataSetModel> m_model;
+    QPointer<DataSet> m_dataSet;
+    DataSetModel* m_ownModel = nullptr;
+    QList<QMetaObject::Connection> m_dataSetConnections;
+
+    QLabel* m_groupBox = nullptr;
+    bool m_groupBoxVisible = false;
+
+    bool m_filterVisible = false;
+    QString m_filterPrompt;
+    ColumnStrip* m_filterStrip = nullptr;
+    QLabel* m_filterPromptLabel = nullptr;
+    QList<QLineEdit*> m_filterEditors; // one per column, null where none
+    bool m_applyingFilter = false;
+
+    bool m_footerVisible = false;
+    ColumnStrip* m_footerStrip = nullptr;
+    QList<QLabel*> m_footerLabels;
+    mutable QStringList m_footerTexts;
+    mutable bool m_footerDirty = true;
+    QTimer* m_footerTimer = nullptr;
+
+    bool m_rowSelect = false;
+    bool m_syncing = false;
+    bool m_headerSorting = true;
+    bool m_sortingByHeader = false;
+    int m_sortSection = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    int m_lastColumn = -1;
+};

@@ -1,0 +1,185 @@
+#pragma once
+
+// Parts of DataGrid that forms do not use directly.
+
+#include "column.h"
+#include "data_grid.h"
+
+#include <QAbstractTableModel>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QHeaderView>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+#include <vector>
+
+// The grid's columns over the data set's rows. Values are read from the data set; row
+// changes arrive through the data set's model, so a shared model of the data module and
+// every grid on it see the same rows at the same moment.
+class DataGridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit DataGridModel(DataGrid* grid);
+
+    void setSource(DataSetModel* source);
+    DataSetModel* source() const { return m_source; }
+    DataSet* dataSet() const;
+
+    int addColumn(const DataGrid::Column& column);
+    void setColumns(const QList<DataGrid::Column>& columns);
+    const DataGrid::Column& column(int index) const { return m_columns[index]; }
+    int gridColumnCount() const { return int(m_columns.size()); }
+    int columnOf(const QString& field) const;
+
+    // The data set's field of a column, -1 while the data set does not have it.
+    int fieldOf(int column) const;
+    ColumnInfo::Kind kindOf(int column) const;
+    bool isLookup(int column) const { return m_columns[column].lookupList != nullptr; }
+    // The pattern numbers of the column are shown with (the item's, else displayFormat).
+    QString numberPattern(int column) const;
+    QString editPattern(int column) const;
+
+    QString displayText(int row, int column) const;
+    QString editText(int row, int column) const;
+    QString lookupName(int column, const QVariant& key) const;
+    QList<QPair<QVariant, QString>> lookupItems(int column) const;
+
+    // True between a structural change's "about to" and its end: the view's current index
+    // moves on its own then, and the data set must not be moved after it.
+    bool isChangingStructure() const { return m_changing > 0; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    struct Lookup
+    {
+        bool valid = false;
+        QList<QPair<QVariant, QString>> items;
+        QHash<QString, QString> names;
+    };
+
+    void connectColumn(int index);
+    void reconnectColumns();
+    void columnChanged(int column);
+    void lookupListChanged(DataSet* list);
+    void rebuildLookup(int column) const;
+    void resolveFields() const;
+
+    DataGrid* m_grid;
+    QPointer<DataSetModel> m_source;
+    QList<QMetaObject::Connection> m_sourceConnections;
+    QList<QMetaObject::Connection> m_columnConnections;
+    QList<DataGrid::Column> m_columns;
+    mutable std::vector<int> m_fields;
+    mutable int m_resolvedFieldCount = -1;
+    mutable std::vector<Lookup> m_lookups;
+    int m_changing = 0;
+};
+
+// Editors for the cells: a line editor for text, numbers and dates, a drop-down for lookups.
+// Enter and Tab write the editor and move on; focus leaving the grid writes but keeps the
+// editor open, so an edit in progress is never thrown away.
+class DataGridDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit DataGridDelegate(DataGrid* grid);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+
+    QWidget* editor() const { return m_editor; }
+    QModelIndex editorIndex() const { return m_index; }
+    // Writes the editor to its cell. False when its text is not a value of the column
+    // (the grid has reported it and the editor shows the stored value again).
+    bool commit(QWidget* editor) const;
+    // Whether the editor shows something other than the stored value.
+    bool isChanged(QWidget* editor) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    DataGrid* m_grid;
+    mutable QPointer<QWidget> m_editor;
+    mutable QPersistentModelIndex m_index;
+};
+
+// Column headers with room below them for the filter row.
+class DataGridHeader : public QHeaderView
+{
+    Q_OBJECT
+
+public:
+    explicit DataGridHeader(QWidget* parent = nullptr);
+
+    void setExtraHeight(int height);
+    int extraHeight() const { return m_extra; }
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void geometryChanged();
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int m_extra = 0;
+};
+
+// A row of widgets, one per column, kept under the column's header section: it follows
+// section resizes and moves, hidden columns and horizontal scrolling.
+class ColumnStrip : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ColumnStrip(QHeaderView* header, QWidget* parent);
+
+    void setCell(int column, QWidget* widget);
+    QWidget* cell(int column) const { return m_cells.value(column); }
+    void clearCells();
+    // The part of the strip that lies under the header's sections.
+    void setArea(int x, int width);
+    QWidget* area() const { return m_area; }
+    void relayout();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QHeaderView* m_header;
+    QWidget* m_area;
+    QHash<int, QWidget*> m_cells;
+};
+
+// A drop-down whose typed letters select the first name that begins with them, with
+// Turkish case folding (typing "ı" finds "IĞDIR", "i" finds "İZMİR").
+class LookupComboBox : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit LookupComboBox(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QString m_search;
+    QElapsedTimer m_typed;
+};

@@ -1,0 +1,34 @@
+#include "error_display.h"
+
+#include "db_error.h"
+#include "message_service.h"
+
+#include <QGuiApplication>
+
+namespace ErrorDisplay {
+
+void show(QWidget* parent, const QString& text)
+{
+    MessageService::show(parent, text, QGuiApplication::applicationDisplayName(), MessageService::Icon::Error);
+}
+
+void show(QWidget* parent, const std::exception& error)
+{
+    if (const auto* db = dynamic_cast<const DbError*>(&error))
+        show(parent, db->message());
+    else
+        show(parent, QString::fromUtf8(error.what()));
+}
+
+bool run(QWidget* parent, const std::function<void()>& command)
+{
+    try {
+        command();
+        return true;
+    } catch (const std::exception& e) {
+        show(parent, e);
+        return false;
+    }
+}
+
+} // namespace ErrorDisplay

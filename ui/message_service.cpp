@@ -1,0 +1,91 @@
+#include "message_service.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+MessageService::Responder& responder()
+{
+    static MessageService::Responder r;
+    return r;
+}
+
+MessageService::FileResponder& fileResponder()
+{
+    static MessageService::FileResponder r;
+    return r;
+}
+
+QMessageBox::Icon toQt(MessageService::Icon icon)
+{
+    switch (icon) {
+    case MessageService::Icon::Information: return QMessageBox::Information;
+    case MessageService::Icon::Warning: return QMessageBox::Warning;
+    case MessageService::Icon::Error: return QMessageBox::Critical;
+    case MessageService::Icon::Question: return QMessageBox::Question;
+    case MessageService::Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons toQt(MessageService::Buttons buttons)
+{
+    switch (buttons) {
+    case MessageService::Buttons::Ok: return QMessageBox::Ok;
+    case MessageService::Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MessageService::Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageService::Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+} // namespace
+
+MessageService::Answer MessageService::show(QWidget* parent, const Message& message)
+{
+    if (responder())
+        return responder()(message);
+    QMessageBox box(toQt(message.icon), message.title, message.text, toQt(message.buttons), parent);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    case QMessageBox::Cancel: return Answer::Cancel;
+    default: return message.buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+    }
+}
+
+MessageService::Answer MessageService::show(QWidget* parent, const QString& text, const QString& title, Icon icon,
+                                            Buttons buttons)
+{
+    return show(parent, Message{text, title, icon, buttons});
+}
+
+bool MessageService::confirm(QWidget* parent, const QString& text, const QString& title, Icon icon)
+{
+    return show(parent, text, title, icon, Buttons::YesNo) == Answer::Yes;
+}
+
+QString MessageService::fileName(QWidget* parent, const FileRequest& request)
+{
+    if (fileResponder())
+        return fileResponder()(request);
+    QFileDialog dialog(parent, request.caption, request.directory, request.filter);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!request.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+void MessageService::setResponder(Responder r)
+{
+    responder() = std::move(r);
+}
+
+void MessageService::setFileResponder(FileResponder r)
+{
+    fileResponder() = std::move(r);
+}

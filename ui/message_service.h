@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// Every message box and file dialog of the program goes through here, so a test can answer
+// them without a modal loop and see what the user would have been told.
+class MessageService
+{
+public:
+    enum class Icon { None, Information, Warning, Error, Question };
+    enum class Buttons { Ok, YesNo, OkCancel, YesNoCancel };
+    enum class Answer { Ok, Yes, No, Cancel };
+
+    struct Message
+    {
+        QString text;
+        QString title;
+        Icon icon = Icon::Information;
+        Buttons buttons = Buttons::Ok;
+    };
+
+    struct FileRequest
+    {
+        bool save = false;
+        QString caption;
+        QString directory;
+        QString filter;
+        QString defaultSuffix;
+    };
+
+    using Responder = std::function<Answer(const Message&)>;
+    using FileResponder = std::function<QString(const FileRequest&)>;
+
+    static Answer show(QWidget* parent, const Message& message);
+    static Answer show(QWidget* parent, const QString& text, const QString& title, Icon icon,
+                       Buttons buttons = Buttons::Ok);
+    // A question that acts on Yes only.
+    static bool confirm(QWidget* parent, const QString& text, const QString& title,
+                        Icon icon = Icon::Question);
+
+    // An empty result means the user cancelled.
+    static QString fileName(QWidget* parent, const FileRequest& request);
+
+    // Tests answer here instead of a user; nullptr restores the real dialogs.
+    static void setResponder(Responder responder);
+    static void setFileResponder(FileResponder responder);
+};

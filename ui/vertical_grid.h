@@ -1,0 +1,106 @@
+#pragma once
+
+#include "dataset.h"
+
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QGridLayout;
+class QLabel;
+
+// One record of a data set (its current row) shown as a column of captions and editors,
+// one row per field, with category rows as bold headings between them. Editors follow the
+// data set's current row; a finished edit (Enter, leaving the editor, a pick from a list)
+// is written to the row with setValue. Posting is the form's decision.
+class VerticalGrid : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Row
+    {
+        enum class Kind { Category, Text, Masked, Password, Date, Time, DropDown, ValueList, Memo };
+
+        Row() = default;
+        Row(Kind kind, const QString& field, const QString& caption)
+            : kind(kind)
+            , field(field)
+            , caption(caption)
+        {
+        }
+
+        Kind kind = Kind::Text;
+        QString field;
+        QString caption;
+        bool visible = true;
+        bool focusable = true;
+        bool readOnly = false;
+        QString inputMask;                     // Masked
+        QStringList items;                     // DropDown: suggestions; typed values are taken too
+        QList<QPair<QString, QString>> values; // ValueList: stored value, shown caption
+    };
+
+    explicit VerticalGrid(QWidget* parent = nullptr);
+    explicit VerticalGrid(DataSet* dataSet, QWidget* parent = nullptr);
+    ~VerticalGrid() override;
+
+    void setDataSet(DataSet* dataSet);
+    DataSet* dataSet() const { return m_dataSet; }
+
+    int addRow(const Row& row);
+    void setRows(const QList<Row>& rows);
+    const Row& row(int index) const;
+    int rowCount() const { return int(m_rows.size()); }
+    int rowIndex(const QString& field) const;
+    void setRowVisible(const QString& field, bool visible);
+
+    // The editor of a field's row (QLineEdit, QComboBox or QPlainTextEdit); null for none.
+    QWidget* editor(const QString& field) const;
+    QLabel* captionLabel(int row) const;
+
+    void setCaptionWidth(int width);
+    int captionWidth() const { return m_captionWidth; }
+
+    // Shows the current row again, dropping whatever was typed and not yet written.
+    void reload();
+    // Writes every editor that differs from the row (before a post). False when one held
+    // text that is not a value of its field; that one was reported with invalidInput.
+    bool commit();
+
+Q_SIGNALS:
+    void invalidInput(const QString& field, const QString& text);
+    void dataError(const QString& message);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct RowState
+    {
+        Row def;
+        QLabel* caption = nullptr;
+        QWidget* editor = nullptr;
+    };
+
+    void build(int index);
+    void clearRows();
+    void loadRow(int index);
+    void loadAll(bool keepTyping);
+    bool commitRow(int index);
+    bool isTyping(int index) const;
+    int rowOfEditor(const QObject* object) const;
+    bool focusNextRow(int from);
+    void reportError(const QString& message);
+
+    QPointer<DataSet> m_dataSet;
+    QList<QMetaObject::Connection> m_connections;
+    QWidget* m_body = nullptr;
+    QGridLayout* m_layout = nullptr;
+    QList<RowState> m_rows;
+    int m_captionWidth = 140;
+    bool m_loading = false;
+};
