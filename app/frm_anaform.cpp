@@ -1,0 +1,338 @@
+#include "frm_anaform.h"
+
+#include "caps_lock.h"
+#include "clickable_label.h"
+#include "connection.h"
+#include "dataset.h"
+#include "data_grid.h"
+#include "dataset_model.h"
+#include "error_display.h"
+#include "format_settings.h"
+#include "frm_datamodule.h"
+#include "frm_hakkinda.h"
+#include "maker_info.h"
+#include "message_service.h"
+#include "pictures.h"
+
+#include <QDesktopServices>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+TFRMANAFORM* FRMANAFORM = nullptr;
+
+namespace {
+constexpr int kCommandRole = Qt::UserRole + 1;
+}
+
+TFRMANAFORM::TFRMANAFORM(QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("FRMANAFORM"));
+    FRMANAFORM = this;
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Korvan Yazılım - Fatura ve İrsaliye Yazdırma Programı - Sürüm 6.0.3"));
+
+    // The panel's list; its statements are set by the list commands.
+    Tbl_Rapor1 = new DataSet(QStringLiteral("Tbl_Rapor1"), this);
+    Tbl_Rapor1->setConnection(Frm_DataModule->Database);
+    Tbl_Rapor1->setTransaction(Frm_DataModule->Transaction);
+    Ds_Rapor1 = new DataSetModel(Tbl_Rapor1, this);
+    Ds_Rapor1->setObjectName(QStringLiteral("Ds_Rapor1"));
+
+    buildToolbar();
+    buildClient();
+    FormCreate();
+}
+
+TFRMANAFORM::~TFRMANAFORM()
+{
+    if (FRMANAFORM == this)
+        FRMANAFORM = nullptr;
+}
+
+void TFRMANAFORM::showMainWindow()
+{
+    auto* window = new TFRMANAFORM;
+    window->show();
+}
+
+void TFRMANAFORM::FormCreate()
+{
+    FormatSettings::global().applyMainWindowFormats();
+
+    // Cover the desktop's work area without being maximised.
+    if (QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        setGeometry(area);
+        setFixedSize(area.size());
+    }
+    CapsLock::switchOn();
+}
+
+QAction* TFRMANAFORM::makeAction(int number, const QString& caption, const QString& picture)
+{
+    auto* a = new QAction(QIcon(Pictures::button(picture)), caption, this);
+    a->setToolTip(caption);
+    a->setStatusTip(caption);
+    a->setObjectName(QStringLiteral("komut%1").arg(number));
+    connect(a, &QAction::triggered, this, [this, number] { runCommand(number); });
+    while (m_actions.size() <= number)
+        m_actions.append(nullptr);
+    m_actions[number] = a;
+    return a;
+}
+
+QAction* TFRMANAFORM::action(int number) const
+{
+    return number >= 0 && number < m_actions.size() ? m_actions[number] : nullptr;
+}
+
+void TFRMANAFORM::buildToolbar()
+{
+    auto* bar = new QToolBar(QStringLiteral("Araç Çubuğu"), this);
+    bar->setObjectName(QStringLiteral("dxBarManager1Bar1"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    bar->setIconSize(QSize(32, 32));
+    addToolBar(Qt::TopToolBarArea, bar);
+    bar->toggleViewAction()->setEnabled(false);
+
+    bar->addAction(makeAction(Irsaliye, QStringLiteral("İrsaliye"), QStringLiteral("İrsaliye")));
+    bar->addAction(makeAction(Fatura, QStringLiteral("Fatura"), QStringLiteral("Fatura")));
+    bar->addSeparator();
+    bar->addAction(makeAction(Musteriler, QStringLiteral("Müşteriler"), QStringLiteral("Müşteriler")));
+    bar->addAction(makeAction(Urunler, QStringLiteral("Ürünler"), QStringLiteral("Ürünler")));
+    bar->addAction(makeAction(MusteriFiyat, QStringLiteral("Müşteri Fiyat"), QStringLiteral("Fiyat")));
+    bar->addSeparator();
+
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("mnuTanimlar"));
+    menu->setToolTipsVisible(true);
+    menu->addAction(makeAction(GenelAyarlar, QStringLiteral("Genel Ayarlar"), QStringLiteral("Ayarlar")));
+    menu->addSeparator();
+    menu->addAction(makeAction(Kullanicilar, QStringLiteral("Kullanıcılar"), QStringLiteral("Kullanıcılar")));
+    menu->addAction(makeAction(Sirketim, QStringLiteral("Şirketim"), QStringLiteral("Şirketim")));
+    m_tanimlar = new QToolButton(bar);
+    m_tanimlar->setObjectName(QStringLiteral("btnTanimlar"));
+    m_tanimlar->setText(QStringLiteral("Tanımlar"));
+    m_tanimlar->setToolTip(QStringLiteral("Tanımlar"));
+    m_tanimlar->setIcon(QIcon(Pictures::button(QStringLiteral("Tanımlar"))));
+    m_tanimlar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_tanimlar->setMenu(menu);
+    // A click on the button itself, not only on its arrow, opens the menu.
+    m_tanimlar->setPopupMode(QToolButton::InstantPopup);
+    bar->addWidget(m_tanimlar);
+    bar->addAction(makeAction(Hakkinda, QStringLiteral("Hakkında"), QStringLiteral("Hakkında")));
+    bar->addSeparator();
+    auto* spacer = new QWidget(bar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
+    bar->addAction(makeAction(Cikis, QStringLiteral("Programdan Çıkış"), QStringLiteral("Çıkış")));
+
+    // Windows that have not been built yet are not offered.
+    for (int n : {Irsaliye, Fatura, Musteriler, Urunler, MusteriFiyat, GenelAyarlar, Kullanicilar, Sirketim})
+        m_actions[n]->setEnabled(false);
+}
+
+void TFRMANAFORM::buildClient()
+{
+    auto* client = new QFrame(this);
+    client->setObjectName(QStringLiteral("pnlClient"));
+    client->setAutoFillBackground(true);
+    QPalette pal = client->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    client->setPalette(pal);
+    auto* clientLayout = new QHBoxLayout(client);
+    clientLayout->setContentsMargins(7, 7, 7, 7);
+
+    // Left column: logo and navigation tree.
+    auto* left = new QWidget(client);
+    left->setFixedWidth(226);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    m_logo = new ClickableLabel(left);
+    m_logo->setObjectName(QStringLiteral("imgLogo"));
+    m_logo->setPixmap(Pictures::logo(QSize(210, 90)));
+    m_logo->setAlignment(Qt::AlignCenter);
+    m_logo->setCursor(Qt::PointingHandCursor);
+    connect(m_logo, &ClickableLabel::clicked, this, &TFRMANAFORM::logoClick);
+    leftLayout->addWidget(m_logo);
+
+    m_tree = new QTreeWidget(left);
+    m_tree->setObjectName(QStringLiteral("TreeView1"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setFrameShape(QFrame::Box);
+    m_tree->setCursor(Qt::PointingHandCursor);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setIndentation(19);
+    m_tree->setRootIsDecorated(false);
+    m_tree->setItemsExpandable(true);
+    m_tree->setExpandsOnDoubleClick(true);
+    auto node = [](QTreeWidgetItem* parent, const QString& text, int command) {
+        auto* item = new QTreeWidgetItem(parent, {text});
+        if (command >= 0)
+            item->setData(0, kCommandRole, command);
+        return item;
+    };
+    auto* root = new QTreeWidgetItem(m_tree, {QStringLiteral("Korvan Fatura ve İrsaliye 6.0.3")});
+    node(root, QStringLiteral("İrsaliye"), Irsaliye);
+    node(root, QStringLiteral("Fatura"), Fatura);
+    node(root, QStringLiteral("Müşteriler"), Musteriler);
+    node(root, QStringLiteral("Ürünler"), Urunler);
+    node(root, QStringLiteral("Müşteri Fiyat"), MusteriFiyat);
+    auto* tanimlar = node(root, QStringLiteral("Tanımlar"), -1);
+    node(tanimlar, QStringLiteral("Genel Ayarlar"), GenelAyarlar);
+    node(tanimlar, QStringLiteral("Kullanıcılar"), Kullanicilar);
+    node(tanimlar, QStringLiteral("Şirketim"), Sirketim);
+    node(root, QStringLiteral("Hakkında"), Hakkinda);
+    node(root, QStringLiteral("Programdan Çıkış"), Cikis);
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { agacKomut(); });
+    m_tree->installEventFilter(this);
+    leftLayout->addWidget(m_tree, 1);
+    clientLayout->addWidget(left);
+
+    // Right: the open-waybill panel.
+    auto* panel = new QWidget(client);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(0);
+    auto* header = new QFrame(panel);
+    header->setObjectName(QStringLiteral("pnlBaslik"));
+    header->setStyleSheet(QStringLiteral("#pnlBaslik { background: #2b3a4a; }"));
+    auto* headerLayout = new QHBoxLayout(header);
+    auto* headerPicture = new QLabel(header);
+    headerPicture->setPixmap(Pictures::button(QStringLiteral("İrsaliye"), 20));
+    auto* caption = new QLabel(QStringLiteral("FATURALANDIRILACAK İRSALİYELER"), header);
+    caption->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    headerLayout->addWidget(headerPicture);
+    headerLayout->addWidget(caption, 1);
+    panelLayout->addWidget(header);
+
+    auto* strip = new QFrame(panel);
+    strip->setObjectName(QStringLiteral("pnlDugmeler"));
+    strip->setStyleSheet(QStringLiteral("#pnlDugmeler { background: #dce6f2; }"));
+    auto* stripLayout = new QHBoxLayout(strip);
+    auto button = [&](const QString& name, const QString& text) {
+        auto* b = new QPushButton(text, strip);
+        b->setObjectName(name);
+        b->setCursor(Qt::PointingHandCursor);
+        // The invoicing commands are not offered yet.
+        b->setEnabled(false);
+        return b;
+    };
+    stripLayout->addWidget(button(QStringLiteral("btnFaturalandirilacak"), QStringLiteral("Faturalandırılacak İrsaliyeler")));
+    stripLayout->addWidget(button(QStringLiteral("btn7Gun"), QStringLiteral("7 Gün İçinde Faturalandırılacak")));
+    auto* faturalandir = button(QStringLiteral("btnFaturalandir"), QStringLiteral("Faturalandır"));
+    QFont bold = faturalandir->font();
+    bold.setBold(true);
+    faturalandir->setFont(bold);
+    stripLayout->addWidget(faturalandir);
+    stripLayout->addWidget(button(QStringLiteral("btnKayitAra"), QStringLiteral("Kayıt Ara")));
+    stripLayout->addStretch(1);
+    stripLayout->addWidget(button(QStringLiteral("btnExcel"), QStringLiteral("Excel'e Aktar")));
+    panelLayout->addWidget(strip);
+
+    m_list = new DataGrid(panel);
+    m_list->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    m_list->setModel(Ds_Rapor1);
+    m_list->setColumns({DataGrid::Column(QStringLiteral("SERI"), QStringLiteral("Seri"), 70),
+                        DataGrid::Column(QStringLiteral("EVRAK_NO"), QStringLiteral("Seri No"), 90),
+                        DataGrid::Column(QStringLiteral("TARIH"), QStringLiteral("Evrak Tarihi"), 100),
+                        DataGrid::Column(QStringLiteral("SAAT"), QStringLiteral("Saat"), 70),
+                        DataGrid::Column(QStringLiteral("UNVANI"), QStringLiteral("Müşteri Adı/Ünvanı"), 400)});
+    m_list->setRowSelect(true);
+    m_list->view()->horizontalHeader()->setStretchLastSection(true);
+    m_list->setFilterRowVisible(true, QStringLiteral("Arama ve filtre tanımlamak için buraya tıklayın."));
+    connect(m_list, &DataGrid::dataError, this, [this](const QString& message) { ErrorDisplay::show(this, message); });
+    panelLayout->addWidget(m_list, 1);
+    clientLayout->addWidget(panel, 1);
+
+    setCentralWidget(client);
+}
+
+void TFRMANAFORM::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFRMANAFORM::FormShow()
+{
+    ErrorDisplay::run(this, [] {
+        Frm_DataModule->Para_Ondalik();
+        Frm_DataModule->Miktar_Ondalik();
+    });
+    m_tree->expandAll();
+    QTreeWidgetItem* root = m_tree->topLevelItem(0);
+    m_tree->setCurrentItem(root->child(0));
+    m_tree->setFocus();
+}
+
+bool TFRMANAFORM::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            agacKomut();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFRMANAFORM::agacKomut()
+{
+    // It is always the selected node that counts.
+    QTreeWidgetItem* item = m_tree->currentItem();
+    if (!item)
+        return;
+    const QVariant command = item->data(0, kCommandRole);
+    if (command.isValid())
+        runCommand(command.toInt());
+}
+
+void TFRMANAFORM::runCommand(int number)
+{
+    QAction* a = action(number);
+    if (!a || !a->isEnabled())
+        return;
+    switch (number) {
+    case Hakkinda: TFRMHAKKINDA::open(this); break;
+    case Cikis: btnCikisClick(); break;
+    default: break;
+    }
+}
+
+void TFRMANAFORM::btnCikisClick()
+{
+    if (!MessageService::confirm(this, QStringLiteral("Programdan çıkmak istiyor musunuz?"), QStringLiteral("Uyarı"),
+                                 MessageService::Icon::Information))
+        return;
+    ErrorDisplay::run(this, [] {
+        Frm_DataModule->Tbl_Tanimlar->close();
+        Frm_DataModule->Tbl_Fatura_Alt->close();
+        Frm_DataModule->Tbl_Fatura_Ust->close();
+        Frm_DataModule->Database->close();
+    });
+    close();
+}
+
+void TFRMANAFORM::logoClick()
+{
+    QDesktopServices::openUrl(QUrl(MakerInfo::webUrl()));
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QAction;
+class QPushButton;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class DataGrid;
+class ClickableLabel;
+class DataSet;
+class DataSetModel;
+
+// The main window: toolbar, navigation tree and the panel of waybills waiting to be
+// invoiced. Closing it ends the program.
+class TFRMANAFORM : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Command numbers of the navigation tree's nodes.
+    enum Komut { Irsaliye = 0, Fatura, Musteriler, Urunler, MusteriFiyat, GenelAyarlar, Kullanicilar, Sirketim,
+                 Hakkinda, Cikis };
+
+    explicit TFRMANAFORM(QWidget* parent = nullptr);
+    ~TFRMANAFORM() override;
+
+    // Creates the main window and shows it without waiting.
+    static void showMainWindow();
+
+    void FormShow();
+    // Runs the command of the tree's selected node (double-click, Enter).
+    void agacKomut();
+    void runCommand(int number);
+    void btnCikisClick();
+    void logoClick();
+
+    QAction* action(int number) const;
+    QTreeWidget* agac() const { return m_tree; }
+    DataGrid* liste() const { return m_list; }
+
+    DataSet* Tbl_Rapor1;
+    DataSetModel* Ds_Rapor1;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void buildToolbar();
+    void buildClient();
+    QAction* makeAction(int number, const QString& caption, const QString& picture);
+
+    QList<QAction*> m_actions;
+    QTreeWidget* m_tree = nullptr;
+    DataGrid* m_list = nullptr;
+    ClickableLabel* m_logo = nullptr;
+    QToolButton* m_tanimlar = nullptr;
+};
+
+extern TFRMANAFORM* FRMANAFORM;

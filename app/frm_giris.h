@@ -1,0 +1,54 @@
+#pragma once
+
+#include "data_folder.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class ClickableLabel;
+
+// The login: data folder from Db_Ayar.ini, companies from the directory, the remembered
+// login from Acilis.ini; a successful OK opens the company's database and the main window.
+class TFrm_Giris : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFrm_Giris(QWidget* parent = nullptr);
+    ~TFrm_Giris() override;
+
+    // We keep no connection aliases, so there is never anything to remove.
+    void Alias_Sil(const QString& alias);
+
+    void FormShow();
+    void btnTamamClick();
+    void btnIptalClick();
+    void lblWebClick();
+    void lblMailClick();
+
+    QComboBox* cbFirma;
+    QLineEdit* edKullanici;
+    QLineEdit* edSifre;
+    QCheckBox* chkAnimsa;
+    QPushButton* btnTamam;
+    QPushButton* btnIptal;
+    ClickableLabel* lblWeb;
+    ClickableLabel* lblMail;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildLayout();
+    void okSteps();
+    bool passwordMatches(const QString& stored, const QString& typed);
+
+    DbAyar m_settings;
+};
+
+extern TFrm_Giris* Frm_Giris;

@@ -1,0 +1,297 @@
+#include "app_fixture.h"
+#include "dataset.h"
+#include "frm_giris.h"
+#include "ini_file.h"
+#include "password_hash.h"
+#include "remembered_login.h"
+#include "secret_box.h"
+#include "statement.h"
+#include "transaction.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+// The login form on a real data folder: every step of OK, the remembered login, the keys.
+class TestLogin : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> m_app;
+    std::unique_ptr<TFrm_Giris> m_login;
+
+    TFrm_Giris* openLogin()
+    {
+        m_login = std::make_unique<TFrm_Giris>();
+        m_login->show();
+        return m_login.get();
+    }
+
+    void fill(const QString& company, const QString& user, const QString& password, bool remember = false)
+    {
+        m_login->cbFirma->setCurrentText(company);
+        m_login->edKullanici->setText(user);
+        m_login->edSifre->setText(password);
+        m_login->chkAnimsa->setChecked(remember);
+    }
+
+    QString storedPassword()
+    {
+        Connection c;
+        c.open(VeriKlasoru::directoryDatabase(m_app->dataFolder));
+        Transaction t(&c);
+        return Statement::singleValue(&c, &t, QStringLiteral("SELECT SIFRE FROM KULLANICI")).toString();
+    }
+
+private Q_SLOTS:
+    void init() { m_app = std::make_unique<AppFixture>(); }
+    void cleanup()
+    {
+        m_login.reset();
+        m_app.reset();
+    }
+
+    void showOffersTheCompaniesAndStartsOnTheCode()
+    {
+        openLogin();
+        QCOMPARE(m_login->windowTitle(), QStringLiteral("Korvan Yazılım - Fatura ve İrsaliye Yazdırma 6.0.3"));
+        QCOMPARE(m_login->cbFirma->count(), 1);
+        QCOMPARE(m_login->cbFirma->itemText(0), QStringLiteral("KV"));
+        QVERIFY(!m_login->chkAnimsa->isChecked());
+        QCOMPARE(m_login->cbFirma->currentText(), QString());
+        QCOMPARE(m_login->focusWidget(), m_login->cbFirma);
+        QVERIFY(m_app->messages.isEmpty());
+        QCOMPARE(VeriKlasoru::current(), m_app->dataFolder);
+        // Every module exists, the report module too, none on a company yet.
+        QVERIFY(Frm_DataModule_Firma && Frm_DataModule && Frm_DataModule_Rapor);
+        QVERIFY(!Frm_DataModule->Database->isOpen());
+    }
+
+    void okSteps_data()
+    {
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("loggedIn");
+        QTest::newRow("unknown company") << "YOK" << "AHMET" << "Gizli1" << "" << "" << false;
+        QTest::newRow("company case differs") << "kv" << "AHMET" << "Gizli1" << "" << "" << false;
+        QTest::newRow("empty user name") << "KV" << "" << "Gizli1" << "" << "" << false;
+        QTest::newRow("empty password") << "KV" << "AHMET" << "" << "" << "" << false;
+        QTest::newRow("wrong user name") << "KV" << "MEHMET" << "Gizli1" << "Yanlış Kullanıcı Adı" << "edKullanici" << false;
+        QTest::newRow("user name case differs") << "KV" << "ahmet" << "Gizli1" << "Yanlış Kullanıcı Adı" << "edKullanici"
+                                                << false;
+        QTest::newRow("wrong password") << "KV" << "AHMET" << "yanlis" << "Yanlış Şifre" << "edSifre" << false;
+        QTest::newRow("password case differs") << "KV" << "AHMET" << "gizli1" << "Yanlış Şifre" << "edSifre" << false;
+        QTest::newRow("right") << "KV" << "AHMET" << "Gizli1" << "" << "" << true;
+    }
+    void okSteps()
+    {
+        QFETCH(QString, company);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        QFETCH(bool, loggedIn);
+        openLogin();
+        fill(company, user, password);
+        m_login->btnTamamClick();
+        if (message.isEmpty()) {
+            QVERIFY(m_app->messages.isEmpty());
+        } else {
+            QCOMPARE(m_app->messages.size(), 1);
+            QCOMPARE(m_app->messages[0].text, message);
+            QCOMPARE(m_app->messages[0].title, QStringLiteral("Uyarı"));
+            QCOMPARE(m_app->messages[0].icon, MessageService::Icon::Error);
+            QCOMPARE(m_login->focusWidget()->objectName(), focus);
+        }
+        QCOMPARE(FRMANAFORM != nullptr, loggedIn);
+        QCOMPARE(m_login->result(), loggedIn ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        QCOMPARE(Frm_DataModule->Database->isOpen(), loggedIn);
+        QCOMPARE(QFile::exists(m_app->loginSettings()), loggedIn);
+        if (loggedIn) {
+            QCOMPARE(Frm_DataModule->Database->databaseName(), m_app->companyDatabase());
+            // The login leaves the directory lists on the chosen company and user.
+            QCOMPARE(Frm_DataModule_Firma->Tbl_Firmalar->field(QStringLiteral("FIRMA_KODU")).asString(), company);
+            QCOMPARE(Frm_DataModule_Firma->Tbl_Kullanicilar->field(QStringLiteral("KULLANICI_ADI")).asString(), user);
+        }
+    }
+
+    void rememberBoxDecidesWhatAcilisIniKeeps_data()
+    {
+        QTest::addColumn<bool>("remember");
+        QTest::newRow("ticked") << true;
+        QTest::newRow("unticked") << false;
+    }
+    void rememberBoxDecidesWhatAcilisIniKeeps()
+    {
+        QFETCH(bool, remember);
+        openLogin();
+        fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("Gizli1"), remember);
+        m_login->btnTamamClick();
+        QVERIFY(FRMANAFORM);
+        IniFile ini(m_app->loginSettings());
+        QVERIFY(ini.load());
+        const QString s = QStringLiteral("ACILIS");
+        QCOMPARE(ini.value(s, QStringLiteral("ANIMSA")), remember ? QStringLiteral("True") : QStringLiteral("False"));
+        QCOMPARE(ini.value(s, QStringLiteral("FIRMA"), QStringLiteral("-")), remember ? QStringLiteral("KV") : QString());
+        QCOMPARE(ini.value(s, QStringLiteral("KULLANICI"), QStringLiteral("-")), remember ? QStringLiteral("AHMET") : QString());
+        const QString stored = ini.value(s, QStringLiteral("SIFRE"), QStringLiteral("-"));
+        QVERIFY(!stored.contains(QStringLiteral("Gizli1")));
+        SecretBox box;
+        QCOMPARE(RememberedLogin::decode(stored, box), remember ? QStringLiteral("Gizli1") : QString());
+    }
+
+    void rememberedLoginOnShow_data()
+    {
+        QTest::addColumn<QString>("animsa");
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("True") << "True" << true;
+        QTest::newRow("other text") << "true" << false;
+        QTest::newRow("missing") << "" << false;
+    }
+    void rememberedLoginOnShow()
+    {
+        QFETCH(QString, animsa);
+        QFETCH(bool, ticked);
+        SecretBox box;
+        QString text = QStringLiteral("[ACILIS]\nFIRMA=KV\nKULLANICI=AHMET\nSIFRE=%1\n")
+                           .arg(RememberedLogin::encode(QStringLiteral("Gizli1"), box));
+        if (!animsa.isEmpty())
+            text += QStringLiteral("ANIMSA=") + animsa + u'\n';
+        m_app->writeLoginSettings(text.toUtf8());
+        openLogin();
+        QCOMPARE(m_login->chkAnimsa->isChecked(), ticked);
+        // The three values are put in whatever the box says.
+        QCOMPARE(m_login->cbFirma->currentText(), QStringLiteral("KV"));
+        QCOMPARE(m_login->edKullanici->text(), QStringLiteral("AHMET"));
+        QCOMPARE(m_login->edSifre->text(), QStringLiteral("Gizli1"));
+        QCOMPARE(m_login->focusWidget(), ticked ? static_cast<QWidget*>(m_login->btnTamam)
+                                                : static_cast<QWidget*>(m_login->cbFirma));
+        if (ticked) {
+            // Enter on "&Tamam" logs straight in.
+            QTest::keyClick(m_login->btnTamam, Qt::Key_Return);
+            QVERIFY(FRMANAFORM);
+        }
+    }
+
+    void missingSettingsFileShowsTheErrorAndOkStops()
+    {
+        QFile::remove(AppPaths::dbSettingsFile());
+        openLogin();
+        QCOMPARE(m_app->messages.size(), 1);
+        QCOMPARE(m_app->messages[0].icon, MessageService::Icon::Error);
+        QCOMPARE(m_app->messages[0].title, QGuiApplication::applicationDisplayName());
+        QVERIFY(m_app->messages[0].text.contains(QStringLiteral("/FIRMA.FDB")));
+        QCOMPARE(m_login->cbFirma->count(), 0);
+        QVERIFY(m_login->isVisible());
+        fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("Gizli1"));
+        m_login->btnTamamClick();
+        QCOMPARE(m_app->messages.size(), 2);
+        QVERIFY(!FRMANAFORM);
+    }
+
+    void missingCompanyDatabaseKeepsTheFormOpen()
+    {
+        QVERIFY(QFile::remove(m_app->companyDatabase()));
+        openLogin();
+        fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("Gizli1"), true);
+        m_login->btnTamamClick();
+        QCOMPARE(m_app->messages.size(), 1);
+        QVERIFY2(m_app->messages[0].text.contains(QStringLiteral("açılamadı")), qPrintable(m_app->messages[0].text));
+        QVERIFY(!FRMANAFORM);
+        QVERIFY(!QFile::exists(m_app->loginSettings()));
+        QCOMPARE(m_login->result(), int(QDialog::Rejected));
+    }
+
+    void unsafeDataYolIsRefused()
+    {
+        Connection c;
+        c.open(VeriKlasoru::directoryDatabase(m_app->dataFolder));
+        Transaction t(&c);
+        t.executeImmediate(QStringLiteral("UPDATE FIRMA_TANIM SET DATA_YOL = '../../etc/passwd'"));
+        t.commit();
+        c.close();
+        openLogin();
+        fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("Gizli1"));
+        m_login->btnTamamClick();
+        QCOMPARE(m_app->messages.size(), 1);
+        QVERIFY(m_app->messages[0].text.contains(QStringLiteral("geçersiz")));
+        QVERIFY(!FRMANAFORM);
+    }
+
+    void plainPasswordOfAnOlderDirectoryIsAcceptedOnceAndHashed()
+    {
+        {
+            Connection c;
+            c.open(VeriKlasoru::directoryDatabase(m_app->dataFolder));
+            Transaction t(&c);
+            t.executeImmediate(QStringLiteral("UPDATE KULLANICI SET SIFRE = 'düz şifre'"));
+            t.commit();
+        }
+        openLogin();
+        fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("düz şifre"));
+        m_login->btnTamamClick();
+        QVERIFY(FRMANAFORM);
+        const QString stored = storedPassword();
+        QVERIFY(PasswordHash::isHash(stored));
+        QVERIFY(PasswordHash::verify(stored, QStringLiteral("düz şifre")));
+    }
+
+    void aUserAddedMeanwhileIsSeenOnOk()
+    {
+        openLogin();
+        {
+            Connection c;
+            c.open(VeriKlasoru::directoryDatabase(m_app->dataFolder));
+            Transaction t(&c);
+            Statement s(&c, &t);
+            s.setSql(QStringLiteral("INSERT INTO KULLANICI (ID, KULLANICI_ADI, SIFRE) VALUES (99, 'YENİ', :S)"));
+            s.setParam(QStringLiteral("S"), PasswordHash::hash(QStringLiteral("x")));
+            s.execute();
+            t.commit();
+        }
+        fill(QStringLiteral("KV"), QStringLiteral("YENİ"), QStringLiteral("x"));
+        m_login->btnTamamClick();
+        QVERIFY(FRMANAFORM);
+    }
+
+    void keys()
+    {
+        openLogin();
+        QTest::keyClick(m_login->cbFirma, Qt::Key_Return);
+        QCOMPARE(m_login->focusWidget(), m_login->edKullanici);
+        QTest::keyClick(m_login->edKullanici, Qt::Key_Up);
+        QCOMPARE(m_login->focusWidget(), m_login->cbFirma);
+        QTest::keyClick(m_login->edKullanici, Qt::Key_Down);
+        QCOMPARE(m_login->focusWidget(), m_login->edSifre);
+        QTest::keyClick(m_login->edSifre, Qt::Key_Up);
+        QCOMPARE(m_login->focusWidget(), m_login->edKullanici);
+        QTest::keyClick(m_login->edKullanici, Qt::Key_Return);
+        QCOMPARE(m_login->focusWidget(), m_login->edSifre);
+        QTest::keyClick(m_login.get(), Qt::Key_Escape); // does nothing
+        QVERIFY(m_login->isVisible());
+        fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("Gizli1"));
+        QTest::keyClick(m_login->edSifre, Qt::Key_Return);
+        QVERIFY(FRMANAFORM);
+    }
+
+    void cancelEndsWithoutWritingAnything()
+    {
+        openLogin();
+        fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("Gizli1"), true);
+        m_login->btnIptal->click();
+        QCOMPARE(m_login->result(), int(QDialog::Rejected));
+        QVERIFY(!m_login->isVisible());
+        QVERIFY(!FRMANAFORM);
+        QVERIFY(!QFile::exists(m_app->loginSettings()));
+    }
+};
+
+QTEST_MAIN(TestLogin)
+#include "test_login.moc"

@@ -1,0 +1,216 @@
+#include "app_fixture.h"
+#include "caps_lock.h"
+#include "dataset.h"
+#include "format_settings.h"
+#include "frm_hakkinda.h"
+#include "number_format.h"
+#include "statement.h"
+#include "transaction.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+// The main window after a login: formats, tree, commands, the exit question, the about box.
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> m_app;
+    QPointer<TFRMANAFORM> m_window;
+
+    void openCompany()
+    {
+        new TFrm_DataModule(qApp);
+        Frm_DataModule->Database->open(m_app->companyDatabase());
+    }
+
+    QTreeWidgetItem* node(const QString& text) const
+    {
+        const auto found = m_window->agac()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_app = std::make_unique<AppFixture>();
+        openCompany();
+    }
+    void cleanup()
+    {
+        delete m_window;
+        m_app.reset();
+    }
+
+    void creationSetsTheProcessFormats()
+    {
+        FormatSettings& fs = FormatSettings::global();
+        fs.setDecimalSeparator(u'.');
+        fs.setThousandSeparator(u',');
+        fs.setDateSeparator(u'/');
+        m_window = new TFRMANAFORM;
+        QCOMPARE(fs.thousandSeparator(), QChar(u'.'));
+        QCOMPARE(fs.decimalSeparator(), QChar(u','));
+        QCOMPARE(fs.shortDateFormat(), QStringLiteral("dd/mm/yyyy"));
+        QCOMPARE(fs.dateSeparator(), QChar(u'.'));
+        QCOMPARE(fs.longTimeFormat(), QStringLiteral("HH:mm:ss"));
+        QCOMPARE(fs.timeSeparator(), QChar(u':'));
+        QCOMPARE(fs.dateToText(QDate(2016, 12, 31)), QStringLiteral("31.12.2016"));
+        QCOMPARE(FRMANAFORM, m_window.data());
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvan Yazılım - Fatura ve İrsaliye Yazdırma Programı - Sürüm 6.0.3"));
+        // It covers the work area without being maximised.
+        QCOMPARE(m_window->geometry().size(), m_window->screen()->availableGeometry().size());
+        QVERIFY(!m_window->isMaximized());
+    }
+
+    void showAppliesTheCompanyDecimalsAndFocusesTheTree()
+    {
+        Transaction t(Frm_DataModule->Database);
+        t.executeImmediate(QStringLiteral("UPDATE TANIMLAR SET PARA_ONDALIK = 4, MIKTAR_ONDALIK = 3"));
+        t.commit();
+        m_window = new TFRMANAFORM;
+        m_window->show();
+        QCOMPARE(Frm_DataModule->para_ondalik_format->decimals(), 4);
+        QCOMPARE(Frm_DataModule->miktar_ondalik_format->decimals(), 3);
+        QTreeWidgetItem* current = m_window->agac()->currentItem();
+        QVERIFY(current);
+        QCOMPARE(current->text(0), QStringLiteral("İrsaliye"));
+        QCOMPARE(m_window->focusWidget(), m_window->agac());
+        QVERIFY(node(QStringLiteral("Tanımlar"))->isExpanded());
+        QVERIFY(m_window->agac()->topLevelItem(0)->isExpanded());
+        // Under the offscreen platform there is no keyboard state to change.
+        QCOMPARE(CapsLock::state(), CapsLock::State::Unknown);
+    }
+
+    void treeAndToolbarCarryTheSameCommands_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("command");
+        QTest::newRow("İrsaliye") << "İrsaliye" << 0;
+        QTest::newRow("Fatura") << "Fatura" << 1;
+        QTest::newRow("Müşteriler") << "Müşteriler" << 2;
+        QTest::newRow("Ürünler") << "Ürünler" << 3;
+        QTest::newRow("Müşteri Fiyat") << "Müşteri Fiyat" << 4;
+        QTest::newRow("Genel Ayarlar") << "Genel Ayarlar" << 5;
+        QTest::newRow("Kullanıcılar") << "Kullanıcılar" << 6;
+        QTest::newRow("Şirketim") << "Şirketim" << 7;
+        QTest::newRow("Hakkında") << "Hakkında" << 8;
+        QTest::newRow("Programdan Çıkış") << "Programdan Çıkış" << 9;
+    }
+    void treeAndToolbarCarryTheSameCommands()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, command);
+        m_window = new TFRMANAFORM;
+        QTreeWidgetItem* item = node(text);
+        QVERIFY(item);
+        QCOMPARE(item->data(0, Qt::UserRole + 1).toInt(), command);
+        QAction* a = m_window->action(command);
+        QVERIFY(a);
+        QCOMPARE(a->text(), text);
+        QCOMPARE(a->toolTip(), text);
+        // Windows not built yet are not offered at all.
+        QCOMPARE(a->isEnabled(), command >= 8);
+    }
+
+    void nodesWithoutACommandRunNothing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("root") << "Korvan Fatura ve İrsaliye 6.0.3";
+        QTest::newRow("Tanımlar") << "Tanımlar";
+        QTest::newRow("a window not built yet") << "Müşteriler";
+    }
+    void nodesWithoutACommandRunNothing()
+    {
+        QFETCH(QString, text);
+        m_window = new TFRMANAFORM;
+        m_window->show();
+        m_window->agac()->setCurrentItem(node(text));
+        QTest::keyClick(m_window->agac(), Qt::Key_Return);
+        m_window->agac()->itemDoubleClicked(node(text), 0);
+        QVERIFY(m_app->messages.isEmpty());
+        QVERIFY(!FRMHAKKINDA);
+        QVERIFY(m_window);
+        QCOMPARE(m_window->agac()->currentItem(), node(text));
+    }
+
+    void exitQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("No") << int(MessageService::Answer::No) << false;
+        QTest::newRow("Yes") << int(MessageService::Answer::Yes) << true;
+    }
+    void exitQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        m_window = new TFRMANAFORM;
+        m_window->show();
+        Frm_DataModule->Tbl_Tanimlar->open();
+        m_app->answer = MessageService::Answer(answer);
+        // Enter on the tree's "Programdan Çıkış" node asks first.
+        m_window->agac()->setCurrentItem(node(QStringLiteral("Programdan Çıkış")));
+        QTest::keyClick(m_window->agac(), Qt::Key_Return);
+        QCOMPARE(m_app->messages.size(), 1);
+        QCOMPARE(m_app->messages[0].text, QStringLiteral("Programdan çıkmak istiyor musunuz?"));
+        QCOMPARE(m_app->messages[0].title, QStringLiteral("Uyarı"));
+        QCOMPARE(m_app->messages[0].icon, MessageService::Icon::Information);
+        QCOMPARE(m_app->messages[0].buttons, MessageService::Buttons::YesNo);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(m_window.isNull(), closes);
+        QCOMPARE(FRMANAFORM == nullptr, closes);
+        QCOMPARE(Frm_DataModule->Database->isOpen(), !closes);
+        QCOMPARE(Frm_DataModule->Tbl_Tanimlar->isActive(), !closes);
+    }
+
+    void closeBoxAsksNothing()
+    {
+        m_window = new TFRMANAFORM;
+        m_window->show();
+        m_window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(m_window.isNull());
+        QVERIFY(!FRMANAFORM);
+        QVERIFY(m_app->messages.isEmpty());
+    }
+
+    void aboutBox()
+    {
+        QPointer<TFRMHAKKINDA> box = new TFRMHAKKINDA;
+        box->show();
+        QCOMPARE(FRMHAKKINDA, box.data());
+        QCOMPARE(box->size(), QSize(369, 314));
+        const QStringList captions{QStringLiteral("Ürün Adı"), QStringLiteral("Ürün Sürümü"), QStringLiteral("E-Mail"),
+                                   QStringLiteral("Web Adresi"), QStringLiteral("Gsm No"), QStringLiteral("Telefon")};
+        QCOMPARE(box->rows()->rowCount(), captions.size());
+        for (int i = 0; i < captions.size(); ++i) {
+            QCOMPARE(box->rows()->verticalHeaderItem(i)->text(), captions[i]);
+            QVERIFY(box->rows()->item(i, 0)->text().startsWith(QStringLiteral(": ")));
+        }
+        QCOMPARE(box->rows()->item(1, 0)->text(), QStringLiteral(": 6.0.3"));
+        QVERIFY(!box->rows()->isEnabled());
+        // Escape closes it wherever the focus is.
+        box->btnKapat->setFocus();
+        QTest::keyClick(box->btnKapat, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(box.isNull());
+        QVERIFY(!FRMHAKKINDA);
+
+        QPointer<TFRMHAKKINDA> second = new TFRMHAKKINDA;
+        second->show();
+        second->btnKapat->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(second.isNull());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
