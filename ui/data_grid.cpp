@@ -285,6 +285,8 @@ QString DataGridModel::displayText(int row, int column) const
         return lookupName(column, v);
     if (CellValues::isNull(v))
         return QString();
+    if (c.masked)
+        return QStringLiteral("••••••");
     const FormatSettings& fs = FormatSettings::global();
     if (CellValues::isNumberKind(ds->column(f).kind)) {
         const QString pattern = numberPattern(column);

@@ -84,6 +84,8 @@ public:
         Summary footer = Summary::None;
         QString footerFormat; // "Kayıt: ,0", ",0.00 ;-,0.00 "
         bool filterable = true;
+        // Secrets: a fixed row of dots for any value, never the value or its length.
+        bool masked = false;
     };
 
     enum class Move { Next, Previous };
