@@ -9,6 +9,8 @@
 #include "error_display.h"
 #include "format_settings.h"
 #include "frm_datamodule.h"
+#include "frm_firma_tanimlari.h"
+#include "frm_kullanici.h"
 #include "frm_hakkinda.h"
 #include "maker_info.h"
 #include "message_service.h"
@@ -144,7 +146,7 @@ void TFRMANAFORM::buildToolbar()
     bar->addAction(makeAction(Cikis, QStringLiteral("Programdan Çıkış"), QStringLiteral("Çıkış")));
 
     // Windows that have not been built yet are not offered.
-    for (int n : {Irsaliye, Fatura, Musteriler, Urunler, MusteriFiyat, GenelAyarlar, Kullanicilar, Sirketim})
+    for (int n : {Irsaliye, Fatura, Musteriler, Urunler, MusteriFiyat, GenelAyarlar})
         m_actions[n]->setEnabled(false);
 }
 
@@ -312,6 +314,8 @@ void TFRMANAFORM::runCommand(int number)
     if (!a || !a->isEnabled())
         return;
     switch (number) {
+    case Kullanicilar: TFrm_Kullanici::open(this); break;
+    case Sirketim: TFrm_Firma_Tanimlari::open(this); break;
     case Hakkinda: TFRMHAKKINDA::open(this); break;
     case Cikis: btnCikisClick(); break;
     default: break;

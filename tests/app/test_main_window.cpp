@@ -117,7 +117,7 @@ private Q_SLOTS:
         QCOMPARE(a->text(), text);
         QCOMPARE(a->toolTip(), text);
         // Windows not built yet are not offered at all.
-        QCOMPARE(a->isEnabled(), command >= 8);
+        QCOMPARE(a->isEnabled(), command >= 6);
     }
 
     void nodesWithoutACommandRunNothing_data()

@@ -1,0 +1,176 @@
+#include "frm_firma_tanimlari.h"
+
+#include "app_paths.h"
+#include "data_folder.h"
+#include "data_grid.h"
+#include "dataset.h"
+#include "db_error.h"
+#include "error_display.h"
+#include "frm_datamodule_firma.h"
+#include "message_service.h"
+#include "transaction.h"
+#include "vertical_grid.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTabWidget>
+
+TFrm_Firma_Tanimlari* Frm_Firma_Tanimlari = nullptr;
+
+namespace {
+const QString kKod = QStringLiteral("FIRMA_KODU");
+}
+
+TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(QWidget* parent)
+    : RecordPagesForm(Frm_DataModule_Firma->Tbl_Firma_Tanim, Frm_DataModule_Firma->IBTransaction,
+                      QStringLiteral("Şirket Listesi"), QStringLiteral("Şirket Tanımları"), parent)
+{
+    setObjectName(QStringLiteral("Frm_Firma_Tanimlari"));
+    Frm_Firma_Tanimlari = this;
+    setWindowTitle(QStringLiteral("Şirket Bilgisi"));
+
+    liste->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    liste->setColumns({DataGrid::Column(kKod, QStringLiteral("Firma Kodu"), 120),
+                       DataGrid::Column(QStringLiteral("UNVANI"), QStringLiteral("Firma Ünvanı"), 250),
+                       DataGrid::Column(QStringLiteral("DATA_YOL"), QStringLiteral("Veri Tabanı Adı"), 140)});
+
+    using Row = VerticalGrid::Row;
+    QList<Row> rows{Row(Row::Kind::Text, kKod, QStringLiteral("Firma Kodu")),
+                    Row(Row::Kind::Text, QStringLiteral("UNVANI"), QStringLiteral("Firma Ünvanı"))};
+    // Kept by the data set and written back, but not offered here.
+    const QList<QPair<QString, QString>> hidden{
+        {QStringLiteral("ADRES_1"), QStringLiteral("Adresi")},       {QStringLiteral("ADRES_2"), QStringLiteral("Adres Devamı")},
+        {QStringLiteral("ILCE"), QStringLiteral("İlçe")},            {QStringLiteral("IL"), QStringLiteral("İl")},
+        {QStringLiteral("POSTA_KODU"), QStringLiteral("Posta Kodu")}, {QStringLiteral("TELEFON_1"), QStringLiteral("Telefon No")},
+        {QStringLiteral("TELEFON_2"), QStringLiteral("Telefon No 2")}, {QStringLiteral("FAKS"), QStringLiteral("Faks No")},
+        {QStringLiteral("GSM"), QStringLiteral("Gsm No")},           {QStringLiteral("VERGI_DAIRESI"), QStringLiteral("Vergi Dairesi")},
+        {QStringLiteral("VERGI_NO"), QStringLiteral("Vergi No")},    {QStringLiteral("WEB_ADRESI"), QStringLiteral("Web Adresi")},
+        {QStringLiteral("EMAIL_ADRESI"), QStringLiteral("E-Mail Adresi")}, {QStringLiteral("OZEL_ALAN_1"), QStringLiteral("Banka Adı")},
+        {QStringLiteral("OZEL_ALAN_2"), QStringLiteral("Banka Şube")}, {QStringLiteral("OZEL_ALAN_3"), QStringLiteral("Şube Kodu")},
+        {QStringLiteral("OZEL_ALAN_4"), QStringLiteral("Hesap No")}};
+    for (const auto& [field, caption] : hidden) {
+        Row r(Row::Kind::Text, field, caption);
+        r.visible = false;
+        if (field == u"TELEFON_2" || field == u"GSM") {
+            r.kind = Row::Kind::Masked;
+            r.inputMask = QStringLiteral("\\(000\\)999-9999;_");
+        }
+        rows << r;
+    }
+    Row notes(Row::Kind::Memo, QStringLiteral("NOTLAR"), QStringLiteral("Notlar"));
+    notes.visible = false;
+    rows << notes;
+    Row dataYol(Row::Kind::Text, QStringLiteral("DATA_YOL"), QStringLiteral("Veri Tabanı Adı"));
+    dataYol.readOnly = true;
+    dataYol.focusable = false;
+    rows << dataYol;
+    detay->setRows(rows);
+    setDetailNote(QStringLiteral("Uyarı : Firma Kodunu boş bırakmayınız."));
+
+    btnFirmaEkle = new QPushButton(QStringLiteral("Firma Ekle"), this);
+    btnFirmaEkle->setObjectName(QStringLiteral("btnFirmaEkle"));
+    btnFirmaDegistir = new QPushButton(QStringLiteral("Firma Değiştir"), this);
+    btnFirmaDegistir->setObjectName(QStringLiteral("btnFirmaDegistir"));
+    btnFirmaSil = new QPushButton(QStringLiteral("Firma Sil"), this);
+    btnFirmaSil->setObjectName(QStringLiteral("btnFirmaSil"));
+    addListButton(btnFirmaEkle);
+    addListButton(btnFirmaDegistir);
+    addListButton(btnFirmaSil);
+    // Companies are never deleted here.
+    btnFirmaSil->hide();
+
+    connect(btnFirmaEkle, &QPushButton::clicked, this, &TFrm_Firma_Tanimlari::btnFirmaEkleClick);
+    connect(btnFirmaDegistir, &QPushButton::clicked, this, &TFrm_Firma_Tanimlari::btnFirmaDegistirClick);
+    connect(btnKaydet, &QPushButton::clicked, this, &TFrm_Firma_Tanimlari::btnKaydetClick);
+    connect(btnIptal, &QPushButton::clicked, this, &TFrm_Firma_Tanimlari::btnIptalClick);
+
+    ErrorDisplay::run(this, [this] { m_dataSet->open(); });
+}
+
+TFrm_Firma_Tanimlari::~TFrm_Firma_Tanimlari()
+{
+    if (Frm_Firma_Tanimlari == this)
+        Frm_Firma_Tanimlari = nullptr;
+}
+
+void TFrm_Firma_Tanimlari::open(QWidget* parent)
+{
+    TFrm_Firma_Tanimlari form(parent);
+    form.exec();
+}
+
+void TFrm_Firma_Tanimlari::showEvent(QShowEvent* event)
+{
+    RecordPagesForm::showEvent(event);
+    m_dataFolder = DbAyar::read(AppPaths::dbSettingsFile()).veriYolu;
+    liste->setFocus();
+}
+
+void TFrm_Firma_Tanimlari::btnFirmaEkleClick()
+{
+    ErrorDisplay::run(this, [this] {
+        enterMode(Mode::Add, kKod);
+        m_dataSet->append();
+        m_dataSet->post();
+        focusDetailRow(kKod);
+    });
+}
+
+void TFrm_Firma_Tanimlari::btnFirmaDegistirClick()
+{
+    if (m_dataSet->isEmpty()) {
+        showInfo(QStringLiteral("Değiştirilecek firma kaydı bulunamadı !"));
+        return;
+    }
+    enterMode(Mode::Change, kKod);
+}
+
+bool TFrm_Firma_Tanimlari::saveSteps()
+{
+    if (!detay->commit())
+        return false;
+    // The code is checked before anything is copied, so a refused save leaves no stray file.
+    if (m_dataSet->field(kKod).asString().trimmed().isEmpty()) {
+        showInfo(QStringLiteral("Firma kodu boş bırakılamaz. Lütfen firma kodu giriniz."));
+        focusDetailRow(kKod);
+        return false;
+    }
+    if (mode() == Mode::Add) {
+        const QString name = VeriKlasoru::Yeni_Data_Yol(m_dataFolder, m_clock());
+        const QString templ = VeriKlasoru::templateDatabase(m_dataFolder);
+        const QString target = VeriKlasoru::companyDatabase(m_dataFolder, name);
+        // QFile::copy never replaces an existing file.
+        if (m_dataFolder.isEmpty() || !QFileInfo::exists(templ) || !QFile::copy(templ, target)) {
+            MessageService::show(this,
+                                 QStringLiteral("Şirketin veri tabanı oluşturulamadı: boş veri tabanı \"%1\" \"%2\" "
+                                                "olarak kopyalanamadı. Veri klasörünü ve içindeki Bos_Data/DATA.FDB "
+                                                "dosyasını denetleyin. Şirket kaydedilmedi.")
+                                     .arg(templ, target),
+                                 QStringLiteral("Uyarı"), MessageService::Icon::Warning);
+            return false;
+        }
+        QFile::setPermissions(target, QFile::permissions(templ));
+        m_dataSet->setValue(QStringLiteral("DATA_YOL"), name);
+    }
+    m_dataSet->applyUpdates();
+    m_transaction->commitRetaining();
+    reopen();
+    leaveMode();
+    return true;
+}
+
+void TFrm_Firma_Tanimlari::btnKaydetClick()
+{
+    ErrorDisplay::run(this, [this] { saveSteps(); });
+}
+
+void TFrm_Firma_Tanimlari::btnIptalClick()
+{
+    ErrorDisplay::run(this, [this] {
+        m_dataSet->cancelUpdates();
+        m_transaction->rollbackRetaining();
+        reopen();
+        leaveMode();
+    });
+}

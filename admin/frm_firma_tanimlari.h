@@ -1,0 +1,44 @@
+#pragma once
+
+#include "record_pages_form.h"
+
+#include <QDateTime>
+
+#include <functional>
+
+// "Şirket Bilgisi": the companies of the directory. Adding a company makes its database as
+// a copy of the empty one in the data folder.
+class TFrm_Firma_Tanimlari : public RecordPagesForm
+{
+    Q_OBJECT
+
+public:
+    explicit TFrm_Firma_Tanimlari(QWidget* parent = nullptr);
+    ~TFrm_Firma_Tanimlari() override;
+
+    static void open(QWidget* parent);
+
+    void btnFirmaEkleClick();
+    void btnFirmaDegistirClick();
+    void btnKaydetClick();
+    void btnIptalClick();
+
+    QString dataFolder() const { return m_dataFolder; }
+    // The clock that names new databases; tests set a fixed time.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    QPushButton* btnFirmaEkle;
+    QPushButton* btnFirmaDegistir;
+    QPushButton* btnFirmaSil;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool saveSteps();
+
+    QString m_dataFolder;
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
+};
+
+extern TFrm_Firma_Tanimlari* Frm_Firma_Tanimlari;

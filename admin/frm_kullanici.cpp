@@ -1,0 +1,189 @@
+#include "frm_kullanici.h"
+
+#include "data_grid.h"
+#include "dataset.h"
+#include "error_display.h"
+#include "frm_datamodule_firma.h"
+#include "message_service.h"
+#include "password_hash.h"
+#include "transaction.h"
+#include "vertical_grid.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFrm_Kullanici* Frm_Kullanici = nullptr;
+
+namespace {
+const QString kAd = QStringLiteral("KULLANICI_ADI");
+const QString kSifre = QStringLiteral("SIFRE");
+} // namespace
+
+TFrm_Kullanici::TFrm_Kullanici(QWidget* parent)
+    : RecordPagesForm(Frm_DataModule_Firma->Tbl_Kullanici, Frm_DataModule_Firma->IBTransaction,
+                      QStringLiteral("Kullanıcı Listesi"), QStringLiteral("Kullanıcı Tanımları"), parent)
+{
+    setObjectName(QStringLiteral("Frm_Kullanici"));
+    Frm_Kullanici = this;
+    setWindowTitle(QStringLiteral("Kullanıcı Bilgisi"));
+
+    liste->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    DataGrid::Column password(kSifre, QStringLiteral("Şifre"), 150);
+    password.masked = true;
+    password.filterable = false;
+    liste->setColumns({DataGrid::Column(kAd, QStringLiteral("Kullanıcı Adı"), 250), password});
+
+    using Row = VerticalGrid::Row;
+    QList<Row> rows{Row(Row::Kind::Text, kAd, QStringLiteral("Kullanıcı Adı"))};
+    Row yonetici(Row::Kind::Text, QStringLiteral("YONETICI"), QStringLiteral("Yönetici"));
+    yonetici.visible = false;
+    rows << yonetici;
+    for (const auto& [field, caption] : {std::pair{QStringLiteral("EKLE"), QStringLiteral("Ekle")},
+                                         std::pair{QStringLiteral("DEGISTIR"), QStringLiteral("Değiştir")},
+                                         std::pair{QStringLiteral("SIL"), QStringLiteral("Sil")},
+                                         std::pair{QStringLiteral("INCELE"), QStringLiteral("İncele")}}) {
+        Row r(Row::Kind::Text, field, caption);
+        r.visible = false;
+        rows << r;
+    }
+    detay->setRows(rows);
+
+    // The password is typed here and stored as its hash when saved; the stored value is
+    // never loaded into an editor.
+    auto* passwordRow = new QHBoxLayout;
+    auto* caption = new QLabel(QStringLiteral("Şifre"), this);
+    caption->setFixedWidth(detay->captionWidth());
+    edSifre = new QLineEdit(this);
+    edSifre->setObjectName(QStringLiteral("edSifre"));
+    edSifre->setEchoMode(QLineEdit::Password);
+    edSifre->setEnabled(false);
+    passwordRow->addWidget(caption);
+    passwordRow->addWidget(edSifre, 1);
+    detailLayout()->insertLayout(1, passwordRow);
+
+    btnKullaniciEkle = new QPushButton(QStringLiteral("Kullanıcı Ekle"), this);
+    btnKullaniciEkle->setObjectName(QStringLiteral("btnKullaniciEkle"));
+    btnKullaniciDegistir = new QPushButton(QStringLiteral("Kullanıcı Değiştir"), this);
+    btnKullaniciDegistir->setObjectName(QStringLiteral("btnKullaniciDegistir"));
+    btnKullaniciSil = new QPushButton(QStringLiteral("Kullanıcı Sil"), this);
+    btnKullaniciSil->setObjectName(QStringLiteral("btnKullaniciSil"));
+    addListButton(btnKullaniciEkle);
+    addListButton(btnKullaniciDegistir);
+    addListButton(btnKullaniciSil);
+
+    connect(btnKullaniciEkle, &QPushButton::clicked, this, &TFrm_Kullanici::btnKullaniciEkleClick);
+    connect(btnKullaniciDegistir, &QPushButton::clicked, this, &TFrm_Kullanici::btnKullaniciDegistirClick);
+    connect(btnKullaniciSil, &QPushButton::clicked, this, &TFrm_Kullanici::btnKullaniciSilClick);
+    connect(btnKaydet, &QPushButton::clicked, this, &TFrm_Kullanici::btnKaydetClick);
+    connect(btnIptal, &QPushButton::clicked, this, &TFrm_Kullanici::btnIptalClick);
+
+    ErrorDisplay::run(this, [this] { m_dataSet->open(); });
+}
+
+TFrm_Kullanici::~TFrm_Kullanici()
+{
+    if (Frm_Kullanici == this)
+        Frm_Kullanici = nullptr;
+}
+
+void TFrm_Kullanici::open(QWidget* parent)
+{
+    TFrm_Kullanici form(parent);
+    form.exec();
+}
+
+void TFrm_Kullanici::showEvent(QShowEvent* event)
+{
+    RecordPagesForm::showEvent(event);
+    liste->setFocus();
+}
+
+void TFrm_Kullanici::btnKullaniciEkleClick()
+{
+    ErrorDisplay::run(this, [this] {
+        enterMode(Mode::Add, kAd);
+        edSifre->clear();
+        edSifre->setEnabled(true);
+        m_dataSet->append();
+        m_dataSet->setValue(QStringLiteral("YONETICI"), QStringLiteral("False"));
+        m_dataSet->post();
+        focusDetailRow(kAd);
+    });
+}
+
+void TFrm_Kullanici::btnKullaniciDegistirClick()
+{
+    if (m_dataSet->isEmpty()) {
+        showInfo(QStringLiteral("Değiştirilecek kullanici kaydı bulunamadı !"));
+        return;
+    }
+    enterMode(Mode::Change, kAd);
+    edSifre->clear();
+    edSifre->setPlaceholderText(QStringLiteral("Değiştirmek için yeni şifreyi yazın"));
+    edSifre->setEnabled(true);
+}
+
+void TFrm_Kullanici::btnKullaniciSilClick()
+{
+    if (m_dataSet->recordCount() < 2) {
+        showInfo(QStringLiteral("Tek Kullanıcıda Silme İşlemi Yapılamaz !"));
+        return;
+    }
+    if (!MessageService::confirm(this, QStringLiteral("Kullanıcı kaydını silmek istiyor musunuz ?"),
+                                 QStringLiteral("Bilgi"), MessageService::Icon::Warning))
+        return;
+    // Not committed here: the next save commits it, a cancel brings the user back.
+    ErrorDisplay::run(this, [this] { m_dataSet->remove(); });
+}
+
+void TFrm_Kullanici::btnKaydetClick()
+{
+    ErrorDisplay::run(this, [this] {
+        if (!detay->commit())
+            return;
+        const bool hasPassword = !edSifre->text().isEmpty() || !m_dataSet->field(kSifre).isNull();
+        if (m_dataSet->field(kAd).asString().isEmpty() || !hasPassword) {
+            showInfo(QStringLiteral("Kullanıcı Adı ve Şifre  Boş Bırakılamaz !"));
+            focusDetailRow(kAd);
+            return;
+        }
+        if (!edSifre->text().isEmpty())
+            m_dataSet->setValue(kSifre, PasswordHash::hash(edSifre->text()));
+        m_dataSet->applyUpdates();
+        m_transaction->commitRetaining();
+        m_dataSet->fullRefresh();
+        // The login's own list sees the change at once.
+        DataSet* kullanicilar = Frm_DataModule_Firma->Tbl_Kullanicilar;
+        if (kullanicilar->isActive())
+            kullanicilar->fullRefresh();
+        edSifre->clear();
+        edSifre->setEnabled(false);
+        leaveMode();
+    });
+}
+
+void TFrm_Kullanici::btnIptalClick()
+{
+    ErrorDisplay::run(this, [this] {
+        m_dataSet->cancelUpdates();
+        m_transaction->rollbackRetaining();
+        reopen();
+        edSifre->clear();
+        edSifre->setEnabled(false);
+        leaveMode();
+    });
+}
+
+bool TFrm_Kullanici::canClose()
+{
+    if (m_dataSet->isEmpty()) {
+        MessageService::show(this, QStringLiteral("Kullanıcı ekleyiniz"), QGuiApplication::applicationDisplayName(),
+                             MessageService::Icon::None);
+        return false;
+    }
+    return true;
+}

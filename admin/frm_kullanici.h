@@ -1,0 +1,36 @@
+#pragma once
+
+#include "record_pages_form.h"
+
+class QLineEdit;
+
+// "Kullanıcı Bilgisi": the users who may log in. Passwords are kept as hashes; neither a
+// password nor its hash is ever shown.
+class TFrm_Kullanici : public RecordPagesForm
+{
+    Q_OBJECT
+
+public:
+    explicit TFrm_Kullanici(QWidget* parent = nullptr);
+    ~TFrm_Kullanici() override;
+
+    static void open(QWidget* parent);
+
+    void btnKullaniciEkleClick();
+    void btnKullaniciDegistirClick();
+    void btnKullaniciSilClick();
+    void btnKaydetClick();
+    void btnIptalClick();
+
+    QPushButton* btnKullaniciEkle;
+    QPushButton* btnKullaniciDegistir;
+    QPushButton* btnKullaniciSil;
+    // A new password; left empty when changing a user, the old one stays.
+    QLineEdit* edSifre;
+
+protected:
+    bool canClose() override;
+    void showEvent(QShowEvent* event) override;
+};
+
+extern TFrm_Kullanici* Frm_Kullanici;

@@ -1,0 +1,168 @@
+#include "record_pages_form.h"
+
+#include "data_grid.h"
+#include "dataset.h"
+#include "error_display.h"
+#include "message_service.h"
+#include "transaction.h"
+#include "vertical_grid.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+RecordPagesForm::RecordPagesForm(DataSet* dataSet, Transaction* transaction, const QString& listTitle,
+                                 const QString& detailTitle, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_dataSet(dataSet)
+    , m_transaction(transaction)
+{
+    pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("cxPageControl1"));
+
+    auto* listPage = new QWidget(pages);
+    liste = new DataGrid(dataSet, listPage);
+    liste->setRowSelect(true);
+    liste->setHeaderSortingEnabled(false);
+    m_listButtonLayout = new QHBoxLayout;
+    btnKapat = new QPushButton(QStringLiteral("Kapat"), listPage);
+    btnKapat->setObjectName(QStringLiteral("btnKapat"));
+    auto* listLayout = new QVBoxLayout(listPage);
+    listLayout->addWidget(liste, 1);
+    auto* listButtons = new QHBoxLayout;
+    listButtons->addLayout(m_listButtonLayout);
+    listButtons->addStretch(1);
+    listButtons->addWidget(btnKapat);
+    listLayout->addLayout(listButtons);
+    pages->addTab(listPage, listTitle);
+
+    auto* detailPage = new QWidget(pages);
+    detay = new VerticalGrid(dataSet, detailPage);
+    m_note = new QLabel(detailPage);
+    m_note->hide();
+    btnKaydet = new QPushButton(QStringLiteral("Kaydet"), detailPage);
+    btnKaydet->setObjectName(QStringLiteral("btnKaydet"));
+    btnIptal = new QPushButton(QStringLiteral("İptal"), detailPage);
+    btnIptal->setObjectName(QStringLiteral("btnIptal"));
+    m_detailLayout = new QVBoxLayout(detailPage);
+    m_detailLayout->addWidget(detay, 1);
+    m_detailLayout->addWidget(m_note);
+    auto* detailButtons = new QHBoxLayout;
+    detailButtons->addStretch(1);
+    detailButtons->addWidget(btnKaydet);
+    detailButtons->addWidget(btnIptal);
+    m_detailLayout->addLayout(detailButtons);
+    pages->addTab(detailPage, detailTitle);
+
+    for (QPushButton* b : {btnKapat, btnKaydet, btnIptal}) {
+        b->setAutoDefault(false);
+        b->setCursor(Qt::PointingHandCursor);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pages);
+
+    connect(btnKapat, &QPushButton::clicked, this, &RecordPagesForm::btnKapatClick);
+    connect(detay, &VerticalGrid::dataError, this, [this](const QString& m) { ErrorDisplay::show(this, m); });
+    connect(liste, &DataGrid::dataError, this, [this](const QString& m) { ErrorDisplay::show(this, m); });
+    connect(detay, &VerticalGrid::invalidInput, this, [this](const QString&, const QString& text) {
+        MessageService::show(this, QStringLiteral("\"%1\" geçerli bir değer değil.").arg(text), QStringLiteral("Uyarı"),
+                             MessageService::Icon::Warning);
+    });
+
+    leaveMode();
+    resize(560, 420);
+    setFixedSize(size());
+    liste->setFocus();
+}
+
+void RecordPagesForm::addListButton(QPushButton* button)
+{
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    m_listButtonLayout->addWidget(button);
+}
+
+void RecordPagesForm::setDetailNote(const QString& text)
+{
+    m_note->setText(text);
+    m_note->setVisible(!text.isEmpty());
+}
+
+void RecordPagesForm::showInfo(const QString& text)
+{
+    MessageService::show(this, text, QStringLiteral("Bilgi"), MessageService::Icon::Information);
+}
+
+void RecordPagesForm::focusDetailRow(const QString& field)
+{
+    if (QWidget* editor = detay->editor(field))
+        editor->setFocus();
+}
+
+void RecordPagesForm::enterMode(Mode mode, const QString& firstField)
+{
+    m_mode = mode;
+    pages->setCurrentIndex(1);
+    detay->setEnabled(true);
+    btnKaydet->setEnabled(true);
+    btnIptal->setEnabled(true);
+    focusDetailRow(firstField);
+    btnKapat->setEnabled(false);
+}
+
+void RecordPagesForm::leaveMode()
+{
+    m_mode = Mode::None;
+    detay->setEnabled(false);
+    btnKaydet->setEnabled(false);
+    btnIptal->setEnabled(false);
+    btnKapat->setEnabled(true);
+    pages->setCurrentIndex(0);
+}
+
+void RecordPagesForm::reopen()
+{
+    m_dataSet->close();
+    m_dataSet->open();
+}
+
+void RecordPagesForm::btnKapatClick()
+{
+    if (!canClose())
+        return;
+    const bool ok = ErrorDisplay::run(this, [this] {
+        if (m_dataSet->state() == DataSet::State::Edit || m_dataSet->state() == DataSet::State::Insert) {
+            if (MessageService::confirm(this, QStringLiteral("Yaptığınız değişiklikleri kaydetmek istiyor musunuz?"),
+                                        QStringLiteral("Onay"), MessageService::Icon::Information)) {
+                m_dataSet->applyUpdates();
+                m_transaction->commitRetaining();
+            } else {
+                m_dataSet->cancelUpdates();
+                m_transaction->rollbackRetaining();
+            }
+            reopen();
+        }
+    });
+    if (ok)
+        accept();
+}
+
+void RecordPagesForm::keyPressEvent(QKeyEvent* event)
+{
+    // These forms have no keys of their own; Escape does not close them behind the user's back.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void RecordPagesForm::closeEvent(QCloseEvent* event)
+{
+    m_dataSet->close();
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDialog>
+
+class DataGrid;
+class DataSet;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QVBoxLayout;
+class Transaction;
+class VerticalGrid;
+
+// The shape the companies and users forms share: a list page, a detail page over the same
+// data set, and add/change modes in which only the detail page, "Kaydet" and "İptal" take
+// input while "Kapat" waits.
+class RecordPagesForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum class Mode { None, Add, Change };
+
+    Mode mode() const { return m_mode; }
+
+    QTabWidget* pages;
+    DataGrid* liste;
+    VerticalGrid* detay;
+    QPushButton* btnKaydet;
+    QPushButton* btnIptal;
+    QPushButton* btnKapat;
+
+    // "Kapat": a pending edit is saved or dropped after a question, then the form closes.
+    void btnKapatClick();
+
+protected:
+    RecordPagesForm(DataSet* dataSet, Transaction* transaction, const QString& listTitle,
+                    const QString& detailTitle, QWidget* parent);
+
+    // Shows the detail page ready for input, the named row's editor open.
+    void enterMode(Mode mode, const QString& firstField);
+    // Back to the list, the detail page taking no input.
+    void leaveMode();
+    void focusDetailRow(const QString& field);
+    void reopen();
+    void showInfo(const QString& text);
+
+    // The list page's own buttons and the text under the detail grid.
+    void addListButton(QPushButton* button);
+    void setDetailNote(const QString& text);
+    QVBoxLayout* detailLayout() const { return m_detailLayout; }
+
+    // Extra checks before "Kapat" may close; false keeps the form open.
+    virtual bool canClose() { return true; }
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+    DataSet* m_dataSet;
+    Transaction* m_transaction;
+
+private:
+    Mode m_mode = Mode::None;
+    class QHBoxLayout* m_listButtonLayout = nullptr;
+    QLabel* m_note = nullptr;
+    QVBoxLayout* m_detailLayout = nullptr;
+    bool m_closing = false;
+};

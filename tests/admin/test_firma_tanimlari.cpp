@@ -1,0 +1,246 @@
+#include "../app/app_fixture.h"
+#include "data_grid.h"
+#include "dataset.h"
+#include "frm_firma_tanimlari.h"
+#include "statement.h"
+#include "transaction.h"
+#include "vertical_grid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+// The companies form on a real data folder: adding makes the company's database.
+class TestFirmaTanimlari : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> m_app;
+    std::unique_ptr<TFrm_Firma_Tanimlari> m_form;
+    QDateTime m_now = QDateTime(QDate(2016, 3, 4), QTime(9, 5, 7));
+
+    void openForm()
+    {
+        if (!Frm_DataModule_Firma) {
+            new TFrm_DataModule_Firma(qApp);
+            Frm_DataModule_Firma->IBDatabase->open(VeriKlasoru::directoryDatabase(m_app->dataFolder));
+        }
+        m_form = std::make_unique<TFrm_Firma_Tanimlari>();
+        m_form->setClock([this] { return m_now; });
+        m_form->show();
+    }
+
+    void type(const QString& field, const QString& text)
+    {
+        auto* editor = qobject_cast<QLineEdit*>(m_form->detay->editor(field));
+        QVERIFY(editor);
+        editor->setText(text);
+    }
+
+    QStringList committed(const QString& column)
+    {
+        Connection c;
+        c.open(VeriKlasoru::directoryDatabase(m_app->dataFolder));
+        Transaction t(&c);
+        return Statement::singleValue(&c, &t, QStringLiteral("SELECT LIST(%1, '|') FROM (SELECT %1 FROM FIRMA_TANIM ORDER BY ID)")
+                                                  .arg(column))
+            .toString()
+            .split(u'|');
+    }
+
+    QStringList companyFiles() const
+    {
+        return QDir(m_app->dataFolder).entryList({QStringLiteral("*.FDB")}, QDir::Files, QDir::Name);
+    }
+
+private Q_SLOTS:
+    void init() { m_app = std::make_unique<AppFixture>(); }
+    void cleanup()
+    {
+        m_form.reset();
+        m_app.reset();
+    }
+
+    void opensOnTheListInNoMode()
+    {
+        openForm();
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Şirket Bilgisi"));
+        QCOMPARE(m_form->pages->currentIndex(), 0);
+        QCOMPARE(m_form->pages->tabText(0), QStringLiteral("Şirket Listesi"));
+        QCOMPARE(m_form->pages->tabText(1), QStringLiteral("Şirket Tanımları"));
+        QCOMPARE(m_form->liste->cellText(0, QStringLiteral("DATA_YOL")), m_app->data.dataYol);
+        QCOMPARE(m_form->dataFolder(), m_app->dataFolder);
+        QVERIFY(!m_form->btnFirmaSil->isVisible());
+        QCOMPARE(m_form->mode(), RecordPagesForm::Mode::None);
+    }
+
+    void modeTable_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("opened") << "" << int(RecordPagesForm::Mode::None);
+        QTest::newRow("adding") << "ekle" << int(RecordPagesForm::Mode::Add);
+        QTest::newRow("changing") << "degistir" << int(RecordPagesForm::Mode::Change);
+        QTest::newRow("after a save") << "kaydet" << int(RecordPagesForm::Mode::None);
+        QTest::newRow("after a cancel") << "iptal" << int(RecordPagesForm::Mode::None);
+    }
+    void modeTable()
+    {
+        QFETCH(QString, step);
+        QFETCH(int, mode);
+        openForm();
+        if (step == u"ekle" || step == u"iptal")
+            m_form->btnFirmaEkleClick();
+        if (step == u"degistir" || step == u"kaydet")
+            m_form->btnFirmaDegistirClick();
+        if (step == u"kaydet")
+            m_form->btnKaydetClick();
+        if (step == u"iptal")
+            m_form->btnIptalClick();
+        const bool editing = mode != int(RecordPagesForm::Mode::None);
+        QCOMPARE(int(m_form->mode()), mode);
+        QCOMPARE(m_form->detay->isEnabled(), editing);
+        QCOMPARE(m_form->btnKaydet->isEnabled(), editing);
+        QCOMPARE(m_form->btnIptal->isEnabled(), editing);
+        QCOMPARE(m_form->btnKapat->isEnabled(), !editing);
+        QCOMPARE(m_form->pages->currentIndex(), editing ? 1 : 0);
+        QVERIFY(m_app->messages.isEmpty());
+    }
+
+    void addingMakesTheCompanyDatabaseOfThatTime()
+    {
+        openForm();
+        m_form->btnFirmaEkleClick();
+        type(QStringLiteral("FIRMA_KODU"), QStringLiteral("ŞUBE2"));
+        type(QStringLiteral("UNVANI"), QStringLiteral("İKİNCİ ŞUBE"));
+        m_form->btnKaydetClick();
+        QVERIFY(m_app->messages.isEmpty());
+        QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList{"KV", "ŞUBE2"}));
+        QCOMPARE(committed(QStringLiteral("DATA_YOL")).last(), QStringLiteral("2016_09_05_07"));
+        QVERIFY(companyFiles().contains(QStringLiteral("2016_09_05_07.FDB")));
+        // The copy is a usable company database.
+        Connection c;
+        c.open(VeriKlasoru::companyDatabase(m_app->dataFolder, QStringLiteral("2016_09_05_07")));
+        Transaction t(&c);
+        QCOMPARE(Statement::singleValue(&c, &t, QStringLiteral("SELECT SERI || FATURA_NO FROM TANIMLAR")).toString(),
+                 QStringLiteral("A1"));
+        // The list shows the new name.
+        bool shown = false;
+        for (int r = 0; r < m_form->liste->dataSet()->recordCount(); ++r)
+            shown |= m_form->liste->cellText(r, QStringLiteral("DATA_YOL")) == u"2016_09_05_07";
+        QVERIFY(shown);
+    }
+
+    void twoAdditionsInOneSecondGetTwoFiles()
+    {
+        openForm();
+        for (const QString& code : {QStringLiteral("A"), QStringLiteral("B")}) {
+            m_form->btnFirmaEkleClick();
+            type(QStringLiteral("FIRMA_KODU"), code);
+            m_form->btnKaydetClick();
+        }
+        const QStringList names = committed(QStringLiteral("DATA_YOL"));
+        QCOMPARE(names.mid(1), (QStringList{"2016_09_05_07", "2016_09_05_07_2"}));
+        QVERIFY(companyFiles().contains(QStringLiteral("2016_09_05_07_2.FDB")));
+    }
+
+    void anEmptyCodeIsRefusedAndCopiesNothing()
+    {
+        const QStringList before = companyFiles();
+        openForm();
+        m_form->btnFirmaEkleClick();
+        type(QStringLiteral("UNVANI"), QStringLiteral("KODSUZ"));
+        m_form->btnKaydetClick();
+        QCOMPARE(m_app->messages.size(), 1);
+        QCOMPARE(m_app->messages[0].text, QStringLiteral("Firma kodu boş bırakılamaz. Lütfen firma kodu giriniz."));
+        QCOMPARE(m_app->messages[0].title, QStringLiteral("Bilgi"));
+        QCOMPARE(m_form->mode(), RecordPagesForm::Mode::Add);
+        QCOMPARE(companyFiles(), before);
+        // Cancelling the addition leaves the list as it was.
+        m_form->btnIptalClick();
+        QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList{"KV"}));
+        QCOMPARE(m_form->liste->dataSet()->recordCount(), 1);
+        QCOMPARE(companyFiles(), before);
+    }
+
+    void aFailedCopyIsShownAndNothingIsSaved()
+    {
+        QVERIFY(QFile::remove(VeriKlasoru::templateDatabase(m_app->dataFolder)));
+        openForm();
+        m_form->btnFirmaEkleClick();
+        type(QStringLiteral("FIRMA_KODU"), QStringLiteral("YENİ"));
+        m_form->btnKaydetClick();
+        QCOMPARE(m_app->messages.size(), 1);
+        QVERIFY(m_app->messages[0].text.contains(QStringLiteral("Şirket kaydedilmedi")));
+        QCOMPARE(m_form->mode(), RecordPagesForm::Mode::Add);
+        m_form->btnIptalClick();
+        QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList{"KV"}));
+    }
+
+    void changingCodeOrTitleLeavesTheDatabaseAlone()
+    {
+        openForm();
+        const QStringList files = companyFiles();
+        m_form->btnFirmaDegistirClick();
+        type(QStringLiteral("FIRMA_KODU"), QStringLiteral("KV2"));
+        type(QStringLiteral("UNVANI"), QStringLiteral("YENİ ÜNVAN"));
+        m_form->btnKaydetClick();
+        QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList{"KV2"}));
+        QCOMPARE(committed(QStringLiteral("DATA_YOL")), (QStringList{m_app->data.dataYol}));
+        QCOMPARE(companyFiles(), files);
+    }
+
+    void duplicateCodesAreAllowed()
+    {
+        openForm();
+        m_form->btnFirmaEkleClick();
+        type(QStringLiteral("FIRMA_KODU"), QStringLiteral("KV"));
+        m_form->btnKaydetClick();
+        QVERIFY(m_app->messages.isEmpty());
+        QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList{"KV", "KV"}));
+    }
+
+    void nothingToChange()
+    {
+        {
+            Connection c;
+            c.open(VeriKlasoru::directoryDatabase(m_app->dataFolder));
+            Transaction t(&c);
+            t.executeImmediate(QStringLiteral("DELETE FROM FIRMA_TANIM"));
+            t.commit();
+        }
+        openForm();
+        m_form->btnFirmaDegistirClick();
+        QCOMPARE(m_app->messages.size(), 1);
+        QCOMPARE(m_app->messages[0].text, QStringLiteral("Değiştirilecek firma kaydı bulunamadı !"));
+        QCOMPARE(m_form->mode(), RecordPagesForm::Mode::None);
+    }
+
+    void closingWithAPendingEditAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("Yes saves") << int(MessageService::Answer::Yes) << "DEĞİŞTİ";
+        QTest::newRow("No drops") << int(MessageService::Answer::No) << "KV";
+    }
+    void closingWithAPendingEditAsks()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, kept);
+        openForm();
+        m_form->liste->dataSet()->setValue(QStringLiteral("FIRMA_KODU"), QStringLiteral("DEĞİŞTİ"));
+        m_app->answer = MessageService::Answer(answer);
+        m_form->btnKapatClick();
+        QCOMPARE(m_app->messages.size(), 1);
+        QCOMPARE(m_app->messages[0].title, QStringLiteral("Onay"));
+        QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList{kept}));
+        QCOMPARE(m_form->result(), int(QDialog::Accepted));
+    }
+};
+
+QTEST_MAIN(TestFirmaTanimlari)
+#include "test_firma_tanimlari.moc"
