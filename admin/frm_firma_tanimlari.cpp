@@ -8,6 +8,7 @@
 #include "error_display.h"
 #include "frm_datamodule_firma.h"
 #include "message_service.h"
+#include "modal_runner.h"
 #include "transaction.h"
 #include "vertical_grid.h"
 
@@ -97,7 +98,7 @@ TFrm_Firma_Tanimlari::~TFrm_Firma_Tanimlari()
 void TFrm_Firma_Tanimlari::open(QWidget* parent)
 {
     TFrm_Firma_Tanimlari form(parent);
-    form.exec();
+    ModalRunner::exec(&form);
 }
 
 void TFrm_Firma_Tanimlari::showEvent(QShowEvent* event)

@@ -5,6 +5,7 @@
 #include "error_display.h"
 #include "frm_datamodule_firma.h"
 #include "message_service.h"
+#include "modal_runner.h"
 #include "password_hash.h"
 #include "transaction.h"
 #include "vertical_grid.h"
@@ -93,7 +94,7 @@ TFrm_Kullanici::~TFrm_Kullanici()
 void TFrm_Kullanici::open(QWidget* parent)
 {
     TFrm_Kullanici form(parent);
-    form.exec();
+    ModalRunner::exec(&form);
 }
 
 void TFrm_Kullanici::showEvent(QShowEvent* event)

@@ -1,6 +1,7 @@
 #include "frm_hakkinda.h"
 
 #include "maker_info.h"
+#include "modal_runner.h"
 #include "pictures.h"
 
 #include <QHBoxLayout>
@@ -91,5 +92,5 @@ void TFRMHAKKINDA::open(QWidget* parent)
     auto* box = new TFRMHAKKINDA(parent);
     if (parent)
         box->move(parent->geometry().center() - box->rect().center());
-    box->exec();
+    ModalRunner::exec(box);
 }

@@ -3,6 +3,7 @@
 #include "dataset.h"
 #include "format_settings.h"
 #include "frm_hakkinda.h"
+#include "modal_runner.h"
 #include "number_format.h"
 #include "statement.h"
 #include "transaction.h"
@@ -118,6 +119,36 @@ private Q_SLOTS:
         QCOMPARE(a->toolTip(), text);
         // Windows not built yet are not offered at all.
         QCOMPARE(a->isEnabled(), command >= 6);
+    }
+
+    void commandsOpenTheirWindows_data()
+    {
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("Kullanıcılar") << "Kullanıcılar" << "Frm_Kullanici";
+        QTest::newRow("Şirketim") << "Şirketim" << "Frm_Firma_Tanimlari";
+        QTest::newRow("Hakkında") << "Hakkında" << "FRMHAKKINDA";
+    }
+    void commandsOpenTheirWindows()
+    {
+        QFETCH(QString, node);
+        QFETCH(QString, window);
+        new TFrm_DataModule_Firma(qApp);
+        Frm_DataModule_Firma->IBDatabase->open(VeriKlasoru::directoryDatabase(m_app->dataFolder));
+        QStringList opened;
+        ModalRunner::setRunner([&](QDialog* d) {
+            opened << d->objectName();
+            d->close();
+            return int(QDialog::Rejected);
+        });
+        m_window = new TFRMANAFORM;
+        m_window->show();
+        m_window->agac()->setCurrentItem(this->node(node));
+        QTest::keyClick(m_window->agac(), Qt::Key_Return);
+        ModalRunner::setRunner(nullptr);
+        QCOMPARE(opened, QStringList{window});
+        // The tree keeps the node selected after the window has closed.
+        QCOMPARE(m_window->agac()->currentItem()->text(0), node);
     }
 
     void nodesWithoutACommandRunNothing_data()
