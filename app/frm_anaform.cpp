@@ -8,9 +8,11 @@
 #include "dataset_model.h"
 #include "error_display.h"
 #include "format_settings.h"
+#include "frm_cari_kart.h"
 #include "frm_datamodule.h"
 #include "frm_firma_tanimlari.h"
 #include "frm_kullanici.h"
+#include "frm_stok_karti.h"
 #include "frm_hakkinda.h"
 #include "maker_info.h"
 #include "message_service.h"
@@ -146,7 +148,7 @@ void TFRMANAFORM::buildToolbar()
     bar->addAction(makeAction(Cikis, QStringLiteral("Programdan Çıkış"), QStringLiteral("Çıkış")));
 
     // Windows that have not been built yet are not offered.
-    for (int n : {Irsaliye, Fatura, Musteriler, Urunler, MusteriFiyat, GenelAyarlar})
+    for (int n : {Irsaliye, Fatura, MusteriFiyat, GenelAyarlar})
         m_actions[n]->setEnabled(false);
 }
 
@@ -314,6 +316,8 @@ void TFRMANAFORM::runCommand(int number)
     if (!a || !a->isEnabled())
         return;
     switch (number) {
+    case Musteriler: TFrm_Cari_Kart::open(this); break;
+    case Urunler: TFrm_Stok_Karti::open(this); break;
     case Kullanicilar: TFrm_Kullanici::open(this); break;
     case Sirketim: TFrm_Firma_Tanimlari::open(this); break;
     case Hakkinda: TFRMHAKKINDA::open(this); break;

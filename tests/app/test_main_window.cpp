@@ -118,13 +118,15 @@ private Q_SLOTS:
         QCOMPARE(a->text(), text);
         QCOMPARE(a->toolTip(), text);
         // Windows not built yet are not offered at all.
-        QCOMPARE(a->isEnabled(), command >= 6);
+        QCOMPARE(a->isEnabled(), command == 2 || command == 3 || command >= 6);
     }
 
     void commandsOpenTheirWindows_data()
     {
         QTest::addColumn<QString>("node");
         QTest::addColumn<QString>("window");
+        QTest::newRow("Müşteriler") << "Müşteriler" << "Frm_Cari_Kart";
+        QTest::newRow("Ürünler") << "Ürünler" << "Frm_Stok_Karti";
         QTest::newRow("Kullanıcılar") << "Kullanıcılar" << "Frm_Kullanici";
         QTest::newRow("Şirketim") << "Şirketim" << "Frm_Firma_Tanimlari";
         QTest::newRow("Hakkında") << "Hakkında" << "FRMHAKKINDA";
@@ -156,7 +158,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("root") << "Korvan Fatura ve İrsaliye 6.0.3";
         QTest::newRow("Tanımlar") << "Tanımlar";
-        QTest::newRow("a window not built yet") << "Müşteriler";
+        QTest::newRow("a window not built yet") << "İrsaliye";
     }
     void nodesWithoutACommandRunNothing()
     {

@@ -1,0 +1,115 @@
+#include "frm_cari_kart.h"
+
+#include "cagiran.h"
+#include "dataset.h"
+#include "frm_datamodule.h"
+#include "statement.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+
+TFrm_Cari_Kart* Frm_Cari_Kart = nullptr;
+
+namespace {
+
+ListForm::Setup customersSetup()
+{
+    using Column = DataGrid::Column;
+    Column id(QStringLiteral("ID"));
+    id.visible = false;
+    id.focusable = false;
+    // CARI_KODU has no column: customers added here never get one.
+    return {QStringLiteral("Frm_Cari_Kart"),
+            QStringLiteral("Müşteri Tanımları"),
+            Frm_DataModule->Ds_Cari_Kart,
+            {id,
+             Column(QStringLiteral("UNVANI"), QStringLiteral("Müşteri Adı/Ünvanı"), 260),
+             Column(QStringLiteral("ADRES_1"), QStringLiteral("Adres"), 220),
+             Column(QStringLiteral("ADRES_2"), QStringLiteral("Adres Devamı"), 200),
+             Column(QStringLiteral("VERGI_DAIRESI"), QStringLiteral("Vergi Dairesi"), 120),
+             Column(QStringLiteral("VERGI_NO"), QStringLiteral("Vergi No"), 100),
+             Column(QStringLiteral("OZEL_KOD"), QStringLiteral("Servis"), 90)},
+            QStringLiteral("UNVANI"),
+            &Cari_Kart_Cagiran,
+            Frm_DataModule->Tbl_Cari_Left,
+            QSize(1040, 560),
+            false};
+}
+
+} // namespace
+
+TFrm_Cari_Kart::TFrm_Cari_Kart(QWidget* parent)
+    : ListForm(customersSetup(), parent)
+{
+    Frm_Cari_Kart = this;
+    cxButton1 = makeButton(QStringLiteral("cxButton1"), QStringLiteral("Müşteri Ekle"));
+    cxButton2 = makeButton(QStringLiteral("cxButton2"), QStringLiteral("Müşteri Sil"));
+    cxButton3 = makeButton(QStringLiteral("cxButton3"), QStringLiteral("Kaydet"));
+    cxButton4 = makeButton(QStringLiteral("cxButton4"), QStringLiteral("İptal"));
+    setBottomBar({cxButton1, cxButton2}, {cxButton3, cxButton4});
+    setTabChain({grid()->view(), cxButton1, cxButton2, cxButton3, cxButton4});
+    connect(cxButton1, &QPushButton::clicked, this, &TFrm_Cari_Kart::cxButton1Click);
+    connect(cxButton2, &QPushButton::clicked, this, &TFrm_Cari_Kart::cxButton2Click);
+    connect(cxButton3, &QPushButton::clicked, this, &TFrm_Cari_Kart::cxButton3Click);
+    connect(cxButton4, &QPushButton::clicked, this, &TFrm_Cari_Kart::cxButton4Click);
+    qApp->installEventFilter(this);
+}
+
+TFrm_Cari_Kart::~TFrm_Cari_Kart()
+{
+    qApp->removeEventFilter(this);
+    if (Frm_Cari_Kart == this)
+        Frm_Cari_Kart = nullptr;
+}
+
+void TFrm_Cari_Kart::open(QWidget* parent)
+{
+    runModal(new TFrm_Cari_Kart(parent));
+}
+
+void TFrm_Cari_Kart::cxButton1Click()
+{
+    addRow();
+}
+
+void TFrm_Cari_Kart::cxButton2Click()
+{
+    deleteRow();
+}
+
+void TFrm_Cari_Kart::cxButton3Click()
+{
+    save();
+}
+
+void TFrm_Cari_Kart::cxButton4Click()
+{
+    cancel();
+}
+
+void TFrm_Cari_Kart::deleteDependents()
+{
+    // The standing list goes in this form's own transaction, so "İptal" brings it back with
+    // the customer and "Kaydet" removes both for good.
+    Statement remove(Frm_DataModule->Database, Frm_DataModule->pFIBTransaction1);
+    remove.setSql(QStringLiteral("delete from cari_stok_fiyat where  CARI_KART_ID = :ID"));
+    remove.setParam(QStringLiteral("ID"), dataSet()->field(QStringLiteral("ID")).asInteger());
+    remove.execute();
+}
+
+bool TFrm_Cari_Kart::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only key presses meant for this window: a message box it opened has keys of its own.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->window() == this && isVisible()) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_F2: cxButton3Click(); return true;
+        case Qt::Key_F3: cxButton4Click(); return true;
+        case Qt::Key_F7: cxButton1Click(); return true;
+        case Qt::Key_F8: cxButton2Click(); return true;
+        default: break;
+        }
+    }
+    return ListForm::eventFilter(watched, event);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "list_form.h"
+
+class QPushButton;
+
+// "Müşteri Tanımları": the customers of the open company in one editable list. Everything
+// done here, the standing lists of deleted customers included, is one unit of work in the
+// master-data transaction: "Kaydet" keeps it all, "İptal" drops it all.
+class TFrm_Cari_Kart : public ListForm
+{
+    Q_OBJECT
+
+public:
+    explicit TFrm_Cari_Kart(QWidget* parent = nullptr);
+    ~TFrm_Cari_Kart() override;
+
+    // Creates the form, shows it modally and frees it when it has closed. A document form
+    // sets Cari_Kart_Cagiran to 2 first.
+    static void open(QWidget* parent);
+
+    // "Müşteri Ekle" (F7), "Müşteri Sil" (F8), "Kaydet" (F2), "İptal" (F3).
+    void cxButton1Click();
+    void cxButton2Click();
+    void cxButton3Click();
+    void cxButton4Click();
+
+    QPushButton* cxButton1;
+    QPushButton* cxButton2;
+    QPushButton* cxButton3;
+    QPushButton* cxButton4;
+
+protected:
+    // The form sees every key before the control that has the focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void deleteDependents() override;
+};
+
+// Set while the form exists.
+extern TFrm_Cari_Kart* Frm_Cari_Kart;

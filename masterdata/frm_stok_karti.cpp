@@ -1,0 +1,111 @@
+#include "frm_stok_karti.h"
+
+#include "cagiran.h"
+#include "dataset.h"
+#include "frm_datamodule.h"
+
+#include <QPushButton>
+
+TFrm_Stok_Karti* Frm_Stok_Karti = nullptr;
+
+namespace {
+
+TFrm_Stok_Karti::ImportOpener& importOpener()
+{
+    static TFrm_Stok_Karti::ImportOpener opener;
+    return opener;
+}
+
+ListForm::Setup productsSetup()
+{
+    using Column = DataGrid::Column;
+    auto hidden = [](const QString& field, const QString& caption) {
+        Column c(field, caption);
+        c.visible = false;
+        c.focusable = false;
+        return c;
+    };
+    Column price(QStringLiteral("BIRIM_FIYAT"), QStringLiteral("Birim Fiyat"), 130);
+    price.numberFormat = Frm_DataModule->para_ondalik_format;
+    return {QStringLiteral("Frm_Stok_Karti"),
+            QStringLiteral("Ürün/Hizmet Tanımları"),
+            Frm_DataModule->Ds_Stok_Kart,
+            {hidden(QStringLiteral("ID"), QString()),
+             // The code is filled by the import only: here it is out of sight and out of reach.
+             hidden(QStringLiteral("STOK_KODU"), QStringLiteral("Ürün/Hizmet Kodu")),
+             Column(QStringLiteral("STOK_ADI"), QStringLiteral("Ürün/Hizmet Adı"), 340),
+             hidden(QStringLiteral("STOK_KODU"), QStringLiteral("Ürün Kodu")),
+             Column(QStringLiteral("BIRIM"), QStringLiteral("Birim"), 90),
+             price,
+             Column(QStringLiteral("KDV"), QStringLiteral("Kdv %"), 70)},
+            QStringLiteral("STOK_ADI"),
+            &Stok_Karti_Cagiran,
+            Frm_DataModule->Tbl_Stok_Liste,
+            QSize(700, 520),
+            true};
+}
+
+} // namespace
+
+TFrm_Stok_Karti::TFrm_Stok_Karti(QWidget* parent)
+    : ListForm(productsSetup(), parent)
+{
+    Frm_Stok_Karti = this;
+    cxButton1 = makeButton(QStringLiteral("cxButton1"), QStringLiteral("Ürün/Hizmet Ekle"));
+    cxButton2 = makeButton(QStringLiteral("cxButton2"), QStringLiteral("Ürün/Hizmet Sil"));
+    cxButton5 = makeButton(QStringLiteral("cxButton5"), QStringLiteral("Excel'den Aktar"));
+    cxButton3 = makeButton(QStringLiteral("cxButton3"), QStringLiteral("Kaydet"));
+    cxButton4 = makeButton(QStringLiteral("cxButton4"), QStringLiteral("İptal"));
+    cxButton5->setEnabled(bool(importOpener()));
+    setBottomBar({cxButton1, cxButton2, cxButton5}, {cxButton3, cxButton4});
+    setTabChain({grid()->view(), cxButton1, cxButton2, cxButton3, cxButton4, cxButton5});
+    connect(cxButton1, &QPushButton::clicked, this, &TFrm_Stok_Karti::cxButton1Click);
+    connect(cxButton2, &QPushButton::clicked, this, &TFrm_Stok_Karti::cxButton2Click);
+    connect(cxButton3, &QPushButton::clicked, this, &TFrm_Stok_Karti::cxButton3Click);
+    connect(cxButton4, &QPushButton::clicked, this, &TFrm_Stok_Karti::cxButton4Click);
+    connect(cxButton5, &QPushButton::clicked, this, &TFrm_Stok_Karti::cxButton5Click);
+}
+
+TFrm_Stok_Karti::~TFrm_Stok_Karti()
+{
+    if (Frm_Stok_Karti == this)
+        Frm_Stok_Karti = nullptr;
+}
+
+void TFrm_Stok_Karti::open(QWidget* parent)
+{
+    runModal(new TFrm_Stok_Karti(parent));
+}
+
+void TFrm_Stok_Karti::setImportOpener(ImportOpener opener)
+{
+    importOpener() = std::move(opener);
+}
+
+void TFrm_Stok_Karti::cxButton1Click()
+{
+    addRow();
+}
+
+void TFrm_Stok_Karti::cxButton2Click()
+{
+    deleteRow();
+}
+
+void TFrm_Stok_Karti::cxButton3Click()
+{
+    save();
+}
+
+void TFrm_Stok_Karti::cxButton4Click()
+{
+    cancel();
+}
+
+void TFrm_Stok_Karti::cxButton5Click()
+{
+    // The imported rows are posted into this form's data set and transaction: they stay
+    // pending until "Kaydet" like every other change here.
+    if (importOpener())
+        importOpener()(this);
+}

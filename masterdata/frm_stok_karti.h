@@ -1,0 +1,44 @@
+#pragma once
+
+#include "list_form.h"
+
+#include <functional>
+
+class QPushButton;
+
+// "Ürün/Hizmet Tanımları": the products and services of the open company in one editable
+// list, with one save and one cancel for everything done while it is open, imported
+// products included. It has no keyboard commands of its own.
+class TFrm_Stok_Karti : public ListForm
+{
+    Q_OBJECT
+
+public:
+    explicit TFrm_Stok_Karti(QWidget* parent = nullptr);
+    ~TFrm_Stok_Karti() override;
+
+    // Creates the form, shows it modally and frees it when it has closed. A document form
+    // sets Stok_Karti_Cagiran to 2 first.
+    static void open(QWidget* parent);
+
+    // The spreadsheet import, opened modally over this form; it adds its products to
+    // Tbl_Stok_Kart. Until one is set, "Excel'den Aktar" is disabled.
+    using ImportOpener = std::function<void(QWidget* parent)>;
+    static void setImportOpener(ImportOpener opener);
+
+    // "Ürün/Hizmet Ekle", "Ürün/Hizmet Sil", "Kaydet", "İptal", "Excel'den Aktar".
+    void cxButton1Click();
+    void cxButton2Click();
+    void cxButton3Click();
+    void cxButton4Click();
+    void cxButton5Click();
+
+    QPushButton* cxButton1;
+    QPushButton* cxButton2;
+    QPushButton* cxButton3;
+    QPushButton* cxButton4;
+    QPushButton* cxButton5;
+};
+
+// Set while the form exists.
+extern TFrm_Stok_Karti* Frm_Stok_Karti;

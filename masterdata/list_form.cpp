@@ -1,0 +1,226 @@
+#include "list_form.h"
+
+#include "dataset.h"
+#include "dataset_model.h"
+#include "error_display.h"
+#include "message_service.h"
+#include "modal_runner.h"
+#include "transaction.h"
+
+#include <QAbstractItemDelegate>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+ListForm::ListForm(const Setup& setup, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_dataSet(setup.model->dataSet())
+    , m_firstEditableField(setup.firstEditableField)
+    , m_openerFlag(setup.openerFlag)
+    , m_documentList(setup.documentList)
+{
+    setObjectName(setup.objectName);
+    setWindowTitle(setup.title);
+
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("cxGrid1"));
+    m_grid->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    m_grid->setModel(setup.model);
+    m_grid->setColumns(setup.columns);
+    m_grid->setFilterRowVisible(true, QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
+    // The list fills the window: its last column takes what the others leave.
+    m_grid->view()->horizontalHeader()->setStretchLastSection(true);
+    connect(m_grid, &DataGrid::invalidInput, this, &ListForm::refuseInput);
+    connect(m_grid, &DataGrid::dataError, this, [this](const QString& message) { ErrorDisplay::show(this, message); });
+
+    m_bottomBar = new QHBoxLayout;
+    m_bottomBar->setContentsMargins(6, 6, 6, 6);
+    m_bottomBar->setSpacing(6);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(m_bottomBar);
+
+    if (setup.fixedSize)
+        setFixedSize(setup.size);
+    else
+        resize(setup.size);
+    // Left unplaced, a dialog is centred on its parent's window when shown, frames counted.
+
+    ErrorDisplay::run(this, [this] {
+        m_dataSet->open();
+        m_grid->sortByColumn(QStringLiteral("ID"));
+    });
+}
+
+ListForm::~ListForm()
+{
+    // Torn down without "Kaydet" or "İptal" (its owner went first): the shared data set is
+    // still left closed and unfiltered; what was posted stays with the transaction.
+    if (!m_finished) {
+        m_dataSet->cancelUpdates();
+        m_dataSet->close();
+        m_dataSet->clearFilter();
+        if (m_openerFlag)
+            *m_openerFlag = 0;
+    }
+}
+
+QPushButton* ListForm::makeButton(const QString& objectName, const QString& text)
+{
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(objectName);
+    // Enter belongs to the grid's cells, never to a default button.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setMinimumWidth(110);
+    return button;
+}
+
+void ListForm::setBottomBar(const QList<QPushButton*>& left, const QList<QPushButton*>& right)
+{
+    for (QPushButton* b : left)
+        m_bottomBar->addWidget(b);
+    m_bottomBar->addStretch(1);
+    for (QPushButton* b : right)
+        m_bottomBar->addWidget(b);
+}
+
+void ListForm::setTabChain(const QList<QWidget*>& chain)
+{
+    for (int i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+}
+
+void ListForm::runModal(ListForm* form)
+{
+    QPointer<ListForm> guard(form);
+    ModalRunner::exec(form);
+    delete guard.data();
+}
+
+void ListForm::reject()
+{
+}
+
+void ListForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    m_grid->clearFilter();
+    m_grid->view()->setFocus(Qt::OtherFocusReason);
+}
+
+bool ListForm::writeEditor()
+{
+    QWidget* editor = m_grid->currentEditor();
+    if (!editor)
+        return true;
+    const int refusedBefore = m_refusedInputs;
+    // The view hands the editor to its delegate, which writes it the way Enter would.
+    Q_EMIT m_grid->view()->itemDelegate()->commitData(editor);
+    return m_refusedInputs == refusedBefore;
+}
+
+void ListForm::refuseInput(const QString& field, const QString& text)
+{
+    // Text columns take anything: only a number column refuses what was typed.
+    ++m_refusedInputs;
+    const int column = m_grid->columnIndex(field);
+    const QString caption = column >= 0 ? m_grid->column(column).caption : field;
+    MessageService::show(this, QStringLiteral("\"%1\" %2 için geçerli bir sayı değil.").arg(text, caption),
+                         QStringLiteral("Uyarı"), MessageService::Icon::Warning);
+}
+
+bool ListForm::addRow()
+{
+    if (!writeEditor())
+        return false;
+    const bool written = ErrorDisplay::run(this, [this] {
+        m_dataSet->last();
+        m_dataSet->append();
+        m_dataSet->post();
+    });
+    // Even a row that could not be written is the one to type into.
+    focusFirstEditableCell();
+    return written;
+}
+
+void ListForm::focusFirstEditableCell()
+{
+    QWidget* view = m_grid->view();
+    view->setFocus(Qt::OtherFocusReason);
+    m_grid->setCurrentField(m_firstEditableField);
+    if (auto* line = qobject_cast<QLineEdit*>(m_grid->currentEditor())) {
+        line->setFocus(Qt::OtherFocusReason);
+        line->selectAll();
+    }
+}
+
+bool ListForm::deleteRow()
+{
+    if (!m_dataSet->isActive() || m_dataSet->isEmpty()) {
+        MessageService::show(this, QStringLiteral("Silinecek kayıt bulunamadı !"), QStringLiteral("Uyarı"),
+                             MessageService::Icon::Warning);
+        return false;
+    }
+    if (!MessageService::confirm(this, QStringLiteral("Bu kaydı silmek istiyor musunuz?"), QStringLiteral("Dikkat"),
+                                 MessageService::Icon::Warning))
+        return false;
+    return ErrorDisplay::run(this, [this] {
+        Savepoint savepoint(*m_dataSet->transaction());
+        deleteDependents();
+        m_dataSet->remove();
+        savepoint.release();
+    });
+}
+
+bool ListForm::save()
+{
+    if (!writeEditor())
+        return false;
+    const bool committed = ErrorDisplay::run(this, [this] {
+        if (!m_dataSet->isActive())
+            return;
+        m_dataSet->applyUpdates();
+        m_dataSet->transaction()->commitRetaining();
+    });
+    if (!committed)
+        return false;
+    finish(QDialog::Accepted);
+    return true;
+}
+
+bool ListForm::cancel()
+{
+    const bool rolledBack = ErrorDisplay::run(this, [this] {
+        if (!m_dataSet->isActive())
+            return;
+        m_dataSet->cancelUpdates();
+        m_dataSet->transaction()->rollbackRetaining();
+    });
+    if (!rolledBack)
+        return false;
+    finish(QDialog::Rejected);
+    return true;
+}
+
+void ListForm::finish(int result)
+{
+    // The data set is closed before anything can fail, so a form that closes never leaves
+    // rows behind that the next opening would show stale.
+    m_grid->clearFilter();
+    m_dataSet->close();
+    m_finished = true;
+    if (m_openerFlag && *m_openerFlag == 2 && m_documentList && m_documentList->isActive())
+        ErrorDisplay::run(this, [this] { m_documentList->fullRefresh(); });
+    if (m_openerFlag)
+        *m_openerFlag = 0;
+    done(result);
+}

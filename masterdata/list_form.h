@@ -1,0 +1,95 @@
+#pragma once
+
+#include "data_grid.h"
+
+#include <QDialog>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+class DataSet;
+class DataSetModel;
+class QHBoxLayout;
+class QPushButton;
+
+// What the customers and products forms share: one editable list over a data set of the
+// master-data transaction, rows added and deleted only through the form's buttons, and one
+// save and one cancel for everything done while the form is open. Closing leaves the shared
+// data set closed and unfiltered, re-reads the document forms' list when a document form
+// opened us, and resets the opener's flag.
+class ListForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // What tells one list form from the other.
+    struct Setup
+    {
+        QString objectName;
+        QString title;
+        DataSetModel* model = nullptr;
+        QList<DataGrid::Column> columns;
+        QString firstEditableField; // where a new row's cursor goes
+        int* openerFlag = nullptr;  // 2: opened from a document form
+        DataSet* documentList = nullptr; // re-read on closing when the flag is 2
+        QSize size;
+        bool fixedSize = false;
+    };
+
+    ~ListForm() override;
+
+    DataGrid* grid() const { return m_grid; }
+    DataSet* dataSet() const { return m_dataSet; }
+
+    // The commands. Each returns false when it stopped short (nothing to delete, a No, a
+    // refused number, a database error shown): the form then stays open with what it holds.
+    // Adds a row at the end, writes it at once with its key alone and puts the cursor in its
+    // first editable cell.
+    bool addRow();
+    // Deletes the current row after asking.
+    bool deleteRow();
+    // Writes the row being edited, commits the transaction and closes.
+    bool save();
+    // Drops the row being edited, rolls the transaction back and closes.
+    bool cancel();
+
+    // Whether the closing steps have run.
+    bool isFinished() const { return m_finished; }
+
+protected:
+    ListForm(const Setup& setup, QWidget* parent);
+
+    QPushButton* makeButton(const QString& objectName, const QString& text);
+    // The bottom bar: buttons on the left, then on the right.
+    void setBottomBar(const QList<QPushButton*>& left, const QList<QPushButton*>& right);
+    void setTabChain(const QList<QWidget*>& chain);
+
+    // Runs before the current row is deleted, inside the same savepoint of the form's
+    // transaction, so a failed delete leaves the rows it depends on in place.
+    virtual void deleteDependents() {}
+
+    // Opens the form the way the program does: modal, freed when closed.
+    static void runModal(ListForm* form);
+
+    // Escape and a close request from the window manager do nothing: only the form's own
+    // commands close it.
+    void reject() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // The text in the open cell editor goes to its row first, as a key press or a button
+    // click would have written it; false when the text was refused.
+    bool writeEditor();
+    void finish(int result);
+    void focusFirstEditableCell();
+    void refuseInput(const QString& field, const QString& text);
+
+    DataGrid* m_grid = nullptr;
+    DataSet* m_dataSet = nullptr;
+    QString m_firstEditableField;
+    int* m_openerFlag = nullptr;
+    DataSet* m_documentList = nullptr;
+    QHBoxLayout* m_bottomBar = nullptr;
+    int m_refusedInputs = 0;
+    bool m_finished = false;
+};

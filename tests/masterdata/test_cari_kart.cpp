@@ -1,0 +1,581 @@
+#include "cagiran.h"
+#include "connection.h"
+#include "data_grid.h"
+#include "dataset.h"
+#include "format_settings.h"
+#include "frm_cari_kart.h"
+#include "frm_datamodule.h"
+#include "message_service.h"
+#include "statement.h"
+#include "test_databases.h"
+#include "transaction.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using Answer = MessageService::Answer;
+using Icon = MessageService::Icon;
+using Buttons = MessageService::Buttons;
+
+namespace {
+
+// QTest::keyClicks drops letters outside Latin-1 (ı, ş, İ), so each one goes as its own event.
+void type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+QString text(const QVariant& v)
+{
+    return v.isNull() ? QStringLiteral("<null>") : v.toString();
+}
+
+} // namespace
+
+// The customers form on a real company database: its layout, its four commands and their
+// keys, the customers' standing lists going and coming back with them, and what closing
+// leaves behind for the document forms.
+class TestCariKart : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestFolder> m_folder;
+    QString m_path;
+    std::unique_ptr<TFrm_Cari_Kart> m_form;
+    QList<MessageService::Message> m_messages;
+    Answer m_answer = Answer::Yes;
+
+    void exec(const QString& sql, const QVariantHash& params = {})
+    {
+        Statement s(Frm_DataModule->Database, Frm_DataModule->Transaction);
+        s.setSql(sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            s.setParam(it.key(), it.value());
+        s.execute();
+    }
+
+    // Committed customers, each with its standing list, as another program would see them.
+    int addCustomer(const QString& name, int listRows)
+    {
+        exec(QStringLiteral("INSERT INTO CARI_KART (ID, UNVANI) VALUES (GEN_ID(GEN_CARI_KART_ID, 1), :AD)"),
+             {{QStringLiteral("AD"), name}});
+        const int id = Statement::singleValue(Frm_DataModule->Database, Frm_DataModule->Transaction,
+                                              QStringLiteral("SELECT GEN_ID(GEN_CARI_KART_ID, 0) FROM RDB$DATABASE"))
+                           .toInt();
+        for (int i = 0; i < listRows; ++i)
+            exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, MIKTAR, FIYAT) "
+                                "VALUES (GEN_ID(GEN_CARI_STOK_FIYAT_ID, 1), :C, :S, 1, 2)"),
+                 {{QStringLiteral("C"), id}, {QStringLiteral("S"), i + 1}});
+        Frm_DataModule->Transaction->commitRetaining();
+        return id;
+    }
+
+    static QStringList rows(Statement& s)
+    {
+        QStringList out;
+        s.open();
+        while (s.fetch()) {
+            QStringList cells;
+            for (int c = 0; c < s.columnCount(); ++c)
+                cells << text(s.value(c));
+            out << cells.join(u'|');
+        }
+        s.close();
+        return out;
+    }
+
+    // What is committed, read through an attachment of its own.
+    QStringList committed(const QString& sql)
+    {
+        Connection c;
+        c.open(m_path);
+        Transaction t(&c);
+        Statement s(&c, &t);
+        s.setSql(sql);
+        return rows(s);
+    }
+
+    // What the form's own transaction sees, pending work included.
+    QStringList pending(const QString& sql)
+    {
+        Statement s(Frm_DataModule->Database, Frm_DataModule->pFIBTransaction1);
+        s.setSql(sql);
+        return rows(s);
+    }
+
+    static QString customersSql() { return QStringLiteral("SELECT * FROM CARI_KART ORDER BY ID"); }
+    static QString listsSql() { return QStringLiteral("SELECT * FROM CARI_STOK_FIYAT ORDER BY ID"); }
+
+    TFrm_Cari_Kart* openForm()
+    {
+        m_form = std::make_unique<TFrm_Cari_Kart>();
+        m_form->show();
+        m_form->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_form.get()))
+            qWarning("the form did not become the active window");
+        return m_form.get();
+    }
+
+    DataSet* customers() const { return Frm_DataModule->Tbl_Cari_Kart; }
+    DataGrid* grid() const { return m_form->grid(); }
+
+    QLineEdit* editor() const { return qobject_cast<QLineEdit*>(grid()->currentEditor()); }
+
+    QStringList names() const
+    {
+        QStringList out;
+        for (int r = 0; r < grid()->view()->model()->rowCount(); ++r)
+            out << grid()->cellText(r, QStringLiteral("UNVANI"));
+        return out;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        FormatSettings::global().applyMainWindowFormats();
+        m_folder = std::make_unique<TestFolder>();
+        m_path = m_folder->newCompanyDatabase();
+        new TFrm_DataModule(qApp);
+        Frm_DataModule->Database->open(m_path);
+        m_messages.clear();
+        m_answer = Answer::Yes;
+        MessageService::setResponder([this](const MessageService::Message& m) {
+            m_messages << m;
+            return m_answer;
+        });
+        Cari_Kart_Cagiran = 0;
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        MessageService::setResponder(nullptr);
+        delete Frm_DataModule;
+        m_folder.reset();
+        Cari_Kart_Cagiran = 0;
+    }
+
+    void opensAsTheCustomerList()
+    {
+        // Rows come sorted by ID whatever order the database gives them in.
+        for (int id : {30, 10, 20})
+            exec(QStringLiteral("INSERT INTO CARI_KART (ID, UNVANI) VALUES (:ID, :AD)"),
+                 {{QStringLiteral("ID"), id}, {QStringLiteral("AD"), QStringLiteral("MÜŞTERİ %1").arg(id)}});
+        Frm_DataModule->Transaction->commitRetaining();
+
+        openForm();
+        QCOMPARE(Frm_Cari_Kart, m_form.get());
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Müşteri Tanımları"));
+        const Qt::WindowFlags flags = m_form->windowFlags();
+        QVERIFY(flags & Qt::CustomizeWindowHint);
+        QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint | Qt::WindowSystemMenuHint)));
+
+        QVERIFY(customers()->isActive());
+        QCOMPARE(grid()->model(), Frm_DataModule->Ds_Cari_Kart);
+        QCOMPARE(names(), (QStringList{QStringLiteral("MÜŞTERİ 10"), QStringLiteral("MÜŞTERİ 20"),
+                                       QStringLiteral("MÜŞTERİ 30")}));
+
+        QStringList fields, captions;
+        for (int i = 0; i < grid()->columnCount(); ++i) {
+            if (!grid()->column(i).visible) {
+                QCOMPARE(grid()->column(i).field, QStringLiteral("ID"));
+                continue;
+            }
+            fields << grid()->column(i).field;
+            captions << grid()->view()->model()->headerData(i, Qt::Horizontal).toString();
+        }
+        QCOMPARE(fields, (QStringList{QStringLiteral("UNVANI"), QStringLiteral("ADRES_1"), QStringLiteral("ADRES_2"),
+                                      QStringLiteral("VERGI_DAIRESI"), QStringLiteral("VERGI_NO"),
+                                      QStringLiteral("OZEL_KOD")}));
+        QCOMPARE(captions, (QStringList{QStringLiteral("Müşteri Adı/Ünvanı"), QStringLiteral("Adres"),
+                                        QStringLiteral("Adres Devamı"), QStringLiteral("Vergi Dairesi"),
+                                        QStringLiteral("Vergi No"), QStringLiteral("Servis")}));
+        QVERIFY(grid()->isFilterRowVisible());
+        QCOMPARE(grid()->filterPrompt(), QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
+        QVERIFY(!grid()->isGroupBoxVisible());
+
+        QCOMPARE(m_form->cxButton1->text(), QStringLiteral("Müşteri Ekle"));
+        QCOMPARE(m_form->cxButton2->text(), QStringLiteral("Müşteri Sil"));
+        QCOMPARE(m_form->cxButton3->text(), QStringLiteral("Kaydet"));
+        QCOMPARE(m_form->cxButton4->text(), QStringLiteral("İptal"));
+        // Add and delete on the left, save and cancel on the right.
+        QVERIFY(m_form->cxButton1->geometry().left() < 20);
+        QVERIFY(m_form->cxButton1->geometry().right() < m_form->cxButton2->geometry().left());
+        QVERIFY(m_form->cxButton2->geometry().right() + 20 < m_form->cxButton3->geometry().left());
+        QVERIFY(m_form->cxButton3->geometry().right() < m_form->cxButton4->geometry().left());
+        QVERIFY(m_form->cxButton4->geometry().right() > m_form->width() - 20);
+        QCOMPARE(m_form->cxButton1->nextInFocusChain(), m_form->cxButton2);
+        QCOMPARE(m_form->cxButton2->nextInFocusChain(), m_form->cxButton3);
+        QCOMPARE(m_form->cxButton3->nextInFocusChain(), m_form->cxButton4);
+
+        // The grid has the keyboard, in a cell being edited.
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY(focus == grid()->view() || grid()->view()->isAncestorOf(focus));
+        QVERIFY(editor());
+    }
+
+    void goingAwayWithoutACommandLeavesTheListClosedAndUnfiltered()
+    {
+        addCustomer(QStringLiteral("AHMET"), 0);
+        Cari_Kart_Cagiran = 2;
+        openForm();
+        grid()->filterEditor(QStringLiteral("UNVANI"))->setText(QStringLiteral("X"));
+        QVERIFY(customers()->isFiltered());
+        m_form.reset();
+        QCOMPARE(Frm_Cari_Kart, nullptr);
+        QVERIFY(!customers()->isActive());
+        QVERIFY(!customers()->isFiltered());
+        QCOMPARE(Cari_Kart_Cagiran, 0);
+    }
+
+    void deleteOnAnEmptyListOnlySaysSo()
+    {
+        openForm();
+        QVERIFY(!m_form->deleteRow());
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages[0].text, QStringLiteral("Silinecek kayıt bulunamadı !"));
+        QCOMPARE(m_messages[0].title, QStringLiteral("Uyarı"));
+        QCOMPARE(m_messages[0].icon, Icon::Warning);
+        QCOMPARE(m_messages[0].buttons, Buttons::Ok);
+        QCOMPARE(customers()->recordCount(), 0);
+        QVERIFY(m_form->isVisible());
+    }
+
+    void deleteAnsweredNoKeepsCustomerAndList()
+    {
+        addCustomer(QStringLiteral("AHMET"), 2);
+        openForm();
+        m_answer = Answer::No;
+        QVERIFY(!m_form->deleteRow());
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages[0].text, QStringLiteral("Bu kaydı silmek istiyor musunuz?"));
+        QCOMPARE(m_messages[0].title, QStringLiteral("Dikkat"));
+        QCOMPARE(m_messages[0].icon, Icon::Warning);
+        QCOMPARE(m_messages[0].buttons, Buttons::YesNo);
+        QCOMPARE(names(), QStringList{QStringLiteral("AHMET")});
+        QCOMPARE(pending(customersSql()).size(), 1);
+        QCOMPARE(pending(listsSql()).size(), 2);
+    }
+
+    void deleteAnsweredYesRemovesCustomerAndItsList_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("the only customer") << QStringList{QStringLiteral("AHMET")} << 0 << QStringList{};
+        QTest::newRow("between two others")
+            << QStringList{QStringLiteral("AHMET"), QStringLiteral("İSMAİL"), QStringLiteral("ÇAĞLA")} << 1
+            << QStringList{QStringLiteral("AHMET"), QStringLiteral("ÇAĞLA")};
+    }
+    void deleteAnsweredYesRemovesCustomerAndItsList()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(int, row);
+        QFETCH(QStringList, left);
+        QList<int> ids;
+        for (const QString& name : names)
+            ids << addCustomer(name, 2);
+        openForm();
+        customers()->setRecNo(row);
+        m_form->cxButton2->click();
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(this->names(), left);
+        QCOMPARE(pending(QStringLiteral("SELECT UNVANI FROM CARI_KART ORDER BY ID")), left);
+        QStringList listOwners;
+        for (int i = 0; i < ids.size(); ++i)
+            if (i != row)
+                listOwners << QString::number(ids[i]) << QString::number(ids[i]);
+        QCOMPARE(pending(QStringLiteral("SELECT CARI_KART_ID FROM CARI_STOK_FIYAT ORDER BY ID")), listOwners);
+        // Nothing is final before "Kaydet".
+        QCOMPARE(committed(customersSql()).size(), names.size());
+        QCOMPARE(committed(listsSql()).size(), names.size() * 2);
+    }
+
+    void addTwiceAndSaveKeepsTwoEmptyCustomers()
+    {
+        const int existing = addCustomer(QStringLiteral("AHMET"), 0);
+        openForm();
+        for (int i = 1; i <= 2; ++i) {
+            m_form->cxButton1->click();
+            QCOMPARE(customers()->recordCount(), 1 + i);
+            // The new row is the last one, written already, the cursor in its name.
+            QCOMPARE(customers()->recNo(), i);
+            QCOMPARE(grid()->view()->currentIndex().row(), i);
+            QCOMPARE(customers()->state(), DataSet::State::Browse);
+            QCOMPARE(grid()->currentField(), QStringLiteral("UNVANI"));
+            QVERIFY(editor());
+            QCOMPARE(QApplication::focusWidget(), editor());
+            QCOMPARE(pending(customersSql()).size(), 1 + i);
+        }
+        const QStringList before = committed(customersSql());
+        QCOMPARE(before.size(), 1);
+
+        m_form->cxButton3->click();
+        QVERIFY(!m_form->isVisible());
+        QVERIFY(m_form->isFinished());
+        QCOMPARE(m_form->result(), int(QDialog::Accepted));
+        QVERIFY(m_messages.isEmpty());
+        const QStringList after = committed(QStringLiteral("SELECT ID FROM CARI_KART ORDER BY ID"));
+        QCOMPARE(after.size(), 3);
+        QCOMPARE(after.first().toInt(), existing);
+        QVERIFY(after[1].toInt() > existing && after[2].toInt() > after[1].toInt());
+        // Every column but the key empty, CARI_KODU too.
+        QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM CARI_KART WHERE CARI_KODU IS NULL AND UNVANI IS NULL "
+                                          "AND OZEL_KOD IS NULL AND ADRES_1 IS NULL AND ADRES_2 IS NULL "
+                                          "AND VERGI_DAIRESI IS NULL AND VERGI_NO IS NULL")),
+                 QStringList{QStringLiteral("2")});
+    }
+
+    void typedTextIsWrittenBySave_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("button") << false;
+        QTest::newRow("F2 with the cell still open") << true;
+    }
+    void typedTextIsWrittenBySave()
+    {
+        QFETCH(bool, byKey);
+        openForm();
+        m_form->cxButton1Click();
+        type(editor(), QStringLiteral("ŞİRİN GIDA"));
+        if (byKey)
+            QTest::keyClick(editor(), Qt::Key_F2);
+        else
+            m_form->cxButton3->click();
+        QVERIFY(m_form->isFinished());
+        QCOMPARE(committed(QStringLiteral("SELECT UNVANI FROM CARI_KART")), QStringList{QStringLiteral("ŞİRİN GIDA")});
+    }
+
+    void cancelBringsBackTheLastCommittedState()
+    {
+        addCustomer(QStringLiteral("AHMET"), 2);
+        addCustomer(QStringLiteral("BEKİR"), 3);
+        addCustomer(QStringLiteral("CEMAL"), 1);
+        const QStringList customersBefore = committed(customersSql());
+        const QStringList listsBefore = committed(listsSql());
+        openForm();
+
+        // Edit AHMET, delete BEKİR with its list, add one and type into it.
+        QVERIFY(grid()->setCurrentField(QStringLiteral("VERGI_NO")));
+        type(editor(), QStringLiteral("123"));
+        QTest::keyClick(editor(), Qt::Key_Return);
+        customers()->setRecNo(1);
+        QVERIFY(m_form->deleteRow());
+        m_form->cxButton1Click();
+        type(editor(), QStringLiteral("YENİ"));
+        QTest::keyClick(editor(), Qt::Key_Return);
+        QCOMPARE(names(), (QStringList{QStringLiteral("AHMET"), QStringLiteral("CEMAL"), QStringLiteral("YENİ")}));
+        QCOMPARE(pending(listsSql()).size(), 3);
+
+        m_form->cxButton4->click();
+        QVERIFY(!m_form->isVisible());
+        QCOMPARE(m_form->result(), int(QDialog::Rejected));
+        QVERIFY(!customers()->isActive());
+        // Back as committed, for the form's transaction as for anyone else.
+        QCOMPARE(pending(customersSql()), customersBefore);
+        QCOMPARE(pending(listsSql()), listsBefore);
+        QCOMPARE(committed(customersSql()), customersBefore);
+        QCOMPARE(committed(listsSql()), listsBefore);
+    }
+
+    void saveAfterDeleteRemovesCustomerAndListForGood()
+    {
+        const int ahmet = addCustomer(QStringLiteral("AHMET"), 2);
+        const int bekir = addCustomer(QStringLiteral("BEKİR"), 1);
+        openForm();
+        QVERIFY(m_form->deleteRow());
+        QVERIFY(m_form->save());
+        QCOMPARE(committed(QStringLiteral("SELECT ID FROM CARI_KART")), QStringList{QString::number(bekir)});
+        QCOMPARE(committed(QStringLiteral("SELECT DISTINCT CARI_KART_ID FROM CARI_STOK_FIYAT")),
+                 QStringList{QString::number(bekir)});
+        QVERIFY(ahmet != bekir);
+    }
+
+    void aFailedDeleteLeavesCustomerAndList()
+    {
+        const int id = addCustomer(QStringLiteral("AHMET"), 2);
+        openForm();
+        // Another desktop holds the customer's row.
+        Connection other;
+        other.open(m_path);
+        Transaction otherTransaction(&other);
+        {
+            Statement s(&other, &otherTransaction);
+            s.setSql(QStringLiteral("UPDATE CARI_KART SET VERGI_NO = '1' WHERE ID = :ID"));
+            s.setParam(QStringLiteral("ID"), id);
+            s.execute();
+        }
+        QVERIFY(!m_form->deleteRow());
+        otherTransaction.rollback();
+        QCOMPARE(m_messages.size(), 2);
+        QCOMPARE(m_messages[1].icon, Icon::Error);
+        QVERIFY(!m_messages[1].text.isEmpty());
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(names(), QStringList{QStringLiteral("AHMET")});
+        // The list removed a moment before the customer failed comes back with it.
+        QCOMPARE(pending(listsSql()).size(), 2);
+    }
+
+    void aRowTheDatabaseRefusesIsKeptWithTheFormOpen()
+    {
+        openForm();
+        m_form->cxButton1Click();
+        const QString tooLong(101, u'A'); // UNVANI holds 100
+        type(editor(), tooLong);
+        QVERIFY(!m_form->save());
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages[0].icon, Icon::Error);
+        QVERIFY(m_form->isVisible());
+        QVERIFY(!m_form->isFinished());
+        QCOMPARE(customers()->state(), DataSet::State::Edit);
+        QCOMPARE(customers()->value(QStringLiteral("UNVANI")).toString(), tooLong);
+        // Put right, the same row saves.
+        customers()->setValue(QStringLiteral("UNVANI"), QStringLiteral("KISA"));
+        QVERIFY(m_form->save());
+        QCOMPARE(committed(QStringLiteral("SELECT UNVANI FROM CARI_KART")), QStringList{QStringLiteral("KISA")});
+    }
+
+    void closingRereadsTheDocumentListOnlyForADocumentForm_data()
+    {
+        QTest::addColumn<int>("flag");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<int>("seen");
+        QTest::newRow("document form, Kaydet") << 2 << true << 2;
+        QTest::newRow("document form, İptal") << 2 << false << 1;
+        QTest::newRow("main window, Kaydet") << 0 << true << 1;
+    }
+    void closingRereadsTheDocumentListOnlyForADocumentForm()
+    {
+        QFETCH(int, flag);
+        QFETCH(bool, save);
+        QFETCH(int, seen);
+        addCustomer(QStringLiteral("AHMET"), 0);
+        DataSet* left = Frm_DataModule->Tbl_Cari_Left;
+        left->open();
+        QCOMPARE(left->recordCount(), 1);
+        Cari_Kart_Cagiran = flag;
+        openForm();
+        m_form->cxButton1Click();
+        type(editor(), QStringLiteral("YENİ MÜŞTERİ"));
+        QVERIFY(save ? m_form->save() : m_form->cancel());
+        QCOMPARE(left->recordCount(), seen);
+        if (seen == 2) {
+            left->last();
+            QCOMPARE(left->value(QStringLiteral("UNVANI")).toString(), QStringLiteral("YENİ MÜŞTERİ"));
+        }
+        QCOMPARE(Cari_Kart_Cagiran, 0);
+    }
+
+    void closingLeavesTheCustomersUnfiltered_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("Kaydet") << true;
+        QTest::newRow("İptal") << false;
+    }
+    void closingLeavesTheCustomersUnfiltered()
+    {
+        QFETCH(bool, save);
+        addCustomer(QStringLiteral("AHMET"), 0);
+        addCustomer(QStringLiteral("İSMAİL"), 0);
+        openForm();
+        QLineEdit* filter = grid()->filterEditor(QStringLiteral("UNVANI"));
+        QVERIFY(filter);
+        filter->setText(QStringLiteral("ism"));
+        QVERIFY(customers()->isFiltered());
+        QCOMPARE(names(), QStringList{QStringLiteral("İSMAİL")});
+        QVERIFY(save ? m_form->save() : m_form->cancel());
+        QVERIFY(!customers()->isActive());
+        QVERIFY(!customers()->isFiltered());
+        QVERIFY(filter->text().isEmpty());
+        customers()->open();
+        QCOMPARE(customers()->recordCount(), 2);
+    }
+
+    void functionKeysRunTheCommands_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("inFilterRow");
+        const QList<QPair<const char*, int>> mods{{"", int(Qt::NoModifier)},
+                                                  {"Shift+", int(Qt::ShiftModifier)},
+                                                  {"Ctrl+", int(Qt::ControlModifier)},
+                                                  {"Alt+", int(Qt::AltModifier)},
+                                                  {"Ctrl+Shift+", int(Qt::ControlModifier | Qt::ShiftModifier)}};
+        const QList<QPair<const char*, int>> keys{
+            {"F2", Qt::Key_F2}, {"F3", Qt::Key_F3}, {"F7", Qt::Key_F7}, {"F8", Qt::Key_F8}};
+        for (const auto& k : keys)
+            for (const auto& m : mods)
+                QTest::addRow("%s%s", m.first, k.first) << k.second << m.second << false;
+        for (const auto& k : keys)
+            QTest::addRow("%s in the filter row", k.first) << k.second << int(Qt::NoModifier) << true;
+    }
+    void functionKeysRunTheCommands()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, inFilterRow);
+        addCustomer(QStringLiteral("AHMET"), 1);
+        openForm();
+        // Something to save or drop: a customer added and committed by no one yet.
+        m_form->addRow();
+        QCOMPARE(customers()->recordCount(), 2);
+        QWidget* target = editor();
+        if (inFilterRow) {
+            target = grid()->filterEditor(QStringLiteral("UNVANI"));
+            target->setFocus();
+        }
+        QVERIFY(target);
+        m_answer = Answer::Yes;
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        switch (key) {
+        case Qt::Key_F2:
+            QVERIFY(m_form->isFinished());
+            QCOMPARE(m_form->result(), int(QDialog::Accepted));
+            QCOMPARE(committed(customersSql()).size(), 2);
+            break;
+        case Qt::Key_F3:
+            QVERIFY(m_form->isFinished());
+            QCOMPARE(m_form->result(), int(QDialog::Rejected));
+            QCOMPARE(pending(customersSql()).size(), 1);
+            break;
+        case Qt::Key_F7:
+            QVERIFY(m_form->isVisible());
+            QCOMPARE(customers()->recordCount(), 3);
+            QCOMPARE(pending(customersSql()).size(), 3);
+            break;
+        case Qt::Key_F8:
+            QVERIFY(m_form->isVisible());
+            QCOMPARE(m_messages.size(), 1);
+            QCOMPARE(m_messages[0].text, QStringLiteral("Bu kaydı silmek istiyor musunuz?"));
+            QCOMPARE(customers()->recordCount(), 1);
+            break;
+        }
+    }
+
+    void escapeDoesNothing()
+    {
+        addCustomer(QStringLiteral("AHMET"), 0);
+        openForm();
+        QTest::keyClick(editor(), Qt::Key_Escape);
+        QTest::keyClick(m_form.get(), Qt::Key_Escape);
+        m_form->cxButton1->setFocus();
+        QTest::keyClick(m_form->cxButton1, Qt::Key_Escape);
+        QVERIFY(m_form->isVisible());
+        QVERIFY(!m_form->isFinished());
+        QVERIFY(customers()->isActive());
+        QVERIFY(m_messages.isEmpty());
+        // Nor does the window manager's close request.
+        QVERIFY(!m_form->close());
+        QVERIFY(m_form->isVisible());
+    }
+};
+
+QTEST_MAIN(TestCariKart)
+#include "test_cari_kart.moc"

@@ -1,0 +1,488 @@
+#include "cagiran.h"
+#include "connection.h"
+#include "data_grid.h"
+#include "dataset.h"
+#include "decimal.h"
+#include "format_settings.h"
+#include "frm_datamodule.h"
+#include "frm_stok_karti.h"
+#include "message_service.h"
+#include "number_format.h"
+#include "statement.h"
+#include "test_databases.h"
+#include "transaction.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using Answer = MessageService::Answer;
+using Icon = MessageService::Icon;
+
+namespace {
+
+// QTest::keyClicks drops letters outside Latin-1 (ı, ş, İ), so each one goes as its own event.
+void type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+QString text(const QVariant& v)
+{
+    if (v.isNull())
+        return QStringLiteral("<null>");
+    if (v.userType() == qMetaTypeId<Decimal>())
+        return v.value<Decimal>().normalized().toString();
+    return v.toString();
+}
+
+} // namespace
+
+// The products form on a real company database: its layout, add, edit, delete, save and
+// cancel, the price column that follows the company's decimals, refused numbers, and what
+// closing leaves behind for the document forms.
+class TestStokKarti : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestFolder> m_folder;
+    QString m_path;
+    std::unique_ptr<QWidget> m_mainWindow; // where a test needs one; goes after the form
+    std::unique_ptr<TFrm_Stok_Karti> m_form;
+    QList<MessageService::Message> m_messages;
+    Answer m_answer = Answer::Yes;
+
+    void exec(const QString& sql, const QVariantHash& params = {})
+    {
+        Statement s(Frm_DataModule->Database, Frm_DataModule->Transaction);
+        s.setSql(sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            s.setParam(it.key(), it.value());
+        s.execute();
+    }
+
+    // A committed product; the price is given as plain text ("1234.5").
+    void addProduct(const QString& name, const QString& price, const QString& vat = QStringLiteral("18"))
+    {
+        exec(QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI, BIRIM, BIRIM_FIYAT, KDV) "
+                            "VALUES (GEN_ID(GEN_STOK_KARTI_ID, 1), 'K1', :AD, 'KG', :FIYAT, :KDV)"),
+             {{QStringLiteral("AD"), name},
+              {QStringLiteral("FIYAT"), QVariant::fromValue(*Decimal::fromString(price))},
+              {QStringLiteral("KDV"), QVariant::fromValue(*Decimal::fromString(vat))}});
+        Frm_DataModule->Transaction->commitRetaining();
+    }
+
+    static QStringList rows(Statement& s)
+    {
+        QStringList out;
+        s.open();
+        while (s.fetch()) {
+            QStringList cells;
+            for (int c = 0; c < s.columnCount(); ++c)
+                cells << text(s.value(c));
+            out << cells.join(u'|');
+        }
+        s.close();
+        return out;
+    }
+
+    // What is committed, read through an attachment of its own.
+    QStringList committed(const QString& sql = productsSql())
+    {
+        Connection c;
+        c.open(m_path);
+        Transaction t(&c);
+        Statement s(&c, &t);
+        s.setSql(sql);
+        return rows(s);
+    }
+
+    // What the form's own transaction sees, pending work included.
+    QStringList pending(const QString& sql = productsSql())
+    {
+        Statement s(Frm_DataModule->Database, Frm_DataModule->pFIBTransaction1);
+        s.setSql(sql);
+        return rows(s);
+    }
+
+    static QString productsSql()
+    {
+        return QStringLiteral("SELECT ID, STOK_KODU, STOK_ADI, BIRIM, BIRIM_FIYAT, KDV FROM STOK_KARTI ORDER BY ID");
+    }
+
+    TFrm_Stok_Karti* openForm(QWidget* parent = nullptr)
+    {
+        m_form = std::make_unique<TFrm_Stok_Karti>(parent);
+        m_form->show();
+        m_form->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_form.get()))
+            qWarning("the form did not become the active window");
+        return m_form.get();
+    }
+
+    DataSet* products() const { return Frm_DataModule->Tbl_Stok_Kart; }
+    DataGrid* grid() const { return m_form->grid(); }
+    QLineEdit* editor() const { return qobject_cast<QLineEdit*>(grid()->currentEditor()); }
+
+    // Types into a cell of the current row and leaves it with Enter.
+    void typeInto(const QString& field, const QString& typed)
+    {
+        QVERIFY(grid()->setCurrentField(field));
+        QVERIFY(editor());
+        editor()->selectAll();
+        type(editor(), typed);
+        QTest::keyClick(editor(), Qt::Key_Return);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        FormatSettings::global().applyMainWindowFormats();
+        m_folder = std::make_unique<TestFolder>();
+        m_path = m_folder->newCompanyDatabase();
+        new TFrm_DataModule(qApp);
+        Frm_DataModule->Database->open(m_path);
+        m_messages.clear();
+        m_answer = Answer::Yes;
+        MessageService::setResponder([this](const MessageService::Message& m) {
+            m_messages << m;
+            return m_answer;
+        });
+        Stok_Karti_Cagiran = 0;
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        m_mainWindow.reset();
+        TFrm_Stok_Karti::setImportOpener(nullptr);
+        MessageService::setResponder(nullptr);
+        delete Frm_DataModule;
+        m_folder.reset();
+        Stok_Karti_Cagiran = 0;
+    }
+
+    void opensAsTheProductList()
+    {
+        addProduct(QStringLiteral("UN"), QStringLiteral("10"));
+        addProduct(QStringLiteral("ŞEKER"), QStringLiteral("20"));
+        m_mainWindow = std::make_unique<QWidget>();
+        m_mainWindow->setGeometry(40, 30, 760, 560);
+        m_mainWindow->show();
+        openForm(m_mainWindow.get());
+        QCOMPARE(Frm_Stok_Karti, m_form.get());
+        const QPoint offCentre = m_form->frameGeometry().center() - m_mainWindow->frameGeometry().center();
+        QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Ürün/Hizmet Tanımları"));
+        QVERIFY(!(m_form->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint)));
+        QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
+        QCOMPARE(grid()->model(), Frm_DataModule->Ds_Stok_Kart);
+        QCOMPARE(products()->recordCount(), 2);
+
+        QStringList columns;
+        for (int i = 0; i < grid()->columnCount(); ++i)
+            columns << QStringLiteral("%1:%2%3")
+                           .arg(grid()->column(i).field, grid()->column(i).caption,
+                                grid()->column(i).visible ? QString() : QStringLiteral(" (gizli)"));
+        QCOMPARE(columns, (QStringList{QStringLiteral("ID: (gizli)"),
+                                       QStringLiteral("STOK_KODU:Ürün/Hizmet Kodu (gizli)"),
+                                       QStringLiteral("STOK_ADI:Ürün/Hizmet Adı"),
+                                       QStringLiteral("STOK_KODU:Ürün Kodu (gizli)"),
+                                       QStringLiteral("BIRIM:Birim"),
+                                       QStringLiteral("BIRIM_FIYAT:Birim Fiyat"),
+                                       QStringLiteral("KDV:Kdv %")}));
+        QCOMPARE(grid()->column(grid()->columnIndex(QStringLiteral("BIRIM_FIYAT"))).numberFormat,
+                 Frm_DataModule->para_ondalik_format);
+        QCOMPARE(grid()->filterPrompt(), QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
+
+        QCOMPARE(m_form->cxButton1->text(), QStringLiteral("Ürün/Hizmet Ekle"));
+        QCOMPARE(m_form->cxButton2->text(), QStringLiteral("Ürün/Hizmet Sil"));
+        QCOMPARE(m_form->cxButton3->text(), QStringLiteral("Kaydet"));
+        QCOMPARE(m_form->cxButton4->text(), QStringLiteral("İptal"));
+        QCOMPARE(m_form->cxButton5->text(), QStringLiteral("Excel'den Aktar"));
+        // Add, delete and import on the left; save and cancel on the right, a gap between.
+        QVERIFY(m_form->cxButton1->geometry().left() < 20);
+        QVERIFY(m_form->cxButton1->geometry().right() < m_form->cxButton2->geometry().left());
+        QVERIFY(m_form->cxButton2->geometry().right() < m_form->cxButton5->geometry().left());
+        QVERIFY(m_form->cxButton5->geometry().right() + 20 < m_form->cxButton3->geometry().left());
+        QVERIFY(m_form->cxButton3->geometry().right() < m_form->cxButton4->geometry().left());
+        QVERIFY(m_form->cxButton4->geometry().right() > m_form->width() - 20);
+        QCOMPARE(m_form->cxButton1->nextInFocusChain(), m_form->cxButton2);
+        QCOMPARE(m_form->cxButton2->nextInFocusChain(), m_form->cxButton3);
+        QCOMPARE(m_form->cxButton3->nextInFocusChain(), m_form->cxButton4);
+        QCOMPARE(m_form->cxButton4->nextInFocusChain(), m_form->cxButton5);
+        // No import window to open yet.
+        QVERIFY(!m_form->cxButton5->isEnabled());
+        QVERIFY(editor());
+        m_form.reset();
+        QCOMPARE(Frm_Stok_Karti, nullptr);
+    }
+
+    void addEditAndSave()
+    {
+        addProduct(QStringLiteral("UN"), QStringLiteral("10"));
+        openForm();
+        m_form->cxButton1->click();
+        QCOMPARE(products()->recordCount(), 2);
+        QCOMPARE(products()->recNo(), 1);
+        QCOMPARE(grid()->currentField(), QStringLiteral("STOK_ADI"));
+        QCOMPARE(QApplication::focusWidget(), editor());
+        QCOMPARE(pending().size(), 2);
+        // Name, unit, price and rate in a row, Enter from cell to cell.
+        type(editor(), QStringLiteral("İNCE BULGUR"));
+        QTest::keyClick(editor(), Qt::Key_Return);
+        QCOMPARE(grid()->currentField(), QStringLiteral("BIRIM"));
+        type(editor(), QStringLiteral("ÇUVAL"));
+        QTest::keyClick(editor(), Qt::Key_Return);
+        type(editor(), QStringLiteral("1.234,5"));
+        QTest::keyClick(editor(), Qt::Key_Return);
+        type(editor(), QStringLiteral("8"));
+        QTest::keyClick(editor(), Qt::Key_Return);
+        // The first row's price changes too.
+        products()->first();
+        typeInto(QStringLiteral("BIRIM_FIYAT"), QStringLiteral("12,75"));
+        m_form->cxButton3->click();
+        QVERIFY(m_form->isFinished());
+        QCOMPARE(m_form->result(), int(QDialog::Accepted));
+        QVERIFY(m_messages.isEmpty());
+        const QStringList saved = committed();
+        QCOMPARE(saved.size(), 2);
+        QCOMPARE(saved[0].section(u'|', 1), QStringLiteral("K1|UN|KG|12.75|18"));
+        // A product added here has no code.
+        QCOMPARE(saved[1].section(u'|', 1), QStringLiteral("<null>|İNCE BULGUR|ÇUVAL|1234.5|8"));
+    }
+
+    void cancelDropsEverythingSinceTheLastCommit()
+    {
+        addProduct(QStringLiteral("UN"), QStringLiteral("10"));
+        addProduct(QStringLiteral("ŞEKER"), QStringLiteral("20"));
+        const QStringList before = committed();
+        openForm();
+        typeInto(QStringLiteral("STOK_ADI"), QStringLiteral("KEPEK"));
+        products()->setRecNo(1);
+        QVERIFY(m_form->deleteRow());
+        m_form->cxButton1Click();
+        type(editor(), QStringLiteral("YENİ"));
+        QCOMPARE(pending().size(), 2);
+        m_form->cxButton4->click();
+        QVERIFY(m_form->isFinished());
+        QCOMPARE(m_form->result(), int(QDialog::Rejected));
+        QCOMPARE(pending(), before);
+        QCOMPARE(committed(), before);
+    }
+
+    void deleteOnAnEmptyListOnlySaysSo()
+    {
+        openForm();
+        m_form->cxButton2->click();
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages[0].text, QStringLiteral("Silinecek kayıt bulunamadı !"));
+        QCOMPARE(m_messages[0].title, QStringLiteral("Uyarı"));
+        QCOMPARE(m_messages[0].icon, Icon::Warning);
+        QCOMPARE(products()->recordCount(), 0);
+    }
+
+    void deleteRemovesTheProductOnly_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("left");
+        QTest::newRow("Yes") << int(Answer::Yes) << 0;
+        QTest::newRow("No") << int(Answer::No) << 1;
+    }
+    void deleteRemovesTheProductOnly()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, left);
+        addProduct(QStringLiteral("UN"), QStringLiteral("10"));
+        // A customer's standing list uses it; the product form leaves such rows alone.
+        exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID) VALUES (1, 1, 1)"));
+        Frm_DataModule->Transaction->commitRetaining();
+        openForm();
+        m_answer = Answer(answer);
+        m_form->cxButton2Click();
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages[0].text, QStringLiteral("Bu kaydı silmek istiyor musunuz?"));
+        QCOMPARE(m_messages[0].title, QStringLiteral("Dikkat"));
+        QCOMPARE(m_messages[0].icon, Icon::Warning);
+        QCOMPARE(products()->recordCount(), left);
+        QCOMPARE(pending().size(), left);
+        QCOMPARE(pending(QStringLiteral("SELECT ID FROM CARI_STOK_FIYAT")), QStringList{QStringLiteral("1")});
+    }
+
+    void priceFollowsTheCompanyDecimalsLive_data()
+    {
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("2") << 2 << QStringLiteral("1.234,50 ") << QStringLiteral("7,25") << QStringLiteral("7.25");
+        QTest::newRow("4") << 4 << QStringLiteral("1.234,5000 ") << QStringLiteral("0,1234")
+                           << QStringLiteral("0.1234");
+        QTest::newRow("0") << 0 << QStringLiteral("1.235 ") << QStringLiteral("1.500") << QStringLiteral("1500");
+    }
+    void priceFollowsTheCompanyDecimalsLive()
+    {
+        QFETCH(int, decimals);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        addProduct(QStringLiteral("UN"), QStringLiteral("1234.5"));
+        addProduct(QStringLiteral("ŞEKER"), QStringLiteral("3"));
+        NumberFormatItem* money = Frm_DataModule->para_ondalik_format;
+        QVERIFY(money->applySetting(decimals == 4 ? 2 : 4));
+        openForm();
+        QVERIFY(grid()->setCurrentField(QStringLiteral("BIRIM_FIYAT")));
+        // The open form follows a change of the setting at once, in the cell and its editor.
+        QVERIFY(money->applySetting(decimals));
+        QCOMPARE(grid()->cellText(0, QStringLiteral("BIRIM_FIYAT")), shown);
+        QCOMPARE(editor()->text(), money->formatForEdit(*Decimal::fromString(QStringLiteral("1234.5"))));
+        products()->setRecNo(1);
+        typeInto(QStringLiteral("BIRIM_FIYAT"), typed);
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(text(products()->value(QStringLiteral("BIRIM_FIYAT"))), stored);
+    }
+
+    void lettersInANumberAreRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("thenSave");
+        QTest::newRow("price, Enter") << QStringLiteral("BIRIM_FIYAT")
+                                      << QStringLiteral("\"abc\" Birim Fiyat için geçerli bir sayı değil.") << false;
+        QTest::newRow("rate, Enter") << QStringLiteral("KDV")
+                                     << QStringLiteral("\"abc\" Kdv % için geçerli bir sayı değil.") << false;
+        QTest::newRow("price, Kaydet") << QStringLiteral("BIRIM_FIYAT")
+                                       << QStringLiteral("\"abc\" Birim Fiyat için geçerli bir sayı değil.") << true;
+        QTest::newRow("rate, Kaydet") << QStringLiteral("KDV")
+                                      << QStringLiteral("\"abc\" Kdv % için geçerli bir sayı değil.") << true;
+    }
+    void lettersInANumberAreRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, message);
+        QFETCH(bool, thenSave);
+        addProduct(QStringLiteral("UN"), QStringLiteral("10"), QStringLiteral("18"));
+        const QStringList before = committed();
+        openForm();
+        QVERIFY(grid()->setCurrentField(field));
+        editor()->selectAll();
+        type(editor(), QStringLiteral("abc"));
+        if (thenSave)
+            QVERIFY(!m_form->save());
+        else
+            QTest::keyClick(editor(), Qt::Key_Return);
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages[0].text, message);
+        QCOMPARE(m_messages[0].title, QStringLiteral("Uyarı"));
+        QCOMPARE(m_messages[0].icon, Icon::Warning);
+        QVERIFY(m_form->isVisible());
+        QVERIFY(!m_form->isFinished());
+        // Nothing written: the row is as it was and the cell shows the stored value again.
+        QCOMPARE(products()->state(), DataSet::State::Browse);
+        QCOMPARE(pending(), before);
+        QCOMPARE(grid()->currentField(), field);
+        QVERIFY(editor()->text() != QStringLiteral("abc"));
+    }
+
+    void functionKeysDoNothing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("F2") << int(Qt::Key_F2);
+        QTest::newRow("F3") << int(Qt::Key_F3);
+        QTest::newRow("F7") << int(Qt::Key_F7);
+        QTest::newRow("F8") << int(Qt::Key_F8);
+        QTest::newRow("Esc") << int(Qt::Key_Escape);
+    }
+    void functionKeysDoNothing()
+    {
+        QFETCH(int, key);
+        addProduct(QStringLiteral("UN"), QStringLiteral("10"));
+        openForm();
+        m_form->addRow();
+        QTest::keyClick(editor(), Qt::Key(key));
+        QTest::keyClick(m_form.get(), Qt::Key(key));
+        QVERIFY(m_form->isVisible());
+        QVERIFY(!m_form->isFinished());
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(products()->recordCount(), 2);
+        QCOMPARE(pending().size(), 2);
+        QCOMPARE(committed().size(), 1);
+    }
+
+    void closingRereadsTheDocumentListOnlyForADocumentForm_data()
+    {
+        QTest::addColumn<int>("flag");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<int>("seen");
+        QTest::newRow("document form, Kaydet") << 2 << true << 2;
+        QTest::newRow("document form, İptal") << 2 << false << 1;
+        QTest::newRow("main window, Kaydet") << 0 << true << 1;
+    }
+    void closingRereadsTheDocumentListOnlyForADocumentForm()
+    {
+        QFETCH(int, flag);
+        QFETCH(bool, save);
+        QFETCH(int, seen);
+        addProduct(QStringLiteral("UN"), QStringLiteral("10"));
+        DataSet* list = Frm_DataModule->Tbl_Stok_Liste;
+        list->open();
+        Stok_Karti_Cagiran = flag;
+        openForm();
+        m_form->cxButton1Click();
+        type(editor(), QStringLiteral("YENİ ÜRÜN"));
+        QVERIFY(save ? m_form->save() : m_form->cancel());
+        QCOMPARE(list->recordCount(), seen);
+        QCOMPARE(Stok_Karti_Cagiran, 0);
+        QVERIFY(!products()->isActive());
+    }
+
+    void closingLeavesTheProductsUnfiltered()
+    {
+        addProduct(QStringLiteral("UN"), QStringLiteral("10"));
+        addProduct(QStringLiteral("ŞEKER"), QStringLiteral("20"));
+        openForm();
+        grid()->filterEditor(QStringLiteral("STOK_ADI"))->setText(QStringLiteral("şe"));
+        QCOMPARE(products()->recordCount(), 1);
+        QVERIFY(m_form->save());
+        QVERIFY(!products()->isFiltered());
+        products()->open();
+        QCOMPARE(products()->recordCount(), 2);
+    }
+
+    void importedProductsArePendingLikeAnyOtherChange_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("Kaydet") << true;
+        QTest::newRow("İptal") << false;
+    }
+    void importedProductsArePendingLikeAnyOtherChange()
+    {
+        QFETCH(bool, save);
+        QWidget* openedOver = nullptr;
+        TFrm_Stok_Karti::setImportOpener([&openedOver](QWidget* parent) {
+            openedOver = parent;
+            DataSet* products = Frm_DataModule->Tbl_Stok_Kart;
+            products->append();
+            products->setValue(QStringLiteral("STOK_KODU"), QStringLiteral("X1"));
+            products->setValue(QStringLiteral("STOK_ADI"), QStringLiteral("AKTARILAN"));
+            products->post();
+        });
+        openForm();
+        QVERIFY(m_form->cxButton5->isEnabled());
+        m_form->cxButton5->click();
+        QCOMPARE(openedOver, m_form.get());
+        QCOMPARE(grid()->cellText(0, QStringLiteral("STOK_ADI")), QStringLiteral("AKTARILAN"));
+        QVERIFY(committed().isEmpty());
+        QVERIFY(save ? m_form->save() : m_form->cancel());
+        QCOMPARE(committed(QStringLiteral("SELECT STOK_KODU FROM STOK_KARTI")),
+                 save ? QStringList{QStringLiteral("X1")} : QStringList{});
+    }
+};
+
+QTEST_MAIN(TestStokKarti)
+#include "test_stok_karti.moc"
