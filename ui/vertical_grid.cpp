@@ -331,6 +331,10 @@ void VerticalGrid::loadRow(int index)
                 }
             combo->setCurrentIndex(found);
         } else {
+            // The list position follows the value shown, so Up and Down step from it.
+            const int listed = combo->findText(text);
+            if (listed >= 0)
+                combo->setCurrentIndex(listed);
             combo->setEditText(text);
             if (combo->lineEdit())
                 combo->lineEdit()->setModified(false);

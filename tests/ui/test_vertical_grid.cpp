@@ -386,6 +386,20 @@ private Q_SLOTS:
         QCOMPARE(ds->value(QStringLiteral("PARA_ONDALIK")).toInt(), 5);
     }
 
+    void dropDownStepsFromTheValueShown()
+    {
+        VerticalGrid& grid = settingsGrid(); // SERI is "A" in a new company
+        auto* combo = qobject_cast<QComboBox*>(grid.editor(QStringLiteral("SERI")));
+        QVERIFY(combo);
+        QCOMPARE(combo->currentText(), QStringLiteral("A"));
+        m_dm->Tbl_Tanimlar->setValue(QStringLiteral("SERI"), QStringLiteral("B"));
+        grid.reload();
+        QCOMPARE(combo->currentText(), QStringLiteral("B"));
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(combo->currentText(), QStringLiteral("C"));
+    }
+
     void dropDownTakesSuggestionsAndTypedValues()
     {
         VerticalGrid& grid = settingsGrid();
