@@ -8,11 +8,14 @@
 #include "dataset_model.h"
 #include "error_display.h"
 #include "format_settings.h"
+#include "cagiran.h"
 #include "frm_cari_kart.h"
+#include "frm_cari_stok_fiyat.h"
 #include "frm_datamodule.h"
 #include "frm_firma_tanimlari.h"
 #include "frm_kullanici.h"
 #include "frm_stok_karti.h"
+#include "frm_tanimlar.h"
 #include "frm_hakkinda.h"
 #include "maker_info.h"
 #include "message_service.h"
@@ -148,7 +151,7 @@ void TFRMANAFORM::buildToolbar()
     bar->addAction(makeAction(Cikis, QStringLiteral("Programdan Çıkış"), QStringLiteral("Çıkış")));
 
     // Windows that have not been built yet are not offered.
-    for (int n : {Irsaliye, Fatura, MusteriFiyat, GenelAyarlar})
+    for (int n : {Irsaliye, Fatura})
         m_actions[n]->setEnabled(false);
 }
 
@@ -318,6 +321,19 @@ void TFRMANAFORM::runCommand(int number)
     switch (number) {
     case Musteriler: TFrm_Cari_Kart::open(this); break;
     case Urunler: TFrm_Stok_Karti::open(this); break;
+    case MusteriFiyat:
+        // Opened from here, the form opens and closes its own data sets.
+        Cari_Stok_Fiyat_Cagiran = 1;
+        TFrm_Cari_Stok_Fiyat::open(this);
+        break;
+    case GenelAyarlar:
+        TFrm_Tanimlar::open(this);
+        // Changed decimals take effect at once in every grid.
+        ErrorDisplay::run(this, [] {
+            Frm_DataModule->Para_Ondalik();
+            Frm_DataModule->Miktar_Ondalik();
+        });
+        break;
     case Kullanicilar: TFrm_Kullanici::open(this); break;
     case Sirketim: TFrm_Firma_Tanimlari::open(this); break;
     case Hakkinda: TFRMHAKKINDA::open(this); break;

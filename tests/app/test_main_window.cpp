@@ -4,6 +4,7 @@
 #include "format_settings.h"
 #include "frm_hakkinda.h"
 #include "modal_runner.h"
+#include "cagiran.h"
 #include "number_format.h"
 #include "statement.h"
 #include "transaction.h"
@@ -118,7 +119,7 @@ private Q_SLOTS:
         QCOMPARE(a->text(), text);
         QCOMPARE(a->toolTip(), text);
         // Windows not built yet are not offered at all.
-        QCOMPARE(a->isEnabled(), command == 2 || command == 3 || command >= 6);
+        QCOMPARE(a->isEnabled(), command >= 2);
     }
 
     void commandsOpenTheirWindows_data()
@@ -127,6 +128,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("window");
         QTest::newRow("Müşteriler") << "Müşteriler" << "Frm_Cari_Kart";
         QTest::newRow("Ürünler") << "Ürünler" << "Frm_Stok_Karti";
+        QTest::newRow("Müşteri Fiyat") << "Müşteri Fiyat" << "Frm_Cari_Stok_Fiyat";
+        QTest::newRow("Genel Ayarlar") << "Genel Ayarlar" << "Frm_Tanimlar";
         QTest::newRow("Kullanıcılar") << "Kullanıcılar" << "Frm_Kullanici";
         QTest::newRow("Şirketim") << "Şirketim" << "Frm_Firma_Tanimlari";
         QTest::newRow("Hakkında") << "Hakkında" << "FRMHAKKINDA";
@@ -151,6 +154,36 @@ private Q_SLOTS:
         QCOMPARE(opened, QStringList{window});
         // The tree keeps the node selected after the window has closed.
         QCOMPARE(m_window->agac()->currentItem()->text(0), node);
+    }
+
+    void changedDecimalsApplyWhenTheSettingsClose()
+    {
+        m_window = new TFRMANAFORM;
+        m_window->show();
+        QCOMPARE(Frm_DataModule->para_ondalik_format->decimals(), 2);
+        int flagWhileOpen = -1;
+        // The user sets 4 price decimals and saves.
+        ModalRunner::setRunner([&](QDialog* d) {
+            Statement s(Frm_DataModule->Database, Frm_DataModule->Transaction);
+            s.setSql(QStringLiteral("UPDATE TANIMLAR SET PARA_ONDALIK = 4, MIKTAR_ONDALIK = 2"));
+            s.execute();
+            Frm_DataModule->Transaction->commitRetaining();
+            Frm_DataModule->Tbl_Tanimlar->fullRefresh();
+            d->close();
+            return int(QDialog::Accepted);
+        });
+        m_window->runCommand(TFRMANAFORM::GenelAyarlar);
+        QCOMPARE(Frm_DataModule->para_ondalik_format->decimals(), 4);
+        QCOMPARE(Frm_DataModule->miktar_ondalik_format->decimals(), 2);
+        // "Müşteri Fiyat" opens the standing lists in the main window's mode.
+        ModalRunner::setRunner([&](QDialog* d) {
+            flagWhileOpen = Cari_Stok_Fiyat_Cagiran;
+            d->close();
+            return int(QDialog::Rejected);
+        });
+        m_window->runCommand(TFRMANAFORM::MusteriFiyat);
+        ModalRunner::setRunner(nullptr);
+        QCOMPARE(flagWhileOpen, 1);
     }
 
     void nodesWithoutACommandRunNothing_data()

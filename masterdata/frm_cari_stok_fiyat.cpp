@@ -1,0 +1,345 @@
+#include "frm_cari_stok_fiyat.h"
+
+#include "cagiran.h"
+#include "data_grid.h"
+#include "dataset.h"
+#include "error_display.h"
+#include "frm_datamodule.h"
+#include "modal_runner.h"
+#include "message_service.h"
+#include "transaction.h"
+
+#include <QAbstractItemDelegate>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <memory>
+
+TFrm_Cari_Stok_Fiyat* Frm_Cari_Stok_Fiyat = nullptr;
+
+namespace {
+
+const QString kStokKartId = QStringLiteral("STOK_KART_ID");
+
+QString invalidInputText(const QString& caption, const QString& text, ColumnInfo::Kind kind)
+{
+    switch (kind) {
+    case ColumnInfo::Kind::Integer:
+        return QStringLiteral("%1 için \"%2\" geçerli bir tam sayı değil.").arg(caption, text);
+    case ColumnInfo::Kind::Decimal:
+    case ColumnInfo::Kind::Double:
+        return QStringLiteral("%1 için \"%2\" geçerli bir sayı değil.").arg(caption, text);
+    default: return QStringLiteral("%1 için \"%2\" geçerli bir değer değil.").arg(caption, text);
+    }
+}
+
+} // namespace
+
+TFrm_Cari_Stok_Fiyat::TFrm_Cari_Stok_Fiyat(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("Frm_Cari_Stok_Fiyat"));
+    Frm_Cari_Stok_Fiyat = this;
+    setWindowTitle(QStringLiteral("Müşteri Ürün Fiyat Bilgi Girişi"));
+    // The data sets come first, so the grids find their fields when they are built.
+    FormCreate();
+    buildLayout();
+}
+
+TFrm_Cari_Stok_Fiyat::~TFrm_Cari_Stok_Fiyat()
+{
+    if (Frm_Cari_Stok_Fiyat == this)
+        Frm_Cari_Stok_Fiyat = nullptr;
+}
+
+void TFrm_Cari_Stok_Fiyat::open(QWidget* parent)
+{
+    std::unique_ptr<TFrm_Cari_Stok_Fiyat> form(new TFrm_Cari_Stok_Fiyat(parent));
+    if (parent)
+        form->move(parent->window()->geometry().center() - form->rect().center());
+    ModalRunner::exec(form.get());
+}
+
+void TFrm_Cari_Stok_Fiyat::FormCreate()
+{
+    if (Cari_Stok_Fiyat_Cagiran != 1)
+        return;
+    ErrorDisplay::run(this, [] {
+        Frm_DataModule->Tbl_Cari_Left->open();
+        Frm_DataModule->Tbl_Cari_Stok_Fiyat->open();
+        Frm_DataModule->Tbl_Stok_Liste->open();
+    });
+}
+
+void TFrm_Cari_Stok_Fiyat::buildLayout()
+{
+    // Left: the customers.
+    m_cariGrid = new DataGrid(this);
+    m_cariGrid->setObjectName(QStringLiteral("cariGrid"));
+    m_cariGrid->view()->setObjectName(QStringLiteral("grdCari"));
+    m_cariGrid->setModel(Frm_DataModule->Ds_Cari_Left);
+    m_cariGrid->setColumns({DataGrid::Column(QStringLiteral("UNVANI"), QStringLiteral("Müşteri Ünvanı"), 250),
+                            DataGrid::Column(QStringLiteral("OZEL_KOD"), QStringLiteral("Servis"), 90)});
+    m_cariGrid->setRowSelect(true);
+    m_cariGrid->view()->horizontalHeader()->setStretchLastSection(true);
+    m_cariGrid->setFilterRowVisible(true, QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
+    m_cariGrid->setFixedWidth(380);
+
+    // Right: the buttons' bar over the chosen customer's list.
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("pnlDugmeler"));
+    bar->setFrameShape(QFrame::StyledPanel);
+    m_btnEkle = new QPushButton(QStringLiteral("Ürün/Fiyat Ekle"), bar);
+    m_btnEkle->setObjectName(QStringLiteral("btnEkle"));
+    m_btnSil = new QPushButton(QStringLiteral("Ürün/Fiyat Sil"), bar);
+    m_btnSil->setObjectName(QStringLiteral("btnSil"));
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(4, 4, 4, 4);
+    barLayout->addWidget(m_btnEkle);
+    barLayout->addWidget(m_btnSil);
+    barLayout->addStretch(1);
+
+    m_listeGrid = new DataGrid(this);
+    m_listeGrid->setObjectName(QStringLiteral("listeGrid"));
+    m_listeGrid->view()->setObjectName(QStringLiteral("grdListe"));
+    m_listeGrid->setModel(Frm_DataModule->Ds_Cari_Stok_Fiyat);
+    DataGrid::Column urun(kStokKartId, QStringLiteral("Ürün Adı"), 300);
+    urun.lookupList = Frm_DataModule->Tbl_Stok_Liste;
+    urun.lookupKeyField = QStringLiteral("ID");
+    urun.lookupListField = QStringLiteral("STOK_ADI");
+    urun.filterable = false;
+    DataGrid::Column miktar(QStringLiteral("MIKTAR"), QStringLiteral("Miktar"), 100);
+    miktar.numberFormat = Frm_DataModule->miktar_ondalik_format;
+    miktar.filterable = false;
+    DataGrid::Column fiyat(QStringLiteral("FIYAT"), QStringLiteral("Birim Fiyat"), 120);
+    fiyat.numberFormat = Frm_DataModule->para_ondalik_format;
+    fiyat.filterable = false;
+    m_listeGrid->setColumns({urun, miktar, fiyat});
+    // The rows' order is the one the documents copy the lines in: no sorting by header.
+    m_listeGrid->setHeaderSortingEnabled(false);
+    m_listeGrid->view()->horizontalHeader()->setStretchLastSection(true);
+    m_listeGrid->view()->viewport()->installEventFilter(this);
+
+    auto* right = new QVBoxLayout;
+    right->setSpacing(0);
+    right->addWidget(bar);
+    right->addWidget(m_listeGrid, 1);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_cariGrid);
+    top->addLayout(right, 1);
+
+    // Bottom: how the form is used, and the two buttons that close it.
+    m_lblBilgi1 = new QLabel(QStringLiteral("Yeni ürün/fiyat eklemek  için öncelikle bir müşteri şeçiniz. "
+                                            "\"Ürün/Fiyat Ekle\" butonuna tıklayın. "),
+                             this);
+    m_lblBilgi1->setObjectName(QStringLiteral("lblBilgi1"));
+    m_lblBilgi1->setTextFormat(Qt::PlainText);
+    QFont bold = m_lblBilgi1->font();
+    bold.setBold(true);
+    m_lblBilgi1->setFont(bold);
+    m_lblBilgi2 = new QLabel(QStringLiteral("Bu bölümde giriş yaptığımız ürünler ve miktar fiyat bilgileri fatura ve "
+                                            "irsaliye bölümünde otomatik aktarılacaktır."),
+                             this);
+    m_lblBilgi2->setObjectName(QStringLiteral("lblBilgi2"));
+    m_lblBilgi2->setTextFormat(Qt::PlainText);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(m_lblBilgi1);
+    texts->addWidget(m_lblBilgi2);
+
+    m_btnKaydet = new QPushButton(QStringLiteral("Kaydet"), this);
+    m_btnKaydet->setObjectName(QStringLiteral("btnKaydet"));
+    m_btnIptal = new QPushButton(QStringLiteral("İptal"), this);
+    m_btnIptal->setObjectName(QStringLiteral("btnIptal"));
+    m_btnKaydet->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    m_btnIptal->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    auto* bottom = new QHBoxLayout;
+    bottom->addLayout(texts, 1);
+    bottom->addWidget(m_btnKaydet);
+    bottom->addWidget(m_btnIptal);
+
+    for (QPushButton* b : {m_btnEkle, m_btnSil, m_btnKaydet, m_btnIptal}) {
+        b->setCursor(Qt::PointingHandCursor);
+        // Enter belongs to the grids, never to a default button.
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(line);
+    layout->addLayout(bottom);
+
+    setTabOrder(m_cariGrid->view(), m_btnEkle);
+    setTabOrder(m_btnEkle, m_btnSil);
+    setTabOrder(m_btnSil, m_listeGrid->view());
+    setTabOrder(m_listeGrid->view(), m_btnKaydet);
+    setTabOrder(m_btnKaydet, m_btnIptal);
+
+    connect(m_btnEkle, &QPushButton::clicked, this, &TFrm_Cari_Stok_Fiyat::btnEkleClick);
+    connect(m_btnSil, &QPushButton::clicked, this, &TFrm_Cari_Stok_Fiyat::btnSilClick);
+    connect(m_btnKaydet, &QPushButton::clicked, this, &TFrm_Cari_Stok_Fiyat::btnKaydetClick);
+    connect(m_btnIptal, &QPushButton::clicked, this, &TFrm_Cari_Stok_Fiyat::btnIptalClick);
+    connect(m_listeGrid, &DataGrid::invalidInput, this, &TFrm_Cari_Stok_Fiyat::showInvalidInput);
+    for (DataGrid* grid : {m_cariGrid, m_listeGrid})
+        connect(grid, &DataGrid::dataError, this, [this](const QString& message) { ErrorDisplay::show(this, message); });
+
+    setFixedSize(QSize(1000, 600).expandedTo(sizeHint()));
+}
+
+void TFrm_Cari_Stok_Fiyat::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFrm_Cari_Stok_Fiyat::FormShow()
+{
+    m_cariGrid->clearFilter();
+    m_cariGrid->view()->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrm_Cari_Stok_Fiyat::reject()
+{
+}
+
+void TFrm_Cari_Stok_Fiyat::btnEkleClick()
+{
+    DataSet* cari = Frm_DataModule->Tbl_Cari_Left;
+    DataSet* liste = Frm_DataModule->Tbl_Cari_Stok_Fiyat;
+    if (!cari->isActive() || cari->isEmpty()) {
+        MessageService::show(this, QStringLiteral("Müşteri bulunamadı. Müşteri girişi yapınız."), QStringLiteral("Bilgi"),
+                             MessageService::Icon::Information, MessageService::Buttons::Ok);
+        return;
+    }
+    if (!commitListEditor())
+        return;
+    const bool added = ErrorDisplay::run(this, [&] {
+        liste->last();
+        liste->append();
+        liste->setValue(QStringLiteral("CARI_KART_ID"), cari->value(QStringLiteral("ID")));
+        liste->post();
+    });
+    if (!added)
+        return;
+    DataGridView* view = m_listeGrid->view();
+    view->setFocus(Qt::OtherFocusReason);
+    m_listeGrid->setCurrentField(kStokKartId);
+    if (!m_listeGrid->currentEditor()) {
+        // The cell was current already while the keyboard was elsewhere: enter it afresh.
+        view->setCurrentIndex(QModelIndex());
+        m_listeGrid->setCurrentField(kStokKartId);
+    }
+}
+
+void TFrm_Cari_Stok_Fiyat::btnSilClick()
+{
+    DataSet* liste = Frm_DataModule->Tbl_Cari_Stok_Fiyat;
+    if (!liste->isActive() || liste->isEmpty()) {
+        MessageService::show(this, QStringLiteral("Silinecek kayıt bulunamadı !"), QStringLiteral("Uyarı"),
+                             MessageService::Icon::Warning, MessageService::Buttons::Ok);
+        return;
+    }
+    if (!MessageService::confirm(this, QStringLiteral("Bu kaydı silmek istiyor musunuz?"), QStringLiteral("Dikkat"),
+                                 MessageService::Icon::Warning))
+        return;
+    ErrorDisplay::run(this, [liste] { liste->remove(); });
+}
+
+void TFrm_Cari_Stok_Fiyat::btnKaydetClick()
+{
+    if (!commitListEditor())
+        return;
+    DataSet* liste = Frm_DataModule->Tbl_Cari_Stok_Fiyat;
+    const bool saved = ErrorDisplay::run(this, [liste] {
+        liste->applyUpdates();
+        Frm_DataModule->pFIBTransaction1->commitRetaining();
+        if (liste->isActive())
+            liste->fullRefresh();
+    });
+    if (!saved)
+        return;
+    FormClose();
+    done(QDialog::Accepted);
+}
+
+void TFrm_Cari_Stok_Fiyat::btnIptalClick()
+{
+    DataSet* liste = Frm_DataModule->Tbl_Cari_Stok_Fiyat;
+    const bool undone = ErrorDisplay::run(this, [liste] {
+        liste->cancelUpdates();
+        Frm_DataModule->pFIBTransaction1->rollbackRetaining();
+        if (liste->isActive())
+            liste->fullRefresh();
+    });
+    if (!undone)
+        return;
+    FormClose();
+    done(QDialog::Rejected);
+}
+
+void TFrm_Cari_Stok_Fiyat::FormClose()
+{
+    // A document form showing the same customers must not inherit our filter.
+    m_cariGrid->clearFilter();
+    if (Cari_Stok_Fiyat_Cagiran == 1) {
+        ErrorDisplay::run(this, [] {
+            Frm_DataModule->Tbl_Cari_Left->close();
+            Frm_DataModule->Tbl_Cari_Stok_Fiyat->close();
+            Frm_DataModule->Tbl_Stok_Liste->close();
+        });
+    }
+    Cari_Stok_Fiyat_Cagiran = 0;
+}
+
+bool TFrm_Cari_Stok_Fiyat::commitListEditor()
+{
+    QWidget* editor = m_listeGrid->currentEditor();
+    if (!editor)
+        return true;
+    m_refused = false;
+    // The delegate's own route: the view hands the editor's text to it for writing.
+    Q_EMIT m_listeGrid->view()->itemDelegate()->commitData(editor);
+    return !m_refused;
+}
+
+void TFrm_Cari_Stok_Fiyat::showInvalidInput(const QString& field, const QString& text)
+{
+    m_refused = true;
+    DataSet* liste = Frm_DataModule->Tbl_Cari_Stok_Fiyat;
+    const int column = m_listeGrid->columnIndex(field);
+    const QString caption = column >= 0 ? m_listeGrid->column(column).caption : field;
+    const int f = liste->fieldIndex(field);
+    const ColumnInfo::Kind kind = f >= 0 ? liste->column(f).kind : ColumnInfo::Kind::Text;
+    ErrorDisplay::show(this, invalidInputText(caption, text, kind));
+}
+
+bool TFrm_Cari_Stok_Fiyat::eventFilter(QObject* watched, QEvent* event)
+{
+    // A cell too narrow for its text shows the whole text as a hint.
+    if (event->type() == QEvent::ToolTip && watched == m_listeGrid->view()->viewport()) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        DataGridView* view = m_listeGrid->view();
+        const QModelIndex index = view->indexAt(help->pos());
+        const QString text = index.isValid() ? index.data(Qt::DisplayRole).toString() : QString();
+        const int room = view->visualRect(index).width() - 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+        if (!text.isEmpty() && view->fontMetrics().horizontalAdvance(text) > room)
+            QToolTip::showText(help->globalPos(), text, view->viewport(), view->visualRect(index));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}

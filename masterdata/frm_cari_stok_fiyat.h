@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDialog>
+
+class DataGrid;
+class QLabel;
+class QPushButton;
+
+// The customers' standing product lists: customers on the left, the chosen customer's
+// products with quantity and price on the right. Everything written here stays in
+// pFIBTransaction1 until "Kaydet" or "İptal".
+//
+// Cari_Stok_Fiyat_Cagiran = 1 (set by the main window) makes the form open and close
+// Tbl_Cari_Left, Tbl_Cari_Stok_Fiyat and Tbl_Stok_Liste itself; at 0 it works on the data
+// sets a document form holds open and leaves them open, on the customer chosen here.
+class TFrm_Cari_Stok_Fiyat : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFrm_Cari_Stok_Fiyat(QWidget* parent = nullptr);
+    ~TFrm_Cari_Stok_Fiyat() override;
+
+    // Creates the form centred on the parent's window, shows it modally and frees it.
+    static void open(QWidget* parent);
+
+    void FormShow();
+    void btnEkleClick();
+    void btnSilClick();
+    void btnKaydetClick();
+    void btnIptalClick();
+    // The closing steps after "Kaydet" or "İptal": the customer filter goes, the data sets
+    // the form opened itself are closed and the flag is reset.
+    void FormClose();
+
+    DataGrid* cariGrid() const { return m_cariGrid; }
+    DataGrid* listeGrid() const { return m_listeGrid; }
+    QPushButton* btnEkle() const { return m_btnEkle; }
+    QPushButton* btnSil() const { return m_btnSil; }
+    QPushButton* btnKaydet() const { return m_btnKaydet; }
+    QPushButton* btnIptal() const { return m_btnIptal; }
+    QLabel* lblBilgi1() const { return m_lblBilgi1; }
+    QLabel* lblBilgi2() const { return m_lblBilgi2; }
+
+public Q_SLOTS:
+    // Only the form's own buttons close it: Escape and the window manager do not.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void buildLayout();
+    // Writes what the open cell editor holds into the row; false when it was refused.
+    bool commitListEditor();
+    void showInvalidInput(const QString& field, const QString& text);
+
+    DataGrid* m_cariGrid = nullptr;
+    DataGrid* m_listeGrid = nullptr;
+    QPushButton* m_btnEkle = nullptr;
+    QPushButton* m_btnSil = nullptr;
+    QPushButton* m_btnKaydet = nullptr;
+    QPushButton* m_btnIptal = nullptr;
+    QLabel* m_lblBilgi1 = nullptr;
+    QLabel* m_lblBilgi2 = nullptr;
+    bool m_refused = false;
+};
+
+extern TFrm_Cari_Stok_Fiyat* Frm_Cari_Stok_Fiyat;

@@ -1,0 +1,241 @@
+#include "frm_tanimlar.h"
+
+#include "cell_values.h"
+#include "dataset.h"
+#include "error_display.h"
+#include "format_settings.h"
+#include "frm_datamodule.h"
+#include "modal_runner.h"
+#include "transaction.h"
+#include "vertical_grid.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <memory>
+
+TFrm_Tanimlar* Frm_Tanimlar = nullptr;
+
+namespace {
+
+using Row = VerticalGrid::Row;
+using Kind = VerticalGrid::Row::Kind;
+
+const QString kKdv = QStringLiteral("VARSAYILAN_KDV");
+
+QStringList numbersUpTo(int last)
+{
+    QStringList items;
+    for (int i = 0; i <= last; ++i)
+        items << QString::number(i);
+    return items;
+}
+
+Row hidden(const QString& field, const QString& caption)
+{
+    Row r(Kind::Text, field, caption);
+    r.visible = false;
+    return r;
+}
+
+Row dropDown(const QString& field, const QString& caption, int last)
+{
+    Row r(Kind::DropDown, field, caption);
+    r.items = numbersUpTo(last);
+    return r;
+}
+
+QString invalidInputText(const QString& caption, const QString& text, ColumnInfo::Kind kind)
+{
+    switch (kind) {
+    case ColumnInfo::Kind::Integer:
+        return QStringLiteral("%1 için \"%2\" geçerli bir tam sayı değil.").arg(caption, text);
+    case ColumnInfo::Kind::Decimal:
+    case ColumnInfo::Kind::Double:
+        return QStringLiteral("%1 için \"%2\" geçerli bir sayı değil.").arg(caption, text);
+    default: return QStringLiteral("%1 için \"%2\" geçerli bir değer değil.").arg(caption, text);
+    }
+}
+
+} // namespace
+
+TFrm_Tanimlar::TFrm_Tanimlar(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("Frm_Tanimlar"));
+    Frm_Tanimlar = this;
+    setWindowTitle(QStringLiteral("Genel Ayarlar"));
+    buildLayout();
+}
+
+TFrm_Tanimlar::~TFrm_Tanimlar()
+{
+    if (Frm_Tanimlar == this)
+        Frm_Tanimlar = nullptr;
+}
+
+void TFrm_Tanimlar::open(QWidget* parent)
+{
+    std::unique_ptr<TFrm_Tanimlar> form(new TFrm_Tanimlar(parent));
+    if (parent)
+        form->move(parent->window()->geometry().center() - form->rect().center());
+    ModalRunner::exec(form.get());
+}
+
+void TFrm_Tanimlar::buildLayout()
+{
+    DataSet* tanimlar = Frm_DataModule->Tbl_Tanimlar;
+    m_grid = new VerticalGrid(this);
+    m_grid->setObjectName(QStringLiteral("grdTanimlar"));
+    m_grid->setCaptionWidth(170);
+    m_grid->setRows({Row(Kind::Category, {}, QStringLiteral("Evrak Ayarları")),
+                     Row(Kind::Text, QStringLiteral("SERI"), QStringLiteral("Fatura Seri")),
+                     Row(Kind::Text, QStringLiteral("FATURA_NO"), QStringLiteral("Fatura No")),
+                     Row(Kind::Text, QStringLiteral("IRSALIYE_SERI"), QStringLiteral("İrsaliye Seri")),
+                     Row(Kind::Text, QStringLiteral("IRSALIYE_NO"), QStringLiteral("İrsaliye No")),
+                     // Kept on the form but never shown: footnotes and notes are not edited here.
+                     hidden(QStringLiteral("DIP_NOT_1"), QStringLiteral("Dip Not")),
+                     hidden(QStringLiteral("DIP_NOT_2"), QStringLiteral("Dip Not")),
+                     hidden(QStringLiteral("GENEL_NOT"), QStringLiteral("Genel Notlar")),
+                     Row(Kind::Category, {}, QStringLiteral("Diğer Ayarlar")),
+                     dropDown(QStringLiteral("MIKTAR_ONDALIK"), QStringLiteral("Miktar Ondalık Hane"), 4),
+                     dropDown(QStringLiteral("PARA_ONDALIK"), QStringLiteral("Fiyat Ondalık Hane"), 6),
+                     Row(Kind::Text, kKdv, QStringLiteral("Varsayılan Kdv %"))});
+    m_grid->setDataSet(tanimlar);
+    for (const QString& field : {QStringLiteral("FATURA_NO"), QStringLiteral("IRSALIYE_NO"), kKdv})
+        if (auto* line = qobject_cast<QLineEdit*>(m_grid->editor(field)))
+            line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (const QString& field : {QStringLiteral("MIKTAR_ONDALIK"), QStringLiteral("PARA_ONDALIK")})
+        if (auto* combo = qobject_cast<QComboBox*>(m_grid->editor(field)); combo && combo->lineEdit())
+            combo->lineEdit()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Connected after the grid's own connections, so these run once the grid has loaded.
+    connect(tanimlar, &DataSet::currentChanged, this, &TFrm_Tanimlar::showRow);
+    connect(tanimlar, &DataSet::reset, this, &TFrm_Tanimlar::showRow);
+    connect(tanimlar, &DataSet::rowChanged, this, &TFrm_Tanimlar::showRow);
+    showRow();
+
+    m_btnKaydet = new QPushButton(QStringLiteral("Kaydet"), this);
+    m_btnKaydet->setObjectName(QStringLiteral("btnKaydet"));
+    m_btnIptal = new QPushButton(QStringLiteral("İptal"), this);
+    m_btnIptal->setObjectName(QStringLiteral("btnIptal"));
+    m_btnKaydet->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    m_btnIptal->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    for (QPushButton* b : {m_btnKaydet, m_btnIptal}) {
+        b->setCursor(Qt::PointingHandCursor);
+        // Enter moves through the rows, never to a default button.
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_btnKaydet);
+    buttons->addWidget(m_btnIptal);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(buttons);
+
+    connect(m_btnKaydet, &QPushButton::clicked, this, &TFrm_Tanimlar::btnKaydetClick);
+    connect(m_btnIptal, &QPushButton::clicked, this, &TFrm_Tanimlar::btnIptalClick);
+    connect(m_grid, &VerticalGrid::invalidInput, this, &TFrm_Tanimlar::showInvalidInput);
+    connect(m_grid, &VerticalGrid::dataError, this, [this](const QString& message) { ErrorDisplay::show(this, message); });
+
+    setFixedSize(QSize(440, 310).expandedTo(sizeHint()));
+}
+
+void TFrm_Tanimlar::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFrm_Tanimlar::FormShow()
+{
+    // Opened first: the rows' editors take the focus only once there is a row to edit.
+    ErrorDisplay::run(this, [] { Frm_DataModule->Tbl_Tanimlar->open(); });
+    if (QWidget* seri = m_grid->editor(QStringLiteral("SERI"))) {
+        seri->setFocus(Qt::OtherFocusReason);
+        if (auto* line = qobject_cast<QLineEdit*>(seri))
+            line->selectAll();
+    }
+}
+
+void TFrm_Tanimlar::reject()
+{
+}
+
+void TFrm_Tanimlar::btnKaydetClick()
+{
+    // A refused value has been reported already; the form stays open for a correction.
+    if (!m_grid->commit())
+        return;
+    DataSet* tanimlar = Frm_DataModule->Tbl_Tanimlar;
+    const bool saved = ErrorDisplay::run(this, [tanimlar] {
+        tanimlar->applyUpdates();
+        tanimlar->transaction()->commitRetaining();
+        if (tanimlar->isActive())
+            tanimlar->fullRefresh();
+    });
+    if (saved)
+        done(QDialog::Accepted);
+}
+
+void TFrm_Tanimlar::btnIptalClick()
+{
+    DataSet* tanimlar = Frm_DataModule->Tbl_Tanimlar;
+    const bool undone = ErrorDisplay::run(this, [tanimlar] {
+        tanimlar->cancelUpdates();
+        tanimlar->transaction()->rollbackRetaining();
+        if (tanimlar->isActive())
+            tanimlar->fullRefresh();
+    });
+    if (undone)
+        done(QDialog::Rejected);
+}
+
+void TFrm_Tanimlar::showInvalidInput(const QString& field, const QString& text)
+{
+    DataSet* tanimlar = Frm_DataModule->Tbl_Tanimlar;
+    const int row = m_grid->rowIndex(field);
+    const QString caption = row >= 0 ? m_grid->row(row).caption : field;
+    const int f = tanimlar->fieldIndex(field);
+    const ColumnInfo::Kind kind = f >= 0 ? tanimlar->column(f).kind : ColumnInfo::Kind::Text;
+    ErrorDisplay::show(this, invalidInputText(caption, text, kind));
+}
+
+void TFrm_Tanimlar::showRow()
+{
+    DataSet* tanimlar = Frm_DataModule->Tbl_Tanimlar;
+    if (!tanimlar->isActive() || tanimlar->recNo() < 0)
+        return;
+    // An editor being typed in keeps what it holds.
+    const auto typing = [](QWidget* editor, QLineEdit* line) {
+        return line && editor->window()->focusWidget() == editor && line->isModified();
+    };
+
+    // The drop-downs' lists stand on the item shown, so the arrow keys step on from there.
+    for (const QString& field : {QStringLiteral("MIKTAR_ONDALIK"), QStringLiteral("PARA_ONDALIK")}) {
+        auto* combo = qobject_cast<QComboBox*>(m_grid->editor(field));
+        if (!combo || typing(combo, combo->lineEdit()))
+            continue;
+        const int item = combo->findText(combo->currentText());
+        if (item >= 0 && item != combo->currentIndex())
+            combo->setCurrentIndex(item);
+    }
+
+    auto* kdv = qobject_cast<QLineEdit*>(m_grid->editor(kKdv));
+    if (!kdv || typing(kdv, kdv))
+        return;
+    const auto value = CellValues::toDecimal(tanimlar->value(kKdv));
+    // Only a whole rate: rounding a fraction away would write the rounded rate back.
+    if (!value || value->normalized().scale() != 0)
+        return;
+    kdv->setText(FormatSettings::global().formatDecimal(value->normalized().toString(), QStringLiteral(",0")));
+    kdv->setModified(false);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDialog>
+
+class QPushButton;
+class VerticalGrid;
+
+// The company's settings row (TANIMLAR): series and counters of the documents, decimals of
+// quantities and prices, the default VAT rate. It works in the main transaction, so
+// "Kaydet" and "İptal" also settle whatever else is pending there. The number formats are
+// rebuilt by the opener once the form has closed, not here.
+class TFrm_Tanimlar : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFrm_Tanimlar(QWidget* parent = nullptr);
+    ~TFrm_Tanimlar() override;
+
+    // Creates the form centred on the parent's window, shows it modally and frees it.
+    static void open(QWidget* parent);
+
+    void FormShow();
+    void btnKaydetClick();
+    void btnIptalClick();
+
+    VerticalGrid* grid() const { return m_grid; }
+    QPushButton* btnKaydet() const { return m_btnKaydet; }
+    QPushButton* btnIptal() const { return m_btnIptal; }
+
+public Q_SLOTS:
+    // Only the form's own buttons close it: Escape and the window manager do not.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildLayout();
+    void showInvalidInput(const QString& field, const QString& text);
+    // After the grid has shown the row: the VAT rate with thousands separators and the
+    // drop-downs' lists on the item shown.
+    void showRow();
+
+    VerticalGrid* m_grid = nullptr;
+    QPushButton* m_btnKaydet = nullptr;
+    QPushButton* m_btnIptal = nullptr;
+};
+
+extern TFrm_Tanimlar* Frm_Tanimlar;

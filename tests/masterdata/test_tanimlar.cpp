@@ -1,0 +1,435 @@
+#include "connection.h"
+#include "dataset.h"
+#include "decimal.h"
+#include "format_settings.h"
+#include "frm_datamodule.h"
+#include "frm_tanimlar.h"
+#include "message_service.h"
+#include "number_format.h"
+#include "statement.h"
+#include "test_databases.h"
+#include "transaction.h"
+#include "vertical_grid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using Message = MessageService::Message;
+using Icon = MessageService::Icon;
+using Kind = VerticalGrid::Row::Kind;
+
+namespace {
+
+// QTest::keyClicks drops letters outside Latin-1 (ı, ş, İ), so each one goes as its own event.
+void type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+QString textOf(QWidget* editor)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        return line->text();
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        return combo->currentText();
+    return QStringLiteral("<no editor>");
+}
+
+} // namespace
+
+// The settings form on a real company database: its rows, what "Kaydet" and "İptal" do to
+// the main transaction, refused input, and the number formats rebuilt after it closes.
+class TestTanimlar : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestFolder> m_folder;
+    std::unique_ptr<TFrm_DataModule> m_dm;
+    std::unique_ptr<TFrm_Tanimlar> m_form;
+    QList<Message> m_messages;
+
+    // What the other transaction sees: committed data only.
+    QVariant committed(const QString& column)
+    {
+        return Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
+                                      QStringLiteral("SELECT %1 FROM TANIMLAR").arg(column));
+    }
+
+    void exec(const QString& sql)
+    {
+        Statement s(m_dm->Database, m_dm->Transaction);
+        s.setSql(sql);
+        s.execute();
+    }
+
+    TFrm_Tanimlar* openForm()
+    {
+        m_form = std::make_unique<TFrm_Tanimlar>();
+        m_form->show();
+        m_form->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_form.get()))
+            qWarning("the form did not become the active window");
+        return m_form.get();
+    }
+
+    QWidget* editor(const QString& field) { return m_form->grid()->editor(field); }
+
+    // Replaces what an editor holds by typed text; Enter writes it into the row.
+    void typeInto(const QString& field, const QString& text, bool enter)
+    {
+        QWidget* e = editor(field);
+        QVERIFY(e);
+        e->setFocus();
+        QLineEdit* line = qobject_cast<QLineEdit*>(e);
+        if (auto* combo = qobject_cast<QComboBox*>(e))
+            line = combo->lineEdit();
+        QVERIFY(line);
+        line->selectAll();
+        type(line, text);
+        QCOMPARE(textOf(e), text);
+        if (enter)
+            QTest::keyClick(e, Qt::Key_Return);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        FormatSettings::global().applyMainWindowFormats();
+    }
+
+    void init()
+    {
+        m_folder = std::make_unique<TestFolder>();
+        m_dm = std::make_unique<TFrm_DataModule>();
+        m_dm->Database->open(m_folder->newCompanyDatabase());
+        // As the main window leaves it: the settings row open, the formats from it (2 and 0).
+        m_dm->Para_Ondalik();
+        m_dm->Miktar_Ondalik();
+        m_messages.clear();
+        MessageService::setResponder([this](const Message& m) {
+            m_messages << m;
+            return MessageService::Answer::Ok;
+        });
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        MessageService::setResponder(nullptr);
+        m_dm.reset();
+        m_folder.reset();
+    }
+
+    void windowRowsAndCategories()
+    {
+        TFrm_Tanimlar* form = openForm();
+        QCOMPARE(Frm_Tanimlar, form);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Genel Ayarlar"));
+        QCOMPARE(form->windowType(), Qt::Dialog);
+        QVERIFY(!form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!form->windowFlags().testFlag(Qt::WindowMinMaxButtonsHint));
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        QCOMPARE(form->btnKaydet()->text(), QStringLiteral("Kaydet"));
+        QCOMPARE(form->btnIptal()->text(), QStringLiteral("İptal"));
+
+        struct Expected
+        {
+            Kind kind;
+            const char* field;
+            const char* caption;
+            bool visible;
+        };
+        const QList<Expected> expected{
+            {Kind::Category, "", "Evrak Ayarları", true},
+            {Kind::Text, "SERI", "Fatura Seri", true},
+            {Kind::Text, "FATURA_NO", "Fatura No", true},
+            {Kind::Text, "IRSALIYE_SERI", "İrsaliye Seri", true},
+            {Kind::Text, "IRSALIYE_NO", "İrsaliye No", true},
+            {Kind::Text, "DIP_NOT_1", "Dip Not", false},
+            {Kind::Text, "DIP_NOT_2", "Dip Not", false},
+            {Kind::Text, "GENEL_NOT", "Genel Notlar", false},
+            {Kind::Category, "", "Diğer Ayarlar", true},
+            {Kind::DropDown, "MIKTAR_ONDALIK", "Miktar Ondalık Hane", true},
+            {Kind::DropDown, "PARA_ONDALIK", "Fiyat Ondalık Hane", true},
+            {Kind::Text, "VARSAYILAN_KDV", "Varsayılan Kdv %", true},
+        };
+        VerticalGrid* grid = form->grid();
+        QCOMPARE(grid->dataSet(), m_dm->Tbl_Tanimlar);
+        QCOMPARE(grid->rowCount(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            const auto& e = expected[i];
+            QCOMPARE(grid->row(i).kind, e.kind);
+            QCOMPARE(grid->row(i).field, QString::fromUtf8(e.field));
+            QCOMPARE(grid->captionLabel(i)->text(), QString::fromUtf8(e.caption));
+            QCOMPARE(grid->captionLabel(i)->isVisible(), e.visible);
+            if (e.kind == Kind::Category) {
+                QVERIFY(grid->captionLabel(i)->font().bold());
+            } else {
+                QWidget* ed = grid->editor(grid->row(i).field);
+                QVERIFY(ed);
+                QCOMPARE(ed->isVisible(), e.visible);
+            }
+        }
+        const auto items = [&](const QString& field) {
+            auto* combo = qobject_cast<QComboBox*>(grid->editor(field));
+            QStringList list;
+            for (int i = 0; combo && i < combo->count(); ++i)
+                list << combo->itemText(i);
+            return list;
+        };
+        QCOMPARE(items(QStringLiteral("MIKTAR_ONDALIK")), QString("0 1 2 3 4").split(u' '));
+        QCOMPARE(items(QStringLiteral("PARA_ONDALIK")), QString("0 1 2 3 4 5 6").split(u' '));
+        for (const char* field : {"MIKTAR_ONDALIK", "PARA_ONDALIK"})
+            QVERIFY(qobject_cast<QComboBox*>(grid->editor(QString::fromLatin1(field)))->isEditable());
+        for (const char* field : {"FATURA_NO", "IRSALIYE_NO", "VARSAYILAN_KDV"})
+            QVERIFY(qobject_cast<QLineEdit*>(grid->editor(QString::fromLatin1(field)))->alignment() & Qt::AlignLeft);
+    }
+
+    void showingOpensTheRowAndFocusesTheSeries_data()
+    {
+        QTest::addColumn<bool>("openBefore");
+        QTest::newRow("opened by the main window") << true;
+        QTest::newRow("closed before") << false;
+    }
+    void showingOpensTheRowAndFocusesTheSeries()
+    {
+        QFETCH(bool, openBefore);
+        if (!openBefore)
+            m_dm->Tbl_Tanimlar->close();
+        openForm();
+        QVERIFY(m_dm->Tbl_Tanimlar->isActive());
+        QCOMPARE(QApplication::focusWidget(), editor(QStringLiteral("SERI")));
+        QCOMPARE(textOf(editor(QStringLiteral("SERI"))), QStringLiteral("A"));
+    }
+
+    void valuesOfTheRowAreShown()
+    {
+        exec(QStringLiteral("UPDATE TANIMLAR SET SERI = 'B', FATURA_NO = 1250, IRSALIYE_SERI = 'İR', IRSALIYE_NO = 77, "
+                            "MIKTAR_ONDALIK = 3, PARA_ONDALIK = 4, VARSAYILAN_KDV = 1500, DIP_NOT_1 = 'NOT'"));
+        m_dm->Tbl_Tanimlar->fullRefresh();
+        openForm();
+        const QList<QPair<const char*, const char*>> shown{
+            {"SERI", "B"},           {"FATURA_NO", "1250"}, {"IRSALIYE_SERI", "İR"}, {"IRSALIYE_NO", "77"},
+            {"MIKTAR_ONDALIK", "3"}, {"PARA_ONDALIK", "4"}, {"VARSAYILAN_KDV", "1.500"},
+        };
+        for (const auto& [field, text] : shown)
+            QCOMPARE(textOf(editor(QString::fromLatin1(field))), QString::fromUtf8(text));
+    }
+
+    void hiddenRowsAreNotReachable_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Tab") << int(Qt::Key_Tab);
+    }
+    void hiddenRowsAreNotReachable()
+    {
+        QFETCH(int, key);
+        openForm();
+        QWidget* from = editor(QStringLiteral("IRSALIYE_NO"));
+        from->setFocus();
+        QTest::keyClick(from, Qt::Key(key));
+        QCOMPARE(QApplication::focusWidget(), editor(QStringLiteral("MIKTAR_ONDALIK")));
+        for (const char* field : {"DIP_NOT_1", "DIP_NOT_2", "GENEL_NOT"})
+            QVERIFY(!editor(QString::fromLatin1(field))->isVisible());
+    }
+
+    void onlyItsOwnButtonsCloseIt()
+    {
+        TFrm_Tanimlar* form = openForm();
+        QTest::keyClick(editor(QStringLiteral("SERI")), Qt::Key_Escape);
+        QVERIFY(form->isVisible());
+        QVERIFY(!form->close());
+        QVERIFY(form->isVisible());
+    }
+
+    // --- Kaydet and İptal settle the main transaction
+
+    void kaydetAndIptal_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed"); // empty: two steps down the list from the value shown
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("kaydet");
+
+        const struct
+        {
+            const char* name;
+            const char* field;
+            const char* typed;
+            QVariant stored;
+        } cases[] = {
+            {"invoice series", "SERI", "B", QStringLiteral("B")},
+            {"invoice counter", "FATURA_NO", "250", 250},
+            {"waybill series", "IRSALIYE_SERI", "İR", QStringLiteral("İR")},
+            {"waybill counter grouped", "IRSALIYE_NO", "1.000", 1000},
+            {"quantity decimals typed", "MIKTAR_ONDALIK", "3", 3},
+            {"price decimals picked", "PARA_ONDALIK", "", 4},
+            {"vat rate grouped", "VARSAYILAN_KDV", "1.250", QVariant::fromValue(*Decimal::fromString(QStringLiteral("1250")))},
+        };
+        for (const auto& c : cases)
+            for (bool kaydet : {true, false})
+                QTest::addRow("%s, %s", c.name, kaydet ? "Kaydet" : "İptal")
+                    << QString::fromLatin1(c.field) << QString::fromUtf8(c.typed) << c.stored << kaydet;
+    }
+    void kaydetAndIptal()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QVariant, stored);
+        QFETCH(bool, kaydet);
+        // Other work pending in the main transaction goes the same way as the settings.
+        exec(QStringLiteral("INSERT INTO CARI_KART (ID, UNVANI) VALUES (GEN_ID(GEN_CARI_KART_ID, 1), 'ANKARA UN')"));
+        const QVariant before = committed(field);
+        TFrm_Tanimlar* form = openForm();
+
+        if (typed.isEmpty()) {
+            auto* combo = qobject_cast<QComboBox*>(editor(field));
+            QVERIFY(combo);
+            combo->setFocus();
+            QTest::keyClick(combo, Qt::Key_Down);
+            QTest::keyClick(combo, Qt::Key_Down);
+        } else {
+            typeInto(field, typed, true);
+        }
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(committed(field), before);
+        if (kaydet)
+            form->btnKaydetClick();
+        else
+            form->btnIptalClick();
+
+        QVERIFY(m_messages.isEmpty());
+        QVERIFY(!form->isVisible());
+        QCOMPARE(form->result(), kaydet ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        const QVariant expected = kaydet ? stored : before;
+        QVERIFY2(committed(field).toString() == expected.toString(),
+                 qPrintable(committed(field).toString() + QStringLiteral(" != ") + expected.toString()));
+        // Committed for everyone, or gone for the main transaction itself too.
+        for (Transaction* t : {m_dm->pFIBTransaction1, m_dm->Transaction})
+            QCOMPARE(Statement::singleValue(m_dm->Database, t, QStringLiteral("SELECT COUNT(*) FROM CARI_KART")).toInt(),
+                     kaydet ? 1 : 0);
+        // The settings row stays open and shows what the database holds now.
+        QVERIFY(m_dm->Tbl_Tanimlar->isActive());
+        QCOMPARE(m_dm->Tbl_Tanimlar->state(), DataSet::State::Browse);
+        QCOMPARE(m_dm->Tbl_Tanimlar->value(field).toString(), expected.toString());
+    }
+
+    void refusedInput_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enter"); // false: still in the editor when "Kaydet" is pressed
+        QTest::addColumn<QString>("message"); // empty: the database's own
+
+        QTest::newRow("letters in the invoice counter") << "FATURA_NO" << "abc" << false
+                                                        << "Fatura No için \"abc\" geçerli bir tam sayı değil.";
+        QTest::newRow("fraction in the invoice counter") << "FATURA_NO" << "2,5" << false
+                                                         << "Fatura No için \"2,5\" geçerli bir tam sayı değil.";
+        QTest::newRow("letter in the waybill counter, Enter") << "IRSALIYE_NO" << "12a" << true
+                                                              << "İrsaliye No için \"12a\" geçerli bir tam sayı değil.";
+        QTest::newRow("letters in the quantity decimals") << "MIKTAR_ONDALIK" << "iki" << false
+                                                          << "Miktar Ondalık Hane için \"iki\" geçerli bir tam sayı değil.";
+        QTest::newRow("letters in the price decimals, Enter") << "PARA_ONDALIK" << "x" << true
+                                                              << "Fiyat Ondalık Hane için \"x\" geçerli bir tam sayı değil.";
+        QTest::newRow("letters in the vat rate") << "VARSAYILAN_KDV" << "yüzde" << false
+                                                 << "Varsayılan Kdv % için \"yüzde\" geçerli bir sayı değil.";
+        QTest::newRow("counter too large for its column") << "FATURA_NO" << "99999999999" << false << "";
+    }
+    void refusedInput()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(bool, enter);
+        QFETCH(QString, message);
+        const QVariant before = committed(field);
+        TFrm_Tanimlar* form = openForm();
+        const QString shownBefore = textOf(editor(field));
+
+        typeInto(field, typed, enter);
+        if (enter) {
+            QCOMPARE(m_messages.size(), 1);
+            // The row's value shows again and the cursor stays for a correction.
+            QCOMPARE(textOf(editor(field)), shownBefore);
+            QCOMPARE(QApplication::focusWidget(), editor(field));
+        } else {
+            form->btnKaydetClick();
+            QCOMPARE(m_messages.size(), 1);
+        }
+        if (!message.isEmpty())
+            QCOMPARE(m_messages[0].text, message);
+        else
+            QVERIFY(!m_messages[0].text.isEmpty());
+        QCOMPARE(m_messages[0].icon, Icon::Error);
+        QVERIFY(form->isVisible());
+        QCOMPARE(committed(field), before);
+        if (!message.isEmpty())
+            QCOMPARE(m_dm->Tbl_Tanimlar->value(field), before);
+
+        // "İptal" leaves the row as it was.
+        form->btnIptalClick();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(m_dm->Tbl_Tanimlar->value(field), before);
+        QCOMPARE(committed(field), before);
+    }
+
+    // --- the number formats, rebuilt by the opener once the form has closed
+
+    void formatsAfterTheFormHasClosed_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("kaydet");
+        QTest::addColumn<int>("money");
+        QTest::addColumn<int>("quantity");
+
+        QTest::newRow("price 2 to 4") << "PARA_ONDALIK" << "4" << true << 4 << 0;
+        QTest::newRow("price 2 to 4, İptal") << "PARA_ONDALIK" << "4" << false << 2 << 0;
+        QTest::newRow("price 7 is stored, format kept") << "PARA_ONDALIK" << "7" << true << 2 << 0;
+        QTest::newRow("quantity 0 to 3") << "MIKTAR_ONDALIK" << "3" << true << 2 << 3;
+        QTest::newRow("quantity 5 is stored, format kept") << "MIKTAR_ONDALIK" << "5" << true << 2 << 0;
+        QTest::newRow("quantity 7 is stored, format kept") << "MIKTAR_ONDALIK" << "7" << true << 2 << 0;
+    }
+    void formatsAfterTheFormHasClosed()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(bool, kaydet);
+        QFETCH(int, money);
+        QFETCH(int, quantity);
+        QCOMPARE(m_dm->para_ondalik_format->decimals(), 2);
+        QCOMPARE(m_dm->miktar_ondalik_format->decimals(), 0);
+        TFrm_Tanimlar* form = openForm();
+        typeInto(field, typed, false);
+        if (kaydet)
+            form->btnKaydetClick();
+        else
+            form->btnIptalClick();
+        QVERIFY(!form->isVisible());
+        // The form itself leaves the formats alone.
+        QCOMPARE(m_dm->para_ondalik_format->decimals(), 2);
+        QCOMPARE(m_dm->miktar_ondalik_format->decimals(), 0);
+        QCOMPARE(committed(field).toInt(), kaydet ? typed.toInt() : (field == QStringLiteral("PARA_ONDALIK") ? 2 : 0));
+
+        m_form.reset();
+        m_dm->Para_Ondalik();
+        m_dm->Miktar_Ondalik();
+        QCOMPARE(m_dm->para_ondalik_format->decimals(), money);
+        QCOMPARE(m_dm->miktar_ondalik_format->decimals(), quantity);
+        QCOMPARE(m_dm->para_ondalik_format->displayFormat(), NumberFormatItem::displayFormatFor(money));
+        QCOMPARE(m_dm->miktar_ondalik_format->displayFormat(), NumberFormatItem::displayFormatFor(quantity));
+        QCOMPARE(m_dm->para_ondalik_format->format(*Decimal::fromString(QStringLiteral("1234.5"))),
+                 QStringLiteral("1.234,") + QStringLiteral("5").leftJustified(money, u'0') + u' ');
+    }
+};
+
+QTEST_MAIN(TestTanimlar)
+#include "test_tanimlar.moc"
