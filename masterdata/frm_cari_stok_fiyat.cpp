@@ -5,6 +5,7 @@
 #include "dataset.h"
 #include "error_display.h"
 #include "frm_datamodule.h"
+#include "cell_values.h"
 #include "modal_runner.h"
 #include "message_service.h"
 #include "transaction.h"
@@ -28,18 +29,6 @@ TFrm_Cari_Stok_Fiyat* Frm_Cari_Stok_Fiyat = nullptr;
 namespace {
 
 const QString kStokKartId = QStringLiteral("STOK_KART_ID");
-
-QString invalidInputText(const QString& caption, const QString& text, ColumnInfo::Kind kind)
-{
-    switch (kind) {
-    case ColumnInfo::Kind::Integer:
-        return QStringLiteral("%1 için \"%2\" geçerli bir tam sayı değil.").arg(caption, text);
-    case ColumnInfo::Kind::Decimal:
-    case ColumnInfo::Kind::Double:
-        return QStringLiteral("%1 için \"%2\" geçerli bir sayı değil.").arg(caption, text);
-    default: return QStringLiteral("%1 için \"%2\" geçerli bir değer değil.").arg(caption, text);
-    }
-}
 
 } // namespace
 
@@ -323,7 +312,7 @@ void TFrm_Cari_Stok_Fiyat::showInvalidInput(const QString& field, const QString&
     const QString caption = column >= 0 ? m_listeGrid->column(column).caption : field;
     const int f = liste->fieldIndex(field);
     const ColumnInfo::Kind kind = f >= 0 ? liste->column(f).kind : ColumnInfo::Kind::Text;
-    ErrorDisplay::show(this, invalidInputText(caption, text, kind));
+    ErrorDisplay::show(this, CellValues::invalidInputMessage(caption, text, kind));
 }
 
 bool TFrm_Cari_Stok_Fiyat::eventFilter(QObject* watched, QEvent* event)

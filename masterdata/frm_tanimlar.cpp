@@ -50,18 +50,6 @@ Row dropDown(const QString& field, const QString& caption, int last)
     return r;
 }
 
-QString invalidInputText(const QString& caption, const QString& text, ColumnInfo::Kind kind)
-{
-    switch (kind) {
-    case ColumnInfo::Kind::Integer:
-        return QStringLiteral("%1 için \"%2\" geçerli bir tam sayı değil.").arg(caption, text);
-    case ColumnInfo::Kind::Decimal:
-    case ColumnInfo::Kind::Double:
-        return QStringLiteral("%1 için \"%2\" geçerli bir sayı değil.").arg(caption, text);
-    default: return QStringLiteral("%1 için \"%2\" geçerli bir değer değil.").arg(caption, text);
-    }
-}
-
 } // namespace
 
 TFrm_Tanimlar::TFrm_Tanimlar(QWidget* parent)
@@ -206,7 +194,7 @@ void TFrm_Tanimlar::showInvalidInput(const QString& field, const QString& text)
     const QString caption = row >= 0 ? m_grid->row(row).caption : field;
     const int f = tanimlar->fieldIndex(field);
     const ColumnInfo::Kind kind = f >= 0 ? tanimlar->column(f).kind : ColumnInfo::Kind::Text;
-    ErrorDisplay::show(this, invalidInputText(caption, text, kind));
+    ErrorDisplay::show(this, CellValues::invalidInputMessage(caption, text, kind));
 }
 
 void TFrm_Tanimlar::showRow()

@@ -155,4 +155,16 @@ std::optional<QVariant> parse(const QString& text, ColumnInfo::Kind kind)
     }
 }
 
+QString invalidInputMessage(const QString& caption, const QString& text, ColumnInfo::Kind kind)
+{
+    switch (kind) {
+    case ColumnInfo::Kind::Integer:
+        return QStringLiteral("%1 için \"%2\" geçerli bir tam sayı değil.").arg(caption, text);
+    case ColumnInfo::Kind::Decimal:
+    case ColumnInfo::Kind::Double:
+        return QStringLiteral("%1 için \"%2\" geçerli bir sayı değil.").arg(caption, text);
+    default: return QStringLiteral("%1 için \"%2\" geçerli bir değer değil.").arg(caption, text);
+    }
+}
+
 } // namespace CellValues

@@ -39,4 +39,7 @@ QString editText(const QVariant& value, ColumnInfo::Kind kind, const QString& nu
 // not a value of the kind (not a number, an impossible date, a fraction for an integer).
 std::optional<QVariant> parse(const QString& text, ColumnInfo::Kind kind);
 
+// The message for text that a column of the given kind cannot take.
+QString invalidInputMessage(const QString& caption, const QString& text, ColumnInfo::Kind kind);
+
 } // namespace CellValues
