@@ -383,8 +383,10 @@ void DataSet::fetchAll(bool notify)
         st.open();
         m_columns = st.columns();
         m_columnIndex.clear();
+        // With two columns of one name, the name means the first, as the select lists them.
         for (size_t i = 0; i < m_columns.size(); ++i)
-            m_columnIndex.insert(m_columns[i].name.toUpper(), int(i));
+            if (!m_columnIndex.contains(m_columns[i].name.toUpper()))
+                m_columnIndex.insert(m_columns[i].name.toUpper(), int(i));
         std::vector<char> packed;
         packed.reserve(1024);
         while (st.fetch()) {

@@ -157,6 +157,17 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM CARI_KART WHERE UNVANI IS NULL AND OZEL_KOD IS NULL")).toInt(), 1);
     }
 
+    void aNameTwiceInASelectMeansTheFirst()
+    {
+        auto ds = std::make_unique<DataSet>(QStringLiteral("X"));
+        ds->setConnection(m_db.get());
+        ds->setTransaction(m_tr.get());
+        ds->setSelectSql(QStringLiteral("SELECT 1 AS TARIH, 2 AS TARIH FROM RDB$DATABASE"));
+        ds->open();
+        QCOMPARE(ds->fieldIndex(QStringLiteral("TARIH")), 0);
+        QCOMPARE(ds->value(QStringLiteral("TARIH")).toInt(), 1);
+    }
+
     void fixedTextLosesTrailingBlanks()
     {
         auto ds = std::make_unique<DataSet>(QStringLiteral("X"));
