@@ -1,0 +1,276 @@
+// Adding a waybill for a customer whose standing list holds 50 products, through the waybill
+// form's own "İrsaliye Ekle", against the same document written by one EXECUTE BLOCK on the
+// same attachment in the same run (embedded engine).
+//
+// Statements are counted where the program sends them: the link step wraps the data layer's
+// execute/open calls (see bench/CMakeLists.txt), so the counters show what each way costs in
+// round trips to the engine.
+
+#include "connection.h"
+#include "data_folder.h"
+#include "dataset.h"
+#include "format_settings.h"
+#include "frm_datamodule.h"
+#include "frm_irsaliye_giris.h"
+#include "statement.h"
+#include "transaction.h"
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <memory>
+
+// ------------------------------------------------------------------ statement counting
+
+namespace {
+std::atomic<long> g_statements { 0 };
+}
+
+extern "C" {
+void __real__ZN9Statement7executeEv(Statement* self);
+void __wrap__ZN9Statement7executeEv(Statement* self)
+{
+    ++g_statements;
+    __real__ZN9Statement7executeEv(self);
+}
+void __real__ZN9Statement4openEv(Statement* self);
+void __wrap__ZN9Statement4openEv(Statement* self)
+{
+    ++g_statements;
+    __real__ZN9Statement4openEv(self);
+}
+QVariant __real__ZN9Statement11singleValueEP10ConnectionP11TransactionRK7QStringRK5QHashIS4_8QVariantE(
+    Connection* connection, Transaction* transaction, const QString& sql, const QVariantHash& params);
+QVariant __wrap__ZN9Statement11singleValueEP10ConnectionP11TransactionRK7QStringRK5QHashIS4_8QVariantE(
+    Connection* connection, Transaction* transaction, const QString& sql, const QVariantHash& params)
+{
+    ++g_statements;
+    return __real__ZN9Statement11singleValueEP10ConnectionP11TransactionRK7QStringRK5QHashIS4_8QVariantE(
+        connection, transaction, sql, params);
+}
+void __real__ZN11Transaction16executeImmediateERK7QString(Transaction* self, const QString& sql);
+void __wrap__ZN11Transaction16executeImmediateERK7QString(Transaction* self, const QString& sql)
+{
+    ++g_statements;
+    __real__ZN11Transaction16executeImmediateERK7QString(self, sql);
+}
+// A savepoint guard sends SAVEPOINT when made and RELEASE SAVEPOINT when released.
+void __real__ZN9SavepointC1ER11Transaction(Savepoint* self, Transaction& transaction);
+void __wrap__ZN9SavepointC1ER11Transaction(Savepoint* self, Transaction& transaction)
+{
+    ++g_statements;
+    __real__ZN9SavepointC1ER11Transaction(self, transaction);
+}
+void __real__ZN9Savepoint7releaseEv(Savepoint* self);
+void __wrap__ZN9Savepoint7releaseEv(Savepoint* self)
+{
+    ++g_statements;
+    __real__ZN9Savepoint7releaseEv(self);
+}
+}
+
+namespace {
+
+constexpr int kProducts = 50;
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<TFrm_Irsaliye_Giris> form;
+    int customer = 0;
+
+    Fixture()
+    {
+        FormatSettings::global().applyMainWindowFormats();
+        const QString path = dir.filePath(QStringLiteral("bench.fdb"));
+        Schema::createCompanyDatabase(path, DbAyar());
+        new TFrm_DataModule(qApp);
+        Frm_DataModule->Database->open(path);
+        Transaction* t = Frm_DataModule->Transaction;
+        // Customers, 50 products with their own prices, and one customer's standing list of
+        // all 50 at prices of its own.
+        t->executeImmediate(QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN "
+            "WHILE (I <= 20) DO BEGIN "
+            "INSERT INTO CARI_KART (ID, UNVANI, OZEL_KOD, ADRES_1, VERGI_DAIRESI, VERGI_NO) VALUES "
+            "(NEXT VALUE FOR GEN_CARI_KART_ID, 'MÜŞTERİ ' || :I, 'SABAH', 'ATATÜRK CAD. NO ' || :I, 'ÇANKAYA', "
+            "'1234567' || :I); I = I + 1; END "
+            "I = 1; WHILE (I <= %1) DO BEGIN "
+            "INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI, KDV, BIRIM, BIRIM_FIYAT) VALUES "
+            "(NEXT VALUE FOR GEN_STOK_KARTI_ID, 'S' || :I, 'ÜRÜN ' || :I, 8, 'ADET', 10 + :I); I = I + 1; END "
+            "I = 1; WHILE (I <= %1) DO BEGIN "
+            "INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, MIKTAR, FIYAT) VALUES "
+            "(NEXT VALUE FOR GEN_CARI_STOK_FIYAT_ID, 1, :I, :I, 7.25 + :I); I = I + 1; END "
+            "END")
+                                .arg(kProducts));
+        t->commitRetaining();
+        Frm_DataModule->pFIBTransaction1->commitRetaining();
+        customer = 1;
+        Frm_DataModule->Para_Ondalik();
+        Frm_DataModule->Miktar_Ondalik();
+
+        form = std::make_unique<TFrm_Irsaliye_Giris>();
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        Frm_DataModule->Tbl_Cari_Left->locate(QStringLiteral("ID"), customer);
+        backToCustomerPage();
+    }
+
+    ~Fixture()
+    {
+        form.reset();
+        delete Frm_DataModule;
+    }
+
+    // Each document is taken back after it has been measured, so every run writes into the
+    // same database; the form's data sets read it again.
+    void undo()
+    {
+        Frm_DataModule->Transaction->rollbackRetaining();
+        Frm_DataModule->Tbl_Irsaliye_Ust->fullRefresh();
+        Frm_DataModule->Tbl_Tanimlar->refresh();
+        backToCustomerPage();
+    }
+
+    // Where the user stands before each new waybill: the customer chosen, the button focused.
+    void backToCustomerPage()
+    {
+        form->cxPageControl1->setCurrentWidget(form->cxTabSheet1);
+        form->cxButton5->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+    }
+};
+
+std::unique_ptr<Fixture> g_fixture;
+
+Fixture& fixture()
+{
+    if (!g_fixture)
+        g_fixture = std::make_unique<Fixture>();
+    return *g_fixture;
+}
+
+int lineCount(int headerId)
+{
+    return Statement::singleValue(Frm_DataModule->Database, Frm_DataModule->Transaction,
+        QStringLiteral("SELECT COUNT(*) FROM IRSALIYE_ALT WHERE IRSALIYE_ID = :H"),
+        { { QStringLiteral("H"), headerId } })
+        .toInt();
+}
+
+void BM_FormAddWaybill(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    DataSet* header = Frm_DataModule->Tbl_Irsaliye_Ust;
+    long statements = 0;
+    int documents = 0;
+    for (auto _ : state) {
+        const long before = g_statements.load();
+        f.form->cxButton5Click();
+        statements += g_statements.load() - before;
+        state.PauseTiming();
+        ++documents;
+        if (header->recNo() < 0 || lineCount(header->value(QStringLiteral("ID")).toInt()) != kProducts)
+            state.SkipWithError("the waybill does not have its 50 lines");
+        f.undo();
+        state.ResumeTiming();
+    }
+    state.counters["statements_per_document"] = double(statements) / double(documents);
+    state.counters["lines_per_document"] = kProducts;
+}
+
+// The same document in one statement: the header with its customer, the counter raised, and
+// per line the same three writes the form makes (product 0, the product, quantity and price),
+// so the database's own work is the same on both sides.
+const char* const kBlockSameWrites
+    = "EXECUTE BLOCK AS "
+      "DECLARE H INTEGER; DECLARE L INTEGER; DECLARE S INTEGER; DECLARE M NUMERIC(18,4); DECLARE P NUMERIC(18,6); "
+      "BEGIN "
+      "H = NEXT VALUE FOR GEN_IRSALIYE_UST_ID; "
+      "INSERT INTO IRSALIYE_UST (ID) VALUES (:H); "
+      "UPDATE IRSALIYE_UST SET CARI_KART_ID = 1 WHERE ID = :H; "
+      "UPDATE TANIMLAR SET IRSALIYE_NO = IRSALIYE_NO + 1 WHERE ID = (SELECT MIN(ID) FROM TANIMLAR); "
+      "FOR SELECT STOK_KART_ID, MIKTAR, FIYAT FROM CARI_STOK_FIYAT WHERE CARI_KART_ID = 1 INTO :S, :M, :P DO BEGIN "
+      "L = NEXT VALUE FOR GEN_IRSALIYE_ALT_ID; "
+      "INSERT INTO IRSALIYE_ALT (ID, IRSALIYE_ID, STOK_KART_ID) VALUES (:L, :H, 0); "
+      "UPDATE IRSALIYE_ALT SET STOK_KART_ID = :S WHERE ID = :L; "
+      "UPDATE IRSALIYE_ALT SET MIKTAR = :M, BIRIM_FIYAT = :P WHERE ID = :L; "
+      "END "
+      "END";
+
+// The fewest writes that give the same lines: each line inserted with its product, then its
+// quantity and price written over the product's.
+const char* const kBlockFewestWrites
+    = "EXECUTE BLOCK AS "
+      "DECLARE H INTEGER; DECLARE L INTEGER; DECLARE S INTEGER; DECLARE M NUMERIC(18,4); DECLARE P NUMERIC(18,6); "
+      "BEGIN "
+      "H = NEXT VALUE FOR GEN_IRSALIYE_UST_ID; "
+      "INSERT INTO IRSALIYE_UST (ID, CARI_KART_ID) VALUES (:H, 1); "
+      "UPDATE TANIMLAR SET IRSALIYE_NO = IRSALIYE_NO + 1 WHERE ID = (SELECT MIN(ID) FROM TANIMLAR); "
+      "FOR SELECT STOK_KART_ID, MIKTAR, FIYAT FROM CARI_STOK_FIYAT WHERE CARI_KART_ID = 1 INTO :S, :M, :P DO BEGIN "
+      "L = NEXT VALUE FOR GEN_IRSALIYE_ALT_ID; "
+      "INSERT INTO IRSALIYE_ALT (ID, IRSALIYE_ID, STOK_KART_ID) VALUES (:L, :H, :S); "
+      "UPDATE IRSALIYE_ALT SET MIKTAR = :M, BIRIM_FIYAT = :P WHERE ID = :L; "
+      "END "
+      "END";
+
+void runBlock(benchmark::State& state, const char* block)
+{
+    fixture();
+    Transaction* t = Frm_DataModule->Transaction;
+    const QString sql = QString::fromLatin1(block);
+    long statements = 0;
+    int documents = 0;
+    for (auto _ : state) {
+        const long before = g_statements.load();
+        t->executeImmediate(sql);
+        statements += g_statements.load() - before;
+        state.PauseTiming();
+        ++documents;
+        const int last
+            = Statement::singleValue(Frm_DataModule->Database, t, QStringLiteral("SELECT MAX(ID) FROM IRSALIYE_UST"))
+                  .toInt();
+        if (lineCount(last) != kProducts)
+            state.SkipWithError("the block did not write 50 lines");
+        t->rollbackRetaining();
+        state.ResumeTiming();
+    }
+    state.counters["statements_per_document"] = double(statements) / double(documents);
+    state.counters["lines_per_document"] = kProducts;
+}
+
+void BM_ExecuteBlockSameWrites(benchmark::State& state)
+{
+    runBlock(state, kBlockSameWrites);
+}
+
+void BM_ExecuteBlockFewestWrites(benchmark::State& state)
+{
+    runBlock(state, kBlockFewestWrites);
+}
+
+} // namespace
+
+BENCHMARK(BM_ExecuteBlockSameWrites)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ExecuteBlockFewestWrites)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FormAddWaybill)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    fixture();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The form and the module go while the application still exists.
+    g_fixture.reset();
+    return 0;
+}

@@ -1,0 +1,1060 @@
+#include "document_form.h"
+
+#include "cagiran.h"
+#include "cell_values.h"
+#include "data_grid.h"
+#include "dataset.h"
+#include "dataset_model.h"
+#include "db_error.h"
+#include "decimal.h"
+#include "error_display.h"
+#include "frm_cari_kart.h"
+#include "frm_cari_stok_fiyat.h"
+#include "frm_datamodule.h"
+#include "frm_stok_karti.h"
+#include "message_service.h"
+#include "modal_runner.h"
+#include "number_format.h"
+#include "record_navigator.h"
+#include "statement.h"
+#include "transaction.h"
+#include "vertical_grid.h"
+
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QChildEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+const QString kId = QStringLiteral("ID");
+const QString kCariKartId = QStringLiteral("CARI_KART_ID");
+const QString kStokKartId = QStringLiteral("STOK_KART_ID");
+const QString kMiktar = QStringLiteral("MIKTAR");
+const QString kBirimFiyat = QStringLiteral("BIRIM_FIYAT");
+const QString kTarih = QStringLiteral("TARIH");
+const QString kSaat = QStringLiteral("SAAT");
+
+QString counterLockedText()
+{
+    return QStringLiteral("Belge numarası sayacı, başka bir kullanıcının henüz kaydedilmemiş bir belgesi tarafından "
+                          "kullanılıyor. Yeni belge eklenmedi; o belge kaydedilince ya da iptal edilince yeniden "
+                          "deneyin.");
+}
+
+QString recordLockedText()
+{
+    return QStringLiteral("Bu kayıt şu anda başka bir kullanıcı tarafından değiştiriliyor; değişiklik yazılamadı. "
+                          "O kullanıcı işini kaydedince ya da iptal edince yeniden deneyin.");
+}
+
+} // namespace
+
+// The lines of a new document, one per row of the customer's standing list, written the way
+// a line is written by hand: first without a product, then with the product, then with the
+// list's quantity and price, so that the customer's price is the one kept. The statements
+// are prepared once; the lines and their header are read back together when all are written,
+// which shows the same as reading them back after every write.
+class StandingLinesWriter {
+public:
+    StandingLinesWriter(DataSet* lines, const QString& linkColumn)
+        : m_insert(lines->connection(), lines->transaction())
+        , m_product(lines->connection(), lines->transaction())
+        , m_amounts(lines->connection(), lines->transaction())
+    {
+        // Names that come from the data module, never from input. The key is drawn from the
+        // table's generator as the data set draws it.
+        const QString table = lines->updateTable();
+        m_insert.setSql(QStringLiteral("INSERT INTO %1 (ID, %2, STOK_KART_ID) VALUES (NEXT VALUE FOR %3, :BELGE, 0) "
+                                       "RETURNING ID")
+                            .arg(table, linkColumn, lines->generator()));
+        m_product.setSql(QStringLiteral("UPDATE %1 SET STOK_KART_ID = :STOK_KART_ID WHERE ID = :ID").arg(table));
+        m_amounts.setSql(
+            QStringLiteral("UPDATE %1 SET MIKTAR = :MIKTAR, BIRIM_FIYAT = :BIRIM_FIYAT WHERE ID = :ID").arg(table));
+    }
+
+    void write(const QVariant& documentId, int product, const Decimal& quantity, const Decimal& price)
+    {
+        m_insert.setParam(QStringLiteral("BELGE"), documentId);
+        m_insert.execute();
+        const QVariant id = m_insert.value(0);
+        m_product.setParam(QStringLiteral("STOK_KART_ID"), product);
+        m_product.setParam(QStringLiteral("ID"), id);
+        m_product.execute();
+        m_amounts.setParam(QStringLiteral("MIKTAR"), QVariant::fromValue(quantity));
+        m_amounts.setParam(QStringLiteral("BIRIM_FIYAT"), QVariant::fromValue(price));
+        m_amounts.setParam(QStringLiteral("ID"), id);
+        m_amounts.execute();
+    }
+
+private:
+    Statement m_insert;
+    Statement m_product;
+    Statement m_amounts;
+};
+
+// ------------------------------------------------------------------ creation
+
+DocumentForm::DocumentForm(const DocumentSetup& setup, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_setup(setup)
+{
+    setObjectName(setup.objectName);
+    setWindowTitle(setup.title);
+    // The data sets come first, so the grids find their fields when they are built.
+    formCreate();
+
+    TFrm_DataModule* dm = Frm_DataModule;
+
+    // --- the customer list
+    customerList = new DataGrid(this);
+    customerList->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    customerList->setModel(dm->Ds_Cari_Left);
+    DataGrid::Column unvan(QStringLiteral("UNVANI"), QStringLiteral("Müşteri Ünvanı"), 260);
+    unvan.footer = DataGrid::Column::Summary::Count;
+    unvan.footerFormat = QStringLiteral("Kayıt: ,0");
+    customerList->setColumns({ unvan, DataGrid::Column(QStringLiteral("OZEL_KOD"), QStringLiteral("Servis"), 90) });
+    customerList->setRowSelect(true);
+    customerList->setFilterRowVisible(true, QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
+    customerList->setFooterVisible(true);
+    customerList->view()->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+
+    btnAddDocument = makeLargeButton(
+        QStringLiteral("cxButton5"), setup.addCaption, style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+
+    // --- the "Tanımlar" menu, one for both drop-down buttons
+    pm_tanim = new QMenu(this);
+    pm_tanim->setObjectName(QStringLiteral("pm_tanim"));
+    actNewCustomer = pm_tanim->addAction(setup.newCustomerCaption);
+    actNewCustomer->setObjectName(QStringLiteral("YeniMusteri1"));
+    actNewProduct = pm_tanim->addAction(QStringLiteral("Yeni Ürün"));
+    actNewProduct->setObjectName(QStringLiteral("YeniUrun1"));
+    pm_tanim->addSeparator();
+    actCustomerPrices = pm_tanim->addAction(QStringLiteral("Müşteri Fiyat"));
+    actCustomerPrices->setObjectName(QStringLiteral("MusteriFiyat1"));
+    connect(actNewCustomer, &QAction::triggered, this, &DocumentForm::newCustomer);
+    connect(actNewProduct, &QAction::triggered, this, &DocumentForm::newProduct);
+    connect(actCustomerPrices, &QAction::triggered, this, &DocumentForm::customerPrices);
+    btnCustomerDefinitions = makeDefinitionsButton(QString());
+    btnDocumentDefinitions = makeDefinitionsButton(QString());
+
+    // --- the header grid
+    headerGrid = new VerticalGrid(setup.header, this);
+    headerGrid->setObjectName(QStringLiteral("cxDBVerticalGrid2"));
+    using Row = VerticalGrid::Row;
+    Row state(Row::Kind::ValueList, setup.stateColumn, QStringLiteral("İZLEME"));
+    state.values = setup.states;
+    state.focusable = false;
+    Row customer(Row::Kind::Text, QStringLiteral("UNVANI"), QStringLiteral("Müşteri Adı/Ünvanı"));
+    customer.focusable = false;
+    customer.readOnly = true;
+    headerGrid->setRows({ state, Row(Row::Kind::Text, QStringLiteral("SERI"), QStringLiteral("SERİ")),
+        Row(Row::Kind::Text, QStringLiteral("EVRAK_NO"), QStringLiteral("SERİ NO")),
+        Row(Row::Kind::Date, kTarih, QStringLiteral("Düzenleme Tarihi")),
+        Row(Row::Kind::Time, kSaat, QStringLiteral("Düzenleme Saati")), customer,
+        Row(Row::Kind::Text, QStringLiteral("OZEL_ALAN"), QStringLiteral("Plaka")),
+        Row(Row::Kind::Text, QStringLiteral("OZEL_KOD"), QStringLiteral("Özel Kod")) });
+    headerGrid->setCaptionWidth(150);
+    // The state is shown, never chosen here.
+    headerGrid->editor(setup.stateColumn)->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (auto* date = qobject_cast<QLineEdit*>(headerGrid->editor(kTarih)))
+        date->setInputMask(QStringLiteral("00.00.0000;_"));
+    if (auto* time = qobject_cast<QLineEdit*>(headerGrid->editor(kSaat)))
+        time->setInputMask(QStringLiteral("00:00;_"));
+
+    navigator = new RecordNavigator(setup.header, this);
+    navigator->setObjectName(QStringLiteral("cxDBNavigator1"));
+
+    btnDeleteDocument = makeButton(QString(), setup.deleteCaption);
+    btnDesign = makeButton(QString(), setup.designCaption);
+    btnPrint = makeLargeButton(QString(), setup.printCaption, style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    // Printing and designing come with the report module.
+    btnDesign->setEnabled(false);
+    btnPrint->setEnabled(false);
+    btnAddLine = makeButton(QString(), QStringLiteral("Satır Ekle"));
+    btnDeleteLine = makeButton(QString(), QStringLiteral("Satır Sil"));
+
+    // --- the line grid
+    lineGrid = new DataGrid(this);
+    lineGrid->view()->setObjectName(QStringLiteral("cxGrid2DBBandedTableView1"));
+    lineGrid->setModel(setup.lineSource);
+    DataGrid::Column id(kId);
+    id.visible = false;
+    id.focusable = false;
+    DataGrid::Column product(kStokKartId, QStringLiteral("Ürün Adı"), 300);
+    product.lookupList = dm->Tbl_Stok_Liste;
+    product.lookupKeyField = kId;
+    product.lookupListField = QStringLiteral("STOK_ADI");
+    product.footer = DataGrid::Column::Summary::Count;
+    product.footerFormat = setup.lineCountFormat;
+    DataGrid::Column quantity(kMiktar, QStringLiteral("Miktar"), 95);
+    quantity.numberFormat = dm->miktar_ondalik_format;
+    DataGrid::Column price(kBirimFiyat, QStringLiteral("Birim Fiyat"), 115);
+    price.numberFormat = dm->para_ondalik_format;
+    DataGrid::Column amount(QStringLiteral("TUTAR"), QStringLiteral("Tutar"), 120);
+    amount.readOnly = true;
+    amount.focusable = false;
+    amount.displayFormat = QStringLiteral(",0.00 ;-,0.00 ");
+    amount.footer = DataGrid::Column::Summary::Sum;
+    amount.footerFormat = QStringLiteral(",0.00");
+    m_lineColumns = { id, product, quantity, DataGrid::Column(QStringLiteral("BIRIM"), QStringLiteral("Birim"), 80),
+        price, DataGrid::Column(QStringLiteral("KDV_ORANI"), QStringLiteral("Kdv %"), 65) };
+    if (setup.discountColumn)
+        m_lineColumns << DataGrid::Column(QStringLiteral("ISKONTO_ORANI"), QStringLiteral("İsk.%"), 65);
+    m_lineColumns << amount;
+    for (DataGrid::Column& c : m_lineColumns)
+        c.filterable = false;
+    lineGrid->setColumns(m_lineColumns);
+    // Lines keep the order of their IDs: only the buttons add and remove them.
+    lineGrid->setHeaderSortingEnabled(false);
+    lineGrid->setFooterVisible(true);
+    lineGrid->view()->horizontalHeader()->setSectionResizeMode(
+        lineGrid->columnIndex(kStokKartId), QHeaderView::Stretch);
+    lineGrid->view()->viewport()->installEventFilter(this);
+
+    btnSave = makeButton(QStringLiteral("cxButton4"), QStringLiteral("Kaydet"));
+    btnCancel = makeButton(QStringLiteral("cxButton3"), QStringLiteral("İptal"));
+    btnSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    btnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+
+    // --- reactions
+    DataSet* header = setup.header;
+    DataSet* lines = setup.lines;
+    connect(header, &DataSet::currentChanged, this, &DocumentForm::onHeaderChanged);
+    connect(header, &DataSet::reset, this, &DocumentForm::onHeaderChanged);
+    connect(header, &DataSet::rowChanged, this, [this](int row) {
+        if (row == m_setup.header->recNo())
+            onHeaderChanged();
+    });
+    connect(lines, &DataSet::rowChanged, this, &DocumentForm::onLineRowChanged);
+    connect(lines, &DataSet::currentChanged, this, &DocumentForm::takeLineSnapshot);
+    connect(lines, &DataSet::reset, this, &DocumentForm::takeLineSnapshot);
+    connect(lineGrid->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex& current) {
+            // The cell's editor has opened under the user's hands: editing starts.
+            if (!current.isValid() || m_busy || !lineGrid->currentEditor())
+                return;
+            const QWidget* focus = QApplication::focusWidget();
+            if (focus && (focus == lineGrid->view() || lineGrid->view()->isAncestorOf(focus)))
+                lineEditingStarted();
+        });
+    // A product added meanwhile can be chosen in the drop-down that is open already.
+    connect(dm->Tbl_Stok_Liste, &DataSet::reset, this, &DocumentForm::refreshProductChoices);
+    connect(lineGrid, &DataGrid::invalidInput, this, &DocumentForm::lineInvalidInput);
+    connect(headerGrid, &VerticalGrid::invalidInput, this, &DocumentForm::headerInvalidInput);
+    auto showError = [this](const QString& message) { ErrorDisplay::show(this, message); };
+    connect(lineGrid, &DataGrid::dataError, this, showError);
+    connect(customerList, &DataGrid::dataError, this, showError);
+    connect(headerGrid, &VerticalGrid::dataError, this, showError);
+    connect(navigator, &RecordNavigator::dataError, this, showError);
+    // Tab at the line grid's last cell goes on to "Kaydet"; the grid itself would keep it.
+    qApp->installEventFilter(this);
+
+    takeLineSnapshot();
+}
+
+DocumentForm::~DocumentForm()
+{
+    m_linesWriter.reset();
+    qApp->removeEventFilter(this);
+    // Torn down without "Kaydet" or "İptal": the lists and data sets are still left as the
+    // closing steps leave them; what was written stays with the transaction.
+    if (!m_finished) {
+        try {
+            formClose();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void DocumentForm::formCreate()
+{
+    ErrorDisplay::run(this, [this] {
+        if (!Frm_DataModule->Transaction->isActive())
+            Frm_DataModule->Transaction->start();
+        for (DataSet* ds : std::as_const(m_setup.openOrder))
+            ds->open();
+    });
+}
+
+QPushButton* DocumentForm::makeButton(const QString& objectName, const QString& text)
+{
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(objectName);
+    // Enter belongs to the grids, never to a default button.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setMinimumWidth(100);
+    return button;
+}
+
+QToolButton* DocumentForm::makeLargeButton(const QString& objectName, const QString& text, const QIcon& icon)
+{
+    auto* button = new QToolButton(this);
+    button->setObjectName(objectName);
+    button->setText(text);
+    button->setIcon(icon);
+    button->setIconSize(QSize(32, 32));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setMinimumSize(120, 64);
+    return button;
+}
+
+QToolButton* DocumentForm::makeDefinitionsButton(const QString& objectName)
+{
+    auto* button = new QToolButton(this);
+    button->setObjectName(objectName);
+    button->setText(QStringLiteral("Tanımlar"));
+    button->setMenu(pm_tanim);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setMinimumWidth(100);
+    return button;
+}
+
+QLabel* DocumentForm::makeHelpText(const QString& text, bool bold)
+{
+    auto* label = new QLabel(text, this);
+    label->setTextFormat(Qt::PlainText);
+    if (bold) {
+        QFont f = label->font();
+        f.setBold(true);
+        f.setPointSizeF(f.pointSizeF() * 1.2);
+        label->setFont(f);
+    }
+    return label;
+}
+
+QWidget* DocumentForm::makeCustomerPage(QWidget* rightSide)
+{
+    auto* page = new QWidget(this);
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+    customerList->setParent(page);
+    customerList->setFixedWidth(400);
+    layout->addWidget(customerList);
+    rightSide->setParent(page);
+    layout->addWidget(rightSide, 1);
+    customerPage = page;
+    return page;
+}
+
+QWidget* DocumentForm::makeDocumentPage(QWidget* bottomBand)
+{
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+
+    auto* top = new QHBoxLayout;
+    headerGrid->setParent(page);
+    headerGrid->setFixedHeight(8 * (QLineEdit().sizeHint().height() + 1) + 10);
+    top->addWidget(headerGrid, 1);
+    auto* right = new QVBoxLayout;
+    navigator->setParent(page);
+    right->addWidget(navigator);
+    auto* buttons = new QHBoxLayout;
+    auto* small = new QVBoxLayout;
+    for (QWidget* w : { static_cast<QWidget*>(btnDeleteDocument), static_cast<QWidget*>(btnDesign) }) {
+        w->setParent(page);
+        small->addWidget(w);
+    }
+    buttons->addLayout(small);
+    btnPrint->setParent(page);
+    buttons->addWidget(btnPrint);
+    right->addLayout(buttons);
+    right->addStretch(1);
+    top->addLayout(right);
+    layout->addLayout(top);
+
+    auto* strip = new QHBoxLayout;
+    for (QWidget* w : { static_cast<QWidget*>(btnAddLine), static_cast<QWidget*>(btnDeleteLine),
+             static_cast<QWidget*>(btnDocumentDefinitions) }) {
+        w->setParent(page);
+        strip->addWidget(w);
+    }
+    strip->addStretch(1);
+    layout->addLayout(strip);
+    lineGrid->setParent(page);
+    layout->addWidget(lineGrid, 1);
+    if (bottomBand) {
+        bottomBand->setParent(page);
+        layout->addWidget(bottomBand);
+    }
+    documentPage = page;
+    return page;
+}
+
+DataGrid* DocumentForm::makeListGrid(const QString& viewName, const QList<DataGrid::Column>& columns)
+{
+    auto* list = new DataGrid(this);
+    list->view()->setObjectName(viewName);
+    list->setModel(Frm_DataModule->Ds_Rapor);
+    QList<DataGrid::Column> all;
+    DataGrid::Column id(kId);
+    id.visible = false;
+    id.focusable = false;
+    all << id << columns;
+    list->setColumns(all);
+    list->setRowSelect(true);
+    list->setFilterRowVisible(true, QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
+    connect(list, &DataGrid::dataError, this, [this](const QString& message) { ErrorDisplay::show(this, message); });
+    return list;
+}
+
+QWidget* DocumentForm::makeListPage(DataGrid* list, QPushButton* inspectButton, QPushButton* exportButton)
+{
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto* strip = new QHBoxLayout;
+    inspectButton->setParent(page);
+    exportButton->setParent(page);
+    strip->addWidget(inspectButton);
+    strip->addWidget(exportButton);
+    strip->addStretch(1);
+    layout->addLayout(strip);
+    list->setParent(page);
+    layout->addWidget(list, 1);
+    // Saving lists as spreadsheets comes with the export module.
+    exportButton->setEnabled(false);
+    return page;
+}
+
+void DocumentForm::finishLayout(const QList<QPair<QWidget*, QString>>& pages)
+{
+    pageControl = new QTabWidget(this);
+    for (const auto& [page, title] : pages)
+        pageControl->addTab(page, title);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(6, 2, 6, 6);
+    bottom->addStretch(1);
+    bottom->addWidget(btnSave);
+    bottom->addWidget(btnCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(pageControl, 1);
+    layout->addLayout(bottom);
+    setFixedSize(m_setup.size.expandedTo(sizeHint()));
+}
+
+// ------------------------------------------------------------------ showing and closing
+
+void DocumentForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        formShow();
+}
+
+void DocumentForm::formShow()
+{
+    pageControl->setCurrentWidget(customerPage);
+    for (DataGrid* list : std::as_const(m_listsClearedOnShowAndClose))
+        list->clearFilter();
+    customerList->view()->setFocus(Qt::OtherFocusReason);
+    onHeaderChanged();
+}
+
+void DocumentForm::formClose()
+{
+    // Closing the header is no change of document to follow any more.
+    m_ready = false;
+    for (DataGrid* list : std::as_const(m_listsClearedOnShowAndClose))
+        list->clearFilter();
+    ErrorDisplay::run(this, [this] {
+        for (DataSet* ds : std::as_const(m_setup.closeOrder))
+            ds->close();
+    });
+    if (m_setup.openingMode)
+        *m_setup.openingMode = 0;
+}
+
+void DocumentForm::formReady()
+{
+    m_ready = true;
+    onHeaderChanged();
+}
+
+void DocumentForm::finish(int result)
+{
+    formClose();
+    m_finished = true;
+    done(result);
+}
+
+void DocumentForm::reject()
+{
+}
+
+// ------------------------------------------------------------------ commands
+
+bool DocumentForm::run(const std::function<void()>& command, const QString& lockConflictText)
+{
+    try {
+        command();
+        return true;
+    } catch (const DbError& e) {
+        if (e.isLockConflict())
+            ErrorDisplay::show(this, lockConflictText.isEmpty() ? recordLockedText() : lockConflictText);
+        else
+            ErrorDisplay::show(this, e);
+    } catch (const std::exception& e) {
+        ErrorDisplay::show(this, e);
+    }
+    return false;
+}
+
+bool DocumentForm::addDocument()
+{
+    DataSet* customers = Frm_DataModule->Tbl_Cari_Left;
+    if (!customers->isActive() || customers->recordCount() < 1) {
+        MessageService::show(this,
+            QStringLiteral("Müşteri bulunamadı. Tanımlar bölümünden bir müşteri girişi yapınız."),
+            QStringLiteral("Bilgi"), MessageService::Icon::Information, MessageService::Buttons::Ok);
+        return false;
+    }
+    if (!writeLineEditor())
+        return false;
+    QScopedValueRollback<bool> busy(m_busy, true);
+    if (!run([this] { addDocumentSteps(); }, counterLockedText()))
+        return false;
+    showDocumentPageForLines();
+    focusLineProduct();
+    return true;
+}
+
+void DocumentForm::addDocumentSteps()
+{
+    TFrm_DataModule* dm = Frm_DataModule;
+    DataSet* header = m_setup.header;
+    DataSet* lines = m_setup.lines;
+    DataSet* settings = dm->Tbl_Tanimlar;
+    DataSet* standing = dm->Tbl_Cari_Stok_Fiyat;
+    // A failed addition takes back what it wrote, so the number it took is not taken twice.
+    Savepoint savepoint(*dm->Transaction);
+    try {
+        if (m_setup.documentPageBeforeHeader)
+            showDocumentPageForLines();
+        header->append();
+        header->post();
+        header->edit();
+        header->setValue(kCariKartId, dm->Tbl_Cari_Left->field(kId).asInteger());
+        if (!m_setup.stateWritten.isEmpty())
+            header->setValue(m_setup.stateColumn, m_setup.stateWritten);
+        header->post();
+
+        // The counter as it stands now: another desktop may have raised it since it was read.
+        settings->refresh();
+        settings->edit();
+        settings->setValue(m_setup.counterColumn, settings->field(m_setup.counterColumn).asInteger() + 1);
+        settings->post();
+
+        const QVariant headerId = header->value(kId);
+        if (!m_linesWriter)
+            m_linesWriter = std::make_unique<StandingLinesWriter>(lines, m_setup.linkColumn);
+        for (standing->first(); !standing->eof(); standing->next())
+            m_linesWriter->write(headerId, standing->field(kStokKartId).asInteger(),
+                standing->field(kMiktar).asDecimal(), standing->field(QStringLiteral("FIYAT")).asDecimal());
+        header->refresh();
+        lines->fullRefresh();
+        if (lines->recordCount() > 0)
+            lines->last();
+        savepoint.release();
+    } catch (...) {
+        try {
+            savepoint.rollback();
+            undoFailedAddition();
+        } catch (const std::exception&) {
+            // The first failure is the one to report.
+        }
+        throw;
+    }
+}
+
+void DocumentForm::showDocumentPageForLines()
+{
+    // The keyboard goes to the lines next: no control of the page left behind needs to take
+    // it on the way, which would cost a search through the whole form.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && pageControl->currentWidget() != documentPage && pageControl->currentWidget()->isAncestorOf(focus))
+        focus->clearFocus();
+    pageControl->setCurrentWidget(documentPage);
+}
+
+void DocumentForm::undoFailedAddition()
+{
+    // The database is back where the command found it; the data sets follow.
+    DataSet* settings = Frm_DataModule->Tbl_Tanimlar;
+    settings->cancelUpdates();
+    m_setup.lines->cancelUpdates();
+    m_setup.header->cancelUpdates();
+    m_setup.header->fullRefresh();
+    if (settings->isActive() && settings->recNo() >= 0)
+        settings->refresh();
+}
+
+bool DocumentForm::deleteDocument()
+{
+    DataSet* header = m_setup.header;
+    DataSet* lines = m_setup.lines;
+    if (m_locked && m_setup.lock == DocumentSetup::Lock::Document)
+        return false;
+    if (!header->isActive() || header->recordCount() < 1) {
+        MessageService::show(this, QStringLiteral("Silinecek kayıt bulunamadı !"), QStringLiteral("Uyarı"),
+            MessageService::Icon::Warning, MessageService::Buttons::Ok);
+        return false;
+    }
+    if (!MessageService::confirm(this, m_setup.deleteQuestion, QStringLiteral("Dikkat"), MessageService::Icon::Warning))
+        return false;
+    QScopedValueRollback<bool> busy(m_busy, true);
+    return run([&] {
+        lines->first();
+        while (!lines->isEmpty())
+            lines->remove();
+        header->remove();
+        // Everything written so far goes with it: "İptal" can no longer undo it.
+        Frm_DataModule->Transaction->commitRetaining();
+        header->fullRefresh();
+        lines->fullRefresh();
+    });
+}
+
+bool DocumentForm::save()
+{
+    if (m_locked && m_setup.lock == DocumentSetup::Lock::Document)
+        return false;
+    if (!writeLineEditor())
+        return false;
+    m_refusedInputs = 0;
+    headerGrid->commit();
+    if (m_refusedInputs > 0)
+        return false;
+    QScopedValueRollback<bool> busy(m_busy, true);
+    DataSet* settings = Frm_DataModule->Tbl_Tanimlar;
+    DataSet* header = m_setup.header;
+    DataSet* lines = m_setup.lines;
+    const bool saved = run([&] {
+        settings->applyUpdates();
+        header->applyUpdates();
+        lines->applyUpdates();
+        if (m_setup.alsoSaved)
+            m_setup.alsoSaved->applyUpdates();
+        Frm_DataModule->Transaction->commitRetaining();
+        for (DataSet* ds : { settings, header, lines })
+            if (ds->isActive())
+                ds->fullRefresh();
+    });
+    if (!saved)
+        return false;
+    finish(QDialog::Accepted);
+    return true;
+}
+
+bool DocumentForm::cancel()
+{
+    QScopedValueRollback<bool> busy(m_busy, true);
+    const bool undone = run([this] {
+        Frm_DataModule->Tbl_Tanimlar->cancelUpdates();
+        m_setup.lines->cancelUpdates();
+        m_setup.header->cancelUpdates();
+        if (m_setup.alsoSaved)
+            m_setup.alsoSaved->cancelUpdates();
+        Frm_DataModule->Transaction->rollbackRetaining();
+    });
+    if (!undone)
+        return false;
+    finish(QDialog::Rejected);
+    return true;
+}
+
+bool DocumentForm::addLine()
+{
+    DataSet* header = m_setup.header;
+    DataSet* lines = m_setup.lines;
+    if (m_locked || !header->isActive() || header->recNo() < 0 || header->field(kCariKartId).isNull())
+        return false;
+    if (!writeLineEditor())
+        return false;
+    QScopedValueRollback<bool> busy(m_busy, true);
+    const bool added = run([&] {
+        lines->last();
+        lines->append();
+        lines->setValue(m_setup.linkColumn, header->value(kId));
+        lines->setValue(kStokKartId, 0);
+        lines->post();
+    });
+    if (!added)
+        return false;
+    focusLineProduct();
+    return true;
+}
+
+bool DocumentForm::deleteLine()
+{
+    DataSet* lines = m_setup.lines;
+    if (m_locked)
+        return false;
+    if (!lines->isActive() || lines->recordCount() < 1) {
+        MessageService::show(this, QStringLiteral("Silinecek kayıt bulunamadı !"), QStringLiteral("Uyarı"),
+            MessageService::Icon::Warning, MessageService::Buttons::Ok);
+        return false;
+    }
+    if (!MessageService::confirm(this, QStringLiteral("Seçili ürünü silmek istiyor musunuz?"), QStringLiteral("Dikkat"),
+            MessageService::Icon::Warning))
+        return false;
+    QScopedValueRollback<bool> busy(m_busy, true);
+    const bool deleted = run([&] {
+        lines->remove();
+        lines->refresh();
+        m_setup.header->refresh();
+    });
+    lineGrid->view()->setFocus(Qt::OtherFocusReason);
+    return deleted;
+}
+
+bool DocumentForm::inspect(DataGrid* list, const QString& keyField)
+{
+    DataSet* rows = list->dataSet();
+    if (!rows || !rows->isActive() || rows->recordCount() < 1 || rows->recNo() < 0)
+        return false;
+    const QVariant key = rows->value(keyField);
+    if (!run([&] { m_setup.header->locate(kId, key); }))
+        return false;
+    pageControl->setCurrentWidget(documentPage);
+    return true;
+}
+
+void DocumentForm::showList(DataGrid* list, const QString& sql)
+{
+    list->clearFilter();
+    run([&] {
+        DataSet* rapor = Frm_DataModule->Tbl_Rapor;
+        rapor->close();
+        rapor->setSelectSql(sql);
+        rapor->open();
+        list->sortByColumn(kId);
+    });
+}
+
+void DocumentForm::newCustomer()
+{
+    Cari_Kart_Cagiran = 2;
+    std::unique_ptr<TFrm_Cari_Kart> form(new TFrm_Cari_Kart(this));
+    ModalRunner::exec(form.get());
+}
+
+void DocumentForm::newProduct()
+{
+    Stok_Karti_Cagiran = 2;
+    std::unique_ptr<TFrm_Stok_Karti> form(new TFrm_Stok_Karti(this));
+    ModalRunner::exec(form.get());
+}
+
+void DocumentForm::customerPrices()
+{
+    // At 0 the form works on the data sets this form holds open and leaves them open.
+    Cari_Stok_Fiyat_Cagiran = 0;
+    std::unique_ptr<TFrm_Cari_Stok_Fiyat> form(new TFrm_Cari_Stok_Fiyat(this));
+    form->move(window()->frameGeometry().center() - form->rect().center());
+    ModalRunner::exec(form.get());
+}
+
+// ------------------------------------------------------------------ the line grid
+
+void DocumentForm::lineEditingStarted()
+{
+    DataSet* lines = m_setup.lines;
+    if (!lines->isActive() || lines->recNo() < 0)
+        return;
+    QScopedValueRollback<bool> busy(m_busy, true);
+    run([&] {
+        lines->refresh();
+        if (m_setup.postLineWhenEditing && lines->recNo() >= 0) {
+            // Written as it stands, so that the database works the line over again.
+            lines->edit();
+            lines->setValue(m_setup.linkColumn, lines->value(m_setup.linkColumn));
+            lines->post();
+        }
+    });
+}
+
+void DocumentForm::lineProductChanged()
+{
+    DataSet* lines = m_setup.lines;
+    if (!lines->isActive() || lines->recNo() < 0)
+        return;
+    QScopedValueRollback<bool> busy(m_busy, true);
+    run([lines] { lines->refresh(); });
+}
+
+void DocumentForm::linePriceChanged()
+{
+    if (m_setup.refreshOnPriceChange)
+        lineProductChanged();
+}
+
+void DocumentForm::takeLineSnapshot()
+{
+    DataSet* lines = m_setup.lines;
+    if (!lines->isActive() || lines->recNo() < 0 || lines->state() != DataSet::State::Browse) {
+        if (!lines->isActive() || lines->recNo() < 0)
+            m_lineSnapshot = {};
+        return;
+    }
+    m_lineSnapshot = { lines->value(kId), lines->value(kStokKartId), lines->value(kBirimFiyat) };
+}
+
+void DocumentForm::onLineRowChanged(int row)
+{
+    DataSet* lines = m_setup.lines;
+    if (row != lines->recNo())
+        return;
+    if (lines->state() == DataSet::State::Browse) {
+        takeLineSnapshot();
+        return;
+    }
+    // Our own writes are not the user's choices.
+    if (m_busy || !CellValues::sameValue(lines->value(kId), m_lineSnapshot.id))
+        return;
+    if (!CellValues::sameValue(lines->value(kStokKartId), m_lineSnapshot.product))
+        lineProductChanged();
+    else if (m_setup.refreshOnPriceChange && !CellValues::sameValue(lines->value(kBirimFiyat), m_lineSnapshot.price))
+        linePriceChanged();
+}
+
+bool DocumentForm::writeLineEditor()
+{
+    QWidget* editor = lineGrid->currentEditor();
+    if (!editor)
+        return true;
+    m_refusedInputs = 0;
+    // The view hands the editor's text to the grid's delegate, as leaving the cell would.
+    Q_EMIT lineGrid->view()->itemDelegate()->commitData(editor);
+    return m_refusedInputs == 0;
+}
+
+void DocumentForm::focusLineProduct()
+{
+    QScopedValueRollback<bool> busy(m_busy, true);
+    DataGridView* view = lineGrid->view();
+    view->setFocus(Qt::OtherFocusReason);
+    if (!lineGrid->setCurrentField(kStokKartId) || !lineGrid->currentEditor()) {
+        // The cell was current already while the keyboard was elsewhere: enter it afresh.
+        view->setCurrentIndex(QModelIndex());
+        lineGrid->setCurrentField(kStokKartId);
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(lineGrid->currentEditor()))
+        line->selectAll();
+}
+
+bool DocumentForm::leaveLineGrid(bool forward)
+{
+    QList<int> columns;
+    for (int i = 0; i < lineGrid->columnCount(); ++i)
+        if (lineGrid->column(i).visible && lineGrid->column(i).focusable)
+            columns << i;
+    const QModelIndex current = lineGrid->view()->currentIndex();
+    const int rows = lineGrid->view()->model()->rowCount();
+    bool atEdge = rows == 0 || columns.isEmpty() || !current.isValid();
+    if (!atEdge)
+        atEdge = forward ? current.row() == rows - 1 && current.column() == columns.last()
+                         : current.row() == 0 && current.column() == columns.first();
+    if (!atEdge)
+        return false;
+    if (!writeLineEditor())
+        return true;
+    QWidget* target = forward ? (btnSave->isEnabled() ? static_cast<QWidget*>(btnSave) : btnCancel)
+                              : static_cast<QWidget*>(btnDocumentDefinitions);
+    target->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+void DocumentForm::hookLineEditor(QWidget* editor)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor); combo && m_setup.productDropDownRows > 0)
+        combo->setMaxVisibleItems(m_setup.productDropDownRows);
+}
+
+void DocumentForm::refreshProductChoices()
+{
+    // The grid fills a drop-down when it opens; one open while the products are read again
+    // would still offer the old ones.
+    auto* combo = qobject_cast<QComboBox*>(lineGrid->currentEditor());
+    DataSet* products = Frm_DataModule->Tbl_Stok_Liste;
+    if (!combo || !products->isActive())
+        return;
+    const int key = products->fieldIndex(kId);
+    const int name = products->fieldIndex(QStringLiteral("STOK_ADI"));
+    if (key < 0 || name < 0)
+        return;
+    const QString chosen = CellValues::keyText(combo->currentData());
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    int current = -1;
+    for (int r = 0; r < products->recordCount(); ++r) {
+        const QVariant id = products->value(r, key);
+        combo->addItem(products->displayText(r, name), id);
+        if (!chosen.isEmpty() && CellValues::keyText(id) == chosen)
+            current = combo->count() - 1;
+    }
+    combo->setCurrentIndex(current);
+}
+
+bool DocumentForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ChildPolished && watched == lineGrid->view()->viewport()) {
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            hookLineEditor(child);
+    } else if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            DataGridView* view = lineGrid->view();
+            if (widget && widget->window() == this && (widget == view || view->isAncestorOf(widget))
+                && leaveLineGrid(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier)))
+                return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------------ the header
+
+void DocumentForm::onHeaderChanged()
+{
+    if (!m_ready)
+        return;
+    DataSet* header = m_setup.header;
+    const QVariant id = header->isActive() && header->recNo() >= 0 ? header->value(kId) : QVariant();
+    if (!m_documentIdKnown || !CellValues::sameValue(id, m_documentId)) {
+        m_documentId = id;
+        m_documentIdKnown = true;
+        run([&] { documentChanged(id); });
+    }
+    applyLockRule();
+}
+
+void DocumentForm::applyLockRule()
+{
+    DataSet* header = m_setup.header;
+    const QString state = header->isActive() && header->recNo() >= 0 && header->fieldIndex(m_setup.stateColumn) >= 0
+        ? header->field(m_setup.stateColumn).asString()
+        : QString();
+    const bool locked = state == m_setup.lockingState;
+    if (m_lockApplied && locked == m_locked)
+        return;
+    m_locked = locked;
+    m_lockApplied = true;
+    if (m_setup.lock == DocumentSetup::Lock::Document) {
+        for (QWidget* w : { static_cast<QWidget*>(headerGrid), static_cast<QWidget*>(lineGrid),
+                 static_cast<QWidget*>(btnDeleteDocument), static_cast<QWidget*>(btnAddLine),
+                 static_cast<QWidget*>(btnDeleteLine), static_cast<QWidget*>(btnSave) })
+            w->setEnabled(!locked);
+    } else {
+        setProductAndQuantityFocusable(!locked);
+        btnAddLine->setEnabled(!locked);
+        btnDeleteLine->setEnabled(!locked);
+    }
+}
+
+void DocumentForm::setProductAndQuantityFocusable(bool focusable)
+{
+    bool changed = false;
+    for (DataGrid::Column& c : m_lineColumns)
+        if ((c.field == kStokKartId || c.field == kMiktar) && c.focusable != focusable) {
+            c.focusable = focusable;
+            changed = true;
+        }
+    if (!changed)
+        return;
+    lineGrid->setColumns(m_lineColumns);
+    lineGrid->view()->horizontalHeader()->setSectionResizeMode(
+        lineGrid->columnIndex(kStokKartId), QHeaderView::Stretch);
+}
+
+// ------------------------------------------------------------------ bad input
+
+void DocumentForm::showInvalidInput(const QString& caption, const QString& text, int kind)
+{
+    QString what;
+    switch (ColumnInfo::Kind(kind)) {
+    case ColumnInfo::Kind::Integer:
+        what = QStringLiteral("geçerli bir tam sayı değil");
+        break;
+    case ColumnInfo::Kind::Decimal:
+    case ColumnInfo::Kind::Double:
+        what = QStringLiteral("geçerli bir sayı değil");
+        break;
+    case ColumnInfo::Kind::Date:
+        what = QStringLiteral("geçerli bir tarih değil");
+        break;
+    case ColumnInfo::Kind::Time:
+        what = QStringLiteral("geçerli bir saat değil");
+        break;
+    default:
+        what = QStringLiteral("geçerli bir değer değil");
+        break;
+    }
+    MessageService::show(this, QStringLiteral("%1 için \"%2\" %3.").arg(caption, text, what), QStringLiteral("Uyarı"),
+        MessageService::Icon::Warning, MessageService::Buttons::Ok);
+}
+
+void DocumentForm::lineInvalidInput(const QString& field, const QString& text)
+{
+    ++m_refusedInputs;
+    const int column = lineGrid->columnIndex(field);
+    const QString caption = column >= 0 ? lineGrid->column(column).caption : field;
+    const int f = m_setup.lines->fieldIndex(field);
+    const ColumnInfo::Kind kind = f >= 0 ? m_setup.lines->column(f).kind : ColumnInfo::Kind::Text;
+    showInvalidInput(caption, text, int(kind));
+}
+
+void DocumentForm::headerInvalidInput(const QString& field, const QString& text)
+{
+    DataSet* header = m_setup.header;
+    const bool date = field.compare(kTarih, Qt::CaseInsensitive) == 0;
+    const bool time = field.compare(kSaat, Qt::CaseInsensitive) == 0;
+    bool typed = false;
+    for (const QChar c : text)
+        typed = typed || c.isDigit();
+    if ((date || time) && !typed) {
+        // The mask left empty means no date (or time), which is no mistake.
+        if (header->isActive() && header->recNo() >= 0 && !header->field(field).isNull())
+            run([&] { header->setValue(field, QVariant()); });
+        return;
+    }
+    ++m_refusedInputs;
+    const int row = headerGrid->rowIndex(field);
+    const QString caption = row >= 0 ? headerGrid->row(row).caption : field;
+    ColumnInfo::Kind kind = ColumnInfo::Kind::Text;
+    if (date)
+        kind = ColumnInfo::Kind::Date;
+    else if (time)
+        kind = ColumnInfo::Kind::Time;
+    else if (const int f = header->fieldIndex(field); f >= 0)
+        kind = header->column(f).kind;
+    showInvalidInput(caption, text, int(kind));
+}

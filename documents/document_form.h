@@ -1,0 +1,213 @@
+#pragma once
+
+#include "data_grid.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class DataSet;
+class DataSetModel;
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QVBoxLayout;
+class RecordNavigator;
+class StandingLinesWriter;
+class VerticalGrid;
+
+// What tells the waybill form from the invoice form; everything else of the two forms is
+// this one design.
+struct DocumentSetup {
+    enum class Lock {
+        Document, // the header, the lines, deleting and saving
+        ProductAndQuantity, // the lines' product and quantity, adding and deleting lines
+    };
+
+    QString objectName;
+    QString title;
+    DataSet* header = nullptr;
+    DataSet* lines = nullptr;
+    DataSetModel* lineSource = nullptr;
+    QString linkColumn; // the line's column holding the header's ID
+    QString stateColumn; // the header's state
+    QString stateWritten; // written when a document is added; empty: none
+    QString lockingState = QStringLiteral("F");
+    QString counterColumn; // in TANIMLAR
+    QList<QPair<QString, QString>> states; // stored value, what the "İZLEME" row shows
+    Lock lock = Lock::Document;
+    bool postLineWhenEditing = false; // starting to edit a cell also writes the line again
+    bool refreshOnPriceChange = false; // a changed unit price is written and re-read at once
+    bool discountColumn = false; // "İsk.%"
+    bool documentPageBeforeHeader = false; // the page shows before the new header is written
+    DataSet* alsoSaved = nullptr; // applied by "Kaydet", cancelled by "İptal"
+    QString deleteQuestion;
+    QString lineCountFormat;
+    int productDropDownRows = 0; // 0: the grid's own
+    QString addCaption; // "İrsaliye Ekle" / "Fatura Ekle"
+    QString deleteCaption; // "İrsaliye Sil" / "Fatura Sil"
+    QString designCaption;
+    QString printCaption;
+    QString newCustomerCaption; // the "Tanımlar" menu's first entry
+    QList<DataSet*> openOrder;
+    QList<DataSet*> closeOrder;
+    int* openingMode = nullptr; // reset to 0 when the form closes
+    QSize size;
+};
+
+// The shared design of the document forms: a customer page from which a document is added,
+// a document page with the header above its lines, list pages of issued documents, and
+// "Kaydet" / "İptal" at the bottom. Every change is written at once inside the company's
+// main transaction; "Kaydet" commits the whole form's work and closes it, "İptal" rolls it
+// back and closes it.
+//
+// Each command is a method that a button calls and a test can call too. A command that
+// meets a database error shows it and stops where it stands; what it wrote before stays
+// pending until "Kaydet" or "İptal" (adding a document undoes its own writes instead).
+class DocumentForm : public QDialog {
+    Q_OBJECT
+
+public:
+    ~DocumentForm() override;
+
+    // --- commands; each returns whether it ran to its end
+    // Adds a document for the current customer, one line per row of the standing list.
+    bool addDocument();
+    // Deletes the current document with its lines after asking, and commits.
+    bool deleteDocument();
+    // Writes what is pending, commits, closes.
+    bool save();
+    // Drops what is pending, rolls back, closes.
+    bool cancel();
+    // An empty line at the end of the current document.
+    bool addLine();
+    // The current line, after asking.
+    bool deleteLine();
+    // Shows the document of the list's current row; nothing when the list shows no rows.
+    bool inspect(DataGrid* list, const QString& keyField = QStringLiteral("ID"));
+    // Closes Tbl_Rapor, gives it the statement, opens it, the list unfiltered and by ID.
+    void showList(DataGrid* list, const QString& sql);
+    // The "Tanımlar" menu.
+    void newCustomer();
+    void newProduct();
+    void customerPrices();
+
+    // The line grid's reactions.
+    void lineEditingStarted();
+    void lineProductChanged();
+    void linePriceChanged();
+
+    // Enables or disables what the state of the current document decides.
+    void applyLockRule();
+    bool isLocked() const { return m_locked; }
+    bool isFinished() const { return m_finished; }
+
+    const DocumentSetup& setup() const { return m_setup; }
+
+    // --- controls shared by both forms
+    QTabWidget* pageControl = nullptr;
+    QWidget* customerPage = nullptr;
+    QWidget* documentPage = nullptr;
+    DataGrid* customerList = nullptr;
+    QToolButton* btnAddDocument = nullptr;
+    QToolButton* btnCustomerDefinitions = nullptr;
+    VerticalGrid* headerGrid = nullptr;
+    RecordNavigator* navigator = nullptr;
+    QPushButton* btnDeleteDocument = nullptr;
+    QPushButton* btnDesign = nullptr;
+    QToolButton* btnPrint = nullptr;
+    QPushButton* btnAddLine = nullptr;
+    QPushButton* btnDeleteLine = nullptr;
+    QToolButton* btnDocumentDefinitions = nullptr;
+    DataGrid* lineGrid = nullptr;
+    QPushButton* btnSave = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QMenu* pm_tanim = nullptr;
+    QAction* actNewCustomer = nullptr;
+    QAction* actNewProduct = nullptr;
+    QAction* actCustomerPrices = nullptr;
+
+public Q_SLOTS:
+    // Only "Kaydet" and "İptal" leave the form: Escape and the window manager do not.
+    void reject() override;
+
+protected:
+    DocumentSetup m_setup;
+
+    DocumentForm(const DocumentSetup& setup, QWidget* parent);
+
+    // The creation steps: the main transaction active, the data sets opened in order.
+    void formCreate();
+    // The showing steps: the customer page, the named lists unfiltered.
+    virtual void formShow();
+    // The closing steps: the named lists unfiltered, the data sets closed in order.
+    void formClose();
+    // Lists whose filter goes when the form shows and closes.
+    QList<DataGrid*> m_listsClearedOnShowAndClose;
+
+    // Building blocks the forms lay out.
+    QWidget* makeCustomerPage(QWidget* rightSide);
+    QWidget* makeDocumentPage(QWidget* bottomBand = nullptr);
+    DataGrid* makeListGrid(const QString& viewName, const QList<DataGrid::Column>& columns);
+    QWidget* makeListPage(DataGrid* list, QPushButton* inspectButton, QPushButton* exportButton);
+    QPushButton* makeButton(const QString& objectName, const QString& text);
+    QToolButton* makeLargeButton(const QString& objectName, const QString& text, const QIcon& icon);
+    QToolButton* makeDefinitionsButton(const QString& objectName);
+    QLabel* makeHelpText(const QString& text, bool bold = false);
+    // The pages and the bottom strip; called once the pages are made.
+    void finishLayout(const QList<QPair<QWidget*, QString>>& pages);
+
+    // The current document changed to another one (the invoice reloads its waybills).
+    virtual void documentChanged(const QVariant& id) { Q_UNUSED(id) }
+    // Called by a form at the end of its constructor: from here on the current document's
+    // changes are followed.
+    void formReady();
+
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Runs a command: a database error is shown in Turkish and false returned.
+    bool run(const std::function<void()>& command, const QString& lockConflictText = {});
+    void addDocumentSteps();
+    void showDocumentPageForLines();
+    void undoFailedAddition();
+    // The open cell editor's text goes to its row first; false when it was refused.
+    bool writeLineEditor();
+    void focusLineProduct();
+    void showInvalidInput(const QString& caption, const QString& text, int kind);
+    void lineInvalidInput(const QString& field, const QString& text);
+    void headerInvalidInput(const QString& field, const QString& text);
+    void onHeaderChanged();
+    void onLineRowChanged(int row);
+    void takeLineSnapshot();
+    void setProductAndQuantityFocusable(bool focusable);
+    bool leaveLineGrid(bool forward);
+    void hookLineEditor(QWidget* editor);
+    void refreshProductChoices();
+    void finish(int result);
+
+    std::unique_ptr<StandingLinesWriter> m_linesWriter;
+    QList<DataGrid::Column> m_lineColumns;
+    bool m_locked = false;
+    bool m_lockApplied = false;
+    bool m_busy = false;
+    bool m_finished = false;
+    bool m_ready = false;
+    int m_refusedInputs = 0;
+    QVariant m_documentId;
+    bool m_documentIdKnown = false;
+    struct LineSnapshot {
+        QVariant id;
+        QVariant product;
+        QVariant price;
+    } m_lineSnapshot;
+};

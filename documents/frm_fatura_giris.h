@@ -1,0 +1,82 @@
+#pragma once
+
+#include "document_form.h"
+
+class RecordColumnsView;
+class TotalsBlock;
+
+// "Fatura Bilgi Girişi": sales invoices entered for a customer from the customer's standing
+// list (state "IF") or made from waybills (state "F", whose products and quantities are
+// fixed), with the waybills each invoice was made from and its totals, and two lists.
+//
+// Fatura_Giris_Cagiran = 2 before opening starts the form on the document page.
+class TFrm_Fatura_Giris : public DocumentForm {
+    Q_OBJECT
+
+public:
+    explicit TFrm_Fatura_Giris(QWidget* parent = nullptr);
+    ~TFrm_Fatura_Giris() override;
+
+    // Creates the form centred on the parent's window, shows it modally and frees it.
+    static void open(QWidget* parent);
+
+    // "Fatura Ekle", "Fatura Sil", "Kaydet", "İptal", "Satır Ekle", "Satır Sil", the two
+    // "Fatura İncele" and double clicks on their lists, showing the two list pages, and
+    // another customer chosen.
+    void cxButton5Click();
+    void cxButton13Click();
+    void cxButton4Click();
+    void cxButton3Click();
+    void cxButton66Click();
+    void cxButton15Click();
+    void cxButton1Click();
+    void cxButton7Click();
+    void cxGridDBTableView1DblClick();
+    void cxGridDBTableView2DblClick();
+    void cxTabSheet1Show();
+    void cxTabSheet2Show();
+    void cxGrid1DBTableView1FocusedRecordChanged();
+
+    // The statement of "Fatura Ürün Listesi".
+    static QString productListSql();
+
+    QTabWidget* cxPageControl2;
+    QWidget* cxTabSheet5;
+    QWidget* cxTabSheet4;
+    QWidget* cxTabSheet1;
+    QWidget* cxTabSheet2;
+    DataGrid* cxGrid1DBTableView1;
+    QLabel* lblBaslik;
+    QLabel* lblYardim;
+    QToolButton* cxButton5;
+    QPushButton* cxButton8;
+    QPushButton* cxButton9;
+    QToolButton* cxButton6;
+    DataGrid* cxGridDBBandedTableView1;
+    VerticalGrid* cxDBVerticalGrid2;
+    RecordNavigator* cxDBNavigator1;
+    QPushButton* cxButton13;
+    QPushButton* cxButton14;
+    QToolButton* cxButton12;
+    QPushButton* cxButton66;
+    QPushButton* cxButton15;
+    QToolButton* cxButton16;
+    DataGrid* cxGrid2DBBandedTableView1;
+    RecordColumnsView* cxDBVerticalGrid3;
+    TotalsBlock* cxDBVerticalGrid1;
+    QPushButton* cxButton1;
+    QPushButton* cxButton2;
+    DataGrid* cxGridDBTableView1;
+    QPushButton* cxButton7;
+    QPushButton* cxButton10;
+    DataGrid* cxGridDBTableView2;
+    QPushButton* cxButton4;
+    QPushButton* cxButton3;
+
+protected:
+    void formShow() override;
+    void documentChanged(const QVariant& id) override;
+};
+
+// Set while the form exists.
+extern TFrm_Fatura_Giris* Frm_Fatura_Giris;

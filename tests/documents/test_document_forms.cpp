@@ -1,0 +1,905 @@
+#include "document_fixture.h"
+
+#include "frm_cari_kart.h"
+#include "frm_cari_stok_fiyat.h"
+#include "frm_stok_karti.h"
+#include "vertical_grid.h"
+
+#include <QAbstractItemDelegate>
+#include <QGuiApplication>
+#include <QTabWidget>
+
+using Answer = MessageService::Answer;
+using Icon = MessageService::Icon;
+using Buttons = MessageService::Buttons;
+
+// What the waybill form and the invoice form share, run on both: adding a document from the
+// customer's standing list, deleting, saving, cancelling, lines, the line grid's reactions,
+// inspecting from the issued list, the "Tanımlar" menu, bad input and a locked counter.
+class TestDocumentForms : public QObject {
+    Q_OBJECT
+
+private:
+    DocumentFixture f;
+
+    static void addKinds()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::newRow("waybill") << waybillKind();
+        QTest::newRow("invoice") << invoiceKind();
+    }
+
+    void setCounters(int waybill, int invoice)
+    {
+        f.exec(
+            QStringLiteral("UPDATE TANIMLAR SET IRSALIYE_NO = :I, FATURA_NO = :F, SERI = 'FT', IRSALIYE_SERI = 'İR'"),
+            { { QStringLiteral("I"), waybill }, { QStringLiteral("F"), invoice } });
+        f.commit();
+    }
+
+    int counter(const DocumentKind& kind, bool committed)
+    {
+        const QString sql = QStringLiteral("SELECT %1 FROM TANIMLAR").arg(kind.counter());
+        return (committed ? f.committed(sql) : f.pending(sql)).value(0).toInt();
+    }
+
+    static QString headersSql(const DocumentKind& kind)
+    {
+        return QStringLiteral("SELECT CARI_KART_ID, EVRAK_NO, SERI, UNVANI, %1 FROM %2 ORDER BY ID")
+            .arg(kind.stateColumn(), kind.headerTable());
+    }
+
+    static QString linesSql(const DocumentKind& kind)
+    {
+        return QStringLiteral("SELECT STOK_KART_ID, STOK_ADI, MIKTAR, BIRIM_FIYAT, TUTAR FROM %1 ORDER BY ID")
+            .arg(kind.lineTable());
+    }
+
+    // Three products and a customer whose standing list names them out of their own order,
+    // at prices of its own.
+    struct Standing {
+        int cay, seker, icecek, other, customer;
+    };
+
+    Standing standingOfThree()
+    {
+        Standing s;
+        s.cay = f.addProduct(QStringLiteral("ÇAY"), QStringLiteral("8"), QStringLiteral("5"));
+        s.seker
+            = f.addProduct(QStringLiteral("ŞEKER"), QStringLiteral("1"), QStringLiteral("30"), QStringLiteral("KG"));
+        s.icecek = f.addProduct(QStringLiteral("İÇECEK"), QStringLiteral("18"), QStringLiteral("12"));
+        s.other
+            = f.addCustomer(QStringLiteral("DİĞER MÜŞTERİ"), { { s.cay, QStringLiteral("99"), QStringLiteral("1") } });
+        s.customer = f.addCustomer(QStringLiteral("ÖZGÜR GIDA"),
+            { { s.icecek, QStringLiteral("2"), QStringLiteral("11.5") },
+                { s.cay, QStringLiteral("10"), QStringLiteral("4.75") },
+                { s.seker, QStringLiteral("1"), QStringLiteral("28") } });
+        return s;
+    }
+
+    DataGrid* issuedList() const
+    {
+        if (auto* w = dynamic_cast<TFrm_Irsaliye_Giris*>(f.form.get()))
+            return w->cxGridDBTableView1;
+        return dynamic_cast<TFrm_Fatura_Giris*>(f.form.get())->cxGridDBTableView1;
+    }
+
+    QWidget* issuedPage() const
+    {
+        if (auto* w = dynamic_cast<TFrm_Irsaliye_Giris*>(f.form.get()))
+            return w->cxTabSheet3;
+        return dynamic_cast<TFrm_Fatura_Giris*>(f.form.get())->cxTabSheet1;
+    }
+
+    void doubleClickIssued()
+    {
+        if (auto* w = dynamic_cast<TFrm_Irsaliye_Giris*>(f.form.get()))
+            w->cxGridDBTableView1DblClick();
+        else
+            dynamic_cast<TFrm_Fatura_Giris*>(f.form.get())->cxGridDBTableView1DblClick();
+    }
+
+    // Writes the cell editor's text into the line as leaving the grid with the mouse does,
+    // without moving to another cell.
+    void commitLineCell(const QString& field, const QString& text)
+    {
+        auto* editor = qobject_cast<QLineEdit*>(f.enterLineCell(field));
+        QVERIFY2(editor, qPrintable(field));
+        editor->setText(text);
+        Q_EMIT f.form->lineGrid->view()->itemDelegate()->commitData(editor);
+    }
+
+    // Types into a cell of the customers' or products' form, as its user would.
+    static void typeIntoListForm(ListForm* form, const QString& field, const QString& text)
+    {
+        DataGrid* grid = form->grid();
+        grid->setCurrentField(field);
+        if (auto* editor = qobject_cast<QLineEdit*>(grid->currentEditor()))
+            editor->setText(text);
+        else
+            grid->dataSet()->setValue(field, text);
+    }
+
+private Q_SLOTS:
+    void init() { f.setUp(); }
+    void cleanup() { f.tearDown(); }
+
+    void addingWithoutCustomersOnlySaysSo_data() { addKinds(); }
+    void addingWithoutCustomersOnlySaysSo()
+    {
+        QFETCH(DocumentKind, kind);
+        f.openForm(kind);
+        QVERIFY(!f.form->addDocument());
+        QCOMPARE(f.messages.size(), 1);
+        QCOMPARE(
+            f.messages[0].text, QStringLiteral("Müşteri bulunamadı. Tanımlar bölümünden bir müşteri girişi yapınız."));
+        QCOMPARE(f.messages[0].title, QStringLiteral("Bilgi"));
+        QCOMPARE(f.messages[0].icon, Icon::Information);
+        QCOMPARE(f.messages[0].buttons, Buttons::Ok);
+        QCOMPARE(f.pending(headersSql(kind)), QStringList());
+        QCOMPARE(counter(kind, false), 1);
+        QCOMPARE(f.form->pageControl->currentWidget(), f.form->customerPage);
+    }
+
+    void addingCopiesTheStandingList_data() { addKinds(); }
+    void addingCopiesTheStandingList()
+    {
+        QFETCH(DocumentKind, kind);
+        const Standing s = standingOfThree();
+        setCounters(41, 71);
+        f.openForm(kind);
+        QVERIFY(f.selectCustomer(s.customer));
+        QVERIFY(f.form->addDocument());
+        QVERIFY(f.messages.isEmpty());
+
+        // The database filled in the number, series and customer; the form wrote the state
+        // of an invoice, the database that of a waybill.
+        const QString number = kind.invoice ? QStringLiteral("71|FT") : QStringLiteral("41|İR");
+        QCOMPARE(f.pending(headersSql(kind)),
+            QStringList { QStringLiteral("%1|%2|ÖZGÜR GIDA|%3").arg(s.customer).arg(number, kind.newState()) });
+        QCOMPARE(f.pending(linesSql(kind)),
+            (QStringList { QStringLiteral("%1|İÇECEK|2|11.5|23").arg(s.icecek),
+                QStringLiteral("%1|ÇAY|10|4.75|47.5").arg(s.cay), QStringLiteral("%1|ŞEKER|1|28|28").arg(s.seker) }));
+        QCOMPARE(counter(kind, false), kind.invoice ? 72 : 42);
+        QCOMPARE(counter(kind, true), kind.invoice ? 71 : 41);
+
+        // What the form shows was read back from the database.
+        DataSet* header = kind.header();
+        QCOMPARE(header->field(QStringLiteral("UNVANI")).asString(), QStringLiteral("ÖZGÜR GIDA"));
+        QCOMPARE(header->field(QStringLiteral("ARA_TOPLAM")).asDecimal(), Decimal(9850, 2));
+        QCOMPARE(qobject_cast<QLineEdit*>(f.form->headerGrid->editor(QStringLiteral("EVRAK_NO")))->text(),
+            kind.invoice ? QStringLiteral("71") : QStringLiteral("41"));
+        QCOMPARE(f.lineTexts(QStringLiteral("STOK_KART_ID")),
+            (QStringList { QStringLiteral("İÇECEK"), QStringLiteral("ÇAY"), QStringLiteral("ŞEKER") }));
+        QCOMPARE(f.form->lineGrid->footerText(QStringLiteral("TUTAR")), QStringLiteral("98,50"));
+        QCOMPARE(f.form->lineGrid->footerText(QStringLiteral("STOK_KART_ID")),
+            kind.invoice ? QStringLiteral(" 3") : QStringLiteral("3"));
+
+        // Ready for the keyboard: the product cell of the current (last) line.
+        QCOMPARE(f.form->pageControl->currentWidget(), f.form->documentPage);
+        QCOMPARE(kind.lines()->recNo(), 2);
+        QCOMPARE(f.form->lineGrid->currentField(), QStringLiteral("STOK_KART_ID"));
+        QVERIFY(f.form->lineGrid->currentEditor());
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && f.form->lineGrid->view()->isAncestorOf(focus));
+    }
+
+    void customerWithoutStandingListGetsAnEmptyDocument_data() { addKinds(); }
+    void customerWithoutStandingListGetsAnEmptyDocument()
+    {
+        QFETCH(DocumentKind, kind);
+        const int customer = f.addCustomer(QStringLiteral("BOŞ LİSTE"));
+        f.openForm(kind);
+        QVERIFY(f.form->addDocument());
+        QCOMPARE(f.pending(QStringLiteral("SELECT CARI_KART_ID FROM %1").arg(kind.headerTable())),
+            QStringList { QString::number(customer) });
+        QCOMPARE(f.pending(linesSql(kind)), QStringList());
+        QCOMPARE(kind.lines()->recordCount(), 0);
+        QCOMPARE(counter(kind, false), 2);
+    }
+
+    void savingCommitsAndCloses_data() { addKinds(); }
+    void savingCommitsAndCloses()
+    {
+        QFETCH(DocumentKind, kind);
+        const Standing s = standingOfThree();
+        f.openForm(kind);
+        QVERIFY(f.selectCustomer(s.customer));
+        QVERIFY(f.form->addDocument());
+        QVERIFY(f.form->save());
+        QVERIFY(f.form->isFinished());
+        QVERIFY(!f.form->isVisible());
+        QCOMPARE(f.committed(headersSql(kind)).size(), 1);
+        QCOMPARE(f.committed(linesSql(kind)).size(), 3);
+        QCOMPARE(counter(kind, true), 2);
+        for (DataSet* ds : { Frm_DataModule->Tbl_Tanimlar, Frm_DataModule->Tbl_Cari_Left, kind.header(), kind.lines(),
+                 Frm_DataModule->Tbl_Stok_Liste, Frm_DataModule->Tbl_Cari_Stok_Fiyat })
+            QVERIFY2(!ds->isActive(), qPrintable(ds->objectName()));
+    }
+
+    void cancelUndoesEverything_data() { addKinds(); }
+    void cancelUndoesEverything()
+    {
+        QFETCH(DocumentKind, kind);
+        const Standing s = standingOfThree();
+        setCounters(41, 71);
+        f.openForm(kind);
+        QVERIFY(f.selectCustomer(s.customer));
+        QVERIFY(f.form->addDocument());
+        QVERIFY(f.form->addLine());
+        QVERIFY(f.form->cancel());
+        QVERIFY(f.form->isFinished());
+        for (const QStringList& view : { f.committed(headersSql(kind)), f.pending(headersSql(kind)),
+                 f.committed(linesSql(kind)), f.pending(linesSql(kind)) })
+            QCOMPARE(view, QStringList());
+        QCOMPARE(counter(kind, true), kind.invoice ? 71 : 41);
+        QCOMPARE(counter(kind, false), kind.invoice ? 71 : 41);
+    }
+
+    void deletingCommitsAllPendingWork_data() { addKinds(); }
+    void deletingCommitsAllPendingWork()
+    {
+        QFETCH(DocumentKind, kind);
+        const Standing s = standingOfThree();
+        const int older = f.addStoredDocument(kind, s.other, kind.newState(), { s.cay, s.seker });
+        f.openForm(kind);
+        QVERIFY(f.selectCustomer(s.customer));
+        QVERIFY(f.form->addDocument());
+        const int first = kind.header()->field(QStringLiteral("ID")).asInteger();
+        QVERIFY(f.selectCustomer(s.other));
+        QVERIFY(f.form->addDocument());
+        const int second = kind.header()->field(QStringLiteral("ID")).asInteger();
+
+        QVERIFY(kind.header()->locate(QStringLiteral("ID"), older));
+        QCOMPARE(kind.lines()->recordCount(), 2);
+        QVERIFY(f.form->deleteDocument());
+        QCOMPARE(f.messages.size(), 1);
+        QCOMPARE(f.messages[0].text,
+            kind.invoice ? QStringLiteral("Faturayı silmek istiyor musunuz?")
+                         : QStringLiteral("İrsaliyeyi silmek istiyor musunuz?"));
+        QCOMPARE(f.messages[0].title, QStringLiteral("Dikkat"));
+        QCOMPARE(f.messages[0].icon, Icon::Warning);
+        QCOMPARE(f.messages[0].buttons, Buttons::YesNo);
+
+        const QString ids = QStringLiteral("SELECT ID FROM %1 ORDER BY ID").arg(kind.headerTable());
+        const QStringList expected { QString::number(first), QString::number(second) };
+        QCOMPARE(f.committed(ids), expected);
+        QCOMPARE(
+            f.committed(
+                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = %3").arg(kind.lineTable(), kind.link()).arg(older)),
+            QStringList { QStringLiteral("0") });
+        QCOMPARE(f.committed(linesSql(kind)).size(), 4);
+        QCOMPARE(counter(kind, true), 3);
+        QCOMPARE(kind.header()->recordCount(), 2);
+
+        // Nothing is left for "İptal" to undo.
+        QVERIFY(f.form->cancel());
+        QCOMPARE(f.committed(ids), expected);
+        QCOMPARE(f.committed(linesSql(kind)).size(), 4);
+        QCOMPARE(counter(kind, true), 3);
+    }
+
+    void deletingNeedsADocumentAndAYes_data()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::addColumn<bool>("hasDocument");
+        QTest::addColumn<QString>("message");
+        for (const DocumentKind& kind : { waybillKind(), invoiceKind() }) {
+            const char* name = kind.invoice ? "invoice" : "waybill";
+            QTest::addRow("%s, none to delete", name)
+                << kind << false << QStringLiteral("Silinecek kayıt bulunamadı !");
+            QTest::addRow("%s, answered No", name)
+                << kind << true
+                << (kind.invoice ? QStringLiteral("Faturayı silmek istiyor musunuz?")
+                                 : QStringLiteral("İrsaliyeyi silmek istiyor musunuz?"));
+        }
+    }
+    void deletingNeedsADocumentAndAYes()
+    {
+        QFETCH(DocumentKind, kind);
+        QFETCH(bool, hasDocument);
+        QFETCH(QString, message);
+        const int product = f.addProduct(QStringLiteral("ÇAY"));
+        const int customer = f.addCustomer(QStringLiteral("AHMET"));
+        if (hasDocument)
+            f.addStoredDocument(kind, customer, kind.newState(), { product });
+        f.openForm(kind);
+        f.answer = Answer::No;
+        QVERIFY(!f.form->deleteDocument());
+        QCOMPARE(f.messages.size(), 1);
+        QCOMPARE(f.messages[0].text, message);
+        QCOMPARE(f.messages[0].icon, Icon::Warning);
+        QCOMPARE(f.messages[0].buttons, hasDocument ? Buttons::YesNo : Buttons::Ok);
+        QCOMPARE(f.messages[0].title, hasDocument ? QStringLiteral("Dikkat") : QStringLiteral("Uyarı"));
+        QCOMPARE(f.committed(headersSql(kind)).size(), hasDocument ? 1 : 0);
+        QCOMPARE(f.committed(linesSql(kind)).size(), hasDocument ? 1 : 0);
+    }
+
+    void addingALineNeedsACustomer_data()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::addColumn<bool>("hasHeader");
+        for (const DocumentKind& kind : { waybillKind(), invoiceKind() }) {
+            const char* name = kind.invoice ? "invoice" : "waybill";
+            QTest::addRow("%s, header without customer", name) << kind << true;
+            QTest::addRow("%s, no header at all", name) << kind << false;
+        }
+    }
+    void addingALineNeedsACustomer()
+    {
+        QFETCH(DocumentKind, kind);
+        QFETCH(bool, hasHeader);
+        f.addCustomer(QStringLiteral("AHMET"));
+        if (hasHeader)
+            f.addStoredDocument(kind, 0, kind.newState());
+        f.openForm(kind);
+        QCOMPARE(kind.header()->recordCount(), hasHeader ? 1 : 0);
+        QVERIFY(!f.form->addLine());
+        QVERIFY(f.messages.isEmpty());
+        QCOMPARE(kind.lines()->recordCount(), 0);
+        QCOMPARE(f.pending(linesSql(kind)), QStringList());
+    }
+
+    void addedLineTakesTheChosenProduct_data() { addKinds(); }
+    void addedLineTakesTheChosenProduct()
+    {
+        QFETCH(DocumentKind, kind);
+        const Standing s = standingOfThree();
+        f.openForm(kind);
+        QVERIFY(f.selectCustomer(s.other));
+        QVERIFY(f.form->addDocument());
+        QVERIFY(f.form->addLine());
+        DataSet* lines = kind.lines();
+        QCOMPARE(lines->recordCount(), 2);
+        QCOMPARE(lines->recNo(), 1);
+        QCOMPARE(lines->state(), DataSet::State::Browse);
+        QCOMPARE(f.pending(linesSql(kind)).value(1), QStringLiteral("0|<null>|<null>|<null>|0"));
+        QCOMPARE(f.form->lineGrid->currentField(), QStringLiteral("STOK_KART_ID"));
+        QVERIFY(f.form->lineGrid->view()->isAncestorOf(QApplication::focusWidget()));
+
+        // The choice is written and read back at once: the product's data shows.
+        f.chooseProduct(QStringLiteral("ŞEKER"));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(lines->state(), DataSet::State::Browse);
+        QCOMPARE(lines->field(QStringLiteral("STOK_ADI")).asString(), QStringLiteral("ŞEKER"));
+        QCOMPARE(lines->field(QStringLiteral("BIRIM")).asString(), QStringLiteral("KG"));
+        QCOMPARE(lines->field(QStringLiteral("KDV_ORANI")).asDecimal(), Decimal(1, 0));
+        QCOMPARE(
+            f.pending(QStringLiteral("SELECT STOK_KART_ID, BIRIM FROM %1 ORDER BY ID").arg(kind.lineTable())).value(1),
+            QStringLiteral("%1|KG").arg(s.seker));
+        QCOMPARE(f.lineTexts(QStringLiteral("BIRIM")).value(1), QStringLiteral("KG"));
+    }
+
+    void deletingALine_data()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::addColumn<int>("standingRows");
+        QTest::addColumn<Answer>("reply");
+        QTest::addColumn<int>("linesLeft");
+        for (const DocumentKind& kind : { waybillKind(), invoiceKind() }) {
+            const char* name = kind.invoice ? "invoice" : "waybill";
+            QTest::addRow("%s, Yes", name) << kind << 2 << Answer::Yes << 1;
+            QTest::addRow("%s, No", name) << kind << 2 << Answer::No << 2;
+            QTest::addRow("%s, no line", name) << kind << 0 << Answer::Yes << 0;
+        }
+    }
+    void deletingALine()
+    {
+        QFETCH(DocumentKind, kind);
+        QFETCH(int, standingRows);
+        QFETCH(Answer, reply);
+        QFETCH(int, linesLeft);
+        const int cay = f.addProduct(QStringLiteral("ÇAY"));
+        const int seker = f.addProduct(QStringLiteral("ŞEKER"));
+        QList<StandingRow> standing { { cay, QStringLiteral("2"), QStringLiteral("10") },
+            { seker, QStringLiteral("1"), QStringLiteral("30") } };
+        f.addCustomer(QStringLiteral("AHMET"), standing.mid(0, standingRows));
+        f.openForm(kind);
+        QVERIFY(f.form->addDocument());
+        f.answer = reply;
+        QCOMPARE(f.form->deleteLine(), standingRows > 0 && reply == Answer::Yes);
+        QCOMPARE(f.messages.size(), 1);
+        if (standingRows == 0) {
+            QCOMPARE(f.messages[0].text, QStringLiteral("Silinecek kayıt bulunamadı !"));
+            QCOMPARE(f.messages[0].title, QStringLiteral("Uyarı"));
+            QCOMPARE(f.messages[0].buttons, Buttons::Ok);
+        } else {
+            QCOMPARE(f.messages[0].text, QStringLiteral("Seçili ürünü silmek istiyor musunuz?"));
+            QCOMPARE(f.messages[0].title, QStringLiteral("Dikkat"));
+            QCOMPARE(f.messages[0].buttons, Buttons::YesNo);
+        }
+        QCOMPARE(f.messages[0].icon, Icon::Warning);
+        QCOMPARE(f.pending(linesSql(kind)).size(), linesLeft);
+        QCOMPARE(kind.lines()->recordCount(), linesLeft);
+        // The header's totals are those of the lines left.
+        const Decimal expected = linesLeft == 2 ? Decimal(50, 0) : (linesLeft == 1 ? Decimal(20, 0) : Decimal());
+        QCOMPARE(kind.header()->field(QStringLiteral("ARA_TOPLAM")).asDecimal(), expected);
+    }
+
+    void startingToEditReadsTheLineAgain_data()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::addColumn<int>("writes");
+        // The invoice form also writes the line again, unchanged.
+        QTest::newRow("waybill") << waybillKind() << 0;
+        QTest::newRow("invoice") << invoiceKind() << 1;
+    }
+    void startingToEditReadsTheLineAgain()
+    {
+        QFETCH(DocumentKind, kind);
+        QFETCH(int, writes);
+        // Every update of a line is counted by the test's own rule in the database.
+        Frm_DataModule->Database->executeImmediate(QStringLiteral("CREATE TABLE TEST_YAZIM (N INTEGER)"));
+        Frm_DataModule->Database->executeImmediate(QStringLiteral("INSERT INTO TEST_YAZIM VALUES (0)"));
+        Frm_DataModule->Database->executeImmediate(
+            QStringLiteral("CREATE TRIGGER TEST_YAZIM_AU FOR %1 ACTIVE AFTER UPDATE POSITION 10 AS "
+                           "BEGIN UPDATE TEST_YAZIM SET N = N + 1; END")
+                .arg(kind.lineTable()));
+        const int cay = f.addProduct(QStringLiteral("ÇAY"));
+        f.addCustomer(QStringLiteral("AHMET"), { { cay, QStringLiteral("2"), QStringLiteral("10") } });
+        f.openForm(kind);
+        QVERIFY(f.form->addDocument());
+        const int line = kind.lines()->field(QStringLiteral("ID")).asInteger();
+        // Someone changes the line behind the form's back.
+        f.exec(QStringLiteral("UPDATE %1 SET BIRIM = 'KOLİ' WHERE ID = :ID").arg(kind.lineTable()),
+            { { QStringLiteral("ID"), line } });
+        f.exec(QStringLiteral("UPDATE TEST_YAZIM SET N = 0"));
+        QCOMPARE(kind.lines()->field(QStringLiteral("BIRIM")).asString(), QStringLiteral("ADET"));
+
+        auto* editor = qobject_cast<QLineEdit*>(f.enterLineCell(QStringLiteral("MIKTAR")));
+        QVERIFY(editor);
+        QCOMPARE(kind.lines()->field(QStringLiteral("BIRIM")).asString(), QStringLiteral("KOLİ"));
+        QCOMPARE(f.lineTexts(QStringLiteral("BIRIM")), QStringList { QStringLiteral("KOLİ") });
+        QCOMPARE(kind.lines()->state(), DataSet::State::Browse);
+        QCOMPARE(f.pendingValue(QStringLiteral("SELECT N FROM TEST_YAZIM")).toInt(), writes);
+    }
+
+    void changedPriceIsWritten_data()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::addColumn<bool>("atOnce");
+        // The waybill writes it when the line is next written.
+        QTest::newRow("waybill") << waybillKind() << false;
+        QTest::newRow("invoice") << invoiceKind() << true;
+    }
+    void changedPriceIsWritten()
+    {
+        QFETCH(DocumentKind, kind);
+        QFETCH(bool, atOnce);
+        const int cay = f.addProduct(QStringLiteral("ÇAY"));
+        f.addCustomer(QStringLiteral("AHMET"), { { cay, QStringLiteral("2"), QStringLiteral("10") } });
+        f.openForm(kind);
+        QVERIFY(f.form->addDocument());
+        const QString amountSql = QStringLiteral("SELECT BIRIM_FIYAT, TUTAR FROM %1").arg(kind.lineTable());
+        commitLineCell(QStringLiteral("BIRIM_FIYAT"), QStringLiteral("12,5"));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(kind.lines()->field(QStringLiteral("BIRIM_FIYAT")).asDecimal(), Decimal(125, 1));
+        QCOMPARE(f.pending(amountSql), QStringList { atOnce ? QStringLiteral("12.5|25") : QStringLiteral("10|20") });
+        QCOMPARE(kind.lines()->state(), atOnce ? DataSet::State::Browse : DataSet::State::Edit);
+        QCOMPARE(
+            kind.header()->field(QStringLiteral("ARA_TOPLAM")).asDecimal(), atOnce ? Decimal(25, 0) : Decimal(20, 0));
+
+        // Going on to another cell writes it in either form.
+        QVERIFY(f.enterLineCell(QStringLiteral("MIKTAR")));
+        QCOMPARE(f.pending(amountSql), QStringList { QStringLiteral("12.5|25") });
+        QCOMPARE(kind.header()->field(QStringLiteral("ARA_TOPLAM")).asDecimal(), Decimal(25, 0));
+        QCOMPARE(f.form->lineGrid->footerText(QStringLiteral("TUTAR")), QStringLiteral("25,00"));
+    }
+
+    void inspectingFromTheIssuedList_data()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::addColumn<bool>("documents");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("opens");
+        for (const DocumentKind& kind : { waybillKind(), invoiceKind() }) {
+            const char* name = kind.invoice ? "invoice" : "waybill";
+            QTest::addRow("%s, empty list", name) << kind << false << QString() << false;
+            QTest::addRow("%s, filtered to nothing", name) << kind << true << QStringLiteral("ZZZ") << false;
+            QTest::addRow("%s, filtered to one", name) << kind << true << QStringLiteral("meh") << true;
+        }
+    }
+    void inspectingFromTheIssuedList()
+    {
+        QFETCH(DocumentKind, kind);
+        QFETCH(bool, documents);
+        QFETCH(QString, filter);
+        QFETCH(bool, opens);
+        const int ahmet = f.addCustomer(QStringLiteral("AHMET"));
+        const int mehmet = f.addCustomer(QStringLiteral("MEHMET"));
+        int wanted = 0;
+        if (documents) {
+            f.addStoredDocument(kind, ahmet, kind.newState());
+            wanted = f.addStoredDocument(kind, mehmet, kind.newState());
+            f.addStoredDocument(kind, ahmet, kind.newState());
+        }
+        f.openForm(kind);
+        const QVariant before = kind.header()->isEmpty() ? QVariant() : kind.header()->value(QStringLiteral("ID"));
+        f.form->pageControl->setCurrentWidget(issuedPage());
+        DataGrid* list = issuedList();
+        QCOMPARE(list->dataSet(), Frm_DataModule->Tbl_Rapor);
+        QCOMPARE(list->view()->model()->rowCount(), documents ? 3 : 0);
+        if (!filter.isEmpty())
+            list->filterEditor(QStringLiteral("UNVANI"))->setText(filter);
+
+        if (!opens) {
+            doubleClickIssued();
+            QCOMPARE(f.form->pageControl->currentWidget(), issuedPage());
+            QCOMPARE(kind.header()->isEmpty() ? QVariant() : kind.header()->value(QStringLiteral("ID")), before);
+            return;
+        }
+        QCOMPARE(list->view()->model()->rowCount(), 1);
+        const QPoint at = list->view()->visualRect(list->view()->model()->index(0, 1)).center();
+        QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->view()->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(f.form->pageControl->currentWidget(), f.form->documentPage);
+        QCOMPARE(kind.header()->field(QStringLiteral("ID")).asInteger(), wanted);
+        QCOMPARE(kind.header()->field(QStringLiteral("UNVANI")).asString(), QStringLiteral("MEHMET"));
+    }
+
+    void newProductCanBeChosenAtOnce_data() { addKinds(); }
+    void newProductCanBeChosenAtOnce()
+    {
+        QFETCH(DocumentKind, kind);
+        f.addCustomer(QStringLiteral("AHMET"));
+        int flagWhileOpen = -1;
+        f.modal = [&](QDialog* dialog) {
+            auto* products = qobject_cast<TFrm_Stok_Karti*>(dialog);
+            if (!products)
+                return int(QDialog::Rejected);
+            flagWhileOpen = Stok_Karti_Cagiran;
+            products->cxButton1Click();
+            typeIntoListForm(products, QStringLiteral("STOK_ADI"), QStringLiteral("YENİ ÜRÜN"));
+            typeIntoListForm(products, QStringLiteral("BIRIM"), QStringLiteral("PAKET"));
+            products->cxButton3Click();
+            return int(QDialog::Accepted);
+        };
+        f.openForm(kind);
+        QVERIFY(f.form->addDocument());
+        QVERIFY(f.form->addLine());
+        f.form->actNewProduct->trigger();
+        QCOMPARE(f.modalWindows, QStringList { QStringLiteral("Frm_Stok_Karti") });
+        QCOMPARE(flagWhileOpen, 2);
+        QCOMPARE(Stok_Karti_Cagiran, 0);
+        f.chooseProduct(QStringLiteral("YENİ ÜRÜN"));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(kind.lines()->field(QStringLiteral("STOK_ADI")).asString(), QStringLiteral("YENİ ÜRÜN"));
+        QCOMPARE(kind.lines()->field(QStringLiteral("BIRIM")).asString(), QStringLiteral("PAKET"));
+    }
+
+    void newCustomerShowsAtOnce_data() { addKinds(); }
+    void newCustomerShowsAtOnce()
+    {
+        QFETCH(DocumentKind, kind);
+        f.addCustomer(QStringLiteral("AHMET"));
+        int flagWhileOpen = -1;
+        f.modal = [&](QDialog* dialog) {
+            auto* customers = qobject_cast<TFrm_Cari_Kart*>(dialog);
+            if (!customers)
+                return int(QDialog::Rejected);
+            flagWhileOpen = Cari_Kart_Cagiran;
+            customers->cxButton1Click();
+            typeIntoListForm(customers, QStringLiteral("UNVANI"), QStringLiteral("YENİ MÜŞTERİ"));
+            customers->cxButton3Click();
+            return int(QDialog::Accepted);
+        };
+        f.openForm(kind);
+        f.form->actNewCustomer->trigger();
+        QCOMPARE(f.modalWindows, QStringList { QStringLiteral("Frm_Cari_Kart") });
+        QCOMPARE(flagWhileOpen, 2);
+        QCOMPARE(Cari_Kart_Cagiran, 0);
+        DataGrid* list = f.form->customerList;
+        QStringList names;
+        for (int r = 0; r < list->view()->model()->rowCount(); ++r)
+            names << list->cellText(r, QStringLiteral("UNVANI"));
+        QCOMPARE(names, (QStringList { QStringLiteral("AHMET"), QStringLiteral("YENİ MÜŞTERİ") }));
+        QCOMPARE(list->footerText(QStringLiteral("UNVANI")), QStringLiteral("Kayıt: 2"));
+        QVERIFY(Frm_DataModule->Tbl_Cari_Left->locate(QStringLiteral("UNVANI"), QStringLiteral("YENİ MÜŞTERİ")));
+        QVERIFY(f.form->addDocument());
+        QCOMPARE(kind.header()->field(QStringLiteral("UNVANI")).asString(), QStringLiteral("YENİ MÜŞTERİ"));
+    }
+
+    void changedStandingListMakesTheNextDocument_data() { addKinds(); }
+    void changedStandingListMakesTheNextDocument()
+    {
+        QFETCH(DocumentKind, kind);
+        const int cay = f.addProduct(QStringLiteral("ÇAY"));
+        const int seker = f.addProduct(QStringLiteral("ŞEKER"));
+        f.addCustomer(QStringLiteral("AHMET"));
+        const int customer
+            = f.addCustomer(QStringLiteral("MEHMET"), { { cay, QStringLiteral("1"), QStringLiteral("3") } });
+        int flagWhileOpen = -1;
+        f.modal = [&](QDialog* dialog) {
+            auto* prices = qobject_cast<TFrm_Cari_Stok_Fiyat*>(dialog);
+            if (!prices)
+                return int(QDialog::Rejected);
+            flagWhileOpen = Cari_Stok_Fiyat_Cagiran;
+            prices->btnEkleClick();
+            DataSet* standing = Frm_DataModule->Tbl_Cari_Stok_Fiyat;
+            standing->setValue(QStringLiteral("STOK_KART_ID"), seker);
+            standing->setValue(QStringLiteral("MIKTAR"), QVariant::fromValue(Decimal(4, 0)));
+            standing->setValue(QStringLiteral("FIYAT"), QVariant::fromValue(Decimal(275, 1)));
+            prices->btnKaydetClick();
+            return int(QDialog::Accepted);
+        };
+        f.openForm(kind);
+        QVERIFY(f.selectCustomer(customer));
+        f.form->actCustomerPrices->trigger();
+        QCOMPARE(f.modalWindows, QStringList { QStringLiteral("Frm_Cari_Stok_Fiyat") });
+        QCOMPARE(flagWhileOpen, 0);
+        // The form left this form's data sets open and on the same customer.
+        QVERIFY(Frm_DataModule->Tbl_Cari_Left->isActive());
+        QVERIFY(Frm_DataModule->Tbl_Cari_Stok_Fiyat->isActive());
+        QCOMPARE(Frm_DataModule->Tbl_Cari_Left->field(QStringLiteral("ID")).asInteger(), customer);
+        QVERIFY(f.form->addDocument());
+        QCOMPARE(f.pending(linesSql(kind)),
+            (QStringList {
+                QStringLiteral("%1|ÇAY|1|3|3").arg(cay), QStringLiteral("%1|ŞEKER|4|27.5|110").arg(seker) }));
+    }
+
+    void badNumberInALineIsRefused_data()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        for (const DocumentKind& kind : { waybillKind(), invoiceKind() }) {
+            const char* name = kind.invoice ? "invoice" : "waybill";
+            QTest::addRow("%s, quantity", name) << kind << QStringLiteral("MIKTAR") << QStringLiteral("iki")
+                                                << QStringLiteral("Miktar için \"iki\" geçerli bir sayı değil.");
+            QTest::addRow("%s, price", name) << kind << QStringLiteral("BIRIM_FIYAT") << QStringLiteral("1,2,3")
+                                             << QStringLiteral("Birim Fiyat için \"1,2,3\" geçerli bir sayı değil.");
+            QTest::addRow("%s, grouping misplaced", name)
+                << kind << QStringLiteral("BIRIM_FIYAT") << QStringLiteral("3.5")
+                << QStringLiteral("Birim Fiyat için \"3.5\" geçerli bir sayı değil.");
+            QTest::addRow("%s, VAT rate", name) << kind << QStringLiteral("KDV_ORANI") << QStringLiteral("%18")
+                                                << QStringLiteral("Kdv % için \"%18\" geçerli bir sayı değil.");
+        }
+    }
+    void badNumberInALineIsRefused()
+    {
+        QFETCH(DocumentKind, kind);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        const int cay = f.addProduct(QStringLiteral("ÇAY"), QStringLiteral("18"));
+        f.addCustomer(QStringLiteral("AHMET"), { { cay, QStringLiteral("2"), QStringLiteral("10") } });
+        f.openForm(kind);
+        QVERIFY(f.form->addDocument());
+        const QVariant stored = kind.lines()->value(field);
+        f.typeIntoLineCell(field, text);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(f.messages.size(), 1);
+        QCOMPARE(f.messages[0].text, message);
+        QCOMPARE(f.messages[0].title, QStringLiteral("Uyarı"));
+        QCOMPARE(f.messages[0].icon, Icon::Warning);
+        QVERIFY(CellValues::sameValue(kind.lines()->value(field), stored));
+        // The cursor stays in the cell, which shows the stored value again.
+        QCOMPARE(f.form->lineGrid->currentField(), field);
+        QCOMPARE(qobject_cast<QLineEdit*>(f.form->lineGrid->currentEditor())->text().trimmed(),
+            f.form->lineGrid->cellText(0, field).trimmed());
+
+        // Still usable: a number is taken, and "İptal" takes everything back.
+        f.typeIntoLineCell(field, QStringLiteral("7"));
+        QCOMPARE(f.messages.size(), 1);
+        QCOMPARE(kind.lines()->field(field).asDecimal(), Decimal(7, 0));
+        QVERIFY(f.form->cancel());
+        QCOMPARE(f.pending(linesSql(kind)), QStringList());
+        QCOMPARE(f.pending(headersSql(kind)), QStringList());
+    }
+
+    void badHeaderInputIsRefused_data()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        for (const DocumentKind& kind : { waybillKind(), invoiceKind() }) {
+            const char* name = kind.invoice ? "invoice" : "waybill";
+            QTest::addRow("%s, no such day", name)
+                << kind << QStringLiteral("TARIH") << QStringLiteral("31.02.2024")
+                << QStringLiteral("Düzenleme Tarihi için \"31.02.2024\" geçerli bir tarih değil.");
+            QTest::addRow("%s, no such month", name)
+                << kind << QStringLiteral("TARIH") << QStringLiteral("12.13.2024")
+                << QStringLiteral("Düzenleme Tarihi için \"12.13.2024\" geçerli bir tarih değil.");
+            QTest::addRow("%s, no such time", name)
+                << kind << QStringLiteral("SAAT") << QStringLiteral("25:61")
+                << QStringLiteral("Düzenleme Saati için \"25:61\" geçerli bir saat değil.");
+            QTest::addRow("%s, number with a letter", name)
+                << kind << QStringLiteral("EVRAK_NO") << QStringLiteral("12a")
+                << QStringLiteral("SERİ NO için \"12a\" geçerli bir tam sayı değil.");
+        }
+    }
+    void badHeaderInputIsRefused()
+    {
+        QFETCH(DocumentKind, kind);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        f.addCustomer(QStringLiteral("AHMET"));
+        f.openForm(kind);
+        QVERIFY(f.form->addDocument());
+        DataSet* header = kind.header();
+        const QVariant stored = header->value(field);
+        QVERIFY(!stored.isNull());
+        auto* editor = qobject_cast<QLineEdit*>(f.form->headerGrid->editor(field));
+        QVERIFY(editor);
+        editor->setFocus(Qt::OtherFocusReason);
+        editor->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(f.messages.size(), 1);
+        QCOMPARE(f.messages[0].text, message);
+        QCOMPARE(f.messages[0].title, QStringLiteral("Uyarı"));
+        QVERIFY(CellValues::sameValue(header->value(field), stored));
+
+        // "Kaydet" still saves what is valid; nothing of the refused text reaches the database.
+        QVERIFY(f.form->save());
+        QCOMPARE(f.committed(QStringLiteral("SELECT COUNT(*) FROM %1").arg(kind.headerTable())),
+            QStringList { QStringLiteral("1") });
+    }
+
+    void emptiedDateMeansNoDate_data() { addKinds(); }
+    void emptiedDateMeansNoDate()
+    {
+        QFETCH(DocumentKind, kind);
+        f.addCustomer(QStringLiteral("AHMET"));
+        f.openForm(kind);
+        QVERIFY(f.form->addDocument());
+        auto* editor = qobject_cast<QLineEdit*>(f.form->headerGrid->editor(QStringLiteral("TARIH")));
+        editor->setFocus(Qt::OtherFocusReason);
+        editor->setText(QString());
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY(f.messages.isEmpty());
+        QVERIFY(kind.header()->field(QStringLiteral("TARIH")).isNull());
+        QVERIFY(f.form->save());
+        QCOMPARE(f.committed(QStringLiteral("SELECT TARIH FROM %1").arg(kind.headerTable())),
+            QStringList { QStringLiteral("<null>") });
+    }
+
+    void lockedCounterIsToldAndTakenBack_data() { addKinds(); }
+    void lockedCounterIsToldAndTakenBack()
+    {
+        QFETCH(DocumentKind, kind);
+        const int cay = f.addProduct(QStringLiteral("ÇAY"));
+        const int customer
+            = f.addCustomer(QStringLiteral("AHMET"), { { cay, QStringLiteral("2"), QStringLiteral("10") } });
+        const int stored = f.addStoredDocument(kind, customer, kind.newState(), { cay });
+        f.openForm(kind);
+        // Work pending before the failure: a line of the stored document changed.
+        f.typeIntoLineCell(QStringLiteral("MIKTAR"), QStringLiteral("9"));
+        QVERIFY(f.enterLineCell(QStringLiteral("BIRIM")));
+        const QString storedLine
+            = QStringLiteral("SELECT MIKTAR FROM %1 WHERE %2 = %3").arg(kind.lineTable(), kind.link()).arg(stored);
+        QCOMPARE(f.pending(storedLine), QStringList { QStringLiteral("9") });
+
+        // Another desktop is adding a document of the same kind and has not saved it yet.
+        Connection other;
+        other.open(f.path);
+        Transaction otherWork(&other);
+        Statement raise(&other, &otherWork);
+        raise.setSql(QStringLiteral("UPDATE TANIMLAR SET %1 = %1 + 1").arg(kind.counter()));
+        raise.execute();
+
+        QVERIFY(!f.form->addDocument());
+        QCOMPARE(f.messages.size(), 1);
+        QCOMPARE(f.messages[0].text,
+            QStringLiteral("Belge numarası sayacı, başka bir kullanıcının henüz kaydedilmemiş bir belgesi "
+                           "tarafından kullanılıyor. Yeni belge eklenmedi; o belge kaydedilince ya da iptal "
+                           "edilince yeniden deneyin."));
+        QCOMPARE(f.messages[0].icon, Icon::Error);
+        QCOMPARE(f.messages[0].title, QGuiApplication::applicationDisplayName());
+        // The addition took back its own writes, and only those: the number was not taken.
+        QCOMPARE(f.pending(headersSql(kind)).size(), 1);
+        QCOMPARE(kind.header()->recordCount(), 1);
+        QCOMPARE(kind.header()->field(QStringLiteral("ID")).asInteger(), stored);
+        QCOMPARE(Frm_DataModule->Tbl_Tanimlar->state(), DataSet::State::Browse);
+        QCOMPARE(counter(kind, false), 1);
+        QCOMPARE(f.pending(storedLine), QStringList { QStringLiteral("9") });
+
+        // Once the other desktop has saved, adding works and takes the next number.
+        otherWork.commitRetaining();
+        QVERIFY(f.form->addDocument());
+        QCOMPARE(kind.header()->field(QStringLiteral("EVRAK_NO")).asInteger(), 2);
+        QCOMPARE(counter(kind, false), 3);
+        // "İptal" undoes all that is pending: the new document and the changed line.
+        QVERIFY(f.form->cancel());
+        QCOMPARE(f.committed(headersSql(kind)).size(), 1);
+        QCOMPARE(f.committed(storedLine), QStringList { QStringLiteral("1") });
+        QCOMPARE(f.pending(storedLine), QStringList { QStringLiteral("1") });
+        QCOMPARE(counter(kind, true), 2);
+    }
+
+    void dataSetsOpenAndCloseInOrder_data()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<QStringList>("closed");
+        QTest::addColumn<QStringList>("leftOpen");
+        QTest::newRow("waybill") << waybillKind()
+                                 << QStringList { QStringLiteral("Tbl_Tanimlar"), QStringLiteral("Tbl_Cari_Left"),
+                                        QStringLiteral("Tbl_Cari_Stok_Fiyat"), QStringLiteral("Tbl_Irsaliye_Ust"),
+                                        QStringLiteral("Tbl_Irsaliye_Alt"), QStringLiteral("Tbl_Stok_Liste") }
+                                 << QStringList { QStringLiteral("Tbl_Tanimlar"), QStringLiteral("Tbl_Cari_Left"),
+                                        QStringLiteral("Tbl_Cari_Stok_Fiyat"), QStringLiteral("Tbl_Irsaliye_Ust"),
+                                        QStringLiteral("Tbl_Irsaliye_Alt"), QStringLiteral("Tbl_Stok_Liste") }
+                                 << QStringList();
+        // The invoice also reads the waybills of its current invoice.
+        QTest::newRow("invoice") << invoiceKind()
+                                 << QStringList { QStringLiteral("Tbl_Tanimlar"), QStringLiteral("Tbl_Cari_Left"),
+                                        QStringLiteral("Tbl_Stok_Liste"), QStringLiteral("Tbl_Cari_Stok_Fiyat"),
+                                        QStringLiteral("Tbl_Irsaliye_Ust_Ftr"), QStringLiteral("Tbl_Irsaliye_Alt_Ftr"),
+                                        QStringLiteral("Tbl_Fatura_Ust"), QStringLiteral("Tbl_Fatura_Alt"),
+                                        QStringLiteral("Tbl_Irsaliyeler") }
+                                 << QStringList { QStringLiteral("Tbl_Tanimlar"), QStringLiteral("Tbl_Cari_Left"),
+                                        QStringLiteral("Tbl_Cari_Stok_Fiyat"), QStringLiteral("Tbl_Irsaliyeler"),
+                                        QStringLiteral("Tbl_Stok_Liste"), QStringLiteral("Tbl_Fatura_Ust"),
+                                        QStringLiteral("Tbl_Fatura_Alt") }
+                                 << QStringList { QStringLiteral("Tbl_Irsaliye_Ust_Ftr"),
+                                        QStringLiteral("Tbl_Irsaliye_Alt_Ftr") };
+    }
+    void dataSetsOpenAndCloseInOrder()
+    {
+        QFETCH(DocumentKind, kind);
+        QFETCH(QStringList, opened);
+        QFETCH(QStringList, closed);
+        QFETCH(QStringList, leftOpen);
+        // A current document, so that closing its data set is a change of document.
+        f.addStoredDocument(kind, f.addCustomer(QStringLiteral("AHMET")), kind.newState());
+        QStringList openings, closings;
+        for (DataSet* ds : Frm_DataModule->dataSets())
+            connect(ds, &DataSet::stateChanged, this, [ds, &openings, &closings, active = false]() mutable {
+                if (ds->isActive() == active)
+                    return;
+                active = ds->isActive();
+                (active ? openings : closings) << ds->objectName();
+            });
+        f.openForm(kind);
+        QCOMPARE(openings, opened);
+        QVERIFY(Frm_DataModule->Transaction->isActive());
+        QVERIFY(closings.isEmpty());
+        openings.clear();
+        QVERIFY(f.form->cancel());
+        QCOMPARE(closings, closed);
+        QCOMPARE(openings, QStringList());
+        for (const QString& name : leftOpen)
+            QVERIFY2(Frm_DataModule->findChild<DataSet*>(name)->isActive(), qPrintable(name));
+        for (const QString& name : closed)
+            QVERIFY2(!Frm_DataModule->findChild<DataSet*>(name)->isActive(), qPrintable(name));
+        for (DataSet* ds : Frm_DataModule->dataSets())
+            disconnect(ds, nullptr, this, nullptr);
+    }
+
+    void onlyItsOwnCommandsCloseTheForm_data() { addKinds(); }
+    void onlyItsOwnCommandsCloseTheForm()
+    {
+        QFETCH(DocumentKind, kind);
+        f.addCustomer(QStringLiteral("AHMET"));
+        f.openForm(kind);
+        const Qt::WindowFlags flags = f.form->windowFlags();
+        QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint | Qt::WindowSystemMenuHint)));
+        QTest::keyClick(f.form.get(), Qt::Key_Escape);
+        f.form->reject();
+        QVERIFY(f.form->isVisible());
+        QVERIFY(!f.form->isFinished());
+
+        // Torn down without "Kaydet" or "İptal", the form still leaves the lists unfiltered and
+        // its data sets closed; what it wrote stays pending.
+        QVERIFY(f.form->addDocument());
+        f.form->customerList->filterEditor(QStringLiteral("UNVANI"))->setText(QStringLiteral("AH"));
+        QVERIFY(Frm_DataModule->Tbl_Cari_Left->isFiltered());
+        f.form.reset();
+        QCOMPARE(kind.invoice ? static_cast<QObject*>(Frm_Fatura_Giris) : static_cast<QObject*>(Frm_Irsaliye_Giris),
+            nullptr);
+        QVERIFY(!Frm_DataModule->Tbl_Cari_Left->isFiltered());
+        QVERIFY(!Frm_DataModule->Tbl_Cari_Left->isActive());
+        QVERIFY(!kind.header()->isActive());
+        QCOMPARE(f.pending(headersSql(kind)).size(), 1);
+    }
+};
+
+QTEST_MAIN(TestDocumentForms)
+#include "test_document_forms.moc"

@@ -1,0 +1,343 @@
+#include "document_fixture.h"
+
+#include "record_navigator.h"
+#include "vertical_grid.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+// The waybill form's own parts: its layout and texts, its opener, the lock of an invoiced
+// waybill, the list of issued waybills, and a new waybill written with the keyboard alone.
+class TestIrsaliyeGiris : public QObject {
+    Q_OBJECT
+
+private:
+    DocumentFixture f;
+
+    TFrm_Irsaliye_Giris* form() const { return static_cast<TFrm_Irsaliye_Giris*>(f.form.get()); }
+
+    static QStringList visibleCaptions(DataGrid* grid)
+    {
+        QStringList out;
+        for (int i = 0; i < grid->columnCount(); ++i)
+            if (grid->column(i).visible)
+                out << grid->view()->model()->headerData(i, Qt::Horizontal).toString();
+        return out;
+    }
+
+    static QStringList rowCaptions(VerticalGrid* grid)
+    {
+        QStringList out;
+        for (int i = 0; i < grid->rowCount(); ++i)
+            out << grid->row(i).caption;
+        return out;
+    }
+
+private Q_SLOTS:
+    void init() { f.setUp(); }
+    void cleanup() { f.tearDown(); }
+
+    void layoutAndTexts()
+    {
+        const int cay = f.addProduct(QStringLiteral("ÇAY"));
+        f.addCustomer(QStringLiteral("AHMET"), { { cay, QStringLiteral("1"), QStringLiteral("4") } });
+        f.addCustomer(QStringLiteral("MEHMET"));
+        // A filter left by another form goes when this one shows.
+        Frm_DataModule->Tbl_Cari_Left->setFilter({ { QStringLiteral("UNVANI"), QStringLiteral("X") } });
+        f.openForm(waybillKind());
+        TFrm_Irsaliye_Giris* w = form();
+        QCOMPARE(Frm_Irsaliye_Giris, w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("İrsaliye Kayıt Giriş"));
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+        QCOMPARE(w->cxPageControl1->objectName(), QStringLiteral("cxPageControl1"));
+        QStringList pages;
+        for (int i = 0; i < w->cxPageControl1->count(); ++i)
+            pages << w->cxPageControl1->tabText(i) + u'/' + w->cxPageControl1->widget(i)->objectName();
+        QCOMPARE(pages,
+            (QStringList { QStringLiteral("Müşteri Listesi/cxTabSheet1"),
+                QStringLiteral("İrsaliye Bilgi Girişi/cxTabSheet2"),
+                QStringLiteral("Kesilen İrsaliyeler/cxTabSheet3") }));
+        QCOMPARE(w->cxPageControl1->currentWidget(), w->cxTabSheet1);
+
+        // The customer page.
+        QVERIFY(!Frm_DataModule->Tbl_Cari_Left->isFiltered());
+        QCOMPARE(w->cxGrid1DBTableView1->view()->objectName(), QStringLiteral("cxGrid1DBTableView1"));
+        QCOMPARE(w->cxGrid1DBTableView1->model(), Frm_DataModule->Ds_Cari_Left);
+        QCOMPARE(visibleCaptions(w->cxGrid1DBTableView1),
+            (QStringList { QStringLiteral("Müşteri Ünvanı"), QStringLiteral("Servis") }));
+        QVERIFY(w->cxGrid1DBTableView1->isRowSelect());
+        QCOMPARE(w->cxGrid1DBTableView1->filterPrompt(), QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
+        QCOMPARE(w->cxGrid1DBTableView1->footerText(QStringLiteral("UNVANI")), QStringLiteral("Kayıt: 2"));
+        QCOMPARE(w->lblBaslik->text(), QStringLiteral("İrsaliye Bölümü : "));
+        QVERIFY(w->lblBaslik->font().bold());
+        QCOMPARE(w->lblYardim1->text(),
+            QStringLiteral("Yeni irsaliye kesmek için öncelikle bir müşteri şeçiniz.\n"
+                           "\"İrsaliye Ekle\" butonuna tıklayın. Daha önceden\n"
+                           "tanımlanan ürünler ve fiyat miktar bilgileri otomatik gelecek."));
+        QCOMPARE(w->lblYardim2->text(),
+            QStringLiteral("Müşteriye ait ürün ve fiyat miktar bilgilerini değiştirmek\n"
+                           "veya yeni ürün eklemek için \"Tanımlar\" daha sonra\n"
+                           "\"Müşteri Fiyat Değiştir\" butonuna tıklayın."));
+        QCOMPARE(w->cxButton5->text(), QStringLiteral("İrsaliye Ekle"));
+        QCOMPARE(w->cxButton5->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QVERIFY(w->cxButton5->geometry().bottom() < w->cxButton11->geometry().top());
+        QCOMPARE(w->cxButton11->text(), QStringLiteral("Tanımlar"));
+        QCOMPARE(w->cxButton11->menu(), w->pm_tanim);
+        QCOMPARE(w->cxButton7->menu(), w->pm_tanim);
+        QStringList entries;
+        for (QAction* a : w->pm_tanim->actions())
+            entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(entries,
+            (QStringList { QStringLiteral("Yeni Müşteri "), QStringLiteral("Yeni Ürün"), QStringLiteral("-"),
+                QStringLiteral("Müşteri Fiyat") }));
+
+        // The document page.
+        QCOMPARE(w->cxDBVerticalGrid2->objectName(), QStringLiteral("cxDBVerticalGrid2"));
+        QCOMPARE(w->cxDBVerticalGrid2->dataSet(), Frm_DataModule->Tbl_Irsaliye_Ust);
+        QCOMPARE(rowCaptions(w->cxDBVerticalGrid2),
+            (QStringList { QStringLiteral("İZLEME"), QStringLiteral("SERİ"), QStringLiteral("SERİ NO"),
+                QStringLiteral("Düzenleme Tarihi"), QStringLiteral("Düzenleme Saati"),
+                QStringLiteral("Müşteri Adı/Ünvanı"), QStringLiteral("Plaka"), QStringLiteral("Özel Kod") }));
+        QCOMPARE(w->cxDBVerticalGrid2->editor(QStringLiteral("FATURA_IRSALIYE"))->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(w->cxDBVerticalGrid2->editor(QStringLiteral("UNVANI"))->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(w->cxDBNavigator1->dataSet(), Frm_DataModule->Tbl_Irsaliye_Ust);
+        QCOMPARE(w->cxGrid2DBBandedTableView1->model(), Frm_DataModule->DS_Irsaliye_Alt);
+        QCOMPARE(visibleCaptions(w->cxGrid2DBBandedTableView1),
+            (QStringList { QStringLiteral("Ürün Adı"), QStringLiteral("Miktar"), QStringLiteral("Birim"),
+                QStringLiteral("Birim Fiyat"), QStringLiteral("Kdv %"), QStringLiteral("Tutar") }));
+        const DataGrid::Column& amount
+            = w->cxGrid2DBBandedTableView1->column(w->cxGrid2DBBandedTableView1->columnIndex(QStringLiteral("TUTAR")));
+        QVERIFY(amount.readOnly && !amount.focusable);
+        QCOMPARE(amount.displayFormat, QStringLiteral(",0.00 ;-,0.00 "));
+        QVERIFY(!w->cxGrid2DBBandedTableView1->isFilterRowVisible());
+        QVERIFY(w->cxGrid2DBBandedTableView1->isFooterVisible());
+        for (const auto& [button, text] :
+            { std::pair { static_cast<QAbstractButton*>(w->cxButton6), QStringLiteral("İrsaliye Sil") },
+                std::pair { static_cast<QAbstractButton*>(w->cxButton9), QStringLiteral("İrsaliye Tasarla") },
+                std::pair { static_cast<QAbstractButton*>(w->cxButton10), QStringLiteral("İrsaliye Yazdır") },
+                std::pair { static_cast<QAbstractButton*>(w->cxButton1), QStringLiteral("Satır Ekle") },
+                std::pair { static_cast<QAbstractButton*>(w->cxButton2), QStringLiteral("Satır Sil") },
+                std::pair { static_cast<QAbstractButton*>(w->cxButton7), QStringLiteral("Tanımlar") },
+                std::pair { static_cast<QAbstractButton*>(w->cxButton8), QStringLiteral("İrsaliye İncele") },
+                std::pair { static_cast<QAbstractButton*>(w->cxButton12), QStringLiteral("Excel'e Aktar") },
+                std::pair { static_cast<QAbstractButton*>(w->cxButton4), QStringLiteral("Kaydet") },
+                std::pair { static_cast<QAbstractButton*>(w->cxButton3), QStringLiteral("İptal") } })
+            QCOMPARE(button->text(), text);
+        // "Kaydet" and "İptal" at the bottom right, under the pages.
+        QVERIFY(w->cxButton3->geometry().left() > w->cxButton4->geometry().right());
+        QVERIFY(w->cxButton4->geometry().top() > w->cxPageControl1->geometry().bottom());
+        QVERIFY(w->cxButton3->geometry().right() > w->width() * 3 / 4);
+
+        // The issued list.
+        QCOMPARE(visibleCaptions(w->cxGridDBTableView1),
+            (QStringList { QStringLiteral("İ/F"), QStringLiteral("Seri"), QStringLiteral("Sıra No"),
+                QStringLiteral("Tarih"), QStringLiteral("Cari Ünvanı"), QStringLiteral("Vergi Dairesi"),
+                QStringLiteral("Vergi No") }));
+        QVERIFY(!w->cxGridDBTableView1->isGroupBoxVisible());
+        QVERIFY(w->cxGridDBTableView1->isFooterVisible());
+        QVERIFY(w->cxGridDBTableView1->isRowSelect());
+
+        // A new waybill: the state shown by its description, the drop-down of 15 rows.
+        QVERIFY(w->addDocument());
+        QCOMPARE(
+            qobject_cast<QComboBox*>(w->cxDBVerticalGrid2->editor(QStringLiteral("FATURA_IRSALIYE")))->currentText(),
+            QStringLiteral("İrsaliye"));
+        auto* products = qobject_cast<QComboBox*>(w->cxGrid2DBBandedTableView1->currentEditor());
+        QVERIFY(products);
+        QCOMPARE(products->maxVisibleItems(), 15);
+    }
+
+    void openerShowsTheFormCentredAndFreesIt()
+    {
+        QWidget mainWindow;
+        mainWindow.setGeometry(100, 80, 1300, 900);
+        mainWindow.show();
+        TFrm_Irsaliye_Giris* seen = nullptr;
+        QPoint centre;
+        f.modal = [&](QDialog* dialog) {
+            seen = Frm_Irsaliye_Giris;
+            centre = dialog->frameGeometry().center();
+            return int(QDialog::Rejected);
+        };
+        TFrm_Irsaliye_Giris::open(&mainWindow);
+        QVERIFY(seen);
+        QVERIFY((centre - mainWindow.frameGeometry().center()).manhattanLength() <= 2);
+        QCOMPARE(Frm_Irsaliye_Giris, nullptr);
+        QVERIFY(!Frm_DataModule->Tbl_Irsaliye_Ust->isActive());
+    }
+
+    void invoicedWaybillIsLocked_data()
+    {
+        QTest::addColumn<QString>("state"); // as written in SQL
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("open") << QStringLiteral("'I'") << false;
+        QTest::newRow("invoiced") << QStringLiteral("'F'") << true;
+        QTest::newRow("no state") << QStringLiteral("NULL") << false;
+        QTest::newRow("empty state") << QStringLiteral("''") << false;
+    }
+    void invoicedWaybillIsLocked()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, locked);
+        const int product = f.addProduct(QStringLiteral("ÇAY"));
+        const int customer = f.addCustomer(QStringLiteral("AHMET"));
+        const int first = f.addStoredDocument(waybillKind(), customer, QStringLiteral("I"), { product });
+        const int tested = f.addStoredDocument(waybillKind(), customer, QStringLiteral("I"), { product });
+        f.addStoredDocument(waybillKind(), customer, QStringLiteral("F"), { product });
+        f.exec(QStringLiteral("UPDATE IRSALIYE_UST SET FATURA_IRSALIYE = %1 WHERE ID = :ID").arg(state),
+            { { QStringLiteral("ID"), tested } });
+        f.commit();
+        f.openForm(waybillKind());
+        TFrm_Irsaliye_Giris* w = form();
+        DataSet* header = Frm_DataModule->Tbl_Irsaliye_Ust;
+        QCOMPARE(header->field(QStringLiteral("ID")).asInteger(), first);
+
+        auto check = [&](bool expected) {
+            QCOMPARE(w->isLocked(), expected);
+            for (QWidget* control :
+                { static_cast<QWidget*>(w->cxDBVerticalGrid2), static_cast<QWidget*>(w->cxGrid2DBBandedTableView1),
+                    static_cast<QWidget*>(w->cxButton6), static_cast<QWidget*>(w->cxButton1),
+                    static_cast<QWidget*>(w->cxButton2), static_cast<QWidget*>(w->cxButton4) })
+                QCOMPARE(control->isEnabled(), !expected);
+            for (QWidget* control : { static_cast<QWidget*>(w->cxDBNavigator1), static_cast<QWidget*>(w->cxButton3),
+                     static_cast<QWidget*>(w->cxButton7), static_cast<QWidget*>(w->cxButton11) })
+                QVERIFY(control->isEnabled());
+        };
+        check(false);
+        w->cxDBNavigator1->next();
+        QCOMPARE(header->field(QStringLiteral("ID")).asInteger(), tested);
+        check(locked);
+        QCOMPARE(w->addLine(), !locked);
+        w->cxDBNavigator1->next();
+        check(true);
+        QVERIFY(!w->addLine());
+        QVERIFY(!w->deleteLine());
+        QVERIFY(f.messages.isEmpty());
+        w->cxDBNavigator1->first();
+        check(false);
+    }
+
+    void issuedListShowsEveryWaybill()
+    {
+        const int ahmet = f.addCustomer(QStringLiteral("AHMET"));
+        const int mehmet = f.addCustomer(QStringLiteral("MEHMET"));
+        // Stored out of the order of their IDs.
+        for (const auto& [id, customer, state] :
+            { std::tuple { 30, ahmet, "F" }, std::tuple { 10, mehmet, "I" }, std::tuple { 20, ahmet, "I" } }) {
+            f.exec(QStringLiteral("INSERT INTO IRSALIYE_UST (ID, CARI_KART_ID, FATURA_IRSALIYE) VALUES (:ID, :C, :S)"),
+                { { QStringLiteral("ID"), id }, { QStringLiteral("C"), customer },
+                    { QStringLiteral("S"), QString::fromLatin1(state) } });
+        }
+        f.exec(QStringLiteral("ALTER SEQUENCE GEN_IRSALIYE_UST_ID RESTART WITH 40"));
+        f.commit();
+        f.openForm(waybillKind());
+        TFrm_Irsaliye_Giris* w = form();
+        QVERIFY(f.selectCustomer(mehmet));
+        QVERIFY(w->addDocument());
+
+        w->cxPageControl1->setCurrentWidget(w->cxTabSheet3);
+        DataGrid* list = w->cxGridDBTableView1;
+        QCOMPARE(Frm_DataModule->Tbl_Rapor->selectSql(), QStringLiteral("select * from IRSALIYE_UST"));
+        QStringList rows;
+        for (int r = 0; r < list->view()->model()->rowCount(); ++r)
+            rows << list->cellText(r, QStringLiteral("ID")) + u'|'
+                    + list->cellText(r, QStringLiteral("FATURA_IRSALIYE")) + u'|'
+                    + list->cellText(r, QStringLiteral("UNVANI"));
+        // The new, unsaved waybill shows too.
+        QCOMPARE(rows,
+            (QStringList { QStringLiteral("10|I|MEHMET"), QStringLiteral("20|I|AHMET"), QStringLiteral("30|F|AHMET"),
+                QStringLiteral("41|I|MEHMET") }));
+
+        // Shown again, the list is read again and unfiltered.
+        list->filterEditor(QStringLiteral("UNVANI"))->setText(QStringLiteral("AH"));
+        QCOMPARE(list->view()->model()->rowCount(), 2);
+        w->cxPageControl1->setCurrentWidget(w->cxTabSheet1);
+        QVERIFY(w->addDocument());
+        w->cxPageControl1->setCurrentWidget(w->cxTabSheet3);
+        QCOMPARE(list->filterEditor(QStringLiteral("UNVANI"))->text(), QString());
+        QCOMPARE(list->view()->model()->rowCount(), 5);
+
+        // "İrsaliye İncele" opens the current row's waybill, locked when it is invoiced.
+        QVERIFY(Frm_DataModule->Tbl_Rapor->locate(QStringLiteral("ID"), 30));
+        w->cxButton8Click();
+        QCOMPARE(w->cxPageControl1->currentWidget(), w->cxTabSheet2);
+        QCOMPARE(Frm_DataModule->Tbl_Irsaliye_Ust->field(QStringLiteral("ID")).asInteger(), 30);
+        QVERIFY(w->isLocked());
+    }
+
+    void newWaybillWithTheKeyboardAlone()
+    {
+        const int cay = f.addProduct(QStringLiteral("ÇAY"), QStringLiteral("8"), QStringLiteral("5"));
+        const int seker = f.addProduct(QStringLiteral("ŞEKER"), QStringLiteral("1"), QStringLiteral("30"));
+        f.addCustomer(QStringLiteral("AHMET"));
+        const int mehmet = f.addCustomer(QStringLiteral("MEHMET"),
+            { { cay, QStringLiteral("10"), QStringLiteral("4") },
+                { seker, QStringLiteral("1"), QStringLiteral("25") } });
+        f.openForm(waybillKind());
+        TFrm_Irsaliye_Giris* w = form();
+        auto focus = [] { return QApplication::focusWidget(); };
+        QCOMPARE(focus(), w->cxGrid1DBTableView1->view());
+
+        // The customer with the arrow keys, on to "İrsaliye Ekle", and press it.
+        QTest::keyClick(focus(), Qt::Key_Down);
+        QCOMPARE(Frm_DataModule->Tbl_Cari_Left->field(QStringLiteral("ID")).asInteger(), mehmet);
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        QCOMPARE(focus(), w->cxButton5);
+        QTest::keyClick(focus(), Qt::Key_Space);
+        QCOMPARE(w->cxPageControl1->currentWidget(), w->cxTabSheet2);
+        QCOMPARE(Frm_DataModule->Tbl_Irsaliye_Alt->recordCount(), 2);
+        QVERIFY(qobject_cast<QComboBox*>(focus()));
+
+        // From the product to the quantity, a new quantity, and on through the line.
+        QTest::keyClick(focus(), Qt::Key_Return);
+        QCOMPARE(w->cxGrid2DBBandedTableView1->currentField(), QStringLiteral("MIKTAR"));
+        QTest::keyClick(focus(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focus(), QStringLiteral("3"));
+        QTest::keyClick(focus(), Qt::Key_Return);
+        QCOMPARE(w->cxGrid2DBBandedTableView1->currentField(), QStringLiteral("BIRIM"));
+        // Starting on the next cell wrote the line: its amount is the database's.
+        QCOMPARE(Frm_DataModule->Tbl_Irsaliye_Alt->field(QStringLiteral("TUTAR")).asDecimal(), Decimal(75, 0));
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        QCOMPARE(w->cxGrid2DBBandedTableView1->currentField(), QStringLiteral("BIRIM_FIYAT"));
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        QCOMPARE(w->cxGrid2DBBandedTableView1->currentField(), QStringLiteral("KDV_ORANI"));
+        // The last cell of the last line: Tab goes on to "Kaydet", which Space presses.
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        QCOMPARE(focus(), w->cxButton4);
+        QTest::keyClick(focus(), Qt::Key_Space);
+        QVERIFY(w->isFinished());
+
+        QCOMPARE(f.committed(QStringLiteral("SELECT CARI_KART_ID, FATURA_IRSALIYE, GENEL_TOPLAM FROM IRSALIYE_UST")),
+            QStringList { QStringLiteral("%1|I|118.95").arg(mehmet) });
+        QCOMPARE(f.committed(QStringLiteral("SELECT STOK_KART_ID, MIKTAR, BIRIM_FIYAT FROM IRSALIYE_ALT ORDER BY ID")),
+            (QStringList { QStringLiteral("%1|10|4").arg(cay), QStringLiteral("%1|3|25").arg(seker) }));
+        QCOMPARE(f.committed(QStringLiteral("SELECT IRSALIYE_NO FROM TANIMLAR")), QStringList { QStringLiteral("2") });
+    }
+
+    void tabFromTheLastCellStaysWhenTheTextIsRefused()
+    {
+        const int cay = f.addProduct(QStringLiteral("ÇAY"));
+        f.addCustomer(QStringLiteral("AHMET"), { { cay, QStringLiteral("1"), QStringLiteral("4") } });
+        f.openForm(waybillKind());
+        TFrm_Irsaliye_Giris* w = form();
+        QVERIFY(w->addDocument());
+        auto* editor = qobject_cast<QLineEdit*>(f.enterLineCell(QStringLiteral("KDV_ORANI")));
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("on"));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCOMPARE(f.messages.size(), 1);
+        QCOMPARE(f.messages[0].text, QStringLiteral("Kdv % için \"on\" geçerli bir sayı değil."));
+        QVERIFY(w->cxGrid2DBBandedTableView1->view()->isAncestorOf(QApplication::focusWidget()));
+        // Shift+Tab from the first cell of the first line goes back to the strip above.
+        QVERIFY(f.enterLineCell(QStringLiteral("STOK_KART_ID")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), w->cxButton7);
+    }
+};
+
+QTEST_MAIN(TestIrsaliyeGiris)
+#include "test_irsaliye_giris.moc"
