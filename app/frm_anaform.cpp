@@ -12,11 +12,13 @@
 #include "frm_cari_kart.h"
 #include "frm_cari_stok_fiyat.h"
 #include "frm_datamodule.h"
+#include "frm_fatura_giris.h"
 #include "frm_firma_tanimlari.h"
 #include "frm_kullanici.h"
 #include "frm_stok_karti.h"
 #include "frm_tanimlar.h"
 #include "frm_hakkinda.h"
+#include "frm_irsaliye_giris.h"
 #include "maker_info.h"
 #include "message_service.h"
 #include "pictures.h"
@@ -150,9 +152,6 @@ void TFRMANAFORM::buildToolbar()
     bar->addWidget(spacer);
     bar->addAction(makeAction(Cikis, QStringLiteral("Programdan Çıkış"), QStringLiteral("Çıkış")));
 
-    // Windows that have not been built yet are not offered.
-    for (int n : {Irsaliye, Fatura})
-        m_actions[n]->setEnabled(false);
 }
 
 void TFRMANAFORM::buildClient()
@@ -319,6 +318,8 @@ void TFRMANAFORM::runCommand(int number)
     if (!a || !a->isEnabled())
         return;
     switch (number) {
+    case Irsaliye: TFrm_Irsaliye_Giris::open(this); break;
+    case Fatura: TFrm_Fatura_Giris::open(this); break;
     case Musteriler: TFrm_Cari_Kart::open(this); break;
     case Urunler: TFrm_Stok_Karti::open(this); break;
     case MusteriFiyat:

@@ -118,14 +118,15 @@ private Q_SLOTS:
         QVERIFY(a);
         QCOMPARE(a->text(), text);
         QCOMPARE(a->toolTip(), text);
-        // Windows not built yet are not offered at all.
-        QCOMPARE(a->isEnabled(), command >= 2);
+        QVERIFY(a->isEnabled());
     }
 
     void commandsOpenTheirWindows_data()
     {
         QTest::addColumn<QString>("node");
         QTest::addColumn<QString>("window");
+        QTest::newRow("İrsaliye") << "İrsaliye" << "Frm_Irsaliye_Giris";
+        QTest::newRow("Fatura") << "Fatura" << "Frm_Fatura_Giris";
         QTest::newRow("Müşteriler") << "Müşteriler" << "Frm_Cari_Kart";
         QTest::newRow("Ürünler") << "Ürünler" << "Frm_Stok_Karti";
         QTest::newRow("Müşteri Fiyat") << "Müşteri Fiyat" << "Frm_Cari_Stok_Fiyat";
@@ -191,7 +192,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("root") << "Korvan Fatura ve İrsaliye 6.0.3";
         QTest::newRow("Tanımlar") << "Tanımlar";
-        QTest::newRow("a window not built yet") << "İrsaliye";
     }
     void nodesWithoutACommandRunNothing()
     {
