@@ -8,6 +8,8 @@
 #include "modal_runner.h"
 #include "record_navigator.h"
 #include "vertical_grid.h"
+#include "waybill_invoicing.h"
+#include "error_display.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -19,7 +21,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 TFrm_Fatura_Giris* Frm_Fatura_Giris = nullptr;
 
@@ -128,9 +133,6 @@ TFrm_Fatura_Giris::TFrm_Fatura_Giris(QWidget* parent)
     auto* strip = new QHBoxLayout;
     cxButton8 = makeButton(QStringLiteral("cxButton8"), QStringLiteral("Seçili İrsaliyeyi Faturalandır"));
     cxButton9 = makeButton(QStringLiteral("cxButton9"), QStringLiteral("Tümünü Faturalandır"));
-    // Invoicing waybills comes with its own commands.
-    cxButton8->setEnabled(false);
-    cxButton9->setEnabled(false);
     for (QWidget* w :
         { static_cast<QWidget*>(cxButton8), static_cast<QWidget*>(cxButton9), static_cast<QWidget*>(cxButton6) }) {
         w->setParent(right);
@@ -266,6 +268,8 @@ TFrm_Fatura_Giris::TFrm_Fatura_Giris(QWidget* parent)
     connect(cxButton13, &QPushButton::clicked, this, &TFrm_Fatura_Giris::cxButton13Click);
     connect(cxButton4, &QPushButton::clicked, this, &TFrm_Fatura_Giris::cxButton4Click);
     connect(cxButton3, &QPushButton::clicked, this, &TFrm_Fatura_Giris::cxButton3Click);
+    connect(cxButton8, &QPushButton::clicked, this, [this] { cxButton8Click(); });
+    connect(cxButton9, &QPushButton::clicked, this, [this] { cxButton9Click(); });
     connect(cxButton66, &QPushButton::clicked, this, &TFrm_Fatura_Giris::cxButton66Click);
     connect(cxButton15, &QPushButton::clicked, this, &TFrm_Fatura_Giris::cxButton15Click);
     connect(cxButton1, &QPushButton::clicked, this, &TFrm_Fatura_Giris::cxButton1Click);
@@ -406,4 +410,53 @@ void TFrm_Fatura_Giris::cxGrid1DBTableView1FocusedRecordChanged()
     // The open waybills follow the new customer; a filter set for the old one goes.
     if (cxGridDBBandedTableView1->dataSet()->isFiltered())
         cxGridDBBandedTableView1->clearFilter();
+}
+
+bool TFrm_Fatura_Giris::cxButton8Click()
+{
+    return invoiceWaybills(false);
+}
+
+bool TFrm_Fatura_Giris::cxButton9Click()
+{
+    return invoiceWaybills(true);
+}
+
+bool TFrm_Fatura_Giris::invoiceWaybills(bool all)
+{
+    TFrm_DataModule* dm = Frm_DataModule;
+    DataSet* waybills = dm->Tbl_Irsaliye_Ust_Ftr;
+    DataSet* waybillLines = dm->Tbl_Irsaliye_Alt_Ftr;
+    if (!waybills->isActive() || waybills->recordCount() < 1)
+        return false;
+    try {
+        WaybillInvoicing invoicing;
+        invoicing.begin(dm->Tbl_Cari_Left->value(QStringLiteral("ID")));
+        invoicing.raiseCounter(false);
+        const int idColumn = waybills->fieldIndex(QStringLiteral("ID"));
+        std::vector<std::pair<int, int>> order; // waybill ID, row
+        if (all) {
+            // Definite: the first waybill decides a merged line's unit and price.
+            for (int r = 0; r < waybills->recordCount(); ++r)
+                order.emplace_back(waybills->value(r, idColumn).toInt(), r);
+            std::sort(order.begin(), order.end());
+        } else {
+            order.emplace_back(waybills->value(QStringLiteral("ID")).toInt(), waybills->recNo());
+        }
+        for (const auto& [id, row] : order) {
+            waybills->setRecNo(row);
+            invoicing.markWaybill(id, waybills->field(QStringLiteral("EVRAK_NO")).asString());
+            waybillLines->open();
+            invoicing.takeLines(waybillLines, all);
+        }
+        invoicing.finish();
+        waybills->fullRefresh();
+        dm->Tbl_Fatura_Ust->refresh();
+        dm->Tbl_Fatura_Alt->fullRefresh();
+    } catch (const std::exception& e) {
+        ErrorDisplay::show(this, e);
+        return false;
+    }
+    cxPageControl2->setCurrentWidget(cxTabSheet4);
+    return true;
 }

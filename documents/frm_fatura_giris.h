@@ -36,6 +36,12 @@ public:
     void cxTabSheet1Show();
     void cxTabSheet2Show();
     void cxGrid1DBTableView1FocusedRecordChanged();
+    // "Seçili İrsaliyeyi Faturalandır": one invoice from the selected open waybill, a line
+    // per waybill line. "Tümünü Faturalandır": one invoice from all open waybills of the
+    // customer, in ID order, lines of the same product merged. Each returns whether an
+    // invoice was made.
+    bool cxButton8Click();
+    bool cxButton9Click();
 
     // The statement of "Fatura Ürün Listesi".
     static QString productListSql();
@@ -75,6 +81,10 @@ public:
 
 protected:
     void formShow() override;
+
+private:
+    bool invoiceWaybills(bool all);
+
     void documentChanged(const QVariant& id) override;
 };
 

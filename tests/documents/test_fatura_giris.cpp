@@ -89,9 +89,8 @@ private Q_SLOTS:
         QCOMPARE(w->cxButton5->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         QCOMPARE(w->cxButton8->text(), QStringLiteral("Seçili İrsaliyeyi Faturalandır"));
         QCOMPARE(w->cxButton9->text(), QStringLiteral("Tümünü Faturalandır"));
-        // The invoicing of waybills comes with its own commands.
-        QVERIFY(!w->cxButton8->isEnabled());
-        QVERIFY(!w->cxButton9->isEnabled());
+        QVERIFY(w->cxButton8->isEnabled());
+        QVERIFY(w->cxButton9->isEnabled());
         QCOMPARE(w->cxButton6->menu(), w->pm_tanim);
         QCOMPARE(w->cxButton16->menu(), w->pm_tanim);
         QCOMPARE(w->pm_tanim->actions().value(0)->text(), QStringLiteral("Yeni Müşteri"));
