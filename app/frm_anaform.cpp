@@ -2,6 +2,9 @@
 
 #include "caps_lock.h"
 #include "clickable_label.h"
+#include "company_tables.h"
+#include "fatura_giris_cagiran.h"
+#include "waybill_invoicing.h"
 #include "connection.h"
 #include "dataset.h"
 #include "data_grid.h"
@@ -30,6 +33,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolBar>
@@ -59,6 +63,58 @@ TFRMANAFORM::TFRMANAFORM(QWidget* parent)
     Tbl_Rapor1->setTransaction(Frm_DataModule->Transaction);
     Ds_Rapor1 = new DataSetModel(Tbl_Rapor1, this);
     Ds_Rapor1->setObjectName(QStringLiteral("Ds_Rapor1"));
+    const QString waybillSelect = QStringLiteral("select * from irsaliye_ust");
+    {
+        const auto m = CompanyTables::modifySql(QStringLiteral("IRSALIYE_UST"),
+                                                CompanyTables::columns(QStringLiteral("IRSALIYE_UST")), waybillSelect);
+        Tbl_Rapor1->setRefreshSql(m.refresh);
+        Tbl_Rapor1->setInsertSql(m.insert);
+        Tbl_Rapor1->setUpdateSql(m.update);
+        Tbl_Rapor1->setDeleteSql(m.remove);
+        Tbl_Rapor1->setAutoUpdate(QStringLiteral("IRSALIYE_UST"), QStringLiteral("ID"), QString());
+    }
+
+    // Every open waybill of the list's current customer, in ID order: the first one decides
+    // a merged line's unit and price.
+    Tbl_UIrs = new DataSet(QStringLiteral("Tbl_UIrs"), this);
+    Tbl_UIrs->setConnection(Frm_DataModule->Database);
+    Tbl_UIrs->setTransaction(Frm_DataModule->Transaction);
+    Tbl_UIrs->setSelectSql(QStringLiteral("select * from irsaliye_ust\n"
+                                          "where cari_kart_id=:cari_kart_id and fatura_irsaliye='I'\n"
+                                          "order by ID"));
+    {
+        const auto m = CompanyTables::modifySql(QStringLiteral("IRSALIYE_UST"),
+                                                CompanyTables::columns(QStringLiteral("IRSALIYE_UST")), waybillSelect);
+        Tbl_UIrs->setInsertSql(m.insert);
+        Tbl_UIrs->setUpdateSql(m.update);
+        Tbl_UIrs->setDeleteSql(m.remove);
+        // A waybill just marked "F" is not found again and stays as written.
+        Tbl_UIrs->setRefreshSql(QStringLiteral("select * from irsaliye_ust\n"
+                                               "where fatura_irsaliye='I' and IRSALIYE_UST.ID = :OLD_ID"));
+        Tbl_UIrs->setAutoUpdate(QStringLiteral("IRSALIYE_UST"), QStringLiteral("ID"), QString());
+    }
+    Tbl_UIrs->setMaster(Tbl_Rapor1, false);
+    Ds_UIrs = new DataSetModel(Tbl_UIrs, this);
+    Ds_UIrs->setObjectName(QStringLiteral("Ds_UIrs"));
+
+    Tbl_AIrs = new DataSet(QStringLiteral("Tbl_AIrs"), this);
+    Tbl_AIrs->setConnection(Frm_DataModule->Database);
+    Tbl_AIrs->setTransaction(Frm_DataModule->Transaction);
+    Tbl_AIrs->setSelectSql(QStringLiteral("select * from irsaliye_ALT\nwhere IRSALIYE_id=:id\nORDER BY ID"));
+    {
+        const auto m = CompanyTables::modifySql(QStringLiteral("IRSALIYE_ALT"),
+                                                CompanyTables::columns(QStringLiteral("IRSALIYE_ALT")),
+                                                QStringLiteral("select * from irsaliye_ALT"),
+                                                QStringLiteral("IRSALIYE_id=:id"));
+        Tbl_AIrs->setRefreshSql(m.refresh);
+        Tbl_AIrs->setInsertSql(m.insert);
+        Tbl_AIrs->setUpdateSql(m.update);
+        Tbl_AIrs->setDeleteSql(m.remove);
+        Tbl_AIrs->setAutoUpdate(QStringLiteral("IRSALIYE_ALT"), QStringLiteral("ID"), QString());
+    }
+    Tbl_AIrs->setMaster(Tbl_UIrs, false);
+    Ds_AIrs = new DataSetModel(Tbl_AIrs, this);
+    Ds_AIrs->setObjectName(QStringLiteral("Ds_AIrs"));
 
     buildToolbar();
     buildClient();
@@ -236,20 +292,28 @@ void TFRMANAFORM::buildClient()
         auto* b = new QPushButton(text, strip);
         b->setObjectName(name);
         b->setCursor(Qt::PointingHandCursor);
-        // The invoicing commands are not offered yet.
-        b->setEnabled(false);
         return b;
     };
-    stripLayout->addWidget(button(QStringLiteral("btnFaturalandirilacak"), QStringLiteral("Faturalandırılacak İrsaliyeler")));
-    stripLayout->addWidget(button(QStringLiteral("btn7Gun"), QStringLiteral("7 Gün İçinde Faturalandırılacak")));
+    auto* all = button(QStringLiteral("btnFaturalandirilacak"), QStringLiteral("Faturalandırılacak İrsaliyeler"));
+    connect(all, &QPushButton::clicked, this, &TFRMANAFORM::btnFaturalandirilacakClick);
+    stripLayout->addWidget(all);
+    auto* week = button(QStringLiteral("btn7Gun"), QStringLiteral("7 Gün İçinde Faturalandırılacak"));
+    connect(week, &QPushButton::clicked, this, &TFRMANAFORM::btn7GunClick);
+    stripLayout->addWidget(week);
     auto* faturalandir = button(QStringLiteral("btnFaturalandir"), QStringLiteral("Faturalandır"));
     QFont bold = faturalandir->font();
     bold.setBold(true);
     faturalandir->setFont(bold);
+    connect(faturalandir, &QPushButton::clicked, this, [this] { btnFaturalandirClick(); });
     stripLayout->addWidget(faturalandir);
-    stripLayout->addWidget(button(QStringLiteral("btnKayitAra"), QStringLiteral("Kayıt Ara")));
+    auto* search = button(QStringLiteral("btnKayitAra"), QStringLiteral("Kayıt Ara"));
+    connect(search, &QPushButton::clicked, this, &TFRMANAFORM::btnKayitAraClick);
+    stripLayout->addWidget(search);
     stripLayout->addStretch(1);
-    stripLayout->addWidget(button(QStringLiteral("btnExcel"), QStringLiteral("Excel'e Aktar")));
+    auto* excel = button(QStringLiteral("btnExcel"), QStringLiteral("Excel'e Aktar"));
+    // Saving the list to a spreadsheet is not offered yet.
+    excel->setEnabled(false);
+    stripLayout->addWidget(excel);
     panelLayout->addWidget(strip);
 
     m_list = new DataGrid(panel);
@@ -360,4 +424,89 @@ void TFRMANAFORM::btnCikisClick()
 void TFRMANAFORM::logoClick()
 {
     QDesktopServices::openUrl(QUrl(MakerInfo::webUrl()));
+}
+
+void TFRMANAFORM::fillList(const QString& sql)
+{
+    m_list->clearFilter();
+    ErrorDisplay::run(this, [this, &sql] {
+        Tbl_Rapor1->close();
+        Tbl_Rapor1->setSelectSql(sql);
+        Tbl_Rapor1->open();
+    });
+}
+
+void TFRMANAFORM::btnFaturalandirilacakClick()
+{
+    fillList(QStringLiteral("select * from irsaliye_ust where fatura_irsaliye='I' ")
+             + QStringLiteral(" order by CARI_KART_ID,TARIH"));
+}
+
+void TFRMANAFORM::btn7GunClick()
+{
+    fillList(QStringLiteral("select * from irsaliye_ust  ") + QStringLiteral(" WHERE FATURA_IRSALIYE = 'I'")
+             + QStringLiteral(" AND  CURRENT_DATE-tarih <= 7 ") + QStringLiteral(" order by CARI_KART_ID,TARIH"));
+}
+
+void TFRMANAFORM::btnKayitAraClick()
+{
+    m_list->clearFilter();
+    m_list->view()->setFocus(Qt::OtherFocusReason);
+    m_list->focusFilterCell(QStringLiteral("EVRAK_NO"));
+}
+
+bool TFRMANAFORM::btnFaturalandirClick()
+{
+    if (!Tbl_Rapor1->isActive() || Tbl_Rapor1->recordCount() < 1) {
+        MessageService::show(this, QStringLiteral("Kayıt bulunamadı !"), QStringLiteral("Bilgi"),
+                             MessageService::Icon::Information, MessageService::Buttons::Ok);
+        return false;
+    }
+    TFrm_DataModule* dm = Frm_DataModule;
+    try {
+        Tbl_AIrs->close();
+        Tbl_UIrs->close();
+        // Undone as a whole when a step fails: the invoice form then does not open.
+        WaybillInvoicing invoicing;
+        invoicing.begin(QVariant());
+        invoicing.raiseCounter(true);
+        Tbl_UIrs->open();
+
+        std::unique_ptr<QProgressDialog> progress;
+        const int count = Tbl_UIrs->recordCount();
+        if (count > 1) {
+            progress = std::make_unique<QProgressDialog>(QStringLiteral("İrsaliyeler faturalandırılıyor..."),
+                                                         QString(), 0, count, this);
+            progress->setObjectName(QStringLiteral("prgFaturalandir"));
+            progress->setWindowTitle(QStringLiteral("Bilgi"));
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setCancelButton(nullptr);
+            progress->setMinimumDuration(500);
+            progress->setAutoClose(false);
+            progress->setAutoReset(false);
+        }
+        int done = 0;
+        for (Tbl_UIrs->first(); !Tbl_UIrs->eof(); Tbl_UIrs->next()) {
+            invoicing.setCustomer(Tbl_UIrs->value(QStringLiteral("CARI_KART_ID")));
+            invoicing.markWaybill(Tbl_UIrs->value(QStringLiteral("ID")),
+                                  Tbl_UIrs->field(QStringLiteral("EVRAK_NO")).asString());
+            Tbl_AIrs->open();
+            invoicing.takeLines(Tbl_AIrs, true);
+            if (progress)
+                progress->setValue(++done);
+        }
+        progress.reset();
+        invoicing.finish();
+        Tbl_UIrs->fullRefresh();
+        dm->Tbl_Fatura_Alt->refresh();
+    } catch (const std::exception& e) {
+        ErrorDisplay::show(this, e);
+        return false;
+    }
+
+    Fatura_Giris_Cagiran = 2;
+    TFrm_Fatura_Giris::open(this);
+    // After "Kaydet" the customer's waybills are gone from the list, after "İptal" back.
+    ErrorDisplay::run(this, [this] { Tbl_Rapor1->fullRefresh(); });
+    return true;
 }

@@ -36,12 +36,24 @@ public:
     void btnCikisClick();
     void logoClick();
 
+    // The open-waybill panel: "Faturalandırılacak İrsaliyeler", "7 Gün İçinde
+    // Faturalandırılacak", "Faturalandır" (the batch invoicing; returns whether the invoice
+    // form was opened on a new invoice) and "Kayıt Ara".
+    void btnFaturalandirilacakClick();
+    void btn7GunClick();
+    bool btnFaturalandirClick();
+    void btnKayitAraClick();
+
     QAction* action(int number) const;
     QTreeWidget* agac() const { return m_tree; }
     DataGrid* liste() const { return m_list; }
 
     DataSet* Tbl_Rapor1;
     DataSetModel* Ds_Rapor1;
+    DataSet* Tbl_UIrs;
+    DataSetModel* Ds_UIrs;
+    DataSet* Tbl_AIrs;
+    DataSetModel* Ds_AIrs;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,6 +63,7 @@ private:
     void FormCreate();
     void buildToolbar();
     void buildClient();
+    void fillList(const QString& sql);
     QAction* makeAction(int number, const QString& caption, const QString& picture);
 
     QList<QAction*> m_actions;

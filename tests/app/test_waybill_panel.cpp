@@ -1,0 +1,320 @@
+#include "../documents/document_fixture.h"
+#include "../documents/waybill_helpers.h"
+#include "frm_anaform.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+// The main window's panel of waybills waiting to be invoiced: the two lists, "Kayıt Ara" and
+// the batch invoicing with the invoice form it opens.
+class TestWaybillPanel : public QObject {
+    Q_OBJECT
+
+    DocumentFixture f;
+    QPointer<TFRMANAFORM> m_window;
+
+    QString counter(bool committedOnly)
+    {
+        const QString sql = QStringLiteral("SELECT FATURA_NO FROM TANIMLAR");
+        return (committedOnly ? f.committed(sql) : f.pending(sql)).value(0);
+    }
+
+    QList<int> listedWaybills() const
+    {
+        QList<int> out;
+        DataSet* ds = m_window->Tbl_Rapor1;
+        if (!ds->isActive())
+            return out;
+        const int c = ds->fieldIndex(QStringLiteral("ID"));
+        for (int r = 0; r < ds->recordCount(); ++r)
+            out << ds->value(r, c).toInt();
+        return out;
+    }
+
+    QPushButton* button(const QString& name) const { return m_window->findChild<QPushButton*>(name); }
+
+private Q_SLOTS:
+    void init()
+    {
+        f.setUp();
+        m_window = new TFRMANAFORM;
+    }
+    void cleanup()
+    {
+        delete m_window;
+        f.tearDown();
+    }
+
+    void theButtons()
+    {
+        for (const QString& name : { QStringLiteral("btnFaturalandirilacak"), QStringLiteral("btn7Gun"),
+                 QStringLiteral("btnFaturalandir"), QStringLiteral("btnKayitAra") }) {
+            QVERIFY2(button(name), qPrintable(name));
+            QVERIFY2(button(name)->isEnabled(), qPrintable(name));
+        }
+        QVERIFY(!button(QStringLiteral("btnExcel"))->isEnabled());
+        QVERIFY(!m_window->Tbl_Rapor1->isActive());
+    }
+
+    void theListsByDate_data()
+    {
+        QTest::addColumn<int>("daysAgo");
+        QTest::addColumn<bool>("state"); // open or invoiced
+        QTest::addColumn<bool>("inAll");
+        QTest::addColumn<bool>("inWeek");
+        QTest::newRow("today") << 0 << true << true << true;
+        QTest::newRow("seven days ago") << 7 << true << true << true;
+        QTest::newRow("eight days ago") << 8 << true << true << false;
+        QTest::newRow("twenty days ago") << 20 << true << true << false;
+        QTest::newRow("dated later") << -3 << true << true << true;
+        QTest::newRow("invoiced, today") << 0 << false << false << false;
+    }
+
+    void theListsByDate()
+    {
+        QFETCH(int, daysAgo);
+        QFETCH(bool, state);
+        QFETCH(bool, inAll);
+        QFETCH(bool, inWeek);
+        const int customer = f.addCustomer(QStringLiteral("ALICI"));
+        const int reference = addOpenWaybill(f, customer, {}, 0);
+        const int waybill = addOpenWaybill(f, customer, {}, daysAgo);
+        if (!state) {
+            f.exec(QStringLiteral("UPDATE IRSALIYE_UST SET FATURA_IRSALIYE = 'F' WHERE ID = %1").arg(waybill));
+            f.commit();
+        }
+        QTest::mouseClick(button(QStringLiteral("btnFaturalandirilacak")), Qt::LeftButton);
+        QCOMPARE(listedWaybills().contains(waybill), inAll);
+        QVERIFY(listedWaybills().contains(reference));
+        QTest::mouseClick(button(QStringLiteral("btn7Gun")), Qt::LeftButton);
+        QCOMPARE(listedWaybills().contains(waybill), inWeek);
+        QVERIFY(listedWaybills().contains(reference));
+        QVERIFY(f.messages.isEmpty());
+    }
+
+    void theListIsOrderedByCustomerThenDate()
+    {
+        // By customer ID, whatever the names.
+        const int first = f.addCustomer(QStringLiteral("B"));
+        const int second = f.addCustomer(QStringLiteral("A"));
+        const int b = addOpenWaybill(f, second, {}, 1);
+        const int aNew = addOpenWaybill(f, first, {}, 0);
+        const int aOld = addOpenWaybill(f, first, {}, 3);
+        m_window->btnFaturalandirilacakClick();
+        QCOMPARE(listedWaybills(), (QList<int> { aOld, aNew, b }));
+    }
+
+    void kayitAraFocusesTheNumberFilter()
+    {
+        const int customer = f.addCustomer(QStringLiteral("ALICI"));
+        addOpenWaybill(f, customer, {});
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        m_window->btnFaturalandirilacakClick();
+        QLineEdit* filter = m_window->liste()->filterEditor(QStringLiteral("EVRAK_NO"));
+        QVERIFY(filter);
+        QLineEdit* other = m_window->liste()->filterEditor(QStringLiteral("UNVANI"));
+        QVERIFY(other);
+        other->setText(QStringLiteral("YOK"));
+        QTest::mouseClick(button(QStringLiteral("btnKayitAra")), Qt::LeftButton);
+        QVERIFY(other->text().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(filter));
+        QCOMPARE(m_window->Tbl_Rapor1->recordCount(), 1);
+    }
+
+    void withoutRowsNothingIsInvoiced_data()
+    {
+        QTest::addColumn<bool>("fillFirst");
+        QTest::newRow("before any list") << false;
+        QTest::newRow("empty list") << true;
+    }
+
+    void withoutRowsNothingIsInvoiced()
+    {
+        QFETCH(bool, fillFirst);
+        const QString before = counter(false);
+        if (fillFirst)
+            m_window->btnFaturalandirilacakClick();
+        QTest::mouseClick(button(QStringLiteral("btnFaturalandir")), Qt::LeftButton);
+        QCOMPARE(f.messages.size(), 1);
+        QCOMPARE(f.messages[0].text, QStringLiteral("Kayıt bulunamadı !"));
+        QCOMPARE(f.messages[0].title, QStringLiteral("Bilgi"));
+        QCOMPARE(f.messages[0].icon, MessageService::Icon::Information);
+        QCOMPARE(f.messages[0].buttons, MessageService::Buttons::Ok);
+        QVERIFY(f.modalWindows.isEmpty());
+        QVERIFY(f.pending(QStringLiteral("SELECT ID FROM SATIS_FATURASI_UST")).isEmpty());
+        QCOMPARE(counter(false), before);
+    }
+
+    void theBatch_data()
+    {
+        QTest::addColumn<bool>("weekList");
+        QTest::addColumn<bool>("save");
+        QTest::newRow("all waybills, Kaydet") << false << true;
+        QTest::newRow("all waybills, İptal") << false << false;
+        QTest::newRow("seven days, Kaydet") << true << true;
+        QTest::newRow("seven days, İptal") << true << false;
+    }
+
+    void theBatch()
+    {
+        QFETCH(bool, weekList);
+        QFETCH(bool, save);
+        const int p = f.addProduct(QStringLiteral("P"));
+        const int q = f.addProduct(QStringLiteral("Q"));
+        const int customer = f.addCustomer(QStringLiteral("ALICI"));
+        const int other = f.addCustomer(QStringLiteral("BAŞKA"));
+        // The older waybill comes first by ID: its unit price is the merged line's.
+        const int old = addOpenWaybill(
+            f, customer, { { p, QStringLiteral("3"), QStringLiteral("10"), QStringLiteral("8") } }, 20);
+        const int empty = addOpenWaybill(f, customer, {}, 1);
+        const int recent = addOpenWaybill(f, customer,
+            { { p, QStringLiteral("2"), QStringLiteral("12"), QStringLiteral("18") },
+                { q, QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("1") } },
+            0);
+        const int others = addOpenWaybill(
+            f, other, { { q, QStringLiteral("4"), QStringLiteral("1"), QStringLiteral("8") } }, 0);
+        const QString before = counter(true);
+
+        if (weekList)
+            QTest::mouseClick(button(QStringLiteral("btn7Gun")), Qt::LeftButton);
+        else
+            QTest::mouseClick(button(QStringLiteral("btnFaturalandirilacak")), Qt::LeftButton);
+        const QList<int> listed = listedWaybills();
+        QCOMPARE(listed.contains(old), !weekList);
+        QVERIFY(m_window->Tbl_Rapor1->locate(QStringLiteral("ID"), recent));
+
+        int mode = -1;
+        QString page;
+        QStringList shownInvoice;
+        f.modal = [&](QDialog* dialog) {
+            mode = Fatura_Giris_Cagiran;
+            auto* form = qobject_cast<TFrm_Fatura_Giris*>(dialog);
+            if (!form)
+                return int(QDialog::Rejected);
+            form->show();
+            page = form->cxPageControl2->currentWidget()->objectName();
+            DataSet* header = Frm_DataModule->Tbl_Fatura_Ust;
+            shownInvoice << header->field(QStringLiteral("FATURA_DURUM")).asString()
+                         << header->field(QStringLiteral("CARI_KART_ID")).asString()
+                         << QString::number(Frm_DataModule->Tbl_Fatura_Alt->recordCount());
+            const bool done = save ? form->save() : form->cancel();
+            return done ? int(save ? QDialog::Accepted : QDialog::Rejected) : -1;
+        };
+        QTest::mouseClick(button(QStringLiteral("btnFaturalandir")), Qt::LeftButton);
+
+        QVERIFY2(f.messages.isEmpty(), f.messages.isEmpty() ? "" : qPrintable(f.messages[0].text));
+        QCOMPARE(f.modalWindows, QStringList { QStringLiteral("Frm_Fatura_Giris") });
+        QCOMPARE(mode, 2);
+        QCOMPARE(page, QStringLiteral("cxTabSheet4"));
+        QCOMPARE(shownInvoice, (QStringList { QStringLiteral("F"), QString::number(customer), QStringLiteral("2") }));
+        QCOMPARE(Fatura_Giris_Cagiran, 0);
+
+        const QStringList invoices
+            = f.committed(QStringLiteral("SELECT ID, FATURA_DURUM, CARI_KART_ID FROM SATIS_FATURASI_UST"));
+        const QStringList marks = f.committed(
+            QStringLiteral("SELECT ID, FATURA_IRSALIYE, FATURA_ID FROM IRSALIYE_UST ORDER BY ID"));
+        if (save) {
+            QCOMPARE(invoices.size(), 1);
+            const QString id = invoices[0].section(u'|', 0, 0);
+            QCOMPARE(invoices[0].section(u'|', 1), QStringLiteral("F|%1").arg(customer));
+            QCOMPARE(f.committed(QStringLiteral(
+                         "SELECT STOK_KART_ID, MIKTAR, BIRIM_FIYAT, KDV_ORANI FROM SATIS_FATURASI_ALT ORDER BY ID")),
+                (QStringList { QStringLiteral("%1|5|10|18").arg(p), QStringLiteral("%1|1|7|1").arg(q) }));
+            QCOMPARE(marks,
+                (QStringList { QStringLiteral("%1|F|%2").arg(old).arg(id), QStringLiteral("%1|F|%2").arg(empty).arg(id),
+                    QStringLiteral("%1|F|%2").arg(recent).arg(id), QStringLiteral("%1|I|<null>").arg(others) }));
+            QCOMPARE(counter(true).toInt(), before.toInt() + 1);
+            QCOMPARE(listedWaybills(), QList<int> { others });
+        } else {
+            QVERIFY(invoices.isEmpty());
+            QVERIFY(f.pending(QStringLiteral("SELECT ID FROM SATIS_FATURASI_UST")).isEmpty());
+            QCOMPARE(f.pending(QStringLiteral("SELECT COUNT(*) FROM IRSALIYE_UST WHERE FATURA_IRSALIYE = 'I'")),
+                QStringList { QStringLiteral("4") });
+            QCOMPARE(counter(true), before);
+            QCOMPARE(counter(false), before);
+            QCOMPARE(listedWaybills(), listed);
+        }
+    }
+
+    void theBatchTakesTheLowestIdFirst()
+    {
+        // Stored in the other order than their IDs.
+        const int p = f.addProduct(QStringLiteral("P"));
+        const int customer = f.addCustomer(QStringLiteral("ALICI"));
+        const int lower = f.nextId(QStringLiteral("GEN_IRSALIYE_UST_ID"));
+        const int higher = f.nextId(QStringLiteral("GEN_IRSALIYE_UST_ID"));
+        addOpenWaybill(f, customer, { { p, QStringLiteral("2"), QStringLiteral("12"), QStringLiteral("18") } }, 0, higher);
+        addOpenWaybill(f, customer, { { p, QStringLiteral("3"), QStringLiteral("10"), QStringLiteral("8") } }, 0, lower);
+        m_window->btnFaturalandirilacakClick();
+        QStringList lines;
+        f.modal = [&](QDialog* dialog) {
+            lines = f.pending(QStringLiteral("SELECT MIKTAR, BIRIM_FIYAT, KDV_ORANI FROM SATIS_FATURASI_ALT"));
+            return qobject_cast<DocumentForm*>(dialog)->cancel() ? int(QDialog::Rejected) : -1;
+        };
+        QVERIFY(m_window->btnFaturalandirClick());
+        QCOMPARE(lines, QStringList { QStringLiteral("5|10|18") });
+    }
+
+    void aFailedBatchLeavesNothingAndOpensNoForm_data()
+    {
+        QTest::addColumn<bool>("invoicedElsewhere");
+        QTest::newRow("third line refused") << false;
+        QTest::newRow("held by another desktop") << true;
+    }
+
+    void aFailedBatchLeavesNothingAndOpensNoForm()
+    {
+        QFETCH(bool, invoicedElsewhere);
+        const int p = f.addProduct(QStringLiteral("P"));
+        const int q = f.addProduct(QStringLiteral("Q"));
+        const int r = f.addProduct(QStringLiteral("R"));
+        const int customer = f.addCustomer(QStringLiteral("ALICI"));
+        addOpenWaybill(f, customer, { { p, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("8") } });
+        const int second = addOpenWaybill(f, customer,
+            { { q, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("8") },
+                { r, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("8") } });
+        if (!invoicedElsewhere) {
+            Transaction ddl(Frm_DataModule->Database);
+            ddl.executeImmediate(QStringLiteral("CREATE EXCEPTION E_DENEME 'deneme hatasi'"));
+            ddl.commit();
+            ddl.executeImmediate(QStringLiteral(
+                "CREATE TRIGGER T_DENEME FOR SATIS_FATURASI_ALT BEFORE INSERT AS BEGIN "
+                "IF ((SELECT COUNT(*) FROM SATIS_FATURASI_ALT WHERE FATURA_ID = NEW.FATURA_ID) >= 2) "
+                "THEN EXCEPTION E_DENEME; END"));
+            ddl.commit();
+        }
+        const QString before = counter(false);
+        m_window->btnFaturalandirilacakClick();
+        QCOMPARE(m_window->Tbl_Rapor1->recordCount(), 2);
+        // Another desktop is invoicing the second waybill and has not saved yet.
+        Connection c;
+        std::unique_ptr<Transaction> t;
+        if (invoicedElsewhere) {
+            c.open(f.path);
+            t = std::make_unique<Transaction>(&c);
+            t->executeImmediate(
+                QStringLiteral("UPDATE IRSALIYE_UST SET FATURA_IRSALIYE = 'F', FATURA_ID = 999 WHERE ID = %1")
+                    .arg(second));
+        }
+        QVERIFY(!m_window->btnFaturalandirClick());
+        if (t)
+            t->rollback();
+        QVERIFY(f.modalWindows.isEmpty());
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY2(f.messages[0].text.contains(invoicedElsewhere ? QStringLiteral("başka bir kullanıcı")
+                                                               : QStringLiteral("deneme hatasi")),
+            qPrintable(f.messages[0].text));
+        QVERIFY(f.pending(QStringLiteral("SELECT ID FROM SATIS_FATURASI_UST")).isEmpty());
+        QVERIFY(f.pending(QStringLiteral("SELECT ID FROM SATIS_FATURASI_ALT")).isEmpty());
+        QCOMPARE(counter(false), before);
+        QCOMPARE(f.pending(QStringLiteral("SELECT COUNT(*) FROM IRSALIYE_UST WHERE FATURA_IRSALIYE = 'I'")),
+            QStringList { QStringLiteral("2") });
+        QCOMPARE(m_window->Tbl_Rapor1->recordCount(), 2);
+    }
+};
+
+QTEST_MAIN(TestWaybillPanel)
+#include "test_waybill_panel.moc"
