@@ -191,6 +191,7 @@ void DataSet::setConnection(Connection* connection)
     m_update.reset();
     m_delete.reset();
     m_defaults.reset();
+    m_generatorValue.reset();
     m_defaultsLoaded = false;
     m_connection = connection;
 }
@@ -198,7 +199,7 @@ void DataSet::setConnection(Connection* connection)
 void DataSet::setTransaction(Transaction* transaction)
 {
     m_transaction = transaction;
-    for (auto* slot : {&m_select, &m_refresh, &m_insert, &m_update, &m_delete, &m_defaults})
+    for (auto* slot : {&m_select, &m_refresh, &m_insert, &m_update, &m_delete, &m_defaults, &m_generatorValue})
         if (*slot)
             (*slot)->setTransaction(transaction);
     if (!m_connection && transaction)
@@ -688,8 +689,11 @@ bool DataSet::locate(const QString& name, const QVariant& value)
 
 QVariant DataSet::nextGeneratorValue()
 {
-    return Statement::singleValue(m_connection, m_transaction,
-                                  QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE").arg(m_generator));
+    // Prepared once and kept: a batch of new rows draws many values.
+    Statement& st = statement(m_generatorValue, QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE").arg(m_generator),
+                              "generator");
+    st.execute();
+    return st.value(0);
 }
 
 void DataSet::applyDefaults()

@@ -229,7 +229,7 @@ private:
     QHash<QString, QVariant> m_params;
     QHash<QString, QString> m_displayFormats;
 
-    std::unique_ptr<Statement> m_select, m_refresh, m_insert, m_update, m_delete, m_defaults;
+    std::unique_ptr<Statement> m_select, m_refresh, m_insert, m_update, m_delete, m_defaults, m_generatorValue;
     bool m_defaultsLoaded = false;
     QList<int> m_defaultColumns;
 

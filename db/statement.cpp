@@ -118,7 +118,7 @@ QString Statement::parseParams(const QString& sql, QStringList* occurrences)
 
 void Statement::setSql(const QString& sql)
 {
-    if (sql == m_sql && (m_statement || !m_sql.isEmpty()))
+    if (sql == m_sql)
         return;
     unprepare();
     m_sql = sql;
