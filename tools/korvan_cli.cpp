@@ -1,11 +1,15 @@
 // korvan-cli: the command-line companion of the program.
 //   korvan-cli init DIR [--code KOD] [--title UNVAN] [--user AD] [--password SIFRE] [--demo]
+//   korvan-cli words AMOUNT
 
 #include "app_paths.h"
 #include "data_folder.h"
 #include "db_error.h"
+#include "decimal.h"
+#include "format_settings.h"
 #include "remembered_login.h"
 #include "secret_box.h"
+#include "tutar_yazi.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,7 +36,8 @@ int usage()
 {
     err(QStringLiteral("Kullanım:\n"
                        "  korvan-cli init KLASÖR [--code FİRMA_KODU] [--title ÜNVAN] [--user KULLANICI]"
-                       " [--password ŞİFRE] [--demo]"));
+                       " [--password ŞİFRE] [--demo]\n"
+                       "  korvan-cli words TUTAR"));
     return 2;
 }
 
@@ -99,6 +104,26 @@ int runInit(const QStringList& args)
     }
 }
 
+// The amount may be written with either separator: "1234,50", "1234.50" or "1.234,50".
+int runWords(const QStringList& args)
+{
+    if (args.size() != 1)
+        return usage();
+    QString text = args[0].trimmed();
+    if (text.contains(u',')) {
+        text.remove(u'.');
+        text.replace(u',', u'.');
+    }
+    const auto amount = Decimal::fromString(text);
+    if (!amount) {
+        err(QStringLiteral("Geçerli bir tutar değil: %1").arg(args[0]));
+        return 1;
+    }
+    FormatSettings::global().applyMainWindowFormats();
+    out(Tutar_Yazi(*amount));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -110,5 +135,7 @@ int main(int argc, char** argv)
         return usage();
     if (args[0] == u"init")
         return runInit(args.mid(1));
+    if (args[0] == u"words")
+        return runWords(args.mid(1));
     return usage();
 }

@@ -101,6 +101,31 @@ private Q_SLOTS:
         QCOMPARE(QDir(data).entryList({QStringLiteral("*.FDB")}, QDir::Files).size(), 2);
     }
 
+    void words_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("comma") << "1234,50" << "BİNİKİYÜZOTUZDÖRT.TL / ELLİ.Kr ";
+        QTest::newRow("point") << "1234.50" << "BİNİKİYÜZOTUZDÖRT.TL / ELLİ.Kr ";
+        QTest::newRow("grouped") << "1.234,50" << "BİNİKİYÜZOTUZDÖRT.TL / ELLİ.Kr ";
+        QTest::newRow("negative") << "-15,05" << "EKSİ ONBEŞ.TL / BEŞ.Kr ";
+    }
+    void words()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, printed);
+        const Run r = run({QStringLiteral("words"), amount});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, printed + u'\n');
+    }
+
+    void wordsRefusesWhatIsNotAnAmount()
+    {
+        const Run r = run({QStringLiteral("words"), QStringLiteral("on lira")});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.err.contains(QStringLiteral("Geçerli bir tutar değil")));
+    }
+
     void badCommandLines_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -109,6 +134,7 @@ private Q_SLOTS:
         QTest::newRow("init without folder") << QStringList{"init"};
         QTest::newRow("option without value") << QStringList{"init", "x", "--user"};
         QTest::newRow("unknown option") << QStringList{"init", "x", "--renk", "mavi"};
+        QTest::newRow("words without amount") << QStringList{"words"};
     }
     void badCommandLines()
     {
