@@ -13,6 +13,7 @@
 #include "frm_datamodule.h"
 #include "frm_irsaliye_giris.h"
 #include "statement.h"
+#include "statement_counter.h"
 #include "transaction.h"
 
 #include <QApplication>
@@ -22,57 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <memory>
-
-// ------------------------------------------------------------------ statement counting
-
-namespace {
-std::atomic<long> g_statements { 0 };
-}
-
-extern "C" {
-void __real__ZN9Statement7executeEv(Statement* self);
-void __wrap__ZN9Statement7executeEv(Statement* self)
-{
-    ++g_statements;
-    __real__ZN9Statement7executeEv(self);
-}
-void __real__ZN9Statement4openEv(Statement* self);
-void __wrap__ZN9Statement4openEv(Statement* self)
-{
-    ++g_statements;
-    __real__ZN9Statement4openEv(self);
-}
-QVariant __real__ZN9Statement11singleValueEP10ConnectionP11TransactionRK7QStringRK5QHashIS4_8QVariantE(
-    Connection* connection, Transaction* transaction, const QString& sql, const QVariantHash& params);
-QVariant __wrap__ZN9Statement11singleValueEP10ConnectionP11TransactionRK7QStringRK5QHashIS4_8QVariantE(
-    Connection* connection, Transaction* transaction, const QString& sql, const QVariantHash& params)
-{
-    ++g_statements;
-    return __real__ZN9Statement11singleValueEP10ConnectionP11TransactionRK7QStringRK5QHashIS4_8QVariantE(
-        connection, transaction, sql, params);
-}
-void __real__ZN11Transaction16executeImmediateERK7QString(Transaction* self, const QString& sql);
-void __wrap__ZN11Transaction16executeImmediateERK7QString(Transaction* self, const QString& sql)
-{
-    ++g_statements;
-    __real__ZN11Transaction16executeImmediateERK7QString(self, sql);
-}
-// A savepoint guard sends SAVEPOINT when made and RELEASE SAVEPOINT when released.
-void __real__ZN9SavepointC1ER11Transaction(Savepoint* self, Transaction& transaction);
-void __wrap__ZN9SavepointC1ER11Transaction(Savepoint* self, Transaction& transaction)
-{
-    ++g_statements;
-    __real__ZN9SavepointC1ER11Transaction(self, transaction);
-}
-void __real__ZN9Savepoint7releaseEv(Savepoint* self);
-void __wrap__ZN9Savepoint7releaseEv(Savepoint* self)
-{
-    ++g_statements;
-    __real__ZN9Savepoint7releaseEv(self);
-}
-}
 
 namespace {
 
@@ -169,9 +120,9 @@ void BM_FormAddWaybill(benchmark::State& state)
     long statements = 0;
     int documents = 0;
     for (auto _ : state) {
-        const long before = g_statements.load();
+        const long before = statementsSent();
         f.form->cxButton5Click();
-        statements += g_statements.load() - before;
+        statements += statementsSent() - before;
         state.PauseTiming();
         ++documents;
         if (header->recNo() < 0 || lineCount(header->value(QStringLiteral("ID")).toInt()) != kProducts)
@@ -226,9 +177,9 @@ void runBlock(benchmark::State& state, const char* block)
     long statements = 0;
     int documents = 0;
     for (auto _ : state) {
-        const long before = g_statements.load();
+        const long before = statementsSent();
         t->executeImmediate(sql);
-        statements += g_statements.load() - before;
+        statements += statementsSent() - before;
         state.PauseTiming();
         ++documents;
         const int last
