@@ -9,6 +9,7 @@ packages=(
   libsodium-dev libfreexl-dev
   libbenchmark-dev
   poppler-utils
+  qt6-image-formats-plugins fonts-dejavu-core
 )
 
 missing=()

@@ -1,0 +1,1 @@
+// The preview and the designer add their sources to this library.

@@ -1,0 +1,121 @@
+#include "report_engine.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+
+namespace report {
+
+QFont deviceFont(const FontSpec& spec, double pixelsPerMm, const QPaintDevice* device)
+{
+    QFont f(spec.family);
+    // Points are 1/72 inch; the device turns point sizes into pixels with its own DPI, so the
+    // size is scaled to land on pixelsPerMm whatever the device says.
+    const double dpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96.0;
+    f.setPointSizeF(qMax(0.1, spec.pointSize * pixelsPerMm * 25.4 / dpi));
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    // Unhinted outlines measure the same on screen, paper and PDF.
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::PreferOutline);
+    return f;
+}
+
+PreparedItem itemFromObject(const ReportObject& object, QPointF bandOriginMm)
+{
+    PreparedItem item;
+    item.type = object.type;
+    item.rectMm = object.geometry.translated(bandOriginMm);
+    item.text = object.text;
+    item.font = object.font;
+    item.alignment = object.alignment;
+    item.wordWrap = object.wordWrap;
+    item.frame = object.frame;
+    item.color = object.color;
+    item.fill = object.fill;
+    item.lineWidthMm = object.lineWidthMm;
+    if (object.type == ObjectType::Picture && !object.picture.isEmpty())
+        item.picture.loadFromData(object.picture);
+    return item;
+}
+
+namespace {
+
+QPen penFor(const QColor& color, double widthMm, double pixelsPerMm)
+{
+    QPen pen(color);
+    pen.setWidthF(qMax(0.0, widthMm) * pixelsPerMm);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+} // namespace
+
+void paintItem(QPainter& painter, const PreparedItem& item, double px, QPointF originMm)
+{
+    const QRectF mmRect = item.rectMm.translated(originMm);
+    const QRectF r(mmRect.x() * px, mmRect.y() * px, mmRect.width() * px, mmRect.height() * px);
+    switch (item.type) {
+    case ObjectType::Text: {
+        if (item.fill.isValid())
+            painter.fillRect(r, item.fill);
+        if (!item.text.isEmpty()) {
+            painter.setFont(deviceFont(item.font, px, painter.device()));
+            painter.setPen(item.color);
+            int flags = int(item.alignment);
+            if (item.wordWrap)
+                flags |= Qt::TextWordWrap;
+            const QRectF inner = r.adjusted(kTextPaddingMm * px, 0, -kTextPaddingMm * px, 0);
+            painter.drawText(inner, flags, item.text);
+        }
+        if (item.frame.any() && item.frame.widthMm > 0) {
+            painter.setPen(penFor(item.color, item.frame.widthMm, px));
+            if (item.frame.top)
+                painter.drawLine(r.topLeft(), r.topRight());
+            if (item.frame.bottom)
+                painter.drawLine(r.bottomLeft(), r.bottomRight());
+            if (item.frame.left)
+                painter.drawLine(r.topLeft(), r.bottomLeft());
+            if (item.frame.right)
+                painter.drawLine(r.topRight(), r.bottomRight());
+        }
+        break;
+    }
+    case ObjectType::Line:
+        painter.setPen(penFor(item.color, item.lineWidthMm, px));
+        painter.drawLine(r.topLeft(), r.bottomRight());
+        break;
+    case ObjectType::Rect:
+        painter.setBrush(item.fill.isValid() ? QBrush(item.fill) : QBrush(Qt::NoBrush));
+        if (item.lineWidthMm > 0)
+            painter.setPen(penFor(item.color, item.lineWidthMm, px));
+        else
+            painter.setPen(Qt::NoPen);
+        painter.drawRect(r);
+        painter.setBrush(Qt::NoBrush);
+        break;
+    case ObjectType::Picture:
+        if (!item.picture.isNull()) {
+            // Kept in proportion and centred in its box.
+            QSizeF s = item.picture.size();
+            s.scale(r.size(), Qt::KeepAspectRatio);
+            const QRectF target(r.center().x() - s.width() / 2, r.center().y() - s.height() / 2, s.width(), s.height());
+            painter.drawImage(target, item.picture);
+        }
+        break;
+    }
+}
+
+void paintPage(QPainter& painter, const PreparedPage& page, double pixelsPerMm, QPointF offsetMm)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    for (const PreparedItem& item : page.items)
+        paintItem(painter, item, pixelsPerMm, offsetMm);
+    painter.restore();
+}
+
+} // namespace report
