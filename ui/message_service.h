@@ -30,6 +30,7 @@ public:
         QString directory;
         QString filter;
         QString defaultSuffix;
+        bool confirmOverwrite = true; // exports replace their file without asking
     };
 
     using Responder = std::function<Answer(const Message&)>;

@@ -1,1 +1,0 @@
-// The preview and the designer add their sources to this library.
