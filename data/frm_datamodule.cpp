@@ -209,3 +209,11 @@ void TFrm_DataModule::Miktar_Ondalik()
 {
     miktar_ondalik_format->applySetting(settingOrZero(Tbl_Tanimlar, QStringLiteral("MIKTAR_ONDALIK")));
 }
+
+void TFrm_DataModule::Irsaliyeler_Ac(const QVariant& faturaId)
+{
+    Tbl_Irsaliyeler->close();
+    Tbl_Irsaliyeler->setSelectSql(QStringLiteral("select evrak_no,tarih from irsaliye_ust\n where fatura_id=:prfatura_id"));
+    Tbl_Irsaliyeler->setParam(QStringLiteral("prfatura_id"), faturaId.isNull() ? 0 : faturaId.toInt());
+    Tbl_Irsaliyeler->open();
+}

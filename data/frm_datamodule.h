@@ -30,6 +30,10 @@ public:
     void Para_Ondalik();
     void Miktar_Ondalik();
 
+    // Tbl_Irsaliyeler on the waybills an invoice was made from (none for an invoice entered
+    // directly or for no invoice).
+    void Irsaliyeler_Ac(const QVariant& faturaId);
+
     // Every data set of the module, in declaration order.
     QList<DataSet*> dataSets() const;
 

@@ -185,9 +185,6 @@ DocumentForm::DocumentForm(const DocumentSetup& setup, QWidget* parent)
     btnDeleteDocument = makeButton(QString(), setup.deleteCaption);
     btnDesign = makeButton(QString(), setup.designCaption);
     btnPrint = makeLargeButton(QString(), setup.printCaption, style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    // Printing and designing come with the report module.
-    btnDesign->setEnabled(false);
-    btnPrint->setEnabled(false);
     btnAddLine = makeButton(QString(), QStringLiteral("Satır Ekle"));
     btnDeleteLine = makeButton(QString(), QStringLiteral("Satır Sil"));
 

@@ -5,6 +5,7 @@
 #include "document_widgets.h"
 #include "fatura_giris_cagiran.h"
 #include "frm_datamodule.h"
+#include "frm_datamodule_rapor.h"
 #include "modal_runner.h"
 #include "record_navigator.h"
 #include "vertical_grid.h"
@@ -266,6 +267,8 @@ TFrm_Fatura_Giris::TFrm_Fatura_Giris(QWidget* parent)
 
     connect(cxButton5, &QToolButton::clicked, this, &TFrm_Fatura_Giris::cxButton5Click);
     connect(cxButton13, &QPushButton::clicked, this, &TFrm_Fatura_Giris::cxButton13Click);
+    connect(cxButton12, &QToolButton::clicked, this, &TFrm_Fatura_Giris::cxButton12Click);
+    connect(cxButton14, &QPushButton::clicked, this, &TFrm_Fatura_Giris::cxButton14Click);
     connect(cxButton4, &QPushButton::clicked, this, &TFrm_Fatura_Giris::cxButton4Click);
     connect(cxButton3, &QPushButton::clicked, this, &TFrm_Fatura_Giris::cxButton3Click);
     connect(cxButton8, &QPushButton::clicked, this, [this] { cxButton8Click(); });
@@ -338,11 +341,7 @@ void TFrm_Fatura_Giris::formShow()
 void TFrm_Fatura_Giris::documentChanged(const QVariant& id)
 {
     // The waybills this invoice was made from; none for an invoice entered directly.
-    DataSet* waybills = Frm_DataModule->Tbl_Irsaliyeler;
-    waybills->close();
-    waybills->setSelectSql(QStringLiteral("select evrak_no,tarih from irsaliye_ust\n where fatura_id=:prfatura_id"));
-    waybills->setParam(QStringLiteral("prfatura_id"), id.isNull() ? 0 : id.toInt());
-    waybills->open();
+    Frm_DataModule->Irsaliyeler_Ac(id);
 }
 
 void TFrm_Fatura_Giris::cxButton5Click()
@@ -459,4 +458,16 @@ bool TFrm_Fatura_Giris::invoiceWaybills(bool all)
     }
     cxPageControl2->setCurrentWidget(cxTabSheet4);
     return true;
+}
+
+void TFrm_Fatura_Giris::cxButton12Click()
+{
+    if (Frm_DataModule_Rapor)
+        Frm_DataModule_Rapor->Yazdir(TFrm_DataModule_Rapor::Belge::Fatura, this);
+}
+
+void TFrm_Fatura_Giris::cxButton14Click()
+{
+    if (Frm_DataModule_Rapor)
+        Frm_DataModule_Rapor->Tasarla(TFrm_DataModule_Rapor::Belge::Fatura, this);
 }

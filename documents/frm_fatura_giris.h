@@ -25,6 +25,8 @@ public:
     // another customer chosen.
     void cxButton5Click();
     void cxButton13Click();
+    void cxButton12Click(); // print the document as the form holds it now
+    void cxButton14Click();
     void cxButton4Click();
     void cxButton3Click();
     void cxButton66Click();

@@ -3,6 +3,7 @@
 #include "data_grid.h"
 #include "dataset.h"
 #include "frm_datamodule.h"
+#include "frm_datamodule_rapor.h"
 #include "modal_runner.h"
 #include "record_navigator.h"
 #include "vertical_grid.h"
@@ -165,6 +166,8 @@ TFrm_Irsaliye_Giris::TFrm_Irsaliye_Giris(QWidget* parent)
 
     connect(cxButton5, &QToolButton::clicked, this, &TFrm_Irsaliye_Giris::cxButton5Click);
     connect(cxButton6, &QPushButton::clicked, this, &TFrm_Irsaliye_Giris::cxButton6Click);
+    connect(cxButton10, &QToolButton::clicked, this, &TFrm_Irsaliye_Giris::cxButton10Click);
+    connect(cxButton9, &QPushButton::clicked, this, &TFrm_Irsaliye_Giris::cxButton9Click);
     connect(cxButton4, &QPushButton::clicked, this, &TFrm_Irsaliye_Giris::cxButton4Click);
     connect(cxButton3, &QPushButton::clicked, this, &TFrm_Irsaliye_Giris::cxButton3Click);
     connect(cxButton1, &QPushButton::clicked, this, &TFrm_Irsaliye_Giris::cxButton1Click);
@@ -236,4 +239,16 @@ void TFrm_Irsaliye_Giris::cxGridDBTableView1DblClick()
 void TFrm_Irsaliye_Giris::cxTabSheet3Show()
 {
     showList(cxGridDBTableView1, QStringLiteral("select * from IRSALIYE_UST"));
+}
+
+void TFrm_Irsaliye_Giris::cxButton10Click()
+{
+    if (Frm_DataModule_Rapor)
+        Frm_DataModule_Rapor->Yazdir(TFrm_DataModule_Rapor::Belge::Irsaliye, this);
+}
+
+void TFrm_Irsaliye_Giris::cxButton9Click()
+{
+    if (Frm_DataModule_Rapor)
+        Frm_DataModule_Rapor->Tasarla(TFrm_DataModule_Rapor::Belge::Irsaliye, this);
 }

@@ -18,6 +18,8 @@ public:
     // "İrsaliye İncele", a double click on the issued list, showing "Kesilen İrsaliyeler".
     void cxButton5Click();
     void cxButton6Click();
+    void cxButton10Click(); // print the document as the form holds it now
+    void cxButton9Click();
     void cxButton4Click();
     void cxButton3Click();
     void cxButton1Click();

@@ -1,16 +1,147 @@
 #include "frm_datamodule_rapor.h"
 
+#include "app_paths.h"
+#include "dataset.h"
+#include "frm_datamodule.h"
+#include "message_service.h"
+#include "report_export.h"
+#include "report_designer.h"
+#include "report_preview.h"
+#include "tutar_yazi.h"
+
+#include <QDir>
+#include <QLocale>
+
 TFrm_DataModule_Rapor* Frm_DataModule_Rapor = nullptr;
+
+namespace {
+
+bool sameName(const QString& a, const QString& b)
+{
+    // Both folds, so "FATURA_YAZI", "fatura_yazi" and "FATURA_YAZİ" all match.
+    static const QLocale turkish(QLocale::Turkish);
+    return a.compare(b, Qt::CaseInsensitive) == 0 || turkish.toUpper(a) == turkish.toUpper(b);
+}
+
+} // namespace
 
 TFrm_DataModule_Rapor::TFrm_DataModule_Rapor(QObject* parent)
     : QObject(parent)
+    , m_bosIrsaliyeler({QStringLiteral("EVRAK_NO"), QStringLiteral("TARIH")})
 {
     setObjectName(QStringLiteral("Frm_DataModule_Rapor"));
     Frm_DataModule_Rapor = this;
+
+    frxReport1.setVariableHandler([this](const QString& name, QVariant& value) { frxReport1GetValue(name, value); });
+    // Before any command the designer sees the invoice's sources.
+    if (Frm_DataModule) {
+        FRU.setDataSet(Frm_DataModule->Tbl_Fatura_Ust);
+        FRA.setDataSet(Frm_DataModule->Tbl_Fatura_Alt);
+        frxReport1.bindDataSet(QStringLiteral("FRU"), &FRU);
+        frxReport1.bindDataSet(QStringLiteral("FRA"), &FRA);
+    }
+    // The preview's "Tasarla" opens the designer on the same report.
+    report::ReportPreview::setDesignerOpener([](report::Report* r, QWidget* parent) { report::ReportDesigner::design(r, parent); });
 }
 
 TFrm_DataModule_Rapor::~TFrm_DataModule_Rapor()
 {
     if (Frm_DataModule_Rapor == this)
         Frm_DataModule_Rapor = nullptr;
+}
+
+void TFrm_DataModule_Rapor::frxReport1GetValue(const QString& VarName, QVariant& Value) const
+{
+    if (!sameName(VarName, QStringLiteral("Fatura_Yazi")))
+        return;
+    DataSet* invoice = Frm_DataModule ? Frm_DataModule->Tbl_Fatura_Ust : nullptr;
+    // Outside the invoice form the invoices are closed: the words are then empty.
+    if (!invoice || !invoice->isActive() || invoice->recNo() < 0) {
+        Value = QString();
+        return;
+    }
+    const QVariant total = invoice->value(QStringLiteral("GENEL_TOPLAM"));
+    if (total.metaType() == QMetaType::fromType<Decimal>())
+        Value = Tutar_Yazi(total.value<Decimal>());
+    else
+        Value = Tutar_Yazi(total.toDouble());
+}
+
+QString TFrm_DataModule_Rapor::raporKlasoru()
+{
+    return QDir(AppPaths::programFolder()).filePath(QStringLiteral("Rapor")) + QLatin1Char('/');
+}
+
+QString TFrm_DataModule_Rapor::sablonDosyasi(Belge belge)
+{
+    return raporKlasoru() + (belge == Belge::Fatura ? QStringLiteral("Fatura_Text.fr3") : QStringLiteral("Irsaliye_Text.fr3"));
+}
+
+void TFrm_DataModule_Rapor::bagla(Belge belge)
+{
+    TFrm_DataModule* dm = Frm_DataModule;
+    if (belge == Belge::Fatura) {
+        FR.setDataSet(dm ? dm->Tbl_Irsaliyeler : nullptr);
+        frxReport1.bindDataSet(QStringLiteral("FR"), &FR);
+    } else {
+        frxReport1.bindDataSet(QStringLiteral("FR"), &m_bosIrsaliyeler);
+    }
+    FRU.setDataSet(dm ? (belge == Belge::Fatura ? dm->Tbl_Fatura_Ust : dm->Tbl_Irsaliye_Ust) : nullptr);
+    frxReport1.bindDataSet(QStringLiteral("FRU"), &FRU);
+    FRA.setDataSet(dm ? (belge == Belge::Fatura ? dm->Tbl_Fatura_Alt : dm->Tbl_Irsaliye_Alt) : nullptr);
+    frxReport1.bindDataSet(QStringLiteral("FRA"), &FRA);
+}
+
+bool TFrm_DataModule_Rapor::hazirla(Belge belge, QWidget* parent)
+{
+    bagla(belge);
+    try {
+        frxReport1.loadFromFile(sablonDosyasi(belge));
+    } catch (const report::ReportError& e) {
+        MessageService::show(parent, e.message(), QString(), MessageService::Icon::Error);
+        return false;
+    }
+    return true;
+}
+
+void TFrm_DataModule_Rapor::Yazdir(Belge belge, QWidget* parent)
+{
+    if (hazirla(belge, parent))
+        report::ReportPreview::show(&frxReport1, parent);
+}
+
+void TFrm_DataModule_Rapor::Tasarla(Belge belge, QWidget* parent)
+{
+    if (!hazirla(belge, parent))
+        return;
+    // A missing template opens an empty designer; saving then asks for the name.
+    report::ReportDesigner::design(&frxReport1, parent);
+}
+
+bool TFrm_DataModule_Rapor::belgeyeKonumlan(Belge belge, int id)
+{
+    TFrm_DataModule* dm = Frm_DataModule;
+    DataSet* ust = belge == Belge::Fatura ? dm->Tbl_Fatura_Ust : dm->Tbl_Irsaliye_Ust;
+    DataSet* alt = belge == Belge::Fatura ? dm->Tbl_Fatura_Alt : dm->Tbl_Irsaliye_Alt;
+    if (!ust->isActive())
+        ust->open();
+    if (!ust->locate(QStringLiteral("ID"), id))
+        return false;
+    if (!alt->isActive())
+        alt->open();
+    if (belge == Belge::Fatura)
+        dm->Irsaliyeler_Ac(id);
+    return true;
+}
+
+QStringList TFrm_DataModule_Rapor::dosyayaYazdir(Belge belge, const QString& path)
+{
+    const auto format = report::formatForFile(path);
+    if (!format)
+        throw report::ReportError(QStringLiteral("Bu dosya türüne yazılamaz: %1").arg(path));
+    bagla(belge);
+    const QString sablon = sablonDosyasi(belge);
+    if (!frxReport1.loadFromFile(sablon))
+        throw report::ReportError(QStringLiteral("Rapor şablonu yok: %1").arg(sablon));
+    return report::exportReport(frxReport1.prepare(), *format, path);
 }

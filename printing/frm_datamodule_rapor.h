@@ -1,16 +1,62 @@
 #pragma once
 
+#include "report_data.h"
+#include "report_engine.h"
+
 #include <QObject>
 
-// The report module: it will hold the report engine and its data set bindings. It lives,
-// like the other modules, from the login to the end of the program.
+class QWidget;
+
+// The report module: the report, its three data sets "FRU" (the document headers, read at their
+// current row), "FRA" (the current document's lines) and "FR" (the waybills an invoice was made
+// from), the one variable the program supplies, and the print and design commands of the
+// document forms. It lives from the login to the end of the program.
 class TFrm_DataModule_Rapor : public QObject
 {
     Q_OBJECT
 
 public:
+    enum class Belge { Fatura, Irsaliye };
+
     explicit TFrm_DataModule_Rapor(QObject* parent = nullptr);
     ~TFrm_DataModule_Rapor() override;
+
+    report::Report frxReport1;
+    report::DataSetSource FR;
+    report::DataSetSource FRU;
+    report::DataSetSource FRA;
+
+    // "Fatura_Yazi" (any letter case): the current invoice's GENEL_TOPLAM in words. Any other
+    // name is left untouched.
+    void frxReport1GetValue(const QString& VarName, QVariant& Value) const;
+
+    // The folder of the templates, beside the program.
+    static QString raporKlasoru();
+    static QString sablonDosyasi(Belge belge);
+
+    // Binds "FR", "FRU" and "FRA" to the document's sources and loads its template (a missing
+    // file leaves the report empty, without a message). False when the template file exists
+    // but cannot be read; the reason has then been shown.
+    bool hazirla(Belge belge, QWidget* parent);
+
+    // "Fatura Yazdır" / "İrsaliye Yazdır": the modal preview; returns when it closes.
+    void Yazdir(Belge belge, QWidget* parent);
+    // "Fatura Tasarla" / "İrsaliye Tasarla": the modal designer; returns when it closes.
+    void Tasarla(Belge belge, QWidget* parent);
+
+    // Printing without a desktop: the data sets of the company data module are opened at one
+    // document as its form leaves them (false when there is no such document), then the
+    // document's template is prepared and written to a file in the format its extension names
+    // (PDF, PNG, ...). Throws report::ReportError (a missing template is one) or DbError.
+    bool belgeyeKonumlan(Belge belge, int id);
+    QStringList dosyayaYazdir(Belge belge, const QString& path);
+
+private:
+    void bagla(Belge belge);
+
+    // A waybill has no waybill list: "FR" then offers the columns and no rows, so an invoice's
+    // waybills shown earlier never appear on a waybill.
+    report::TableSource m_bosIrsaliyeler;
 };
 
 extern TFrm_DataModule_Rapor* Frm_DataModule_Rapor;

@@ -1,22 +1,31 @@
 // korvan-cli: the command-line companion of the program.
 //   korvan-cli init DIR [--code KOD] [--title UNVAN] [--user AD] [--password SIFRE] [--demo]
 //   korvan-cli words AMOUNT
+//   korvan-cli print fatura|irsaliye ID FILE.pdf|FILE.png [--company CODE]
 
 #include "app_paths.h"
 #include "data_folder.h"
 #include "db_error.h"
 #include "decimal.h"
 #include "format_settings.h"
+#include "frm_datamodule.h"
+#include "frm_datamodule_firma.h"
+#include "frm_datamodule_rapor.h"
+#include "connection.h"
+#include "statement.h"
+#include "transaction.h"
 #include "remembered_login.h"
 #include "secret_box.h"
 #include "tutar_yazi.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -37,7 +46,8 @@ int usage()
     err(QStringLiteral("Kullanım:\n"
                        "  korvan-cli init KLASÖR [--code FİRMA_KODU] [--title ÜNVAN] [--user KULLANICI]"
                        " [--password ŞİFRE] [--demo]\n"
-                       "  korvan-cli words TUTAR"));
+                       "  korvan-cli words TUTAR\n"
+                       "  korvan-cli print fatura|irsaliye NO DOSYA.pdf|DOSYA.png [--company FİRMA_KODU]"));
     return 2;
 }
 
@@ -124,11 +134,87 @@ int runWords(const QStringList& args)
     return 0;
 }
 
+// A document printed to a file with the program's templates, for printing without a desktop.
+// The company is the one named by --company, or the only one of the data folder.
+int runPrint(const QStringList& args)
+{
+    QStringList plain;
+    QString company;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--company" && i + 1 < args.size())
+            company = args[++i];
+        else if (args[i].startsWith(u'-'))
+            return usage();
+        else
+            plain.append(args[i]);
+    }
+    if (plain.size() != 3 || (plain[0] != u"fatura" && plain[0] != u"irsaliye"))
+        return usage();
+    const auto belge = plain[0] == u"fatura" ? TFrm_DataModule_Rapor::Belge::Fatura : TFrm_DataModule_Rapor::Belge::Irsaliye;
+    bool ok = false;
+    const int id = plain[1].toInt(&ok);
+    if (!ok)
+        return usage();
+    const QString output = QFileInfo(plain[2]).absoluteFilePath();
+
+    const DbAyar settings = DbAyar::read(AppPaths::dbSettingsFile());
+    if (settings.veriYolu.isEmpty()) {
+        err(QStringLiteral("Veri klasörü ayarlanmamış: %1").arg(AppPaths::dbSettingsFile()));
+        return 1;
+    }
+    FormatSettings::global().applyMainWindowFormats();
+    try {
+        TFrm_DataModule_Firma firma;
+        firma.IBDatabase->setCredentials(settings.kullanici, settings.sifre);
+        firma.IBDatabase->open(VeriKlasoru::directoryDatabase(settings.veriYolu));
+        Statement q(firma.IBDatabase, firma.IBTransaction);
+        q.setSql(company.isEmpty() ? QStringLiteral("select firma_kodu, data_yol from firma_tanim")
+                                   : QStringLiteral("select firma_kodu, data_yol from firma_tanim where firma_kodu = :kod"));
+        if (!company.isEmpty())
+            q.setParam(QStringLiteral("kod"), company.trimmed());
+        q.open();
+        QStringList yollar;
+        while (q.fetch())
+            yollar.append(q.value(1).toString().trimmed());
+        q.close();
+        firma.IBDatabase->close();
+        if (yollar.size() != 1) {
+            err(yollar.isEmpty() ? QStringLiteral("Şirket bulunamadı: %1").arg(company)
+                                 : QStringLiteral("Birden çok şirket var; --company ile birini seçin."));
+            return 1;
+        }
+
+        TFrm_DataModule dm;
+        dm.Database->setCredentials(settings.kullanici, settings.sifre);
+        dm.Database->open(VeriKlasoru::companyDatabase(settings.veriYolu, yollar[0]));
+        TFrm_DataModule_Rapor rapor;
+        if (!rapor.belgeyeKonumlan(belge, id)) {
+            err(QStringLiteral("%1 bulunamadı: %2").arg(plain[0] == u"fatura" ? QStringLiteral("Fatura") : QStringLiteral("İrsaliye")).arg(id));
+            return 1;
+        }
+        const QStringList files = rapor.dosyayaYazdir(belge, output);
+        dm.Transaction->rollback(); // printing changes nothing
+        for (const QString& f : files)
+            out(f);
+        return 0;
+    } catch (const DbError& e) {
+        err(e.message());
+    } catch (const report::ReportError& e) {
+        err(e.message());
+    }
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Printing draws text, which needs the GUI side of Qt; no screen is needed for it.
+    const bool printing = argc > 1 && qstrcmp(argv[1], "print") == 0;
+    if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application(printing ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
+    QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("korvan-velunta"));
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
@@ -137,5 +223,7 @@ int main(int argc, char** argv)
         return runInit(args.mid(1));
     if (args[0] == u"words")
         return runWords(args.mid(1));
+    if (args[0] == u"print")
+        return runPrint(args.mid(1));
     return usage();
 }

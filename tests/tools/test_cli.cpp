@@ -1,4 +1,8 @@
+#include "connection.h"
+#include "decimal.h"
 #include "ini_file.h"
+#include "statement.h"
+#include "transaction.h"
 #include "remembered_login.h"
 #include "secret_box.h"
 
@@ -7,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QImage>
 #include <QTest>
 
 #include <memory>
@@ -126,6 +132,104 @@ private Q_SLOTS:
         QVERIFY(r.err.contains(QStringLiteral("Geçerli bir tutar değil")));
     }
 
+    // A data folder with one invoice of two lines and one waybill, the company database closed
+    // again so the command line can open it. Returns (invoice id, waybill id).
+    QPair<int, int> folderWithDocuments()
+    {
+        const QString data = m_dir->filePath(QStringLiteral("veri"));
+        const Run r = run({QStringLiteral("init"), data, QStringLiteral("--demo"), QStringLiteral("--password"), QStringLiteral("x")});
+        if (r.exitCode != 0)
+            qWarning("init failed: %s", qPrintable(r.err));
+        QStringList companies = QDir(data).entryList({QStringLiteral("*.FDB")}, QDir::Files);
+        companies.removeAll(QStringLiteral("FIRMA.FDB"));
+        Connection c;
+        c.open(QDir(data).filePath(companies.value(0)));
+        Transaction t(&c);
+        auto exec = [&](const QString& sql) {
+            Statement s(&c, &t);
+            s.setSql(sql);
+            s.execute();
+        };
+        auto value = [&](const QString& sql) { return Statement::singleValue(&c, &t, sql).toInt(); };
+        const int customer = value(QStringLiteral("SELECT MIN(ID) FROM CARI_KART"));
+        const int invoice = value(QStringLiteral("SELECT NEXT VALUE FOR GEN_SATIS_FATURASI_UST_ID FROM RDB$DATABASE"));
+        exec(QStringLiteral("INSERT INTO SATIS_FATURASI_UST (ID, CARI_KART_ID) VALUES (%1, %2)").arg(invoice).arg(customer));
+        for (int product : {1, 2})
+            exec(QStringLiteral("INSERT INTO SATIS_FATURASI_ALT (ID, FATURA_ID, STOK_KART_ID, MIKTAR) "
+                                "VALUES (NEXT VALUE FOR GEN_SATIS_FATURASI_ALT_ID, %1, %2, 100)").arg(invoice).arg(product));
+        const int waybill = value(QStringLiteral("SELECT NEXT VALUE FOR GEN_IRSALIYE_UST_ID FROM RDB$DATABASE"));
+        exec(QStringLiteral("INSERT INTO IRSALIYE_UST (ID, CARI_KART_ID) VALUES (%1, %2)").arg(waybill).arg(customer));
+        exec(QStringLiteral("INSERT INTO IRSALIYE_ALT (ID, IRSALIYE_ID, STOK_KART_ID, MIKTAR) "
+                            "VALUES (NEXT VALUE FOR GEN_IRSALIYE_ALT_ID, %1, 4, 3)").arg(waybill));
+        t.commit();
+        c.close();
+        // The templates lie beside the program.
+        QDir().mkpath(m_dir->filePath(QStringLiteral("bin/Rapor")));
+        for (const QString& name : {QStringLiteral("Fatura_Text.fr3"), QStringLiteral("Irsaliye_Text.fr3")})
+            QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/Rapor/") + name,
+                        m_dir->filePath(QStringLiteral("bin/Rapor/") + name));
+        return {invoice, waybill};
+    }
+
+    static QString pdfText(const QString& pdf)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    void printDocumentsToFiles()
+    {
+        const auto [invoice, waybill] = folderWithDocuments();
+        const QString pdf = m_dir->filePath(QStringLiteral("çıktı/fatura.pdf"));
+        QDir().mkpath(QFileInfo(pdf).absolutePath());
+        Run r = run({QStringLiteral("print"), QStringLiteral("fatura"), QString::number(invoice), pdf});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(r.out.trimmed(), pdf);
+        const QString text = pdfText(pdf);
+        // The demo's first customer, its two products at 100 pieces, and the total in words:
+        // 100 x 7,50 + 100 x 10,00 at 1 % VAT = 1.767,50.
+        QVERIFY2(text.contains(QStringLiteral("EKMEK 250 GR")) && text.contains(QStringLiteral("SİMİT")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("1.767,50")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("BİNYEDİYÜZALTMIŞYEDİ.TL / ELLİ.Kr")), qPrintable(text));
+
+        const QString png = m_dir->filePath(QStringLiteral("irsaliye.png"));
+        r = run({QStringLiteral("print"), QStringLiteral("irsaliye"), QString::number(waybill), png, QStringLiteral("--company"),
+                 QStringLiteral("FIRMA1")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QImage image(png);
+        QCOMPARE(image.size(), QSize(1240, 1754)); // A4 at 150 dpi
+    }
+
+    void printRefusals_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no such invoice") << QStringList{"print", "fatura", "999", "a.pdf"} << QStringLiteral("Fatura bulunamadı: 999");
+        QTest::newRow("no such company") << QStringList{"print", "fatura", "1", "a.pdf", "--company", "YOK"}
+                                         << QStringLiteral("Şirket bulunamadı: YOK");
+        QTest::newRow("unknown file type") << QStringList{"print", "irsaliye", "WAYBILL", "a.doc"}
+                                           << QStringLiteral("Bu dosya türüne yazılamaz");
+        QTest::newRow("template removed") << QStringList{"print", "irsaliye", "WAYBILL", "a.pdf", "NO_TEMPLATE"}
+                                          << QStringLiteral("Rapor şablonu yok");
+    }
+
+    void printRefusals()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const auto [invoice, waybill] = folderWithDocuments();
+        Q_UNUSED(invoice);
+        if (args.removeAll(QStringLiteral("NO_TEMPLATE")))
+            QVERIFY(QFile::remove(m_dir->filePath(QStringLiteral("bin/Rapor/Irsaliye_Text.fr3"))));
+        args.replaceInStrings(QStringLiteral("WAYBILL"), QString::number(waybill));
+        const Run r = run(args);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("a.pdf"))));
+    }
+
     void badCommandLines_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -135,6 +239,9 @@ private Q_SLOTS:
         QTest::newRow("option without value") << QStringList{"init", "x", "--user"};
         QTest::newRow("unknown option") << QStringList{"init", "x", "--renk", "mavi"};
         QTest::newRow("words without amount") << QStringList{"words"};
+        QTest::newRow("print without file") << QStringList{"print", "fatura", "1"};
+        QTest::newRow("print of another kind") << QStringList{"print", "teklif", "1", "x"};
+        QTest::newRow("print of no number") << QStringList{"print", "fatura", "bir", "x"};
     }
     void badCommandLines()
     {
@@ -146,5 +253,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCli)
+QTEST_MAIN(TestCli)
 #include "test_cli.moc"

@@ -1,0 +1,334 @@
+#include "../documents/document_fixture.h"
+
+#include "app_paths.h"
+#include "frm_datamodule_rapor.h"
+#include "report_designer.h"
+#include "report_preview.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace report;
+
+namespace {
+
+ReportObject field(const QString& text, double y = 0)
+{
+    ReportObject o;
+    o.text = text;
+    o.geometry = QRectF(0, y, 150, 5);
+    return o;
+}
+
+Band band(BandType type, const QString& dataSet, QList<ReportObject> objects)
+{
+    Band b;
+    b.type = type;
+    b.dataSet = dataSet;
+    b.heightMm = 6;
+    b.objects = std::move(objects);
+    return b;
+}
+
+// Small templates that print what the three data sets and the variable offer, one text a row.
+ReportTemplate invoiceTemplate()
+{
+    ReportTemplate t;
+    t.bands = {band(BandType::Header, QStringLiteral("FRU"),
+                    {field(QStringLiteral("Fatura [FRU.\"UNVANI\"]")), field(QStringLiteral("Yazı [Fatura_Yazi]"), 1)}),
+               band(BandType::Detail, QStringLiteral("FRA"), {field(QStringLiteral("Satır [FRA.\"STOK_ADI\"]"))}),
+               band(BandType::Detail2, QStringLiteral("FR"), {field(QStringLiteral("İrsaliye [FR.\"EVRAK_NO\"] [FR.\"TARIH\"]"))})};
+    return t;
+}
+
+ReportTemplate waybillTemplate()
+{
+    ReportTemplate t;
+    t.bands = {band(BandType::Header, QStringLiteral("FRU"), {field(QStringLiteral("İrsaliye [FRU.\"UNVANI\"] [FRU.\"EVRAK_NO\"]"))}),
+               band(BandType::Detail, QStringLiteral("FRA"), {field(QStringLiteral("Satır [FRA.\"STOK_ADI\"]"))}),
+               band(BandType::Detail2, QStringLiteral("FR"), {field(QStringLiteral("Bağlı [FR.\"EVRAK_NO\"]"))})};
+    return t;
+}
+
+QStringList printedTexts(const PreparedReport& r)
+{
+    QStringList out;
+    for (const PreparedPage& p : r.pages)
+        for (const PreparedItem& i : p.items)
+            if (i.type == ObjectType::Text)
+                out << i.text;
+    return out;
+}
+
+} // namespace
+
+class TestReportModule : public QObject
+{
+    Q_OBJECT
+
+    DocumentFixture f;
+    std::unique_ptr<QTemporaryDir> m_program;
+    std::unique_ptr<TFrm_DataModule_Rapor> m_rapor;
+    QStringList m_previewed; // the texts of each preview shown, one entry a preview
+    QList<int> m_previewPages;
+    std::function<void(ReportDesigner*)> m_designerAction;
+
+private Q_SLOTS:
+    void init()
+    {
+        f.setUp();
+        m_program = std::make_unique<QTemporaryDir>();
+        AppPaths::setProgramFolder(m_program->path());
+        QDir(m_program->path()).mkpath(QStringLiteral("Rapor"));
+        invoiceTemplate().save(TFrm_DataModule_Rapor::sablonDosyasi(TFrm_DataModule_Rapor::Belge::Fatura));
+        waybillTemplate().save(TFrm_DataModule_Rapor::sablonDosyasi(TFrm_DataModule_Rapor::Belge::Irsaliye));
+        m_rapor = std::make_unique<TFrm_DataModule_Rapor>();
+        m_previewed.clear();
+        m_previewPages.clear();
+        m_designerAction = nullptr;
+        f.modal = [this](QDialog* dialog) {
+            if (auto* preview = qobject_cast<ReportPreview*>(dialog)) {
+                m_previewed << printedTexts(preview->prepared()).join(QLatin1Char('\n'));
+                m_previewPages << preview->pageCount();
+                if (!preview->errorText().isEmpty())
+                    m_previewed.last() = QStringLiteral("HATA ") + preview->errorText();
+            } else if (auto* designer = qobject_cast<ReportDesigner*>(dialog)) {
+                if (m_designerAction)
+                    m_designerAction(designer);
+            }
+            return int(QDialog::Rejected);
+        };
+    }
+
+    void cleanup()
+    {
+        m_rapor.reset();
+        f.tearDown();
+        AppPaths::setProgramFolder(QString());
+        m_program.reset();
+    }
+
+    void createdForTheInvoiceSourcesAndTemplateFolder()
+    {
+        QCOMPARE(Frm_DataModule_Rapor, m_rapor.get());
+        QCOMPARE(m_rapor->FRU.dataSet(), Frm_DataModule->Tbl_Fatura_Ust);
+        QCOMPARE(m_rapor->FRA.dataSet(), Frm_DataModule->Tbl_Fatura_Alt);
+        QVERIFY(!m_rapor->frxReport1.dataSet(QStringLiteral("FR")));
+        QCOMPARE(TFrm_DataModule_Rapor::raporKlasoru(), m_program->path() + QStringLiteral("/Rapor/"));
+        QCOMPARE(TFrm_DataModule_Rapor::sablonDosyasi(TFrm_DataModule_Rapor::Belge::Irsaliye),
+                 m_program->path() + QStringLiteral("/Rapor/Irsaliye_Text.fr3"));
+    }
+
+    void invoiceTotalInWords_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QVariant>("expected");
+        const QVariant untouched(QStringLiteral("önceki"));
+        QTest::newRow("the name") << QStringLiteral("Fatura_Yazi") << QStringLiteral("1234.50")
+                                  << QVariant(QStringLiteral("BİNİKİYÜZOTUZDÖRT.TL / ELLİ.Kr "));
+        QTest::newRow("upper case") << QStringLiteral("FATURA_YAZI") << QStringLiteral("1234.50")
+                                    << QVariant(QStringLiteral("BİNİKİYÜZOTUZDÖRT.TL / ELLİ.Kr "));
+        QTest::newRow("Turkish upper case") << QStringLiteral("FATURA_YAZİ") << QStringLiteral("10")
+                                            << QVariant(QStringLiteral("ON.TL / .Kr "));
+        QTest::newRow("lower case") << QStringLiteral("fatura_yazi") << QStringLiteral("0.05")
+                                    << QVariant(QStringLiteral(".TL / BEŞ.Kr "));
+        QTest::newRow("another name") << QStringLiteral("Irsaliye_Yazi") << QStringLiteral("1234.50") << untouched;
+        QTest::newRow("a longer name") << QStringLiteral("Fatura_Yazisi") << QStringLiteral("1234.50") << untouched;
+    }
+
+    void invoiceTotalInWords()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, total);
+        QFETCH(QVariant, expected);
+        const int customer = f.addCustomer(QStringLiteral("AHMET"));
+        const int invoice = f.addStoredDocument(invoiceKind(), customer, QStringLiteral("IF"));
+        DataSet* ust = Frm_DataModule->Tbl_Fatura_Ust;
+        ust->open();
+        QVERIFY(ust->locate(QStringLiteral("ID"), invoice));
+        // The total as the form holds it, written or not.
+        ust->edit();
+        ust->setValue(QStringLiteral("GENEL_TOPLAM"), QVariant::fromValue(*Decimal::fromString(total)));
+        QVariant value(QStringLiteral("önceki"));
+        m_rapor->frxReport1GetValue(name, value);
+        QCOMPARE(value, expected);
+        ust->cancel();
+    }
+
+    void wordsAreEmptyWhileTheInvoicesAreClosed()
+    {
+        QVERIFY(!Frm_DataModule->Tbl_Fatura_Ust->isActive());
+        QVariant value;
+        m_rapor->frxReport1GetValue(QStringLiteral("Fatura_Yazi"), value);
+        QVERIFY(value.isValid());
+        QCOMPARE(value.toString(), QString());
+    }
+
+    void invoiceOfTwoWaybills()
+    {
+        const int cay = f.addProduct(QStringLiteral("ÇAY"));
+        const int seker = f.addProduct(QStringLiteral("ŞEKER"));
+        const int customer = f.addCustomer(QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA"));
+        const int invoice = f.addStoredDocument(invoiceKind(), customer, QStringLiteral("IF"), {cay, seker});
+        const int w1 = f.addStoredDocument(waybillKind(), customer, QStringLiteral("F"), {cay});
+        const int w2 = f.addStoredDocument(waybillKind(), customer, QStringLiteral("F"), {seker, seker});
+        for (const auto& [id, no, date] : {std::tuple{w1, 501, QStringLiteral("2026-12-01")}, std::tuple{w2, 502, QStringLiteral("2026-12-02")}})
+            f.exec(QStringLiteral("UPDATE IRSALIYE_UST SET FATURA_ID = :F, EVRAK_NO = :N, TARIH = :T WHERE ID = :ID"),
+                   {{QStringLiteral("F"), invoice}, {QStringLiteral("N"), no}, {QStringLiteral("T"), QDate::fromString(date, Qt::ISODate)},
+                    {QStringLiteral("ID"), id}});
+        // An invoice of someone else, so "FRU" holds more than one header.
+        f.addStoredDocument(invoiceKind(), f.addCustomer(QStringLiteral("MEHMET")), QStringLiteral("IF"));
+        f.commit();
+
+        auto* form = static_cast<TFrm_Fatura_Giris*>(f.openForm(invoiceKind()));
+        QVERIFY(Frm_DataModule->Tbl_Fatura_Ust->locate(QStringLiteral("ID"), invoice));
+        form->cxPageControl2->setCurrentWidget(form->cxTabSheet4);
+        QVERIFY(form->cxButton12->isEnabled());
+        QTest::mouseClick(form->cxButton12, Qt::LeftButton);
+
+        QCOMPARE(f.modalWindows, QStringList{QStringLiteral("ReportPreview")});
+        QCOMPARE(m_previewed.size(), 1);
+        QCOMPARE(m_previewed[0], QStringLiteral("Fatura ÇAĞRI ŞİŞLİOĞLU GIDA\n"
+                                                "Yazı YİRMİÜÇ.TL / ALTMIŞ.Kr \n" // 2 x 10 + 18 % VAT
+                                                "Satır ÇAY\nSatır ŞEKER\n"
+                                                "İrsaliye 501 01.12.2026\nİrsaliye 502 02.12.2026"));
+        QCOMPARE(m_rapor->FR.dataSet(), Frm_DataModule->Tbl_Irsaliyeler);
+        QCOMPARE(m_rapor->frxReport1.dataSet(QStringLiteral("FR"))->rowCount(), 2);
+        QVERIFY(f.messages.isEmpty());
+    }
+
+    void waybillPrintThenInvoicePrintBindsTheInvoiceAgain()
+    {
+        const int cay = f.addProduct(QStringLiteral("ÇAY"));
+        const int customer = f.addCustomer(QStringLiteral("AHMET"));
+        const int waybill = f.addStoredDocument(waybillKind(), customer, QStringLiteral("I"), {cay, cay, cay});
+        f.exec(QStringLiteral("UPDATE IRSALIYE_UST SET EVRAK_NO = 77 WHERE ID = :ID"), {{QStringLiteral("ID"), waybill}});
+        const int other = f.addCustomer(QStringLiteral("MEHMET"));
+        const int invoice = f.addStoredDocument(invoiceKind(), other, QStringLiteral("IF"), {cay});
+        f.commit();
+
+        auto* waybillForm = static_cast<TFrm_Irsaliye_Giris*>(f.openForm(waybillKind()));
+        QVERIFY(Frm_DataModule->Tbl_Irsaliye_Ust->locate(QStringLiteral("ID"), waybill));
+        waybillForm->cxButton10Click();
+        QCOMPARE(m_previewed.value(0), QStringLiteral("İrsaliye AHMET 77\nSatır ÇAY\nSatır ÇAY\nSatır ÇAY"));
+        QCOMPARE(m_rapor->FRU.dataSet(), Frm_DataModule->Tbl_Irsaliye_Ust);
+        QCOMPARE(m_rapor->FRA.dataSet(), Frm_DataModule->Tbl_Irsaliye_Alt);
+        f.form.reset();
+
+        auto* invoiceForm = static_cast<TFrm_Fatura_Giris*>(f.openForm(invoiceKind()));
+        QVERIFY(Frm_DataModule->Tbl_Fatura_Ust->locate(QStringLiteral("ID"), invoice));
+        invoiceForm->cxButton12Click();
+        QCOMPARE(m_rapor->FRU.dataSet(), Frm_DataModule->Tbl_Fatura_Ust);
+        QCOMPARE(m_rapor->FRA.dataSet(), Frm_DataModule->Tbl_Fatura_Alt);
+        QCOMPARE(m_previewed.value(1), QStringLiteral("Fatura MEHMET\nYazı ONBİR.TL / SEKSEN.Kr \nSatır ÇAY"));
+    }
+
+    void aWaybillOffersNoWaybillRowsEvenAfterAnInvoice()
+    {
+        const int customer = f.addCustomer(QStringLiteral("AHMET"));
+        const int invoice = f.addStoredDocument(invoiceKind(), customer, QStringLiteral("IF"));
+        const int linked = f.addStoredDocument(waybillKind(), customer, QStringLiteral("F"));
+        f.exec(QStringLiteral("UPDATE IRSALIYE_UST SET FATURA_ID = :F WHERE ID = :ID"),
+               {{QStringLiteral("F"), invoice}, {QStringLiteral("ID"), linked}});
+        f.commit();
+        Frm_DataModule->Irsaliyeler_Ac(invoice); // left behind by the invoice form
+        QCOMPARE(Frm_DataModule->Tbl_Irsaliyeler->recordCount(), 1);
+
+        auto* form = static_cast<TFrm_Irsaliye_Giris*>(f.openForm(waybillKind()));
+        QVERIFY(Frm_DataModule->Tbl_Irsaliye_Ust->locate(QStringLiteral("ID"), linked));
+        // A waybill written into an invoice is locked, yet it can still be printed.
+        QVERIFY(form->cxButton10->isEnabled());
+        QVERIFY(form->cxButton9->isEnabled());
+        form->cxButton10Click();
+        QVERIFY(!m_previewed.value(0).contains(QStringLiteral("Bağlı")));
+        QCOMPARE(m_rapor->frxReport1.dataSet(QStringLiteral("FR"))->rowCount(), 0);
+    }
+
+    void missingInvoiceTemplateGivesAnEmptyPreviewSilently()
+    {
+        QVERIFY(QFile::remove(TFrm_DataModule_Rapor::sablonDosyasi(TFrm_DataModule_Rapor::Belge::Fatura)));
+        const int customer = f.addCustomer(QStringLiteral("AHMET"));
+        f.addStoredDocument(invoiceKind(), customer, QStringLiteral("IF"));
+        f.addStoredDocument(waybillKind(), customer, QStringLiteral("I"));
+        Frm_DataModule->Tbl_Fatura_Ust->open();
+        Frm_DataModule->Tbl_Fatura_Alt->open();
+        m_rapor->Yazdir(TFrm_DataModule_Rapor::Belge::Fatura, nullptr);
+        QCOMPARE(m_previewPages, QList<int>{0});
+        QCOMPARE(m_previewed.value(0), QString());
+        QVERIFY(f.messages.isEmpty());
+
+        Frm_DataModule->Tbl_Irsaliye_Ust->open();
+        Frm_DataModule->Tbl_Irsaliye_Alt->open();
+        m_rapor->Yazdir(TFrm_DataModule_Rapor::Belge::Irsaliye, nullptr);
+        QCOMPARE(m_previewPages.value(1), 1);
+        QVERIFY(m_previewed.value(1).startsWith(QStringLiteral("İrsaliye AHMET")));
+    }
+
+    void unknownColumnIsTheEnginesError()
+    {
+        ReportTemplate t = waybillTemplate();
+        t.bands[0].objects[0].text = QStringLiteral("[FRU.\"PLAKA\"]");
+        t.save(TFrm_DataModule_Rapor::sablonDosyasi(TFrm_DataModule_Rapor::Belge::Irsaliye));
+        Frm_DataModule->Tbl_Irsaliye_Ust->open();
+        Frm_DataModule->Tbl_Irsaliye_Alt->open();
+        m_rapor->Yazdir(TFrm_DataModule_Rapor::Belge::Irsaliye, nullptr);
+        QVERIFY2(m_previewed.value(0).contains(QStringLiteral("\"PLAKA\"")), qPrintable(m_previewed.value(0)));
+    }
+
+    void unreadableTemplateIsToldAndNothingOpens()
+    {
+        QFile file(TFrm_DataModule_Rapor::sablonDosyasi(TFrm_DataModule_Rapor::Belge::Fatura));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("<?xml version=\"1.0\"?><report version=\"1\"><band type=\"detail\" height=\"x\"/></report>");
+        file.close();
+        m_rapor->Yazdir(TFrm_DataModule_Rapor::Belge::Fatura, nullptr);
+        QVERIFY(f.modalWindows.isEmpty());
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY(f.messages[0].text.contains(QStringLiteral("Rapor dosyası okunamadı")));
+    }
+
+    void templateChangedInTheDesignerPrintsChanged()
+    {
+        const int customer = f.addCustomer(QStringLiteral("AHMET"));
+        f.addStoredDocument(invoiceKind(), customer, QStringLiteral("IF"));
+        Frm_DataModule->Tbl_Fatura_Ust->open();
+        Frm_DataModule->Tbl_Fatura_Alt->open();
+        Frm_DataModule->Irsaliyeler_Ac(0);
+        m_designerAction = [](ReportDesigner* d) {
+            QVERIFY(d->addExpression(QStringLiteral("Vergi Dairesi [FRU.\"VERGI_DAIRESI\"]"), 0, QPointF(0, 2)) >= 0);
+            QVERIFY(d->save());
+        };
+        m_rapor->Tasarla(TFrm_DataModule_Rapor::Belge::Fatura, nullptr);
+        QCOMPARE(f.modalWindows, QStringList{QStringLiteral("ReportDesigner")});
+        m_rapor->Yazdir(TFrm_DataModule_Rapor::Belge::Fatura, nullptr);
+        QVERIFY2(m_previewed.value(0).contains(QStringLiteral("Vergi Dairesi ÇANKAYA")), qPrintable(m_previewed.value(0)));
+    }
+
+    void designingAMissingTemplateAsksForANameOnSave()
+    {
+        const QString path = TFrm_DataModule_Rapor::sablonDosyasi(TFrm_DataModule_Rapor::Belge::Irsaliye);
+        QVERIFY(QFile::remove(path));
+        QStringList asked;
+        MessageService::setFileResponder([&asked, path](const MessageService::FileRequest& r) {
+            asked << r.caption;
+            return path;
+        });
+        m_designerAction = [](ReportDesigner* d) {
+            QVERIFY(d->document().isEmpty());
+            QVERIFY(d->addBand(BandType::Summary) >= 0);
+            QVERIFY(d->save());
+        };
+        m_rapor->Tasarla(TFrm_DataModule_Rapor::Belge::Irsaliye, nullptr);
+        MessageService::setFileResponder(nullptr);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(ReportTemplate::load(path).bands.size(), 1);
+        QVERIFY(f.messages.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestReportModule)
+#include "test_report_module.moc"
