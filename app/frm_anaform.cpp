@@ -18,6 +18,7 @@
 #include "frm_fatura_giris.h"
 #include "frm_firma_tanimlari.h"
 #include "frm_kullanici.h"
+#include "grid_export.h"
 #include "frm_stok_karti.h"
 #include "frm_tanimlar.h"
 #include "frm_hakkinda.h"
@@ -311,8 +312,7 @@ void TFRMANAFORM::buildClient()
     stripLayout->addWidget(search);
     stripLayout->addStretch(1);
     auto* excel = button(QStringLiteral("btnExcel"), QStringLiteral("Excel'e Aktar"));
-    // Saving the list to a spreadsheet is not offered yet.
-    excel->setEnabled(false);
+    connect(excel, &QPushButton::clicked, this, &TFRMANAFORM::btnExcelClick);
     stripLayout->addWidget(excel);
     panelLayout->addWidget(strip);
 
@@ -509,4 +509,9 @@ bool TFRMANAFORM::btnFaturalandirClick()
     // After "Kaydet" the customer's waybills are gone from the list, after "İptal" back.
     ErrorDisplay::run(this, [this] { Tbl_Rapor1->fullRefresh(); });
     return true;
+}
+
+void TFRMANAFORM::btnExcelClick()
+{
+    GridExport::Excel_Aktar(m_list, this);
 }

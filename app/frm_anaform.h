@@ -43,6 +43,7 @@ public:
     void btn7GunClick();
     bool btnFaturalandirClick();
     void btnKayitAraClick();
+    void btnExcelClick(); // "Excel'e Aktar": the open-waybill list into a workbook
 
     QAction* action(int number) const;
     QTreeWidget* agac() const { return m_tree; }

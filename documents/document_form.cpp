@@ -3,6 +3,7 @@
 #include "cagiran.h"
 #include "cell_values.h"
 #include "data_grid.h"
+#include "grid_export.h"
 #include "dataset.h"
 #include "dataset_model.h"
 #include "db_error.h"
@@ -432,8 +433,7 @@ QWidget* DocumentForm::makeListPage(DataGrid* list, QPushButton* inspectButton, 
     layout->addLayout(strip);
     list->setParent(page);
     layout->addWidget(list, 1);
-    // Saving lists as spreadsheets comes with the export module.
-    exportButton->setEnabled(false);
+    connect(exportButton, &QPushButton::clicked, this, [this, list] { GridExport::Excel_Aktar(list, this); });
     return page;
 }
 

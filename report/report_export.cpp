@@ -1,5 +1,9 @@
 #include "report_export.h"
 
+#include "decimal.h"
+#include "format_settings.h"
+#include "xls_writer.h"
+
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
@@ -302,6 +306,55 @@ QByteArray exportText(const PreparedReport& report)
     return out.toUtf8();
 }
 
+// The pages' texts as a worksheet: a row for each line of text, the pages one under the other
+// with an empty row between them, and a column for each left edge used anywhere, so the
+// document's columns stay columns. Numbers as shown ("1.234,50") become numbers.
+void exportXls(const PreparedReport& report, const QString& path)
+{
+    std::vector<long> edges;
+    for (const PreparedPage& page : report.pages)
+        for (const auto& [y, cells] : textRows(page))
+            for (const PreparedItem* c : cells)
+                edges.push_back(std::lround(c->rectMm.left() * 2));
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    if (edges.size() > size_t(XlsWriter::MaxColumns))
+        edges.resize(XlsWriter::MaxColumns);
+
+    const FormatSettings& fs = FormatSettings::global();
+    XlsWriter xls;
+    int row = 0;
+    for (const PreparedPage& page : report.pages) {
+        for (const auto& [y, cells] : textRows(page)) {
+            int lastColumn = -1;
+            for (const PreparedItem* c : cells) {
+                const auto at = std::lower_bound(edges.begin(), edges.end(), std::lround(c->rectMm.left() * 2));
+                // Two texts on one edge (or past the last column) share the next free cell.
+                int column = int(std::min<ptrdiff_t>(at - edges.begin(), XlsWriter::MaxColumns - 1));
+                if (column <= lastColumn)
+                    column = lastColumn + 1;
+                if (column >= XlsWriter::MaxColumns)
+                    break;
+                lastColumn = column;
+                const QString text = oneLine(c->text.trimmed());
+                QString plain;
+                if (fs.parseDecimal(text, &plain)) {
+                    if (const auto d = Decimal::fromString(plain)) {
+                        xls.writeDecimal(row, column, *d);
+                        continue;
+                    }
+                }
+                xls.writeString(row, column, text);
+            }
+            ++row;
+        }
+        ++row;
+    }
+    QString error;
+    if (!xls.save(path, &error))
+        cannotWrite(path, error);
+}
+
 } // namespace
 
 const QList<ExportFilter>& exportFilters()
@@ -315,6 +368,7 @@ const QList<ExportFilter>& exportFilters()
         {ExportFormat::Html, QStringLiteral("HTML Sayfası"), QStringLiteral("html")},
         {ExportFormat::Csv, QStringLiteral("CSV Dosyası"), QStringLiteral("csv")},
         {ExportFormat::Text, QStringLiteral("Düz Metin"), QStringLiteral("txt")},
+        {ExportFormat::Xls, QStringLiteral("Excel Çalışma Kitabı"), QStringLiteral("xls")},
     };
     return filters;
 }
@@ -356,6 +410,9 @@ QStringList exportReport(const PreparedReport& report, ExportFormat format, cons
         return {path};
     case ExportFormat::Text:
         writeFile(path, exportText(report));
+        return {path};
+    case ExportFormat::Xls:
+        exportXls(report, path);
         return {path};
     }
     return {};

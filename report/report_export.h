@@ -8,7 +8,7 @@
 
 namespace report {
 
-enum class ExportFormat { Pdf, Png, Jpeg, Bmp, Tiff, Html, Csv, Text };
+enum class ExportFormat { Pdf, Png, Jpeg, Bmp, Tiff, Html, Csv, Text, Xls };
 
 struct ExportFilter
 {

@@ -1098,6 +1098,65 @@ QString DataGrid::cellText(int row, const QString& field) const
     return m_gridModel->displayText(row, col);
 }
 
+QList<int> DataGrid::visibleColumnsInOrder() const
+{
+    QList<int> order;
+    for (int visual = 0; visual < m_header->count(); ++visual) {
+        const int logical = m_header->logicalIndex(visual);
+        if (logical >= 0 && logical < columnCount() && column(logical).visible && !m_header->isSectionHidden(logical))
+            order << logical;
+    }
+    return order;
+}
+
+int DataGrid::rowCount() const
+{
+    return m_gridModel->rowCount();
+}
+
+QVariant DataGrid::cellValue(int row, int column) const
+{
+    if (column < 0 || column >= columnCount() || row < 0 || row >= m_gridModel->rowCount())
+        return {};
+    const Column& c = this->column(column);
+    if (c.lookupList || c.masked)
+        return m_gridModel->displayText(row, column);
+    const int f = m_gridModel->fieldOf(column);
+    DataSet* ds = m_gridModel->dataSet();
+    if (f < 0 || !ds)
+        return {};
+    const QVariant v = ds->value(row, f);
+    return CellValues::isNull(v) ? QVariant() : v;
+}
+
+QString DataGrid::cellDisplayText(int row, int column) const
+{
+    if (column < 0 || column >= columnCount() || row < 0 || row >= m_gridModel->rowCount())
+        return {};
+    return m_gridModel->displayText(row, column);
+}
+
+QString DataGrid::columnCaption(int column) const
+{
+    const Column& c = this->column(column);
+    return c.caption.isEmpty() ? c.field : c.caption;
+}
+
+int DataGrid::columnDecimals(int column) const
+{
+    // The first section of the pattern decides: digits after its decimal point.
+    const QString pattern = m_gridModel->numberPattern(column).section(QLatin1Char(';'), 0, 0);
+    if (pattern.isEmpty())
+        return -1;
+    const int point = pattern.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return 0;
+    int decimals = 0;
+    for (int i = point + 1; i < pattern.size() && (pattern[i] == QLatin1Char('0') || pattern[i] == QLatin1Char('#')); ++i)
+        ++decimals;
+    return decimals;
+}
+
 bool DataGrid::isFocusableColumn(int column) const
 {
     if (column < 0 || column >= columnCount())

@@ -123,6 +123,17 @@ public:
     // The text the grid shows for a cell (lookup name, number format, date).
     QString cellText(int row, const QString& field) const;
 
+    // The list as the user sees it, for saving it elsewhere: the visible columns in their
+    // on-screen order, the rows after the filter row in their current order, and a cell's
+    // value in its own type (numbers, dates); a look-up or masked column gives its shown text.
+    QList<int> visibleColumnsInOrder() const;
+    int rowCount() const;
+    QVariant cellValue(int row, int column) const;
+    QString cellDisplayText(int row, int column) const;
+    QString columnCaption(int column) const;
+    // Decimals the column shows numbers with, -1 when it has no number pattern.
+    int columnDecimals(int column) const;
+
     // --- filter row
     void setFilterRowVisible(bool visible, const QString& prompt = {});
     bool isFilterRowVisible() const { return m_filterVisible; }

@@ -1,10 +1,12 @@
 #include "../documents/document_fixture.h"
 #include "../documents/waybill_helpers.h"
 #include "frm_anaform.h"
+#include "xls_reader.h"
 
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 // The main window's panel of waybills waiting to be invoiced: the two lists, "Kayıt Ara" and
 // the batch invoicing with the invoice form it opens.
@@ -49,11 +51,10 @@ private Q_SLOTS:
     void theButtons()
     {
         for (const QString& name : { QStringLiteral("btnFaturalandirilacak"), QStringLiteral("btn7Gun"),
-                 QStringLiteral("btnFaturalandir"), QStringLiteral("btnKayitAra") }) {
+                 QStringLiteral("btnFaturalandir"), QStringLiteral("btnKayitAra"), QStringLiteral("btnExcel") }) {
             QVERIFY2(button(name), qPrintable(name));
             QVERIFY2(button(name)->isEnabled(), qPrintable(name));
         }
-        QVERIFY(!button(QStringLiteral("btnExcel"))->isEnabled());
         QVERIFY(!m_window->Tbl_Rapor1->isActive());
     }
 
@@ -90,6 +91,27 @@ private Q_SLOTS:
         QTest::mouseClick(button(QStringLiteral("btn7Gun")), Qt::LeftButton);
         QCOMPARE(listedWaybills().contains(waybill), inWeek);
         QVERIFY(listedWaybills().contains(reference));
+        QVERIFY(f.messages.isEmpty());
+    }
+
+    void excelSavesTheListShown()
+    {
+        const int customer = f.addCustomer(QStringLiteral("ŞİŞLİ BÜFE"));
+        addOpenWaybill(f, customer, {}, 1);
+        addOpenWaybill(f, customer, {}, 20); // outside the seven days
+        QTemporaryDir dir;
+        const QString typed = dir.filePath(QStringLiteral("açık irsaliyeler.txt"));
+        MessageService::setFileResponder([&typed](const MessageService::FileRequest&) { return typed; });
+        QTest::mouseClick(button(QStringLiteral("btn7Gun")), Qt::LeftButton);
+        QTest::mouseClick(button(QStringLiteral("btnExcel")), Qt::LeftButton);
+        MessageService::setFileResponder(nullptr);
+        XlsReader reader;
+        QString error;
+        QVERIFY2(reader.open(dir.filePath(QStringLiteral("açık irsaliyeler.xls")), &error), qPrintable(error));
+        QCOMPARE(reader.rowCount(), 2); // captions and the one waybill of the week
+        QCOMPARE(reader.cell(0, 0).value.toString(), QStringLiteral("Seri"));
+        QCOMPARE(reader.cell(1, 4).value.toString(), QStringLiteral("ŞİŞLİ BÜFE"));
+        QCOMPARE(reader.cell(1, 2).type, XlsReader::Cell::Date);
         QVERIFY(f.messages.isEmpty());
     }
 

@@ -1,6 +1,7 @@
 #include "format_settings.h"
 #include "report_data.h"
 #include "report_export.h"
+#include "xls_reader.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -162,6 +163,28 @@ private Q_SLOTS:
         QVERIFY(rows.last().isEmpty());
     }
 
+    void workbookKeepsColumnsAndTypesNumbers()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("liste.xls"));
+        QCOMPARE(exportReport(m_prepared, ExportFormat::Xls, path), QStringList{path});
+        XlsReader reader;
+        QString error;
+        QVERIFY2(reader.open(path, &error), qPrintable(error));
+        // Page 1: the quoted cell and the title (two rows), then its lines; an empty row; page 2.
+        // Columns by left edge: 10 mm (names, "Fiyat"), 50 mm (title), 110 mm (quantities).
+        QCOMPARE(reader.cell(0, 0).value.toString(), QStringLiteral("Fiyat; \"özel\""));
+        QCOMPARE(reader.cell(1, 1).value.toString(), QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA İğdır"));
+        QCOMPARE(reader.cell(2, 0).value.toString(), QStringLiteral("Şekerli Ürün 1"));
+        QVERIFY(reader.cell(2, 2).type == XlsReader::Cell::Integer || reader.cell(2, 2).type == XlsReader::Cell::Double);
+        QCOMPARE(reader.cell(2, 2).value.toDouble(), 10.0);
+        int lines = 0;
+        for (int r = 0; r < reader.rowCount(); ++r)
+            if (reader.cell(r, 0).value.toString().startsWith(QStringLiteral("Şekerli Ürün")))
+                ++lines;
+        QCOMPARE(lines, 60);
+        QCOMPARE(reader.rowCount(), 2 + 60 + 1); // two header rows, the lines, an empty row between pages
+    }
+
     void windows1254_data()
     {
         QTest::addColumn<QString>("text");
@@ -224,6 +247,7 @@ private Q_SLOTS:
         QTest::newRow("tiff") << QStringLiteral("a.tiff") << int(ExportFormat::Tiff);
         QTest::newRow("htm") << QStringLiteral("a.htm") << int(ExportFormat::Html);
         QTest::newRow("txt") << QStringLiteral("a.txt") << int(ExportFormat::Text);
+        QTest::newRow("xls") << QStringLiteral("a.xls") << int(ExportFormat::Xls);
         QTest::newRow("unknown") << QStringLiteral("a.doc") << -1;
     }
 
