@@ -784,7 +784,12 @@ private Q_SLOTS:
         raise.setSql(QStringLiteral("UPDATE TANIMLAR SET %1 = %1 + 1").arg(kind.counter()));
         raise.execute();
 
+        const QString generatorSql
+            = QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(kind.headerGenerator());
+        const QStringList generatorBefore = f.pending(generatorSql);
         QVERIFY(!f.form->addDocument());
+        // Stopped at the counter, before a header was begun: no ID was drawn for one.
+        QCOMPARE(f.pending(generatorSql), generatorBefore);
         QCOMPARE(f.messages.size(), 1);
         QCOMPARE(f.messages[0].text,
             QStringLiteral("Belge numarası sayacı, başka bir kullanıcının henüz kaydedilmemiş bir belgesi "
