@@ -1,5 +1,7 @@
 #include "company_tables.h"
 
+#include <QRegularExpression>
+
 namespace CompanyTables {
 
 namespace {
@@ -91,6 +93,13 @@ ModifySql modifySql(const QString& table, const QStringList& columns, const QStr
         params << u':' + c;
     m.insert = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + written.join(QStringLiteral(", "))
         + QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) + QStringLiteral(")");
+    // A select of the whole table gets the stored row back from the insert itself (trigger
+    // values included), so a new row needs no second statement to be shown as written.
+    static const QRegularExpression wholeTable(QStringLiteral(R"(^\s*select\s+\*\s+from\s+(\w+)\s*$)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const auto match = wholeTable.match(selectSql);
+    if (match.hasMatch() && match.captured(1).compare(table, Qt::CaseInsensitive) == 0)
+        m.insert += QStringLiteral(" RETURNING ") + columns.join(QStringLiteral(", "));
 
     QStringList sets;
     for (const QString& c : written)

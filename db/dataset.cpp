@@ -1,5 +1,7 @@
 #include "dataset.h"
 
+#include <optional>
+
 #include "connection.h"
 #include "db_error.h"
 #include "format_settings.h"
@@ -371,7 +373,7 @@ void DataSet::fetchAll(bool notify)
 
     if (notify) {
         Q_EMIT beforeScroll();
-        Q_EMIT aboutToReset();
+        { if (viewsFollow()) Q_EMIT aboutToReset(); }
     }
     m_rows.clear();
     m_chunks.clear();
@@ -401,7 +403,7 @@ void DataSet::fetchAll(bool notify)
         m_current = -1;
         rebuildView();
         if (notify)
-            Q_EMIT reset();
+            { if (viewsFollow()) Q_EMIT reset(); }
         throw;
     }
     rebuildView();
@@ -410,7 +412,7 @@ void DataSet::fetchAll(bool notify)
     m_eof = recordCount() == 0;
     m_state = State::Browse;
     if (notify)
-        Q_EMIT reset();
+        { if (viewsFollow()) Q_EMIT reset(); }
 }
 
 void DataSet::open()
@@ -418,8 +420,8 @@ void DataSet::open()
     if (isActive())
         return;
     fetchAll(true);
-    Q_EMIT stateChanged();
-    Q_EMIT currentChanged();
+    { if (viewsFollow()) Q_EMIT stateChanged(); }
+    { if (viewsFollow()) Q_EMIT currentChanged(); }
 }
 
 void DataSet::close()
@@ -427,7 +429,7 @@ void DataSet::close()
     if (!isActive())
         return;
     Q_EMIT beforeScroll();
-    Q_EMIT aboutToReset();
+    { if (viewsFollow()) Q_EMIT aboutToReset(); }
     m_rows.clear();
     m_chunks.clear();
     m_bigRows.clear();
@@ -439,9 +441,9 @@ void DataSet::close()
     m_current = -1;
     m_bof = m_eof = true;
     m_state = State::Inactive;
-    Q_EMIT reset();
-    Q_EMIT stateChanged();
-    Q_EMIT currentChanged();
+    { if (viewsFollow()) Q_EMIT reset(); }
+    { if (viewsFollow()) Q_EMIT stateChanged(); }
+    { if (viewsFollow()) Q_EMIT currentChanged(); }
 }
 
 // ---------------------------------------------------------------- values
@@ -568,7 +570,7 @@ void DataSet::setValue(int column, const QVariant& value)
         v = QVariant();
     m_buffer[column] = v;
     m_modified = true;
-    Q_EMIT rowChanged(m_current);
+    { if (viewsFollow()) Q_EMIT rowChanged(m_current); }
 }
 
 void DataSet::setValue(const QString& name, const QVariant& value)
@@ -596,7 +598,7 @@ void DataSet::setState(State state)
     if (m_state == state)
         return;
     m_state = state;
-    Q_EMIT stateChanged();
+    { if (viewsFollow()) Q_EMIT stateChanged(); }
 }
 
 void DataSet::moveTo(int row)
@@ -605,7 +607,7 @@ void DataSet::moveTo(int row)
         return;
     Q_EMIT beforeScroll();
     m_current = row;
-    Q_EMIT currentChanged();
+    { if (viewsFollow()) Q_EMIT currentChanged(); }
 }
 
 void DataSet::setRecNo(int row)
@@ -758,7 +760,7 @@ void DataSet::insertAt(int row)
     m_modified = false;
 
     Q_EMIT beforeScroll();
-    Q_EMIT aboutToInsertRow(row);
+    { if (viewsFollow()) Q_EMIT aboutToInsertRow(row); }
     if (m_filtered) {
         const int dataRow = row < int(m_view.size()) ? m_view[size_t(row)] : int(m_rows.size());
         m_rows.insert(m_rows.begin() + dataRow, nullptr);
@@ -772,9 +774,9 @@ void DataSet::insertAt(int row)
     m_current = row;
     m_bof = m_eof = false;
     m_state = State::Insert;
-    Q_EMIT rowInserted(row);
-    Q_EMIT stateChanged();
-    Q_EMIT currentChanged();
+    { if (viewsFollow()) Q_EMIT rowInserted(row); }
+    { if (viewsFollow()) Q_EMIT stateChanged(); }
+    { if (viewsFollow()) Q_EMIT currentChanged(); }
 }
 
 void DataSet::insert()
@@ -824,22 +826,43 @@ bool DataSet::rereadRow(const QVariantList* values, const QVariantList& keyValue
     return true;
 }
 
+bool DataSet::returnsSelectRow(const Statement& st) const
+{
+    const auto& out = st.columns();
+    if (out.size() != m_columns.size())
+        return false;
+    for (size_t i = 0; i < out.size(); ++i)
+        if (out[i].name.compare(m_columns[i].name, Qt::CaseInsensitive) != 0 || out[i].kind != m_columns[i].kind
+            || out[i].scale != m_columns[i].scale || out[i].fixedText != m_columns[i].fixedText)
+            return false;
+    return true;
+}
+
 void DataSet::post()
 {
     requireActive("post");
     if (m_state != State::Edit && m_state != State::Insert)
         return;
     const bool inserting = m_state == State::Insert;
+    std::optional<std::vector<char>> returned;
     if (inserting || m_modified) {
         Statement& st = inserting ? statement(m_insert, m_insertSql, "insert") : statement(m_update, m_updateSql, "update");
         // An inserted row has no "old" values: its key as given is the one to find it by.
         bindParams(st, &m_buffer, inserting ? &m_buffer : &m_original);
         st.execute();
+        // An insert that returns the row as stored (INSERT ... RETURNING the select's columns)
+        // saves the separate re-read.
+        if (inserting && st.hasRow() && returnsSelectRow(st)) {
+            returned.emplace();
+            st.packRow(*returned);
+        }
     }
     std::vector<char> packed;
     std::exception_ptr rereadError;
     try {
-        if (!rereadRow(&m_buffer, m_buffer, packed))
+        if (returned)
+            packed = std::move(*returned);
+        else if (!rereadRow(&m_buffer, m_buffer, packed))
             RowCodec::packValues(m_columns, m_buffer, packed);
     } catch (const DbError&) {
         // The row is written; it shows as typed and the failure is still reported.
@@ -851,8 +874,8 @@ void DataSet::post()
     m_original.clear();
     m_modified = false;
     m_state = State::Browse;
-    Q_EMIT rowChanged(m_current);
-    Q_EMIT stateChanged();
+    { if (viewsFollow()) Q_EMIT rowChanged(m_current); }
+    { if (viewsFollow()) Q_EMIT stateChanged(); }
     if (rereadError)
         std::rethrow_exception(rereadError);
     Q_EMIT afterPost();
@@ -862,7 +885,7 @@ void DataSet::post()
 void DataSet::removeCurrentRow()
 {
     const int row = m_current;
-    Q_EMIT aboutToRemoveRow(row);
+    { if (viewsFollow()) Q_EMIT aboutToRemoveRow(row); }
     const int dataRow = dataIndex(row);
     m_rows.erase(m_rows.begin() + dataRow);
     if (m_filtered) {
@@ -874,8 +897,8 @@ void DataSet::removeCurrentRow()
     const int n = recordCount();
     m_current = n == 0 ? -1 : std::min(row, n - 1);
     m_eof = n == 0;
-    Q_EMIT rowRemoved(row);
-    Q_EMIT currentChanged();
+    { if (viewsFollow()) Q_EMIT rowRemoved(row); }
+    { if (viewsFollow()) Q_EMIT currentChanged(); }
 }
 
 void DataSet::cancel()
@@ -887,14 +910,14 @@ void DataSet::cancel()
         m_modified = false;
         m_state = State::Browse;
         removeCurrentRow();
-        Q_EMIT stateChanged();
+        { if (viewsFollow()) Q_EMIT stateChanged(); }
     } else if (m_state == State::Edit) {
         m_buffer.clear();
         m_original.clear();
         m_modified = false;
         m_state = State::Browse;
-        Q_EMIT rowChanged(m_current);
-        Q_EMIT stateChanged();
+        { if (viewsFollow()) Q_EMIT rowChanged(m_current); }
+        { if (viewsFollow()) Q_EMIT stateChanged(); }
     }
 }
 
@@ -937,7 +960,7 @@ void DataSet::refresh()
     std::vector<char> packed;
     if (rereadRow(&values, values, packed)) {
         m_rows[size_t(dataIndex(m_current))] = storeRow(packed);
-        Q_EMIT rowChanged(m_current);
+        { if (viewsFollow()) Q_EMIT rowChanged(m_current); }
     } else {
         // Deleted meanwhile by someone else: it is no longer there to show.
         removeCurrentRow();
@@ -965,7 +988,7 @@ void DataSet::fullRefresh()
         row = std::clamp(oldRow, 0, recordCount() - 1);
     m_current = row;
     m_bof = m_eof = recordCount() == 0;
-    Q_EMIT currentChanged();
+    { if (viewsFollow()) Q_EMIT currentChanged(); }
 }
 
 void DataSet::applyUpdates()
@@ -1010,8 +1033,8 @@ void DataSet::onMasterChanged()
     // not be is abandoned rather than written under the wrong master.
     cancelUpdates();
     fetchAll(true);
-    Q_EMIT stateChanged();
-    Q_EMIT currentChanged();
+    { if (viewsFollow()) Q_EMIT stateChanged(); }
+    { if (viewsFollow()) Q_EMIT currentChanged(); }
 }
 
 void DataSet::sortBy(const QString& field, Qt::SortOrder order)
@@ -1039,7 +1062,7 @@ void DataSet::sortBy(const QString& field, Qt::SortOrder order)
         return QVariant::compare(x, y) == QPartialOrdering::Less;
     };
     Q_EMIT beforeScroll();
-    Q_EMIT aboutToReset();
+    { if (viewsFollow()) Q_EMIT aboutToReset(); }
     if (order == Qt::AscendingOrder)
         std::stable_sort(m_rows.begin(), m_rows.end(), less);
     else
@@ -1053,8 +1076,8 @@ void DataSet::sortBy(const QString& field, Qt::SortOrder order)
         }
     if (m_current < 0 && recordCount() > 0)
         m_current = 0;
-    Q_EMIT reset();
-    Q_EMIT currentChanged();
+    { if (viewsFollow()) Q_EMIT reset(); }
+    { if (viewsFollow()) Q_EMIT currentChanged(); }
 }
 
 size_t DataSet::memoryUsage() const
@@ -1140,7 +1163,7 @@ void DataSet::setFilter(const QList<FilterCondition>& conditions)
     checkBrowseMode();
     const int oldData = m_current >= 0 ? dataIndex(m_current) : -1;
     Q_EMIT beforeScroll();
-    Q_EMIT aboutToReset();
+    { if (viewsFollow()) Q_EMIT aboutToReset(); }
     m_filter = kept;
     rebuildView();
     int row = -1;
@@ -1158,6 +1181,22 @@ void DataSet::setFilter(const QList<FilterCondition>& conditions)
         row = 0;
     m_current = row;
     m_bof = m_eof = recordCount() == 0;
+    { if (viewsFollow()) Q_EMIT reset(); }
+    { if (viewsFollow()) Q_EMIT currentChanged(); }
+}
+
+void DataSet::disableControls()
+{
+    // The views start their reset now and hear nothing more until the last enableControls().
+    if (m_controlsDisabled++ == 0)
+        Q_EMIT aboutToReset();
+}
+
+void DataSet::enableControls()
+{
+    if (m_controlsDisabled == 0 || --m_controlsDisabled > 0)
+        return;
     Q_EMIT reset();
     Q_EMIT currentChanged();
+    Q_EMIT stateChanged();
 }

@@ -170,6 +170,13 @@ public:
     // Bytes held for the rows (packed values and the row index), for measuring.
     size_t memoryUsage() const;
 
+    // Batch work: while disabled, the grids and models showing the data set (and details
+    // following it) hear nothing of its changes; the last enableControls() resets them once.
+    // The changes themselves are made and written as usual.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_controlsDisabled > 0; }
+
 Q_SIGNALS:
     void stateChanged();
     void currentChanged();
@@ -190,6 +197,7 @@ Q_SIGNALS:
 
 private:
     int dataIndex(int row) const { return m_filtered ? m_view[size_t(row)] : row; }
+    bool viewsFollow() const { return m_controlsDisabled == 0; }
     const char* rowData(int row) const { return m_rows[size_t(dataIndex(row))]; }
     QVariant decodeValue(int row, int column) const;
     QString formatValue(const QVariant& value, int column) const;
@@ -204,6 +212,7 @@ private:
     void bindParams(Statement& statement, const QVariantList* values, const QVariantList* oldValues,
                     bool preferMaster = false);
     bool rereadRow(const QVariantList* values, const QVariantList& keyValues, std::vector<char>& packed);
+    bool returnsSelectRow(const Statement& statement) const;
     const char* storeRow(const std::vector<char>& packed);
     void insertAt(int row);
     void removeCurrentRow();
@@ -244,6 +253,7 @@ private:
     size_t m_allocated = 0;
     std::vector<const char*> m_rows;
     bool m_filtered = false;
+    int m_controlsDisabled = 0;
     std::vector<int> m_view;
     QList<FilterCondition> m_filter;
     std::vector<QRegularExpression> m_filterPatterns; // compiled Like conditions, one per condition
@@ -255,4 +265,17 @@ private:
     QVariantList m_buffer;   // values of the row being edited or inserted
     QVariantList m_original; // the row as read, for :OLD_ parameters
     bool m_modified = false;
+};
+
+// Holds a data set's views still for a block of batch work (see DataSet::disableControls).
+class ControlsDisabled
+{
+public:
+    explicit ControlsDisabled(DataSet* dataSet) : m_dataSet(dataSet) { m_dataSet->disableControls(); }
+    ~ControlsDisabled() { m_dataSet->enableControls(); }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+private:
+    DataSet* m_dataSet;
 };

@@ -330,6 +330,44 @@ private Q_SLOTS:
         QCOMPARE(walk(*ds, QStringLiteral("UNVANI")), rows);
     }
 
+    void disabledControlsHearNothingUntilTheEnd()
+    {
+        addCustomers({QStringLiteral("ALİ"), QStringLiteral("VELİ")});
+        auto ds = makeDataSet(QStringLiteral("CARI_KART"), QStringLiteral("GEN_CARI_KART_ID"));
+        DataSetModel model(ds.get());
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ds->open();
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy moved(ds.get(), &DataSet::currentChanged);
+        {
+            ControlsDisabled quiet(ds.get());
+            ds->disableControls(); // nests
+            QVERIFY(ds->controlsDisabled());
+            for (const QString& name : {QStringLiteral("AYŞE"), QStringLiteral("ÖMER"), QStringLiteral("İPEK")}) {
+                ds->append();
+                ds->setValue(QStringLiteral("UNVANI"), name);
+                ds->post();
+            }
+            ds->enableControls();
+            QVERIFY(ds->controlsDisabled());
+            QCOMPARE(inserted.count(), 0);
+            QCOMPARE(resets.count(), 0);
+            QCOMPARE(moved.count(), 0);
+        }
+        // One reset at the end; the rows were written all the same.
+        QVERIFY(!ds->controlsDisabled());
+        QCOMPARE(inserted.count(), 0);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(moved.count(), 1);
+        QCOMPARE(model.rowCount(), 5);
+        QCOMPARE(ds->field(QStringLiteral("UNVANI")).asString(), QStringLiteral("İPEK"));
+        QCOMPARE(Statement::singleValue(m_db.get(), m_tr.get(), QStringLiteral("SELECT COUNT(*) FROM CARI_KART")).toInt(), 5);
+        // An unmatched enable does nothing.
+        ds->enableControls();
+        QCOMPARE(resets.count(), 1);
+    }
+
     void filteredRowsCanBeEditedAndDeleted()
     {
         addCustomers({QStringLiteral("ALİ"), QStringLiteral("VELİ"), QStringLiteral("AYŞE")});
@@ -526,6 +564,8 @@ private Q_SLOTS:
     {
         auto ds = makeDataSet(QStringLiteral("CARI_KART"), QStringLiteral("GEN_CARI_KART_ID"));
         ds->setRefreshSql(QStringLiteral("SELECT * FROM CARI_KART WHERE CARI_KART.ID = :OLD_ID AND 1 / 0 = 1"));
+        // An insert that does not return its row, so the re-read is what shows it.
+        ds->setInsertSql(ds->insertSql().section(QStringLiteral(" RETURNING "), 0, 0));
         ds->open();
         ds->append();
         ds->setValue(QStringLiteral("UNVANI"), QStringLiteral("YAZILDI"));
@@ -534,6 +574,24 @@ private Q_SLOTS:
         QCOMPARE(ds->state(), DataSet::State::Browse);
         QCOMPARE(ds->field(QStringLiteral("UNVANI")).asString(), QStringLiteral("YAZILDI"));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM CARI_KART")).toInt(), 1);
+    }
+
+    void anInsertReturningItsRowNeedsNoReRead()
+    {
+        // The header's trigger fills series, number, date and state; the insert hands them back.
+        Statement counter(m_db.get(), m_tr.get());
+        counter.setSql(QStringLiteral("UPDATE TANIMLAR SET IRSALIYE_SERI = 'İR', IRSALIYE_NO = 41"));
+        counter.execute();
+        auto ds = makeDataSet(QStringLiteral("IRSALIYE_UST"), QStringLiteral("GEN_IRSALIYE_UST_ID"));
+        QVERIFY(ds->insertSql().contains(QStringLiteral(" RETURNING ID, ")));
+        ds->setRefreshSql(QStringLiteral("SELECT * FROM IRSALIYE_UST WHERE 1 / 0 = 1")); // would fail if used
+        ds->open();
+        ds->append();
+        ds->post();
+        QCOMPARE(ds->field(QStringLiteral("SERI")).asString(), QStringLiteral("İR"));
+        QCOMPARE(ds->field(QStringLiteral("EVRAK_NO")).asInteger(), 41);
+        QCOMPARE(ds->field(QStringLiteral("FATURA_IRSALIYE")).asString(), QStringLiteral("I"));
+        QVERIFY(ds->field(QStringLiteral("TARIH")).asDate().isValid());
     }
 
     void modelFollowsTheDataSet()
