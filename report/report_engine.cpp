@@ -30,11 +30,11 @@ struct Sum
         if (!v.isValid() || v.isNull())
             return;
         if (v.metaType() == QMetaType::fromType<Decimal>()) {
-            exact += v.value<Decimal>();
+            addExact(v.value<Decimal>());
             floating += v.value<Decimal>().toDouble();
         } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong
                    || v.typeId() == QMetaType::Short) {
-            exact += Decimal::fromInt(v.toLongLong());
+            addExact(Decimal::fromInt(v.toLongLong()));
             floating += double(v.toLongLong());
         } else {
             bool ok = false;
@@ -49,6 +49,19 @@ struct Sum
     QVariant value() const
     {
         return isFloating ? QVariant(floating) : QVariant::fromValue(exact);
+    }
+
+private:
+    void addExact(const Decimal& d)
+    {
+        // A total past what an exact decimal holds goes on in floating point rather than fail.
+        if (isFloating)
+            return;
+        try {
+            exact += d;
+        } catch (const std::exception&) {
+            isFloating = true;
+        }
     }
 };
 
@@ -67,6 +80,7 @@ struct CompiledText
 {
     QList<Part> parts;
     bool constant = true;
+    QImage picture; // a picture object's image, decoded once
 };
 
 struct BoundSource
@@ -271,8 +285,12 @@ private:
         m_compiled.clear();
         for (const Band& band : m_template.bands) {
             QList<CompiledText> texts;
-            for (const ReportObject& o : band.objects)
-                texts.append(o.type == ObjectType::Text ? compileText(band, o) : CompiledText{});
+            for (const ReportObject& o : band.objects) {
+                CompiledText c = o.type == ObjectType::Text ? compileText(band, o) : CompiledText{};
+                if (o.type == ObjectType::Picture)
+                    c.picture = decodePicture(o.picture);
+                texts.append(c);
+            }
             m_compiled.append(texts);
             if (band.type == BandType::Detail || band.type == BandType::Detail2) {
                 if (band.dataSet.isEmpty())
@@ -372,7 +390,9 @@ private:
             const QList<CompiledText>& texts = m_compiled[bandIndex];
             for (int i = 0; i < band.objects.size(); ++i) {
                 const ReportObject& o = band.objects[i];
-                PreparedItem item = itemFromObject(o, origin);
+                PreparedItem item = itemFromObject(o, origin, false);
+                if (o.type == ObjectType::Picture)
+                    item.picture = texts[i].picture; // decoded once, shared by every copy
                 if (item.rectMm.top() >= clipBottom - kEpsilonMm && item.rectMm.height() > 0)
                     continue;
                 if (item.rectMm.bottom() > clipBottom)

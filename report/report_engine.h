@@ -110,7 +110,10 @@ void paintItem(QPainter& painter, const PreparedItem& item, double pixelsPerMm, 
 // A font whose size on the painter's device matches the given scale.
 QFont deviceFont(const FontSpec& spec, double pixelsPerMm, const QPaintDevice* device);
 
-// A template object as it is drawn before any data is known (the designer shows its text raw).
-PreparedItem itemFromObject(const ReportObject& object, QPointF bandOriginMm);
+// A template object as it is drawn before any data is known (the designer shows its text raw);
+// withPicture false leaves a picture's image to the caller.
+PreparedItem itemFromObject(const ReportObject& object, QPointF bandOriginMm, bool withPicture = true);
+// A picture object's PNG bytes as an image (a null image for bytes that are not a PNG).
+QImage decodePicture(const QByteArray& png);
 
 } // namespace report

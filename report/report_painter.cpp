@@ -21,7 +21,15 @@ QFont deviceFont(const FontSpec& spec, double pixelsPerMm, const QPaintDevice* d
     return f;
 }
 
-PreparedItem itemFromObject(const ReportObject& object, QPointF bandOriginMm)
+QImage decodePicture(const QByteArray& png)
+{
+    QImage image;
+    if (!png.isEmpty())
+        image.loadFromData(png, "PNG");
+    return image;
+}
+
+PreparedItem itemFromObject(const ReportObject& object, QPointF bandOriginMm, bool withPicture)
 {
     PreparedItem item;
     item.type = object.type;
@@ -34,8 +42,8 @@ PreparedItem itemFromObject(const ReportObject& object, QPointF bandOriginMm)
     item.color = object.color;
     item.fill = object.fill;
     item.lineWidthMm = object.lineWidthMm;
-    if (object.type == ObjectType::Picture && !object.picture.isEmpty())
-        item.picture.loadFromData(object.picture);
+    if (withPicture && object.type == ObjectType::Picture)
+        item.picture = decodePicture(object.picture);
     return item;
 }
 

@@ -166,7 +166,7 @@ private:
             return fallback;
         bool ok = false;
         const double v = attr(a, name).toDouble(&ok);
-        if (!ok)
+        if (!ok || !qIsFinite(v))
             fail(QStringLiteral("\"%1\" sayı değil: %2").arg(QLatin1String(name), attr(a, name).toString()));
         return v;
     }
@@ -238,8 +238,12 @@ private:
         if (has(a, "align"))
             o.alignment = alignmentFrom(attr(a, "align").toString());
         o.wordWrap = flag(a, "wrap", false);
-        if (has(a, "color"))
-            o.color = QColor(attr(a, "color").toString());
+        // A colour name that means nothing keeps the default (black text, no fill).
+        if (has(a, "color")) {
+            const QColor c(attr(a, "color").toString());
+            if (c.isValid())
+                o.color = c;
+        }
         if (has(a, "fill"))
             o.fill = QColor(attr(a, "fill").toString());
         o.lineWidthMm = number(a, "lineWidth", o.lineWidthMm);

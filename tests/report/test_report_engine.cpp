@@ -3,6 +3,7 @@
 #include "report_data.h"
 #include "report_engine.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -325,6 +326,52 @@ private Q_SLOTS:
         for (const PreparedItem& i : r.pages[1].items)
             if (i.text == u"kesik")
                 QCOMPARE(i.rectMm.bottom(), 80.0);
+    }
+
+    void sumsPastTheExactRangeGoOnInFloatingPoint()
+    {
+        // Two amounts near the largest exact decimal: their sum has no exact form.
+        m_lines.clearRows();
+        const Decimal big(Q_INT64_C(9000000000000000000), 2); // 90.000.000.000.000.000,00
+        m_lines.addRow({1, QStringLiteral("A"), QVariant::fromValue(big), QVariant()});
+        m_lines.addRow({2, QStringLiteral("B"), QVariant::fromValue(big), QVariant()});
+        ReportTemplate t;
+        t.bands = {band(BandType::Detail, 5, QStringLiteral("FRA")),
+                   band(BandType::Summary, 5, {}, {textObject(QStringLiteral("T"), QStringLiteral("[SUM(FRA.\"TUTAR\")]"), QRectF(0, 0, 80, 5))})};
+        m_report.setDefinition(t);
+        const PreparedReport r = m_report.prepare();
+        QCOMPARE(texts(r.pages.last(), QStringLiteral("1,8")), QStringList{QStringLiteral("1,8e+17")});
+    }
+
+    void aPictureIsDecodedOnceForEveryRow()
+    {
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+        }
+        ReportObject picture;
+        picture.type = ObjectType::Picture;
+        picture.geometry = QRectF(0, 0, 10, 5);
+        picture.picture = png;
+        fillLines(30);
+        ReportTemplate t;
+        t.bands = {band(BandType::Detail, 5, QStringLiteral("FRA"), {picture})};
+        m_report.setDefinition(t);
+        const PreparedReport r = m_report.prepare();
+        QSet<qint64> images;
+        int count = 0;
+        for (const PreparedPage& p : r.pages)
+            for (const PreparedItem& i : p.items) {
+                QCOMPARE(i.picture.size(), QSize(40, 20));
+                images.insert(i.picture.cacheKey());
+                ++count;
+            }
+        QCOMPARE(count, 30);
+        QCOMPARE(images.size(), 1); // one image shared, not thirty copies
     }
 
     void printsWhatTheSourceHoldsNow()

@@ -127,6 +127,10 @@ private Q_SLOTS:
                                        << QStringLiteral("eksi");
         QTest::newRow("margins eat page") << QByteArray("<report version=\"1\"><page width=\"20\" left=\"10\" right=\"10\"/></report>")
                                           << QStringLiteral("Sayfa ölçüleri");
+        QTest::newRow("not a finite number") << QByteArray("<report version=\"1\"><page top=\"nan\"/></report>")
+                                             << QStringLiteral("nan");
+        QTest::newRow("infinite band") << QByteArray("<report version=\"1\"><band type=\"detail\" height=\"inf\"/></report>")
+                                       << QStringLiteral("inf");
         QTest::newRow("truncated") << QByteArray("<report version=\"1\"><band type=\"detail\" height=\"5\">") << QStringLiteral("satır");
     }
 
@@ -152,6 +156,20 @@ private Q_SLOTS:
         QCOMPARE(t.bands[0].objects.size(), 1);
         QCOMPARE(t.bands[0].objects[0].text, QStringLiteral("A"));
         QCOMPARE(t.bands[0].objects[0].geometry, QRectF(1, 2, 3, 4));
+    }
+
+    void colourNamesThatMeanNothingKeepTheDefault()
+    {
+        const ReportTemplate t = ReportTemplate::fromXml(
+            "<report version=\"1\"><band type=\"summary\" height=\"7\">"
+            "<text x=\"1\" y=\"2\" w=\"3\" h=\"4\" color=\"gökkuşağı\" fill=\"yok\"><content>A</content></text>"
+            "</band></report>");
+        QCOMPARE(t.bands[0].objects[0].color, QColor(Qt::black));
+        QVERIFY(!t.bands[0].objects[0].fill.isValid());
+        // Stable from the first save on.
+        const ReportTemplate again = ReportTemplate::fromXml(t.toXml());
+        QVERIFY(again == t);
+        QCOMPARE(again.toXml(), t.toXml());
     }
 
     void missingAndUnwritableFiles()
