@@ -3,11 +3,21 @@
 #include "frm_giris.h"
 #include "frm_stok_karti.h"
 #include "korvan_application.h"
+#include "app_paths.h"
+#include "xls_reader.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 int main(int argc, char** argv)
 {
     KorvanApplication app(argc, argv);
     TFrm_Stok_Karti::setImportOpener(&TFrm_Excel::open);
+    // A damaged workbook is read first by the command-line companion beside the program, so
+    // that a reader failure costs that process and not this one.
+    const QString checker = QDir(AppPaths::programFolder()).filePath(QStringLiteral("korvan-cli"));
+    if (QFileInfo(checker).isExecutable())
+        XlsReader::setChecker(checker, {QStringLiteral("check-xls")});
     // The login is shown modally and freed; the loop runs only when it opened the main window.
     auto* login = new TFrm_Giris;
     login->exec();

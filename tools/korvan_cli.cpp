@@ -2,6 +2,7 @@
 //   korvan-cli init DIR [--code KOD] [--title UNVAN] [--user AD] [--password SIFRE] [--demo]
 //   korvan-cli words AMOUNT
 //   korvan-cli print fatura|irsaliye ID FILE.pdf|FILE.png [--company CODE]
+//   korvan-cli check-xls FILE   (reads a workbook whole; the program runs it before opening one)
 
 #include "app_paths.h"
 #include "data_folder.h"
@@ -17,6 +18,7 @@
 #include "remembered_login.h"
 #include "secret_box.h"
 #include "tutar_yazi.h"
+#include "xls_reader.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -134,6 +136,28 @@ int runWords(const QStringList& args)
     return 0;
 }
 
+// Reads every cell of every sheet, so a damaged workbook that would bring the reader down does
+// it here, in a process of its own, and not in the program. Exit 0: the file reads well.
+int runCheckXls(const QStringList& args)
+{
+    if (args.size() != 1)
+        return usage();
+    XlsReader reader;
+    QString error;
+    if (!reader.open(args[0], &error)) {
+        err(error);
+        return 1;
+    }
+    for (int sheet = 0; sheet < reader.sheetCount(); ++sheet) {
+        if (!reader.selectSheet(sheet))
+            continue;
+        for (int r = 0; r < reader.rowCount(); ++r)
+            for (int c = 0; c < reader.columnCount(); ++c)
+                reader.cell(r, c);
+    }
+    return 0;
+}
+
 // A document printed to a file with the program's templates, for printing without a desktop.
 // The company is the one named by --company, or the only one of the data folder.
 int runPrint(const QStringList& args)
@@ -225,5 +249,7 @@ int main(int argc, char** argv)
         return runWords(args.mid(1));
     if (args[0] == u"print")
         return runPrint(args.mid(1));
+    if (args[0] == u"check-xls")
+        return runCheckXls(args.mid(1));
     return usage();
 }

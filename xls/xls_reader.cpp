@@ -5,9 +5,55 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTime>
 
 #include <freexl.h>
+
+namespace {
+
+struct Checker
+{
+    QString program;
+    QStringList arguments;
+    int timeoutMs = 10000;
+};
+
+Checker& checker()
+{
+    static Checker c;
+    return c;
+}
+
+// Reads the file in the checker's process; empty when it went well, else what to tell.
+QString checkedElsewhere(const QString& path, const QString& shown)
+{
+    const Checker& c = checker();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(c.program, c.arguments + QStringList{path});
+    if (!p.waitForStarted(c.timeoutMs))
+        return QStringLiteral("Çalışma kitabı denetlenemedi (%1 çalıştırılamadı): %2").arg(c.program, shown);
+    if (!p.waitForFinished(c.timeoutMs)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return QStringLiteral("Çalışma kitabı okunamadı; dosya bozuk görünüyor: %1").arg(shown);
+    }
+    if (p.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("Çalışma kitabı okunamadı; dosya bozuk görünüyor: %1").arg(shown);
+    if (p.exitCode() != 0) {
+        const QString told = QString::fromUtf8(p.readAllStandardError()).trimmed().section(QLatin1Char('\n'), 0, 0);
+        return told.isEmpty() ? QStringLiteral("Bu dosya bir Excel çalışma kitabı değil: %1").arg(shown) : told;
+    }
+    return {};
+}
+
+} // namespace
+
+void XlsReader::setChecker(const QString& program, const QStringList& arguments, int timeoutMs)
+{
+    checker() = Checker{program, arguments, timeoutMs};
+}
 
 XlsReader::~XlsReader()
 {
@@ -25,6 +71,11 @@ bool XlsReader::open(const QString& path, QString* error)
     };
     if (!QFileInfo(path).isFile())
         return fail(QStringLiteral("Dosya bulunamadı: %1").arg(shown));
+    if (!checker().program.isEmpty()) {
+        const QString problem = checkedElsewhere(path, shown);
+        if (!problem.isEmpty())
+            return fail(problem);
+    }
 
     const void* handle = nullptr;
     const int rc = freexl_open(QFile::encodeName(path).constData(), &handle);

@@ -22,6 +22,11 @@ public:
     XlsReader(const XlsReader&) = delete;
     XlsReader& operator=(const XlsReader&) = delete;
 
+    // FreeXL can crash or never return on some damaged files. With a checker set, a file is
+    // first read whole by that program in a process of its own, within the time limit; only a
+    // file it read without trouble is opened here. An empty program turns the check off.
+    static void setChecker(const QString& program, const QStringList& arguments, int timeoutMs = 10000);
+
     // Opens the workbook and makes its first sheet the current one. A file FreeXL does not take
     // gives "Bu dosya bir Excel çalışma kitabı değil: <file>".
     bool open(const QString& path, QString* error = nullptr);
