@@ -60,8 +60,8 @@ struct Sources
         fra.addRow({QStringLiteral("S1"), QStringLiteral("Vida"), QStringLiteral("AD"),
                     QVariant::fromValue(dec("3")), QVariant::fromValue(dec("1.005")), 0, 20,
                     QVariant::fromValue(dec("3.02")), QVariant::fromValue(dec("3.02")), 3});
-        // Large, but no column's sum leaves the 64-bit mantissa: an overflowing sum is a fault of
-        // its own, found and set aside (see fuzz/README.md).
+        // Large values: a column's sum may leave what an exact decimal holds and go on in
+        // floating point.
         fra.addRow({QStringLiteral("S2"), QString(), QVariant(), QVariant::fromValue(dec("-1.5")), 1e300,
                     QVariant(), qint64(-3000000000000000000LL), QVariant::fromValue(dec("-0.01")),
                     QVariant::fromValue(dec("9000000000000.001")), qint64(2000000000000000000LL)});
@@ -139,15 +139,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
 
-    // What the designer saves must load back, and from then on save and load must agree. The first
-    // load may still settle what the input left unreadable (a colour name QColor does not know
-    // is saved as black).
+    // What the designer saves must load back and save again the same.
     const QByteArray saved = t.toXml();
     try {
         const QByteArray again = ReportTemplate::fromXml(saved).toXml();
-        const QByteArray third = ReportTemplate::fromXml(again).toXml();
-        if (third != again)
-            fault("a saved template reads back different", firstDifference(again, third));
+        if (again != saved)
+            fault("a saved template reads back different", firstDifference(saved, again));
     } catch (const ReportError& e) {
         fault("a saved template cannot be read back", e.message().toUtf8() + "\n" + saved);
     }
