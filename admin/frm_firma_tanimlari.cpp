@@ -9,6 +9,7 @@
 #include "frm_datamodule_firma.h"
 #include "message_service.h"
 #include "modal_runner.h"
+#include "services.h"
 #include "transaction.h"
 #include "vertical_grid.h"
 
@@ -104,7 +105,8 @@ void TFrm_Firma_Tanimlari::open(QWidget* parent)
 void TFrm_Firma_Tanimlari::showEvent(QShowEvent* event)
 {
     RecordPagesForm::showEvent(event);
-    m_dataFolder = DbAyar::read(AppPaths::dbSettingsFile()).veriYolu;
+    m_settings = DbAyar::read(AppPaths::dbSettingsFile());
+    m_dataFolder = m_settings.veriYolu;
     liste->setFocus();
 }
 
@@ -141,17 +143,29 @@ bool TFrm_Firma_Tanimlari::saveSteps()
         const QString name = VeriKlasoru::Yeni_Data_Yol(m_dataFolder, m_clock());
         const QString templ = VeriKlasoru::templateDatabase(m_dataFolder);
         const QString target = VeriKlasoru::companyDatabase(m_dataFolder, name);
-        // QFile::copy never replaces an existing file.
-        if (m_dataFolder.isEmpty() || !QFileInfo::exists(templ) || !QFile::copy(templ, target)) {
-            MessageService::show(this,
-                                 QStringLiteral("Şirketin veri tabanı oluşturulamadı: boş veri tabanı \"%1\" \"%2\" "
-                                                "olarak kopyalanamadı. Veri klasörünü ve içindeki Bos_Data/DATA.FDB "
-                                                "dosyasını denetleyin. Şirket kaydedilmedi.")
-                                     .arg(templ, target),
-                                 QStringLiteral("Uyarı"), MessageService::Icon::Warning);
+        const QString refused = QStringLiteral("Şirketin veri tabanı oluşturulamadı: boş veri tabanı \"%1\" \"%2\" "
+                                               "olarak kopyalanamadı. Veri klasörünü ve içindeki Bos_Data/DATA.FDB "
+                                               "dosyasını denetleyin. Şirket kaydedilmedi.")
+                                    .arg(templ, target);
+        if (const auto server = DbServices::splitServerName(m_dataFolder)) {
+            // The server's disk is not ours to copy on: the server makes the copy, and it too
+            // never replaces a file that is there.
+            try {
+                DbServices::copyDatabaseOnServer(server->server, m_settings.kullanici, m_settings.sifre,
+                                                 VeriKlasoru::templateDatabase(server->path),
+                                                 VeriKlasoru::companyDatabase(server->path, name));
+            } catch (const DbError& e) {
+                MessageService::show(this, refused + QStringLiteral("\n\n") + e.message(), QStringLiteral("Uyarı"),
+                                     MessageService::Icon::Warning);
+                return false;
+            }
+        } else if (m_dataFolder.isEmpty() || !QFileInfo::exists(templ) || !QFile::copy(templ, target)) {
+            // QFile::copy never replaces an existing file.
+            MessageService::show(this, refused, QStringLiteral("Uyarı"), MessageService::Icon::Warning);
             return false;
+        } else {
+            QFile::setPermissions(target, QFile::permissions(templ));
         }
-        QFile::setPermissions(target, QFile::permissions(templ));
         m_dataSet->setValue(QStringLiteral("DATA_YOL"), name);
     }
     m_dataSet->applyUpdates();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data_folder.h"
 #include "record_pages_form.h"
 
 #include <QDateTime>
@@ -38,6 +39,7 @@ private:
     bool saveSteps();
 
     QString m_dataFolder;
+    DbAyar m_settings; // the database user and password, for a copy the server makes
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
 };
 

@@ -7,6 +7,7 @@
 #include "waybill_invoicing.h"
 #include "connection.h"
 #include "dataset.h"
+#include "db_error.h"
 #include "data_grid.h"
 #include "dataset_model.h"
 #include "error_display.h"
@@ -471,6 +472,10 @@ bool TFRMANAFORM::btnFaturalandirClick()
         invoicing.begin(QVariant());
         invoicing.raiseCounter(true);
         Tbl_UIrs->open();
+        // The list was read earlier: another desktop may have invoiced this customer's
+        // waybills since, and an invoice of nothing is no invoice.
+        if (Tbl_UIrs->isEmpty())
+            throw DbError(waybillAlreadyInvoicedText(Tbl_Rapor1->field(QStringLiteral("EVRAK_NO")).asString()));
 
         std::unique_ptr<QProgressDialog> progress;
         const int count = Tbl_UIrs->recordCount();

@@ -174,7 +174,12 @@ InitResult initDataFolder(const InitOptions& options, const DbAyar& settings, co
     if (folder.isEmpty())
         throw DbError(QStringLiteral("Veri klasörü belirtilmemiş."));
     if (Connection::isRemoteName(folder))
-        throw DbError(QStringLiteral("Veri klasörü bu bilgisayarda olmalı: %1").arg(folder));
+        // A server makes no folders: the folder is prepared on the server's machine by its own
+        // path, and the desktops then name it "server:/path".
+        throw DbError(QStringLiteral("Veri klasörü bu bilgisayarda olmalı: %1\nKlasörü sunucu bilgisayarda kendi "
+                                     "yoluyla hazırlayın (korvan-cli init /yol); diğer bilgisayarlarda "
+                                     "Ayarlar/Db_Ayar.ini dosyasına \"Veri Tabanı Yol=sunucu:/yol\" yazın.")
+                          .arg(folder));
     if (options.user.trimmed().isEmpty())
         throw DbError(QStringLiteral("Kullanıcı adı boş olamaz."));
     if (options.companyCode.trimmed().isEmpty())

@@ -31,6 +31,13 @@ QString waybillInUseText(const QString& waybillNo)
         .arg(waybillNo);
 }
 
+QString invoiceCounterInUseText()
+{
+    return QStringLiteral("Belge numarası sayacı, başka bir kullanıcının henüz kaydedilmemiş bir belgesi tarafından "
+                          "kullanılıyor. Faturalandırma yapılmadı; o belge kaydedilince ya da iptal edilince yeniden "
+                          "deneyiniz.");
+}
+
 WaybillInvoicing::WaybillInvoicing()
     : m_header(Frm_DataModule->Tbl_Fatura_Ust)
     , m_lines(Frm_DataModule->Tbl_Fatura_Alt)
@@ -69,6 +76,18 @@ void WaybillInvoicing::undo()
 
 void WaybillInvoicing::begin(const QVariant& customer)
 {
+    // The counter row is taken first, as adding a document takes it: a desktop that holds it
+    // (its new document not yet saved) stops this command before anything is written, and
+    // the new header can no longer read a number another desktop is about to commit.
+    Statement lockCounter(Frm_DataModule->Database, Frm_DataModule->Transaction);
+    lockCounter.setSql(QStringLiteral("UPDATE TANIMLAR SET FATURA_NO = FATURA_NO"));
+    try {
+        lockCounter.execute();
+    } catch (const DbError& e) {
+        if (!e.isLockConflict())
+            throw;
+        throw DbError(invoiceCounterInUseText(), e.gdsCode(), e.engineText());
+    }
     m_header->open();
     m_header->append();
     m_header->post();

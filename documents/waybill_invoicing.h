@@ -25,7 +25,8 @@ public:
     WaybillInvoicing(const WaybillInvoicing&) = delete;
     WaybillInvoicing& operator=(const WaybillInvoicing&) = delete;
 
-    // The new header: posted, then put in state "F" (with the customer when one is given).
+    // The counter row taken (another desktop holding it stops the command with a message),
+    // then the new header: posted, then put in state "F" (with the customer when one is given).
     void begin(const QVariant& customer);
     // TANIMLAR.FATURA_NO plus one; reopen re-reads the settings row first.
     void raiseCounter(bool reopen);
@@ -71,6 +72,8 @@ private:
     int m_marks = 0;
 };
 
+// The text shown when another desktop holds the document counter (its new document unsaved).
+QString invoiceCounterInUseText();
 // The text shown when a waybill was invoiced by someone else meanwhile.
 QString waybillAlreadyInvoicedText(const QString& waybillNo);
 // The text shown when another desktop holds the waybill in an unsaved change.

@@ -78,7 +78,8 @@ int runInit(const QStringList& args)
         else if (a.startsWith(u'-'))
             ok = false;
         else if (options.folder.isEmpty())
-            options.folder = QDir::cleanPath(QFileInfo(a).absoluteFilePath());
+            // A server's "host:/path" is passed on as written, for init to refuse in words.
+            options.folder = Connection::isRemoteName(a) ? a : QDir::cleanPath(QFileInfo(a).absoluteFilePath());
         else
             ok = false;
         if (!ok)
