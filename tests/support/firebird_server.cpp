@@ -319,7 +319,9 @@ void FirebirdServer::stop()
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.terminate();
-    if (!m_process.waitForFinished(kStartTimeoutMs)) {
+    // The server now and then sits on SIGTERM; its databases are thrown away with the folder,
+    // so waiting long for a clean stop buys nothing.
+    if (!m_process.waitForFinished(1500)) {
         m_process.kill();
         m_process.waitForFinished(kStartTimeoutMs);
     }
