@@ -108,7 +108,7 @@ inline constexpr double kTextPaddingMm = 0.5;
 void paintPage(QPainter& painter, const PreparedPage& page, double pixelsPerMm, QPointF offsetMm = {});
 void paintItem(QPainter& painter, const PreparedItem& item, double pixelsPerMm, QPointF originMm = {});
 // A font whose size on the painter's device matches the given scale.
-QFont deviceFont(const FontSpec& spec, double pixelsPerMm, const QPaintDevice* device);
+QFont deviceFont(const FontSpec& font, double pixelsPerMm, const QPaintDevice* device);
 
 // A template object as it is drawn before any data is known (the designer shows its text raw);
 // withPicture false leaves a picture's image to the caller.

@@ -5,16 +5,16 @@
 
 namespace report {
 
-QFont deviceFont(const FontSpec& spec, double pixelsPerMm, const QPaintDevice* device)
+QFont deviceFont(const FontSpec& font, double pixelsPerMm, const QPaintDevice* device)
 {
-    QFont f(spec.family);
+    QFont f(font.family);
     // Points are 1/72 inch; the device turns point sizes into pixels with its own DPI, so the
     // size is scaled to land on pixelsPerMm whatever the device says.
     const double dpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96.0;
-    f.setPointSizeF(qMax(0.1, spec.pointSize * pixelsPerMm * 25.4 / dpi));
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
+    f.setPointSizeF(qMax(0.1, font.pointSize * pixelsPerMm * 25.4 / dpi));
+    f.setBold(font.bold);
+    f.setItalic(font.italic);
+    f.setUnderline(font.underline);
     // Unhinted outlines measure the same on screen, paper and PDF.
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setStyleStrategy(QFont::PreferOutline);
