@@ -15,3 +15,9 @@ bool DbError::isLockConflict() const
     return m_gdsCode == isc_lock_conflict || m_gdsCode == isc_update_conflict
         || m_gdsCode == isc_deadlock;
 }
+
+QString DbError::rowHeldText()
+{
+    return QStringLiteral("Bu kayıt şu anda başka bir kullanıcı tarafından değiştiriliyor; değişiklik yazılamadı. "
+                          "O kullanıcı işini kaydedince ya da iptal edince yeniden deneyin.");
+}

@@ -19,6 +19,8 @@ public:
     // True when the failure was another transaction holding the same row
     // (the "no wait" transactions see this at once).
     bool isLockConflict() const;
+    // What a user is told of a row another desktop holds.
+    static QString rowHeldText();
 
 private:
     QString m_message;

@@ -1,5 +1,7 @@
 #include "fb_api.h"
 
+#include "db_error.h"
+
 #include <ibase.h>
 
 namespace fb {
@@ -36,7 +38,12 @@ void rethrow(const Firebird::FbException& e, const QString& prefix)
 {
     const QString text = statusText(e.getStatus());
     const long code = statusCode(e.getStatus());
-    throw DbError(prefix.isEmpty() ? text : prefix + QStringLiteral("\n\n") + text, code, text);
+    QString sentence = prefix;
+    // A row another desktop holds: the engine's words alone ("deadlock", "update conflicts")
+    // would puzzle a user, so ours come first wherever the error is shown.
+    if (sentence.isEmpty() && DbError(QString(), code).isLockConflict())
+        sentence = DbError::rowHeldText();
+    throw DbError(sentence.isEmpty() ? text : sentence + QStringLiteral("\n\n") + text, code, text);
 }
 
 Status::Status()

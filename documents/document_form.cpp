@@ -62,8 +62,7 @@ QString counterLockedText()
 
 QString recordLockedText()
 {
-    return QStringLiteral("Bu kayıt şu anda başka bir kullanıcı tarafından değiştiriliyor; değişiklik yazılamadı. "
-                          "O kullanıcı işini kaydedince ya da iptal edince yeniden deneyin.");
+    return DbError::rowHeldText();
 }
 
 } // namespace

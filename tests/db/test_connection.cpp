@@ -223,6 +223,10 @@ private Q_SLOTS:
             QFAIL("the second writer must not wait nor pass");
         } catch (const DbError& e) {
             QVERIFY2(e.isLockConflict(), qPrintable(e.message()));
+            // Told in Turkish first, the engine's words after.
+            QVERIFY2(e.message().startsWith(QStringLiteral("Bu kayıt şu anda başka bir kullanıcı tarafından değiştiriliyor")),
+                     qPrintable(e.message()));
+            QVERIFY(e.message().endsWith(e.engineText()));
         }
         a.commitRetaining();
         b.rollbackRetaining();
