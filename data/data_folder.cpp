@@ -44,9 +44,8 @@ void createFromScript(const QString& path, const DbAyar& settings, const QString
     try {
         SqlScript::run(c, script);
     } catch (const DbError&) {
-        c.close();
-        // A half-made database is worse than none.
-        if (!Connection::isRemoteName(path))
+        // A half-made database is worse than none, here or on a server.
+        if (!c.dropDatabase() && !Connection::isRemoteName(path))
             QFile::remove(path);
         throw;
     }

@@ -140,6 +140,23 @@ void Connection::close()
     }
 }
 
+bool Connection::dropDatabase()
+{
+    if (!m_attachment)
+        return false;
+    Q_EMIT beforeClose();
+    Q_EMIT aboutToClose();
+    fb::Status st;
+    try {
+        m_attachment->dropDatabase(&st);
+        m_attachment = nullptr;
+        return true;
+    } catch (const FbException&) {
+        close();
+        return false;
+    }
+}
+
 IAttachment* Connection::attachment() const
 {
     if (!m_attachment)

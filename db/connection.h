@@ -31,6 +31,9 @@ public:
     void open();
     void open(const QString& name);
     void close();
+    // Removes the open database itself (a half-made one) and closes; false when the engine
+    // would not, the connection then closed all the same.
+    bool dropDatabase();
     bool isOpen() const { return m_attachment != nullptr; }
 
     bool isRemote() const { return isRemoteName(m_name); }

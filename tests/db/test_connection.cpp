@@ -207,6 +207,16 @@ private Q_SLOTS:
         QCOMPARE(countCustomers(c, t), 0);
     }
 
+    void droppingTheDatabaseRemovesItsFile()
+    {
+        Connection c;
+        c.open(m_db);
+        QVERIFY(c.dropDatabase());
+        QVERIFY(!c.isOpen());
+        QVERIFY(!QFile::exists(m_db));
+        QVERIFY(!c.dropDatabase()); // nothing open: nothing to drop
+    }
+
     void lockConflictIsRecognised()
     {
         Connection c;

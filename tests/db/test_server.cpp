@@ -200,6 +200,18 @@ private Q_SLOTS:
                     .contains(QStringLiteral("SATIS_FATURASI_ALT")));
     }
 
+    void aDatabaseIsDroppedThroughTheServer()
+    {
+        // What a failed schema script leaves on a server is taken away the same way.
+        const QString path = m_folder->filePath(QStringLiteral("YARIM.FDB"));
+        Schema::createCompanyDatabase(m_server->address(path), settings());
+        Connection c;
+        openOnServer(c, path);
+        QVERIFY(c.dropDatabase());
+        QVERIFY(!c.isOpen());
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
     void dataSetWritesAndReadsThroughTheServer()
     {
         const QString path = m_folder->newCompanyDatabase();
