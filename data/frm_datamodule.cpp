@@ -217,3 +217,10 @@ void TFrm_DataModule::Irsaliyeler_Ac(const QVariant& faturaId)
     Tbl_Irsaliyeler->setParam(QStringLiteral("prfatura_id"), faturaId.isNull() ? 0 : faturaId.toInt());
     Tbl_Irsaliyeler->open();
 }
+
+void TFrm_DataModule::Sayaci_Tut(const QString& counterColumn)
+{
+    Statement take(Database, Transaction);
+    take.setSql(QStringLiteral("UPDATE TANIMLAR SET %1 = %1").arg(counterColumn));
+    take.execute();
+}

@@ -34,6 +34,12 @@ public:
     // directly or for no invoice).
     void Irsaliyeler_Ac(const QVariant& faturaId);
 
+    // Takes the TANIMLAR counter row for the main transaction before a new document is begun:
+    // a desktop holding it (its new document not yet saved) makes this throw a lock conflict
+    // before anything is written, and once taken no other desktop can hand out the number the
+    // new header reads. counterColumn: "IRSALIYE_NO" or "FATURA_NO".
+    void Sayaci_Tut(const QString& counterColumn);
+
     // Every data set of the module, in declaration order.
     QList<DataSet*> dataSets() const;
 

@@ -551,12 +551,8 @@ void DocumentForm::addDocumentSteps()
     // A failed addition takes back what it wrote, so the number it took is not taken twice.
     Savepoint savepoint(*dm->Transaction);
     try {
-        // The counter row is taken first: a desktop that holds it (its new document not yet
-        // saved) stops this one before anything is written, and once it is taken no other
-        // desktop can give the new header's number to a document of its own.
-        Statement lockCounter(dm->Database, dm->Transaction);
-        lockCounter.setSql(QStringLiteral("UPDATE TANIMLAR SET %1 = %1").arg(m_setup.counterColumn));
-        lockCounter.execute();
+        // The counter row first: a held counter stops the addition before anything is written.
+        dm->Sayaci_Tut(m_setup.counterColumn);
         if (m_setup.documentPageBeforeHeader)
             showDocumentPageForLines();
         header->append();

@@ -76,13 +76,9 @@ void WaybillInvoicing::undo()
 
 void WaybillInvoicing::begin(const QVariant& customer)
 {
-    // The counter row is taken first, as adding a document takes it: a desktop that holds it
-    // (its new document not yet saved) stops this command before anything is written, and
-    // the new header can no longer read a number another desktop is about to commit.
-    Statement lockCounter(Frm_DataModule->Database, Frm_DataModule->Transaction);
-    lockCounter.setSql(QStringLiteral("UPDATE TANIMLAR SET FATURA_NO = FATURA_NO"));
+    // The counter row first, as adding a document takes it; a held counter is told in words.
     try {
-        lockCounter.execute();
+        Frm_DataModule->Sayaci_Tut(QStringLiteral("FATURA_NO"));
     } catch (const DbError& e) {
         if (!e.isLockConflict())
             throw;

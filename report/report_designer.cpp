@@ -602,6 +602,11 @@ void ReportDesigner::selectObjects(const QList<ObjectRef>& objects, bool add)
         s.band = objects.constFirst().band;
     else if (!add)
         s.band = m_selection.band;
+    setSelection(s);
+}
+
+void ReportDesigner::setSelection(DesignerSelection s)
+{
     s = clampedSelection(s, m_document);
     if (s == m_selection)
         return;
@@ -630,25 +635,14 @@ void ReportDesigner::toggleObject(int band, int object)
     else
         s.objects.append(r);
     s.band = band;
-    m_selection = clampedSelection(s, m_document);
-    m_canvas->viewport()->update();
-    refreshPanel();
-    refreshActions();
-    Q_EMIT selectionChanged();
+    setSelection(s);
 }
 
 void ReportDesigner::selectBand(int band)
 {
     DesignerSelection s;
     s.band = band;
-    s = clampedSelection(s, m_document);
-    if (s == m_selection)
-        return;
-    m_selection = s;
-    m_canvas->viewport()->update();
-    refreshPanel();
-    refreshActions();
-    Q_EMIT selectionChanged();
+    setSelection(s);
 }
 
 void ReportDesigner::selectAll()

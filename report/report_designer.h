@@ -156,6 +156,8 @@ private:
     void refreshAll();
     void refreshPanel();
     void refreshActions();
+    // The one way the selection changes outside undo: clamped, drawn, told.
+    void setSelection(DesignerSelection selection);
     void refreshTitle();
     void fillAddBandMenu();
     DesignerSelection clampedSelection(const DesignerSelection& sel, const ReportTemplate& doc) const;

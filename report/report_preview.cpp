@@ -334,15 +334,20 @@ void ReportPreview::setZoom(double zoom)
 {
     m_fitMode = FitMode::None;
     zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
-    if (!sameZoom(zoom, m_zoom)) {
-        m_zoom = zoom;
-        m_cache.clear();
-        relayout();
-        scrollToPage(m_current);
-        m_pageView->update();
-    }
+    applyZoom(zoom);
     updateZoomText();
     updateControls();
+}
+
+void ReportPreview::applyZoom(double zoom)
+{
+    if (sameZoom(zoom, m_zoom))
+        return;
+    m_zoom = zoom;
+    m_cache.clear();
+    relayout();
+    scrollToPage(m_current);
+    m_pageView->update();
 }
 
 void ReportPreview::setFitMode(FitMode mode)
@@ -380,13 +385,7 @@ void ReportPreview::applyFitMode()
     const double byHeight = (viewport.height() - 2 * kGap - kShadow) / (mm.height() * pxPerMm);
     double zoom = m_fitMode == FitMode::PageWidth ? byWidth : std::min(byWidth, byHeight);
     zoom = std::clamp(zoom, kMinFitZoom, kMaxZoom);
-    if (!sameZoom(zoom, m_zoom)) {
-        m_zoom = zoom;
-        m_cache.clear();
-        relayout();
-        scrollToPage(m_current);
-        m_pageView->update();
-    }
+    applyZoom(zoom);
     updateZoomText();
 }
 

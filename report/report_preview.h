@@ -90,6 +90,7 @@ private:
     void buildToolBar();
     void relayout();
     void applyFitMode();
+    void applyZoom(double zoom); // pages drawn again at a new scale
     void updateControls();
     void updateZoomText();
     void scrollToPage(int index);
