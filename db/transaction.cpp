@@ -32,7 +32,15 @@ void Transaction::start()
         return;
     IAttachment* att = m_connection->attachment();
     fb::Status st;
-    m_handle = fb::call([&] { return att->startTransaction(&st, sizeof(kTpb), kTpb); });
+    if (m_lockTimeout <= 0) {
+        m_handle = fb::call([&] { return att->startTransaction(&st, sizeof(kTpb), kTpb); });
+        return;
+    }
+    const int seconds = qMin(m_lockTimeout, 0x7fff);
+    const unsigned char tpb[] = {isc_tpb_version3,   isc_tpb_write, isc_tpb_wait, isc_tpb_read_committed,
+                                 isc_tpb_rec_version, isc_tpb_lock_timeout, 2, static_cast<unsigned char>(seconds & 0xff),
+                                 static_cast<unsigned char>(seconds >> 8)};
+    m_handle = fb::call([&] { return att->startTransaction(&st, sizeof(tpb), tpb); });
 }
 
 ITransaction* Transaction::handle()

@@ -23,6 +23,10 @@ public:
 
     Connection* connection() const { return m_connection; }
 
+    // Wait up to this long for a row another transaction holds instead of failing at once;
+    // 0 (the default) keeps the no-wait mode. Takes effect at the next start.
+    void setLockTimeout(int seconds) { m_lockTimeout = seconds; }
+
     void start();
     bool isActive() const { return m_handle != nullptr; }
     // Starts the transaction when needed and returns its handle.
@@ -46,6 +50,7 @@ private:
 
     Connection* m_connection;
     Firebird::ITransaction* m_handle = nullptr;
+    int m_lockTimeout = 0;
 };
 
 // Rolls the transaction back to a savepoint unless released: a command that fails midway
