@@ -166,6 +166,18 @@ bool TFrm_Firma_Tanimlari::saveSteps()
         } else {
             QFile::setPermissions(target, QFile::permissions(templ));
         }
+        // A template left by an older program is brought up to date in the copy, before
+        // anyone logs into it.
+        try {
+            Schema::upgradeDatabase(VeriKlasoru::companyDatabase(m_dataFolder, name), m_settings,
+                                    SchemaUpgrade::Kind::Company);
+        } catch (const DbError& e) {
+            if (!DbServices::splitServerName(m_dataFolder))
+                QFile::remove(target);
+            MessageService::show(this, e.message() + QStringLiteral("\nŞirket kaydedilmedi."), QStringLiteral("Uyarı"),
+                                 MessageService::Icon::Warning);
+            return false;
+        }
         m_dataSet->setValue(QStringLiteral("DATA_YOL"), name);
     }
     m_dataSet->applyUpdates();

@@ -16,6 +16,7 @@
 #include "password_hash.h"
 #include "pictures.h"
 #include "remembered_login.h"
+#include "schema_upgrade.h"
 #include "secret_box.h"
 #include "statement.h"
 #include "transaction.h"
@@ -208,6 +209,12 @@ void TFrm_Giris::FormShow()
         directory->close();
         directory->setCredentials(m_settings.kullanici, m_settings.sifre);
         directory->open(VeriKlasoru::directoryDatabase(VeriKlasoru::current()));
+        try {
+            SchemaUpgrade::upgrade(*directory, SchemaUpgrade::Kind::Directory);
+        } catch (const DbError&) {
+            directory->close();
+            throw;
+        }
 
         DataSet* firmalar = Frm_DataModule_Firma->Tbl_Firmalar;
         firmalar->open();
@@ -283,6 +290,12 @@ void TFrm_Giris::okSteps()
     company->setCredentials(m_settings.kullanici, m_settings.sifre);
     company->open(VeriKlasoru::companyDatabase(VeriKlasoru::current(),
                                                firmalar->field(QStringLiteral("Data_Yol")).asString()));
+    try {
+        SchemaUpgrade::upgrade(*company, SchemaUpgrade::Kind::Company);
+    } catch (const DbError&) {
+        company->close();
+        throw;
+    }
 
     TFRMANAFORM::showMainWindow();
 

@@ -36,13 +36,14 @@ QString readResource(const QString& path)
     return QString::fromUtf8(f.readAll());
 }
 
-void createFromScript(const QString& path, const DbAyar& settings, const QString& script)
+void createFromScript(const QString& path, const DbAyar& settings, const QString& script, SchemaUpgrade::Kind kind)
 {
     Connection c;
     c.setCredentials(settings.kullanici, settings.sifre);
     c.create(path);
     try {
         SqlScript::run(c, script);
+        SchemaUpgrade::upgrade(c, kind);
     } catch (const DbError&) {
         // A half-made database is worse than none, here or on a server.
         if (!c.dropDatabase() && !Connection::isRemoteName(path))
@@ -146,23 +147,73 @@ QString directoryScript()
 
 void createCompanyDatabase(const QString& path, const DbAyar& settings)
 {
-    createFromScript(path, settings, companyScript());
+    createFromScript(path, settings, companyScript(), SchemaUpgrade::Kind::Company);
 }
 
 void createDirectoryDatabase(const QString& path, const DbAyar& settings)
 {
-    createFromScript(path, settings, directoryScript());
+    createFromScript(path, settings, directoryScript(), SchemaUpgrade::Kind::Directory);
 }
 
 int version(Connection& connection)
 {
-    Transaction tr(&connection);
-    const QString text =
-        Statement::singleValue(&connection, &tr, QStringLiteral("SELECT RDB$DESCRIPTION FROM RDB$DATABASE")).toString();
-    tr.commit();
-    static const QRegularExpression re(QStringLiteral("^korvan-schema \\w+ (\\d+)$"));
-    const auto m = re.match(text.trimmed());
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
+    return SchemaUpgrade::currentVersion(connection);
+}
+
+SchemaUpgrade::Result upgradeDatabase(const QString& path, const DbAyar& settings, SchemaUpgrade::Kind kind)
+{
+    Connection c;
+    c.setCredentials(settings.kullanici, settings.sifre);
+    c.open(path);
+    const SchemaUpgrade::Result r = SchemaUpgrade::upgrade(c, kind);
+    c.close();
+    return r;
+}
+
+FolderUpgrade upgradeDataFolder(const QString& folder, const DbAyar& settings)
+{
+    FolderUpgrade out;
+    const auto one = [&](const QString& label, const QString& path, SchemaUpgrade::Kind kind) {
+        try {
+            const SchemaUpgrade::Result r = upgradeDatabase(path, settings, kind);
+            out.lines << (r.applied.isEmpty()
+                              ? QStringLiteral("%1: güncel (şema sürümü %2)").arg(label).arg(r.to)
+                              : QStringLiteral("%1: %2 sürümünden %3 sürümüne getirildi").arg(label).arg(r.from).arg(r.to));
+        } catch (const DbError& e) {
+            out.failures << QStringLiteral("%1: %2").arg(label, e.message());
+        }
+    };
+    const QString directory = VeriKlasoru::directoryDatabase(folder);
+    one(QStringLiteral("Şirket dizini"), directory, SchemaUpgrade::Kind::Directory);
+    if (!out.failures.isEmpty())
+        return out;
+    if (Connection::isRemoteName(folder) || QFileInfo::exists(VeriKlasoru::templateDatabase(folder)))
+        one(QStringLiteral("Boş veri tabanı"), VeriKlasoru::templateDatabase(folder), SchemaUpgrade::Kind::Company);
+
+    QList<QPair<QString, QString>> companies;
+    {
+        Connection dir;
+        dir.setCredentials(settings.kullanici, settings.sifre);
+        dir.open(directory);
+        Transaction tr(&dir);
+        Statement list(&dir, &tr);
+        list.setSql(QStringLiteral("SELECT FIRMA_KODU, DATA_YOL FROM FIRMA_TANIM ORDER BY ID"));
+        list.open();
+        while (list.fetch())
+            companies.append({list.value(0).toString(), list.value(1).toString()});
+        list.close();
+        tr.commit();
+        dir.close();
+    }
+    for (const auto& [code, dataYol] : companies) {
+        const QString label = QStringLiteral("Şirket %1").arg(code);
+        try {
+            one(label, VeriKlasoru::companyDatabase(folder, dataYol), SchemaUpgrade::Kind::Company);
+        } catch (const DbError& e) {
+            out.failures << QStringLiteral("%1: %2").arg(label, e.message());
+        }
+    }
+    return out;
 }
 
 } // namespace Schema

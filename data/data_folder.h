@@ -1,7 +1,10 @@
 #pragma once
 
+#include "schema_upgrade.h"
+
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 class Connection;
 
@@ -39,15 +42,27 @@ QString Yeni_Data_Yol(const QString& folder, const QDateTime& now);
 
 namespace Schema {
 
-constexpr int companyVersion = 1;
-constexpr int directoryVersion = 1;
+constexpr int companyVersion = SchemaUpgrade::companyLatest;
+constexpr int directoryVersion = SchemaUpgrade::directoryLatest;
 
 QString companyScript();
 QString directoryScript();
+// A new database: the first script and then every upgrade step, so it starts at the newest version.
 void createCompanyDatabase(const QString& path, const DbAyar& settings);
 void createDirectoryDatabase(const QString& path, const DbAyar& settings);
-// The version the schema script left in the database, 0 when there is none.
+// The version the database is at, 0 when it is none of ours.
 int version(Connection& connection);
+// Opens the database at path, brings it to the newest version and closes it.
+SchemaUpgrade::Result upgradeDatabase(const QString& path, const DbAyar& settings, SchemaUpgrade::Kind kind);
+
+// Every database of a data folder brought to the newest version: the directory, the
+// empty template and each company the directory lists. What was done, a line each.
+struct FolderUpgrade
+{
+    QStringList lines;
+    QStringList failures;
+};
+FolderUpgrade upgradeDataFolder(const QString& folder, const DbAyar& settings);
 
 } // namespace Schema
 

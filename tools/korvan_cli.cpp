@@ -2,6 +2,7 @@
 //   korvan-cli init DIR [--code KOD] [--title UNVAN] [--user AD] [--password SIFRE] [--demo]
 //   korvan-cli words AMOUNT
 //   korvan-cli print fatura|irsaliye ID FILE.pdf|FILE.png [--company CODE]
+//   korvan-cli upgrade DIR|host:/path   (brings every database of a data folder to this program's schema)
 //   korvan-cli check-xls FILE   (reads a workbook whole; the program runs it before opening one)
 
 #include "app_paths.h"
@@ -48,6 +49,7 @@ int usage()
     err(QStringLiteral("Kullanım:\n"
                        "  korvan-cli init KLASÖR [--code FİRMA_KODU] [--title ÜNVAN] [--user KULLANICI]"
                        " [--password ŞİFRE] [--demo]\n"
+                       "  korvan-cli upgrade KLASÖR|sunucu:/yol\n"
                        "  korvan-cli words TUTAR\n"
                        "  korvan-cli print fatura|irsaliye NO DOSYA.pdf|DOSYA.png [--company FİRMA_KODU]"));
     return 2;
@@ -111,6 +113,28 @@ int runInit(const QStringList& args)
             out(QStringLiteral("Örnek müşteriler, ürünler ve müşteri ürün listeleri eklendi."));
         out(QStringLiteral("Ayar dosyası: %1").arg(settingsFile));
         return 0;
+    } catch (const DbError& e) {
+        err(e.message());
+        return 1;
+    }
+}
+
+// Every database of the folder in turn; one that fails does not stop the others, but the
+// exit status tells that something is left.
+int runUpgrade(const QStringList& args)
+{
+    if (args.size() != 1 || args[0].startsWith(u'-'))
+        return usage();
+    const QString folder =
+        Connection::isRemoteName(args[0]) ? args[0] : QDir::cleanPath(QFileInfo(args[0]).absoluteFilePath());
+    const DbAyar settings = DbAyar::read(AppPaths::dbSettingsFile());
+    try {
+        const Schema::FolderUpgrade r = Schema::upgradeDataFolder(folder, settings);
+        for (const QString& line : r.lines)
+            out(line);
+        for (const QString& line : r.failures)
+            err(line);
+        return r.failures.isEmpty() ? 0 : 1;
     } catch (const DbError& e) {
         err(e.message());
         return 1;
@@ -248,6 +272,8 @@ int main(int argc, char** argv)
         return runInit(args.mid(1));
     if (args[0] == u"words")
         return runWords(args.mid(1));
+    if (args[0] == u"upgrade")
+        return runUpgrade(args.mid(1));
     if (args[0] == u"print")
         return runPrint(args.mid(1));
     if (args[0] == u"check-xls")

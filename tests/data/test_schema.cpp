@@ -116,7 +116,12 @@ private Q_SLOTS:
 
     void eightTablesEightGeneratorsOneSettingsRow()
     {
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")).toInt(), 8);
+        // Eight tables of the company's own, and the schema's version table.
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                                       "AND RDB$RELATION_NAME <> 'SEMA_SURUMU'"))
+                     .toInt(),
+                 8);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM SEMA_SURUMU")).toInt(), 1);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")).toInt(), 8);
         m_dm->Tbl_Tanimlar->open();
         DataSet* t = m_dm->Tbl_Tanimlar;

@@ -1,0 +1,281 @@
+#include "schema_upgrade.h"
+
+#include "connection.h"
+#include "db_error.h"
+#include "sql_script.h"
+#include "statement.h"
+#include "transaction.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <iterator>
+
+namespace SchemaUpgrade {
+
+namespace {
+
+const QString kVersionTable = QStringLiteral("SEMA_SURUMU");
+
+QString kindText(Kind kind)
+{
+    return kind == Kind::Company ? QStringLiteral("company") : QStringLiteral("directory");
+}
+
+QString readResource(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("Şema güncelleme dosyası okunamadı: %1").arg(path));
+    return QString::fromUtf8(f.readAll());
+}
+
+struct Entry {
+    int version;
+    const char* description;
+};
+// One entry per file schema/upgrades/<kind>_<version>.sql, in order.
+constexpr Entry company[] = { { 2, "şema sürümü tablosu" } };
+constexpr Entry directory[] = { { 2, "şema sürümü tablosu" } };
+static_assert(std::end(company)[-1].version == companyLatest);
+static_assert(std::end(directory)[-1].version == directoryLatest);
+
+std::vector<Step> loadSteps(Kind kind)
+{
+    std::vector<Step> out;
+    const auto add = [&](const Entry& e) {
+        const QString file
+            = QStringLiteral(":/schema/upgrades/%1_%2.sql").arg(kindText(kind)).arg(e.version, 3, 10, QChar(u'0'));
+        out.push_back(Step { e.version, QString::fromUtf8(e.description), readResource(file) });
+    };
+    if (kind == Kind::Company)
+        for (const Entry& e : company)
+            add(e);
+    else
+        for (const Entry& e : directory)
+            add(e);
+    return out;
+}
+
+bool hasVersionTable(Connection& connection, Transaction& tr)
+{
+    return Statement::singleValue(&connection, &tr,
+               QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1'").arg(kVersionTable))
+               .toInt()
+        > 0;
+}
+
+struct Comment {
+    QString kind;
+    int version = 0;
+};
+
+Comment readComment(Connection& connection, Transaction& tr)
+{
+    const QString text
+        = Statement::singleValue(&connection, &tr, QStringLiteral("SELECT RDB$DESCRIPTION FROM RDB$DATABASE"))
+              .toString();
+    static const QRegularExpression re(QStringLiteral("^korvan-schema (\\w+) (\\d+)$"));
+    const auto m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return {};
+    return { m.captured(1), m.captured(2).toInt() };
+}
+
+// The row's version when the table has it, else the comment's; locked when asked, so a
+// second desktop waits here until the first one's step is over.
+int readVersion(
+    Connection& connection, Transaction& tr, bool lock, bool* rowFound = nullptr, bool* tableFound = nullptr)
+{
+    if (rowFound)
+        *rowFound = false;
+    const bool table = hasVersionTable(connection, tr);
+    if (tableFound)
+        *tableFound = table;
+    if (table) {
+        const QVariant v = Statement::singleValue(&connection, &tr,
+            QStringLiteral("SELECT SURUM FROM %1 WHERE ID = 1%2")
+                .arg(kVersionTable, lock ? QStringLiteral(" WITH LOCK") : QString()));
+        if (v.isValid() && !v.isNull()) {
+            if (rowFound)
+                *rowFound = true;
+            return v.toInt();
+        }
+    }
+    return readComment(connection, tr).version;
+}
+
+void rollbackQuietly(Transaction& tr)
+{
+    try {
+        tr.rollback();
+    } catch (const DbError&) {
+        // The transaction is lost with its work, which is what a rollback wants.
+    }
+}
+
+// A table made by a step gets its row in a transaction of its own, since no transaction
+// can write a table it made. A second desktop doing the same meets the key and leaves it.
+void sealVersionRow(Connection& connection, int version)
+{
+    Transaction tr(&connection);
+    try {
+        if (!hasVersionTable(connection, tr)) {
+            tr.commit();
+            return;
+        }
+        Statement ins(&connection, &tr);
+        ins.setSql(
+            QStringLiteral("UPDATE OR INSERT INTO %1 (ID, SURUM) VALUES (1, :SURUM) MATCHING (ID)").arg(kVersionTable));
+        ins.setParam(QStringLiteral("SURUM"), version);
+        // Only when the row is missing: a row already there is never moved back.
+        if (Statement::singleValue(&connection, &tr, QStringLiteral("SELECT COUNT(*) FROM %1").arg(kVersionTable))
+                .toInt()
+            == 0)
+            ins.execute();
+        tr.commit();
+    } catch (const DbError&) {
+        rollbackQuietly(tr);
+    }
+}
+
+QString newerText(int found, int known)
+{
+    return QStringLiteral("Bu veri tabanı programın bu sürümünden daha yeni (şema sürümü %1, program en çok %2 "
+                          "sürümünü tanıyor). Veri tabanına dokunulmadı; programın yeni sürümünü kurun.")
+        .arg(found)
+        .arg(known);
+}
+
+} // namespace
+
+const std::vector<Step>& steps(Kind kind)
+{
+    static const std::vector<Step> company = loadSteps(Kind::Company);
+    static const std::vector<Step> directory = loadSteps(Kind::Directory);
+    return kind == Kind::Company ? company : directory;
+}
+
+int latestVersion(Kind kind)
+{
+    return kind == Kind::Company ? companyLatest : directoryLatest;
+}
+
+int currentVersion(Connection& connection)
+{
+    Transaction tr(&connection);
+    const int v = readVersion(connection, tr, false);
+    tr.commit();
+    return v;
+}
+
+QString kindName(Connection& connection)
+{
+    Transaction tr(&connection);
+    const QString k = readComment(connection, tr).kind;
+    tr.commit();
+    return k;
+}
+
+Result upgrade(Connection& connection, Kind kind, int lockWaitSeconds)
+{
+    return upgrade(connection, kind, steps(kind), lockWaitSeconds);
+}
+
+Result upgrade(Connection& connection, Kind kind, const std::vector<Step>& list, int lockWaitSeconds)
+{
+    const int latest = list.empty() ? 1 : list.back().version;
+    Result result;
+    {
+        Transaction tr(&connection);
+        const Comment comment = readComment(connection, tr);
+        result.from = readVersion(connection, tr, false);
+        tr.commit();
+        if (comment.kind.isEmpty() || result.from <= 0)
+            throw DbError(QStringLiteral("Bu dosya programın veri tabanlarından biri değil (şema sürümü okunamadı): %1")
+                              .arg(connection.databaseName()));
+        if (comment.kind != kindText(kind))
+            throw DbError(kind == Kind::Company
+                    ? QStringLiteral("Bu dosya bir şirket veri tabanı değil: %1").arg(connection.databaseName())
+                    : QStringLiteral("Bu dosya bir şirket dizini değil: %1").arg(connection.databaseName()));
+        if (result.from > latest)
+            throw DbError(newerText(result.from, latest));
+    }
+    result.to = result.from;
+
+    // Each pass runs at most one step; a pass that meets another desktop's step starts over.
+    // Once the version table is there, a step runs only while its row is locked, so a second
+    // desktop waits for the first one's step and then finds it done.
+    int conflicts = 0;
+    for (int pass = 0;; ++pass) {
+        if (pass > 1000)
+            throw DbError(QStringLiteral("Veri tabanı şeması güncellenemedi: sürüm satırı yazılamıyor."));
+        Transaction tr(&connection);
+        tr.setLockTimeout(lockWaitSeconds);
+        int version = 0;
+        const Step* step = nullptr;
+        try {
+            bool rowFound = false;
+            bool tableFound = false;
+            version = readVersion(connection, tr, true, &rowFound, &tableFound);
+            if (tableFound && !rowFound) {
+                tr.commit();
+                sealVersionRow(connection, version);
+                continue;
+            }
+            if (version > latest) {
+                rollbackQuietly(tr);
+                throw DbError(newerText(version, latest));
+            }
+            if (version >= latest) {
+                tr.commit();
+                result.to = version;
+                return result;
+            }
+            for (const Step& s : list)
+                if (s.version == version + 1)
+                    step = &s;
+            if (!step) {
+                rollbackQuietly(tr);
+                throw DbError(
+                    QStringLiteral("Veri tabanı şeması %1 sürümünden ileri götürülemiyor: bu sürümden sonraki "
+                                   "adım programda yok.")
+                        .arg(version));
+            }
+            for (const QString& statement : SqlScript::split(step->script))
+                tr.executeImmediate(statement);
+            if (rowFound) {
+                Statement raise(&connection, &tr);
+                raise.setSql(QStringLiteral("UPDATE %1 SET SURUM = :SURUM WHERE ID = 1").arg(kVersionTable));
+                raise.setParam(QStringLiteral("SURUM"), step->version);
+                raise.execute();
+            }
+            tr.executeImmediate(
+                QStringLiteral("COMMENT ON DATABASE IS 'korvan-schema %1 %2'").arg(kindText(kind)).arg(step->version));
+            tr.commit();
+        } catch (const DbError& e) {
+            rollbackQuietly(tr);
+            // A desktop that waited for another's step learns of it as a conflict.
+            if (e.isLockConflict() && ++conflicts < 20)
+                continue;
+            if (!step)
+                throw;
+            // Another desktop may have run this very step meanwhile: then it is done.
+            const int now = currentVersion(connection);
+            if (now > version)
+                continue;
+            throw DbError(
+                QStringLiteral("Veri tabanı şeması güncellenemedi: %1. adım (%2) çalıştırılamadı. Veri tabanı "
+                               "bu adımdan önceki hâliyle bırakıldı (şema sürümü %3).\n\n%4")
+                    .arg(step->version)
+                    .arg(step->description)
+                    .arg(version)
+                    .arg(e.engineText()),
+                e.gdsCode(), e.engineText());
+        }
+        result.applied << step->description;
+        result.to = step->version;
+    }
+}
+
+} // namespace SchemaUpgrade

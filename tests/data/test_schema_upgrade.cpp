@@ -1,0 +1,343 @@
+#include "connection.h"
+#include "data_folder.h"
+#include "db_error.h"
+#include "decimal.h"
+#include "firebird_server.h"
+#include "schema_upgrade.h"
+#include "statement.h"
+#include "test_databases.h"
+#include "transaction.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+using SchemaUpgrade::Kind;
+using SchemaUpgrade::Step;
+
+const QString kData = QStringLiteral(KORVAN_TEST_DATA);
+
+std::unique_ptr<Connection> attach(const QString& name)
+{
+    auto c = std::make_unique<Connection>();
+    const DbAyar settings;
+    c->setCredentials(settings.kullanici, settings.sifre);
+    c->open(name);
+    return c;
+}
+
+QString cellText(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>().toString();
+    return v.toString();
+}
+
+QStringList column(Connection& c, const QString& sql)
+{
+    Transaction tr(&c);
+    Statement s(&c, &tr);
+    s.setSql(sql);
+    s.open();
+    QStringList out;
+    while (s.fetch()) {
+        QStringList cells;
+        for (int i = 0; i < s.columnCount(); ++i)
+            cells << cellText(s.value(i));
+        out << cells.join(u'|');
+    }
+    s.close();
+    tr.commit();
+    return out;
+}
+
+// Every row of every table of ours, as text: what an upgrade must keep.
+QStringList allRows(Connection& c)
+{
+    QStringList out;
+    const QStringList tables = column(c,
+        QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                       "WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL "
+                       "AND RDB$RELATION_NAME <> 'SEMA_SURUMU' ORDER BY 1"));
+    for (const QString& table : tables)
+        for (const QString& row : column(c, QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table)))
+            out << table + u':' + row;
+    return out;
+}
+
+bool hasColumn(Connection& c, const QString& table, const QString& name)
+{
+    return column(c,
+               QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '%1' "
+                              "AND RDB$FIELD_NAME = '%2'")
+                   .arg(table, name))
+               .value(0)
+        == u"1";
+}
+
+// The steps of the program followed by test steps of our own.
+std::vector<Step> withExtra(Kind kind, const std::vector<Step>& extra)
+{
+    std::vector<Step> list = SchemaUpgrade::steps(kind);
+    list.insert(list.end(), extra.begin(), extra.end());
+    return list;
+}
+
+int latestOf(const std::vector<Step>& steps)
+{
+    return steps.back().version;
+}
+
+} // namespace
+
+class TestSchemaUpgrade : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestFolder> m_folder;
+
+    // A database the version-1 scripts made, with rows in every table, kept as a backup.
+    QString restoreOld(const QString& backup)
+    {
+        const QString target = m_folder->filePath(QFileInfo(backup).completeBaseName() + QStringLiteral(".fdb"));
+        QProcess gbak;
+        gbak.start(QStringLiteral("gbak"),
+            { QStringLiteral("-c"), QStringLiteral("-user"), DbAyar().kullanici, kData + u'/' + backup, target });
+        if (!gbak.waitForFinished(60000) || gbak.exitCode() != 0)
+            qFatal("gbak could not restore %s: %s", qPrintable(backup), gbak.readAllStandardError().constData());
+        return target;
+    }
+
+private Q_SLOTS:
+    void init() { m_folder = std::make_unique<TestFolder>(); }
+    void cleanup() { m_folder.reset(); }
+
+    void oldDatabasesAreUpgradedWithEveryRowKept_data()
+    {
+        QTest::addColumn<QString>("backup");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("company") << QStringLiteral("company_v1.fbk") << int(Kind::Company) << 12;
+        QTest::newRow("directory") << QStringLiteral("directory_v1.fbk") << int(Kind::Directory) << 2;
+    }
+
+    void oldDatabasesAreUpgradedWithEveryRowKept()
+    {
+        QFETCH(QString, backup);
+        QFETCH(int, kind);
+        QFETCH(int, rows);
+        auto c = attach(restoreOld(backup));
+        QCOMPARE(Schema::version(*c), 1);
+        const QStringList before = allRows(*c);
+        QCOMPARE(before.size(), rows);
+
+        const auto result = SchemaUpgrade::upgrade(*c, Kind(kind));
+        QCOMPARE(result.from, 1);
+        QCOMPARE(result.to, SchemaUpgrade::latestVersion(Kind(kind)));
+        QCOMPARE(result.applied.size(), SchemaUpgrade::latestVersion(Kind(kind)) - 1);
+        QCOMPARE(allRows(*c), before);
+        // The version lives in its one-row table from now on.
+        QCOMPARE(column(*c, QStringLiteral("SELECT ID, SURUM FROM SEMA_SURUMU")),
+            QStringList { QStringLiteral("1|%1").arg(result.to) });
+        // The documents still get their values from the database after the upgrade.
+        if (Kind(kind) == Kind::Company)
+            QCOMPARE(column(*c, QStringLiteral("SELECT GENEL_TOPLAM FROM IRSALIYE_UST")), QStringList { "331.81" });
+
+        // A second run finds nothing to do.
+        const auto again = SchemaUpgrade::upgrade(*c, Kind(kind));
+        QVERIFY(again.applied.isEmpty());
+        QCOMPARE(again.from, again.to);
+        QCOMPARE(allRows(*c), before);
+    }
+
+    void newDatabasesStartAtTheNewestVersion()
+    {
+        auto company = attach(m_folder->newCompanyDatabase());
+        QCOMPARE(Schema::version(*company), SchemaUpgrade::companyLatest);
+        QCOMPARE(column(*company, QStringLiteral("SELECT SURUM FROM SEMA_SURUMU")),
+            QStringList { QString::number(SchemaUpgrade::companyLatest) });
+        auto directory = attach(m_folder->newDirectoryDatabase());
+        QCOMPARE(Schema::version(*directory), SchemaUpgrade::directoryLatest);
+        QVERIFY(SchemaUpgrade::upgrade(*company, Kind::Company).applied.isEmpty());
+    }
+
+    void aFailingStepLeavesTheDatabaseAsItWas_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("first statement") << QStringLiteral("ALTER TABLE YOK_BOYLE ADD X INTEGER;");
+        QTest::newRow("after a change") << QStringLiteral(
+            "ALTER TABLE CARI_KART ADD IL VARCHAR(50);\nCREATE TABLE BOZUK (X BILINMEYEN_TUR);");
+        QTest::newRow("data step") << QStringLiteral(
+            "UPDATE CARI_KART SET UNVANI = 'X';\nINSERT INTO YOK_BOYLE VALUES (1);");
+    }
+
+    void aFailingStepLeavesTheDatabaseAsItWas()
+    {
+        QFETCH(QString, script);
+        auto c = attach(restoreOld(QStringLiteral("company_v1.fbk")));
+        const QStringList before = allRows(*c);
+        const int good = SchemaUpgrade::companyLatest;
+        const auto steps = withExtra(Kind::Company, { Step { good + 1, QStringLiteral("il sütunu"), script } });
+        try {
+            SchemaUpgrade::upgrade(*c, Kind::Company, steps);
+            QFAIL("the faulty step went through");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("Veri tabanı şeması güncellenemedi: %1. adım (il sütunu) "
+                                                           "çalıştırılamadı.")
+                                                .arg(good + 1)),
+                qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("şema sürümü %1").arg(good)), qPrintable(e.message()));
+        }
+        // The good steps before it stay done; nothing of the faulty one is left.
+        QCOMPARE(Schema::version(*c), good);
+        QVERIFY(!hasColumn(*c, QStringLiteral("CARI_KART"), QStringLiteral("IL")));
+        QCOMPARE(allRows(*c), before);
+        // Once mended, the same database goes on from where it stopped.
+        const auto mended = withExtra(Kind::Company,
+            { Step {
+                  good + 1, QStringLiteral("il sütunu"), QStringLiteral("ALTER TABLE CARI_KART ADD IL VARCHAR(50);") },
+                Step {
+                    good + 2, QStringLiteral("il verisi"), QStringLiteral("UPDATE CARI_KART SET IL = 'İSTANBUL';") } });
+        const auto result = SchemaUpgrade::upgrade(*c, Kind::Company, mended);
+        QCOMPARE(result.from, good);
+        QCOMPARE(result.applied, (QStringList { QStringLiteral("il sütunu"), QStringLiteral("il verisi") }));
+        QCOMPARE(column(*c, QStringLiteral("SELECT DISTINCT IL FROM CARI_KART")), QStringList { "İSTANBUL" });
+        QCOMPARE(Schema::version(*c), good + 2);
+    }
+
+    void databasesThisProgramCannotTakeAreRefusedUntouched_data()
+    {
+        QTest::addColumn<QString>("setUp");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("newer company") << QStringLiteral("UPDATE SEMA_SURUMU SET SURUM = SURUM + 1")
+                                       << int(Kind::Company)
+                                       << QStringLiteral("Bu veri tabanı programın bu sürümünden daha yeni");
+        QTest::newRow("directory as company")
+            << QString() << int(Kind::Directory) << QStringLiteral("Bu dosya bir şirket dizini değil");
+        QTest::newRow("no comment") << QStringLiteral("COMMENT ON DATABASE IS NULL") << int(Kind::Company)
+                                    << QStringLiteral("Bu dosya programın veri tabanlarından biri değil");
+    }
+
+    void databasesThisProgramCannotTakeAreRefusedUntouched()
+    {
+        QFETCH(QString, setUp);
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        auto c = attach(m_folder->newCompanyDatabase());
+        if (!setUp.isEmpty()) {
+            // No version table for the comment case: a database of nobody's.
+            if (setUp.startsWith(u"COMMENT"))
+                c->executeImmediate(QStringLiteral("DROP TABLE SEMA_SURUMU"));
+            c->executeImmediate(setUp);
+        }
+        const QStringList before = allRows(*c);
+        const int version = Schema::version(*c);
+        try {
+            SchemaUpgrade::upgrade(*c, Kind(kind));
+            QFAIL("refused database upgraded");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));
+        }
+        QCOMPARE(Schema::version(*c), version);
+        QCOMPARE(allRows(*c), before);
+        QVERIFY(!hasColumn(*c, QStringLiteral("CARI_KART"), QStringLiteral("IL")));
+    }
+
+    void twoDesktopsUpgradingAtOnceRunEachStepOnce_data()
+    {
+        QTest::addColumn<bool>("onServer");
+        QTest::newRow("embedded") << false;
+        QTest::newRow("server") << true;
+    }
+
+    void twoDesktopsUpgradingAtOnceRunEachStepOnce()
+    {
+        QFETCH(bool, onServer);
+        const QString file = restoreOld(QStringLiteral("company_v1.fbk"));
+        std::unique_ptr<FirebirdServer> server;
+        QString name = file;
+        if (onServer) {
+            server = std::make_unique<FirebirdServer>();
+            QVERIFY2(server->start(), qPrintable(server->errorString()));
+            QFile::setPermissions(
+                m_folder->path(), QFile::permissions(m_folder->path()) | QFile::ReadOther | QFile::ExeOther);
+            name = server->address(file);
+        }
+        const int good = SchemaUpgrade::companyLatest;
+        // A table, a data step that would add a second row if run twice, and a column that
+        // cannot be added twice.
+        const auto steps = withExtra(Kind::Company,
+            { Step { good + 1, QStringLiteral("günlük"), QStringLiteral("CREATE TABLE UPG_LOG (N INTEGER);") },
+                Step { good + 2, QStringLiteral("günlük satırı"), QStringLiteral("INSERT INTO UPG_LOG VALUES (1);") },
+                Step { good + 3, QStringLiteral("il"), QStringLiteral("ALTER TABLE CARI_KART ADD IL VARCHAR(50);") } });
+
+        QStringList errors[2];
+        SchemaUpgrade::Result results[2];
+        {
+            std::thread desktops[2];
+            for (int i = 0; i < 2; ++i)
+                desktops[i] = std::thread([&, i] {
+                    try {
+                        auto c = attach(name);
+                        results[i] = SchemaUpgrade::upgrade(*c, Kind::Company, steps, 30);
+                        c->close();
+                    } catch (const DbError& e) {
+                        errors[i] << e.message();
+                    }
+                });
+            for (auto& t : desktops)
+                t.join();
+        }
+        QVERIFY2(errors[0].isEmpty(), qPrintable(errors[0].join(u'\n')));
+        QVERIFY2(errors[1].isEmpty(), qPrintable(errors[1].join(u'\n')));
+        QCOMPARE(results[0].to, latestOf(steps));
+        QCOMPARE(results[1].to, latestOf(steps));
+        // Between them every step ran exactly once.
+        QCOMPARE(results[0].applied.size() + results[1].applied.size(), latestOf(steps) - 1);
+        auto c = attach(name);
+        QCOMPARE(column(*c, QStringLiteral("SELECT COUNT(*) FROM UPG_LOG")), QStringList { "1" });
+        QCOMPARE(column(*c, QStringLiteral("SELECT SURUM FROM SEMA_SURUMU")),
+            QStringList { QString::number(latestOf(steps)) });
+        QVERIFY(hasColumn(*c, QStringLiteral("CARI_KART"), QStringLiteral("IL")));
+    }
+
+    void aDataFolderIsUpgradedWhole()
+    {
+        // A folder whose directory, template and company are all of the first version.
+        const QString folder = m_folder->filePath(QStringLiteral("veri"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/Bos_Data")));
+        QVERIFY(QFile::rename(restoreOld(QStringLiteral("directory_v1.fbk")), folder + QStringLiteral("/FIRMA.FDB")));
+        QVERIFY(
+            QFile::copy(restoreOld(QStringLiteral("company_v1.fbk")), folder + QStringLiteral("/Bos_Data/DATA.FDB")));
+        QVERIFY(
+            QFile::rename(m_folder->filePath(QStringLiteral("company_v1.fdb")), folder + QStringLiteral("/eski.FDB")));
+
+        const Schema::FolderUpgrade r = Schema::upgradeDataFolder(folder, DbAyar());
+        QVERIFY2(r.failures.isEmpty(), qPrintable(r.failures.join(u'\n')));
+        QCOMPARE(r.lines.size(), 3);
+        for (const QString& f :
+            { QStringLiteral("/FIRMA.FDB"), QStringLiteral("/Bos_Data/DATA.FDB"), QStringLiteral("/eski.FDB") })
+            QCOMPARE(Schema::version(*attach(folder + f)), 2);
+        // Again: everything is up to date.
+        const Schema::FolderUpgrade again = Schema::upgradeDataFolder(folder, DbAyar());
+        QVERIFY(again.failures.isEmpty());
+        for (const QString& line : again.lines)
+            QVERIFY2(line.contains(QStringLiteral("güncel")), qPrintable(line));
+
+        // A company the directory names but that is not there is told; the others are done.
+        QVERIFY(QFile::remove(folder + QStringLiteral("/eski.FDB")));
+        const Schema::FolderUpgrade missing = Schema::upgradeDataFolder(folder, DbAyar());
+        QCOMPARE(missing.failures.size(), 1);
+        QVERIFY2(missing.failures[0].startsWith(QStringLiteral("Şirket FIRMA1: ")), qPrintable(missing.failures[0]));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSchemaUpgrade)
+#include "test_schema_upgrade.moc"
