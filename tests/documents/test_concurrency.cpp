@@ -482,6 +482,34 @@ private Q_SLOTS:
         QCOMPARE(value(QStringLiteral("SELECT FATURA_NO FROM TANIMLAR")), QStringLiteral("2"));
     }
 
+    // A form command that meets another desktop's lock fails in words, and the desktop goes on
+    // answering: the form the failed command tore down is not used again.
+    void aLockConflictInAFormCommandLeavesTheDesktopAnswering()
+    {
+        const int waybill = addOpenWaybill(m_customer, { { m_productP, "1" } });
+        const QString line = QStringLiteral("SELECT MIKTAR FROM IRSALIYE_ALT WHERE IRSALIYE_ID = %1").arg(waybill);
+        const QList<DesktopProcess*> two = desktops(2);
+        QCOMPARE(two.size(), 2);
+        DesktopProcess* holder = two[0];
+        DesktopProcess* other = two[1];
+        QCOMPARE(holder->command(QStringLiteral("edit-quantity %1 9").arg(waybill)), QStringLiteral("EDITED"));
+        // The other desktop opens the waybill form on the same line; its write meets the lock.
+        const QString refused = other->command(QStringLiteral("edit-quantity %1 7").arg(waybill));
+        QVERIFY2(refused.startsWith(QStringLiteral("MESSAGE ") + DbError::rowHeldText()),
+            qPrintable(refused + other->errorString()));
+        // The form went with the failed command; the desktop answers what comes next.
+        QCOMPARE(other->command(QStringLiteral("save")), QStringLiteral("ERROR no form is open"));
+        QCOMPARE(other->command(QStringLiteral("hold")), QStringLiteral("HOLDING"));
+        QCOMPARE(holder->command(QStringLiteral("save")), QStringLiteral("SAVED"));
+        QCOMPARE(rows(line), QStringList { QStringLiteral("9") });
+        // Once the holder has saved, the same command goes through.
+        QCOMPARE(other->command(QStringLiteral("edit-quantity %1 7").arg(waybill)), QStringLiteral("EDITED"));
+        QCOMPARE(other->command(QStringLiteral("save")), QStringLiteral("SAVED"));
+        QCOMPARE(rows(line), QStringList { QStringLiteral("7") });
+        QVERIFY(holder->quit());
+        QVERIFY(other->quit());
+    }
+
     void theEndOfADesktopWithWorkPending_data()
     {
         QTest::addColumn<QStringList>("commands"); // the work, up to where the desktop ends

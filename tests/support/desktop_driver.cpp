@@ -54,6 +54,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopeGuard>
 
 #include <cstdio>
@@ -108,7 +109,8 @@ public:
 private:
     QStringList m_queued;
     QStringList m_messages;
-    DocumentForm* m_form = nullptr;
+    // Cleared when the form goes: a command that throws out of a form tears the form down.
+    QPointer<DocumentForm> m_form;
     std::function<void(DocumentForm*)> m_onOpen;
     bool m_quitting = false;
 
@@ -207,12 +209,14 @@ private:
         }
         form->show();
         QCoreApplication::processEvents();
-        DocumentForm* outer = std::exchange(m_form, form);
+        // The outer form comes back however this one ends, an exception thrown by the action
+        // run on it included (its opener then frees it on the way out).
+        const QPointer<DocumentForm> outer = std::exchange(m_form, form);
+        const auto restore = qScopeGuard([this, outer] { m_form = outer; });
         if (auto action = std::exchange(m_onOpen, nullptr))
             action(form);
         while (!form->isFinished() && !m_quitting && step()) { }
         // Left open at the end: torn down as the application's end tears it down.
-        m_form = outer;
         return form->result();
     }
 
