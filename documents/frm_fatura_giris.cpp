@@ -180,7 +180,6 @@ TFrm_Fatura_Giris::TFrm_Fatura_Giris(QWidget* parent)
         bottom);
     cxDBVerticalGrid1->setObjectName(QStringLiteral("cxDBVerticalGrid1"));
     cxDBVerticalGrid1->setFixedWidth(300);
-    cxDBVerticalGrid1->setEnabled(false);
     bottomLayout->addWidget(cxDBVerticalGrid3, 1, Qt::AlignTop);
     bottomLayout->addWidget(cxDBVerticalGrid1);
     cxTabSheet4 = makeDocumentPage(bottom);

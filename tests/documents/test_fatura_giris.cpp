@@ -112,7 +112,7 @@ private Q_SLOTS:
             w->cxDBVerticalGrid3->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("İrsaliye Tarihi :"));
         QCOMPARE(
             w->cxDBVerticalGrid3->model()->headerData(1, Qt::Vertical).toString(), QStringLiteral("İrsaliye No :"));
-        QVERIFY(!w->cxDBVerticalGrid1->isEnabled());
+        QVERIFY(w->cxDBVerticalGrid1->isEnabled());
         QStringList totals;
         for (QLabel* label : w->cxDBVerticalGrid1->findChildren<QLabel*>())
             totals << label->text();
@@ -329,6 +329,42 @@ private Q_SLOTS:
         QCOMPARE(w->cxGrid2DBBandedTableView1->footerText(QStringLiteral("TUTAR")), totals.value(0));
         QVERIFY(w->save());
         QCOMPARE(f.committed(amounts), QStringList { line });
+    }
+
+    // The totals under the lines cannot be changed or focused, yet read as plainly as the rest:
+    // read-only editors in the normal text colour, never the greyed look of disabled ones.
+    void theTotalsAreReadOnlyButLegible()
+    {
+        const int product = f.addProduct(QStringLiteral("ÇAY"), QStringLiteral("18"));
+        const int customer = f.addCustomer(QStringLiteral("AHMET"));
+        f.addStoredDocument(invoiceKind(), customer, QStringLiteral("IF"), { product });
+        f.openForm(invoiceKind());
+        TFrm_Fatura_Giris* w = form();
+        w->cxPageControl2->setCurrentWidget(w->cxTabSheet4);
+        QCOMPARE(w->cxDBVerticalGrid1->text(QStringLiteral("GENEL_TOPLAM")), QStringLiteral("11,80"));
+        for (const QString& field : { QStringLiteral("ARA_TOPLAM"), QStringLiteral("ISKONTO_TOPLAM"),
+                 QStringLiteral("KDV_TOPLAM"), QStringLiteral("GENEL_TOPLAM") }) {
+            QLineEdit* editor = w->cxDBVerticalGrid1->editor(field);
+            QVERIFY2(editor, qPrintable(field));
+            QVERIFY2(editor->isEnabled(), qPrintable(field));
+            QVERIFY2(editor->isReadOnly(), qPrintable(field));
+            QCOMPARE(editor->focusPolicy(), Qt::NoFocus);
+        }
+        // What the eye gets: the figures are drawn in the text colour of an enabled editor.
+        QLineEdit* total = w->cxDBVerticalGrid1->editor(QStringLiteral("GENEL_TOPLAM"));
+        const QImage image = total->grab().toImage();
+        const QColor text = total->palette().color(QPalette::Active, QPalette::Text);
+        const QColor greyed = total->palette().color(QPalette::Disabled, QPalette::Text);
+        QVERIFY(qAbs(text.lightness() - greyed.lightness()) > 60);
+        int darkest = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                darkest = qMin(darkest, QColor(image.pixel(x, y)).lightness());
+        QVERIFY2(qAbs(darkest - text.lightness()) < 40,
+            qPrintable(QStringLiteral("darkest %1, text %2, greyed %3")
+                           .arg(darkest)
+                           .arg(text.lightness())
+                           .arg(greyed.lightness())));
     }
 
     void issuedInvoicesAndTheirLines()
