@@ -4,6 +4,7 @@
 #include "connection.h"
 #include "dataset.h"
 #include "dataset_model.h"
+#include "db_error.h"
 #include "number_format.h"
 #include "statement.h"
 #include "transaction.h"
@@ -11,6 +12,8 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+
+#include <limits>
 
 TFrm_DataModule* Frm_DataModule = nullptr;
 
@@ -218,9 +221,39 @@ void TFrm_DataModule::Irsaliyeler_Ac(const QVariant& faturaId)
     Tbl_Irsaliyeler->open();
 }
 
+namespace {
+
+QString counterOutOfRangeText(const QString& counterColumn, const QVariant& value)
+{
+    const QString name
+        = counterColumn == QStringLiteral("FATURA_NO") ? QStringLiteral("Fatura No") : QStringLiteral("İrsaliye No");
+    return QStringLiteral("%1 sayacı %2 değerinde; yeni belgenin ya da ondan sonrakinin numarası 1 ile 2147483647 "
+                          "arasında kalmıyor. Hiçbir şey yazılmadı; sayacı Genel Ayarlar bölümünden düzeltiniz.")
+        .arg(name, value.toString());
+}
+
+} // namespace
+
+int TFrm_DataModule::Sayac_Sonraki(const QString& counterColumn, const QVariant& value)
+{
+    // An empty counter starts the numbers at 1, as it always has.
+    if (!value.isValid() || value.isNull())
+        return 1;
+    bool ok = false;
+    const qlonglong current = value.toLongLong(&ok);
+    // The new document takes the current value, the counter keeps the next one.
+    if (!ok || current < 1 || current >= std::numeric_limits<qint32>::max())
+        throw DbError(counterOutOfRangeText(counterColumn, value));
+    return int(current + 1);
+}
+
 void TFrm_DataModule::Sayaci_Tut(const QString& counterColumn)
 {
     Statement take(Database, Transaction);
     take.setSql(QStringLiteral("UPDATE TANIMLAR SET %1 = %1").arg(counterColumn));
     take.execute();
+    // The row is ours now: the value read is the one the new header takes.
+    Sayac_Sonraki(counterColumn,
+        Statement::singleValue(
+            Database, Transaction, QStringLiteral("SELECT FIRST 1 %1 FROM TANIMLAR ORDER BY ID").arg(counterColumn)));
 }

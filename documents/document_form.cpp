@@ -566,7 +566,8 @@ void DocumentForm::addDocumentSteps()
         // The counter as it stands now: another desktop may have raised it since it was read.
         settings->refresh();
         settings->edit();
-        settings->setValue(m_setup.counterColumn, settings->field(m_setup.counterColumn).asInteger() + 1);
+        settings->setValue(m_setup.counterColumn,
+            TFrm_DataModule::Sayac_Sonraki(m_setup.counterColumn, settings->value(m_setup.counterColumn)));
         settings->post();
 
         const QVariant headerId = header->value(kId);

@@ -107,7 +107,8 @@ void WaybillInvoicing::raiseCounter(bool reopen)
         m_settings->refresh();
     }
     m_settings->edit();
-    m_settings->setValue(QStringLiteral("FATURA_NO"), m_settings->field(QStringLiteral("FATURA_NO")).asInteger() + 1);
+    const QString counter = QStringLiteral("FATURA_NO");
+    m_settings->setValue(counter, TFrm_DataModule::Sayac_Sonraki(counter, m_settings->value(counter)));
     m_settings->post();
 }
 

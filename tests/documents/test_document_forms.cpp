@@ -818,6 +818,53 @@ private Q_SLOTS:
         QCOMPARE(counter(kind, true), 2);
     }
 
+    // The number a new document takes, and the counter's next one, stay within 1..2147483647:
+    // at the end of the range the addition stops in words and writes nothing.
+    void aCounterThatWouldNotFitStopsTheAddition_data()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("added");
+        for (const DocumentKind& kind : { waybillKind(), invoiceKind() }) {
+            const char* name = kind.invoice ? "invoice" : "waybill";
+            QTest::addRow("%s, the last number left", name) << kind << 2147483646 << true;
+            QTest::addRow("%s, at the end", name) << kind << 2147483647 << false;
+            QTest::addRow("%s, wrapped earlier", name) << kind << int(-2147483647 - 1) << false;
+            QTest::addRow("%s, zero", name) << kind << 0 << false;
+        }
+    }
+    void aCounterThatWouldNotFitStopsTheAddition()
+    {
+        QFETCH(DocumentKind, kind);
+        QFETCH(int, value);
+        QFETCH(bool, added);
+        const int cay = f.addProduct(QStringLiteral("ÇAY"));
+        const int customer
+            = f.addCustomer(QStringLiteral("AHMET"), { { cay, QStringLiteral("2"), QStringLiteral("10") } });
+        setCounters(value, value);
+        f.openForm(kind);
+        QVERIFY(f.selectCustomer(customer));
+        QCOMPARE(f.form->addDocument(), added);
+        if (added) {
+            QVERIFY(f.messages.isEmpty());
+            QCOMPARE(f.pending(QStringLiteral("SELECT EVRAK_NO FROM %1").arg(kind.headerTable())),
+                QStringList { QString::number(value) });
+            QCOMPARE(counter(kind, false), value + 1);
+            return;
+        }
+        QCOMPARE(f.messages.size(), 1);
+        const QString name = kind.invoice ? QStringLiteral("Fatura No") : QStringLiteral("İrsaliye No");
+        QVERIFY2(f.messages[0].text.startsWith(QStringLiteral("%1 sayacı %2 değerinde").arg(name).arg(value)),
+            qPrintable(f.messages[0].text));
+        QVERIFY(f.messages[0].text.contains(QStringLiteral("1 ile 2147483647")));
+        QCOMPARE(f.messages[0].icon, Icon::Error);
+        QVERIFY(f.pending(QStringLiteral("SELECT ID FROM %1").arg(kind.headerTable())).isEmpty());
+        QVERIFY(f.pending(QStringLiteral("SELECT ID FROM %1").arg(kind.lineTable())).isEmpty());
+        QCOMPARE(kind.header()->recordCount(), 0);
+        QCOMPARE(counter(kind, false), value);
+        QCOMPARE(Frm_DataModule->Tbl_Tanimlar->field(kind.counter()).asInteger(), value);
+    }
+
     void dataSetsOpenAndCloseInOrder_data()
     {
         QTest::addColumn<DocumentKind>("kind");
