@@ -956,6 +956,12 @@ void DocumentForm::onHeaderChanged()
     applyLockRule();
 }
 
+void DocumentForm::documentLinksChanged()
+{
+    m_documentIdKnown = false;
+    onHeaderChanged();
+}
+
 void DocumentForm::applyLockRule()
 {
     DataSet* header = m_setup.header;

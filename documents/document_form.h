@@ -167,6 +167,9 @@ protected:
 
     // The current document changed to another one (the invoice reloads its waybills).
     virtual void documentChanged(const QVariant& id) { Q_UNUSED(id) }
+    // A command linked other records to the current document (waybills to an invoice): what
+    // documentChanged() reads is read again, although the document stayed the same.
+    void documentLinksChanged();
     // Called by a form at the end of its constructor: from here on the current document's
     // changes are followed.
     void formReady();

@@ -455,6 +455,8 @@ bool TFrm_Fatura_Giris::invoiceWaybills(bool all)
         ErrorDisplay::show(this, e);
         return false;
     }
+    // The new invoice was current before its waybills were linked to it.
+    documentLinksChanged();
     cxPageControl2->setCurrentWidget(cxTabSheet4);
     return true;
 }
