@@ -320,11 +320,17 @@ void TFRMANAFORM::buildClient()
     m_list = new DataGrid(panel);
     m_list->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     m_list->setModel(Ds_Rapor1);
+    // Only "Seri" and "Saat" sort on a click: the list keeps its order by customer and date.
+    auto unsorted = [](const QString& field, const QString& caption, int width) {
+        DataGrid::Column c(field, caption, width);
+        c.sortable = false;
+        return c;
+    };
     m_list->setColumns({DataGrid::Column(QStringLiteral("SERI"), QStringLiteral("Seri"), 70),
-                        DataGrid::Column(QStringLiteral("EVRAK_NO"), QStringLiteral("Seri No"), 90),
-                        DataGrid::Column(QStringLiteral("TARIH"), QStringLiteral("Evrak Tarihi"), 100),
+                        unsorted(QStringLiteral("EVRAK_NO"), QStringLiteral("Seri No"), 90),
+                        unsorted(QStringLiteral("TARIH"), QStringLiteral("Evrak Tarihi"), 100),
                         DataGrid::Column(QStringLiteral("SAAT"), QStringLiteral("Saat"), 70),
-                        DataGrid::Column(QStringLiteral("UNVANI"), QStringLiteral("Müşteri Adı/Ünvanı"), 400)});
+                        unsorted(QStringLiteral("UNVANI"), QStringLiteral("Müşteri Adı/Ünvanı"), 400)});
     m_list->setRowSelect(true);
     m_list->view()->horizontalHeader()->setStretchLastSection(true);
     m_list->setFilterRowVisible(true, QStringLiteral("Arama ve filtre tanımlamak için buraya tıklayın."));

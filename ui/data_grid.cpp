@@ -1040,7 +1040,8 @@ void DataGrid::setHeaderSortingEnabled(bool enabled)
 void DataGrid::onHeaderClicked(int section)
 {
     // A lookup column holds keys: their order means nothing to the user.
-    if (!m_headerSorting || section < 0 || section >= columnCount() || column(section).lookupList)
+    if (!m_headerSorting || section < 0 || section >= columnCount() || column(section).lookupList
+        || !column(section).sortable)
         return;
     const Qt::SortOrder order = m_sortSection == section && m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
                                                                                             : Qt::AscendingOrder;

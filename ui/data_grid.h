@@ -84,6 +84,8 @@ public:
         Summary footer = Summary::None;
         QString footerFormat; // "Kayıt: ,0", ",0.00 ;-,0.00 "
         bool filterable = true;
+        // A click on its header sorts by it (while the grid's header sorting is on).
+        bool sortable = true;
         // Secrets: a fixed row of dots for any value, never the value or its length.
         bool masked = false;
     };
