@@ -27,6 +27,7 @@
 #include "maker_info.h"
 #include "message_service.h"
 #include "pictures.h"
+#include "statement.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -470,6 +471,7 @@ bool TFRMANAFORM::btnFaturalandirClick()
         return false;
     }
     TFrm_DataModule* dm = Frm_DataModule;
+    bool staleList = false;
     try {
         Tbl_AIrs->close();
         Tbl_UIrs->close();
@@ -478,10 +480,17 @@ bool TFRMANAFORM::btnFaturalandirClick()
         invoicing.begin(QVariant());
         invoicing.raiseCounter(true);
         Tbl_UIrs->open();
-        // The list was read earlier: another desktop may have invoiced this customer's
-        // waybills since, and an invoice of nothing is no invoice.
-        if (Tbl_UIrs->isEmpty())
-            throw DbError(waybillAlreadyInvoicedText(Tbl_Rapor1->field(QStringLiteral("EVRAK_NO")).asString()));
+        // The list was read earlier: this customer's waybills may have been invoiced since, by
+        // another desktop or by this one's invoice form, and an invoice of nothing is no invoice.
+        if (Tbl_UIrs->isEmpty()) {
+            staleList = true;
+            const QString number = Tbl_Rapor1->field(QStringLiteral("EVRAK_NO")).asString();
+            const QVariant invoice = Statement::singleValue(
+                dm->Database, dm->Transaction, QStringLiteral("SELECT FATURA_ID FROM IRSALIYE_UST WHERE ID = :ID"),
+                {{QStringLiteral("ID"), Tbl_Rapor1->value(QStringLiteral("ID"))}});
+            throw DbError(WaybillInvoicing::madeHere(invoice) ? waybillListOutOfDateText(number)
+                                                              : waybillAlreadyInvoicedText(number));
+        }
 
         std::unique_ptr<QProgressDialog> progress;
         const int count = Tbl_UIrs->recordCount();
@@ -511,6 +520,9 @@ bool TFRMANAFORM::btnFaturalandirClick()
         Tbl_UIrs->fullRefresh();
         dm->Tbl_Fatura_Alt->refresh();
     } catch (const std::exception& e) {
+        // A list that offered waybills no longer open is read again before the user is told.
+        if (staleList)
+            ErrorDisplay::run(this, [this] { Tbl_Rapor1->fullRefresh(); });
         ErrorDisplay::show(this, e);
         return false;
     }

@@ -1,7 +1,8 @@
 #include "waybill_invoicing.h"
 
-#include "db_error.h"
+#include "cell_values.h"
 #include "dataset.h"
+#include "db_error.h"
 #include "decimal.h"
 #include "frm_datamodule.h"
 #include "statement.h"
@@ -15,7 +16,13 @@ const QString kMiktar = QStringLiteral("MIKTAR");
 const QString kBirim = QStringLiteral("BIRIM");
 const QString kKdvOrani = QStringLiteral("KDV_ORANI");
 const QString kBirimFiyat = QStringLiteral("BIRIM_FIYAT");
+const QString kIskontoOrani = QStringLiteral("ISKONTO_ORANI");
+const QString kTutar = QStringLiteral("TUTAR");
+const QString kIndirimTutari = QStringLiteral("INDIRIM_TUTARI");
+const QString kKdvTutari = QStringLiteral("KDV_TUTARI");
 } // namespace
+
+QSet<int> WaybillInvoicing::s_madeHere;
 
 QString waybillAlreadyInvoicedText(const QString& waybillNo)
 {
@@ -28,6 +35,13 @@ QString waybillInUseText(const QString& waybillNo)
 {
     return QStringLiteral("%1 numaralı irsaliye şu anda başka bir kullanıcı tarafından değiştiriliyor. "
                           "İşlem geri alındı; daha sonra tekrar deneyiniz.")
+        .arg(waybillNo);
+}
+
+QString waybillListOutOfDateText(const QString& waybillNo)
+{
+    return QStringLiteral("Liste güncel değil: %1 numaralı irsaliye, liste okunduktan sonra bu bilgisayarda "
+                          "faturalandırıldı. Liste yeniden okundu.")
         .arg(waybillNo);
 }
 
@@ -144,50 +158,85 @@ void WaybillInvoicing::markWaybill(const QVariant& waybillId, const QString& way
         throw DbError(waybillAlreadyInvoicedText(waybillNo));
 }
 
+WaybillInvoicing::Line WaybillInvoicing::readLine(DataSet* waybillLine)
+{
+    Line l;
+    l.product = waybillLine->field(kStokKartId).asInteger();
+    l.quantity = waybillLine->value(kMiktar);
+    l.unit = waybillLine->value(kBirim);
+    l.price = waybillLine->value(kBirimFiyat);
+    l.vat = waybillLine->value(kKdvOrani);
+    l.discount = waybillLine->value(kIskontoOrani);
+    l.amount = waybillLine->field(kTutar).asDecimal();
+    l.discountAmount = waybillLine->field(kIndirimTutari).asDecimal();
+    l.vatAmount = waybillLine->field(kKdvTutari).asDecimal();
+    return l;
+}
+
+QString WaybillInvoicing::mergeKey(const Line& line)
+{
+    // Empty numbers count as 0, as the amounts count them.
+    auto number
+        = [](const QVariant& v) { return CellValues::isNull(v) ? QStringLiteral("0") : CellValues::keyText(v); };
+    return QStringList { QString::number(line.product), line.unit.toString(), number(line.price), number(line.vat),
+        number(line.discount) }
+        .join(QChar(0x1f));
+}
+
 void WaybillInvoicing::takeLines(DataSet* waybillLines, bool merge)
 {
     m_lines->open();
     for (waybillLines->first(); !waybillLines->eof(); waybillLines->next()) {
+        const Line line = readLine(waybillLines);
         if (!merge) {
-            addLine(waybillLines, false);
+            addLine(line, line.quantity, false);
             continue;
         }
-        // The first invoice line of the same product gathers the sum and the last rate; it
-        // is written once, when the command ends.
-        const int product = waybillLines->field(kStokKartId).asInteger();
-        auto found = m_merged.find(product);
-        if (found == m_merged.end()) {
-            addLine(waybillLines, true);
-            Merged m;
-            m.id = m_lines->value(kId);
-            m.quantity = QVariant::fromValue(m_lines->field(kMiktar).asDecimal());
-            m.vat = m_lines->value(kKdvOrani);
-            m_merged.insert(product, m);
-            continue;
+        // Gathered; written once the command has seen every waybill.
+        const QString key = mergeKey(line);
+        const auto found = m_groupOf.constFind(key);
+        if (found == m_groupOf.cend()) {
+            m_groupOf.insert(key, int(m_groups.size()));
+            m_groups.append({ line });
+        } else {
+            m_groups[found.value()].append(line);
         }
-        Merged& m = found.value();
-        m.quantity = QVariant::fromValue(m.quantity.value<Decimal>() + waybillLines->field(kMiktar).asDecimal());
-        m.vat = waybillLines->value(kKdvOrani);
-        m.changed = true;
     }
 }
 
 void WaybillInvoicing::writeMerged()
 {
-    for (auto it = m_merged.cbegin(); it != m_merged.cend(); ++it) {
-        if (!it->changed)
+    for (const QList<Line>& group : std::as_const(m_groups)) {
+        const Line& first = group.first();
+        if (group.size() == 1) {
+            addLine(first, first.quantity, true);
             continue;
-        if (!m_lines->locate(kId, it->id))
-            throw DbError(QStringLiteral("Fatura satırı bulunamadı."));
+        }
+        Decimal quantity, amount, discountAmount, vatAmount;
+        for (const Line& l : group) {
+            quantity += CellValues::toDecimal(l.quantity).value_or(Decimal());
+            amount += l.amount;
+            discountAmount += l.discountAmount;
+            vatAmount += l.vatAmount;
+        }
+        addLine(first, QVariant::fromValue(quantity), true);
+        // Each line's amounts are rounded to the kuruş: the rounded amounts of the sum can
+        // differ from the sum of the rounded amounts on the waybills. Then the lines stay
+        // apart, so that the invoice still equals its waybills.
+        if (m_lines->field(kTutar).asDecimal() == amount && m_lines->field(kIndirimTutari).asDecimal() == discountAmount
+            && m_lines->field(kKdvTutari).asDecimal() == vatAmount)
+            continue;
         m_lines->edit();
-        m_lines->setValue(kMiktar, it->quantity);
-        m_lines->setValue(kKdvOrani, it->vat);
+        m_lines->setValue(kMiktar, first.quantity);
         m_lines->post();
+        for (qsizetype i = 1; i < group.size(); ++i)
+            addLine(group[i], group[i].quantity, true);
     }
-    m_merged.clear();
+    m_groups.clear();
+    m_groupOf.clear();
 }
 
-void WaybillInvoicing::addLine(DataSet* waybillLine, bool secondPost)
+void WaybillInvoicing::addLine(const Line& line, const QVariant& quantity, bool secondPost)
 {
     m_lines->last();
     m_lines->append();
@@ -195,14 +244,15 @@ void WaybillInvoicing::addLine(DataSet* waybillLine, bool secondPost)
     m_lines->setValue(kStokKartId, 0);
     m_lines->post();
     m_lines->edit();
-    m_lines->setValue(kStokKartId, waybillLine->field(kStokKartId).asInteger());
+    m_lines->setValue(kStokKartId, line.product);
     m_lines->post();
-    // The waybill's unit and VAT rate replace what the product supplied.
+    // The waybill's unit, rates and price replace what the product supplied.
     m_lines->edit();
-    m_lines->setValue(kMiktar, waybillLine->value(kMiktar));
-    m_lines->setValue(kBirim, waybillLine->value(kBirim));
-    m_lines->setValue(kKdvOrani, waybillLine->value(kKdvOrani));
-    m_lines->setValue(kBirimFiyat, waybillLine->value(kBirimFiyat));
+    m_lines->setValue(kMiktar, quantity);
+    m_lines->setValue(kBirim, line.unit);
+    m_lines->setValue(kKdvOrani, line.vat);
+    m_lines->setValue(kBirimFiyat, line.price);
+    m_lines->setValue(kIskontoOrani, line.discount);
     m_lines->post();
     if (secondPost) {
         m_lines->edit();
@@ -216,4 +266,10 @@ void WaybillInvoicing::finish()
     m_mark.reset();
     m_savepoint->release();
     m_done = true;
+    s_madeHere.insert(m_invoiceId.toInt());
+}
+
+bool WaybillInvoicing::madeHere(const QVariant& invoiceId)
+{
+    return !CellValues::isNull(invoiceId) && s_madeHere.contains(invoiceId.toInt());
 }

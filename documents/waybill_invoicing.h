@@ -1,6 +1,10 @@
 #pragma once
 
+#include "decimal.h"
+
 #include <QHash>
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -36,9 +40,12 @@ public:
     // another desktop, or held in its unsaved change, stops the command with a message
     // (thrown as a DbError).
     void markWaybill(const QVariant& waybillId, const QString& waybillNo);
-    // Takes every line of the lines data set over, from its first row. Merged, a product
-    // already on the invoice adds its quantity and brings its VAT rate; the unit and unit
-    // price stay those of the first occurrence. Lines without a product count as product 0.
+    // Takes every line of the lines data set over, from its first row, with its quantity,
+    // unit, unit price, VAT rate and discount rate. Merged, lines equal in product, unit, unit
+    // price, VAT rate and discount rate become one invoice line with the summed quantity, in
+    // the order their first line was met (written by finish()); a line that differs in any of
+    // them is a line of its own, so no money is lost. Lines without a product count as
+    // product 0. Not merged, each line becomes an invoice line at once.
     void takeLines(DataSet* waybillLines, bool merge);
     // Writes what merging has gathered; the work stays pending in the main transaction.
     void finish();
@@ -47,17 +54,27 @@ public:
     // Statements sent so far by the waybill marks (the rest go through the data sets).
     int markCount() const { return m_marks; }
 
-private:
-    void addLine(DataSet* waybillLine, bool secondPost);
-    void writeMerged();
+    // Whether this program made the invoice (with waybills, since it started): a waybill found
+    // invoiced then went by this desktop's own hand, not another user's.
+    static bool madeHere(const QVariant& invoiceId);
 
-    // A merged invoice line: its ID, and the sum and rate it is to get.
-    struct Merged {
-        QVariant id;
+private:
+    // A waybill line as it is taken over, with the amounts the database gave it.
+    struct Line {
+        int product = 0;
         QVariant quantity;
+        QVariant unit;
+        QVariant price;
         QVariant vat;
-        bool changed = false;
+        QVariant discount;
+        Decimal amount;
+        Decimal discountAmount;
+        Decimal vatAmount;
     };
+    static Line readLine(DataSet* waybillLine);
+    static QString mergeKey(const Line& line);
+    void addLine(const Line& line, const QVariant& quantity, bool secondPost);
+    void writeMerged();
     void undo();
 
     DataSet* m_header;
@@ -67,7 +84,9 @@ private:
     std::unique_ptr<Statement> m_mark;
     QVariant m_invoiceId;
     QVariant m_customer;
-    QHash<int, Merged> m_merged; // by product
+    QList<QList<Line>> m_groups; // lines that become one invoice line, in the order met
+    QHash<QString, int> m_groupOf; // merge key -> index in m_groups
+    static QSet<int> s_madeHere;
     bool m_done = false;
     int m_marks = 0;
 };
@@ -78,3 +97,6 @@ QString invoiceCounterInUseText();
 QString waybillAlreadyInvoicedText(const QString& waybillNo);
 // The text shown when another desktop holds the waybill in an unsaved change.
 QString waybillInUseText(const QString& waybillNo);
+// The text shown when the open-waybill list still offers waybills this desktop has invoiced
+// itself since the list was read.
+QString waybillListOutOfDateText(const QString& waybillNo);

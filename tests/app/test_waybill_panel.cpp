@@ -1,12 +1,16 @@
 #include "../documents/document_fixture.h"
 #include "../documents/waybill_helpers.h"
 #include "frm_anaform.h"
+#include "waybill_invoicing.h"
 #include "xls_reader.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <tuple>
 
 // The main window's panel of waybills waiting to be invoiced: the two lists, "Kayıt Ara" and
 // the batch invoicing with the invoice form it opens.
@@ -231,7 +235,7 @@ private Q_SLOTS:
         QCOMPARE(f.modalWindows, QStringList { QStringLiteral("Frm_Fatura_Giris") });
         QCOMPARE(mode, 2);
         QCOMPARE(page, QStringLiteral("cxTabSheet4"));
-        QCOMPARE(shownInvoice, (QStringList { QStringLiteral("F"), QString::number(customer), QStringLiteral("2") }));
+        QCOMPARE(shownInvoice, (QStringList { QStringLiteral("F"), QString::number(customer), QStringLiteral("3") }));
         QCOMPARE(Fatura_Giris_Cagiran, 0);
 
         const QStringList invoices
@@ -242,9 +246,16 @@ private Q_SLOTS:
             QCOMPARE(invoices.size(), 1);
             const QString id = invoices[0].section(u'|', 0, 0);
             QCOMPARE(invoices[0].section(u'|', 1), QStringLiteral("F|%1").arg(customer));
+            // P at two prices and rates stays two lines: the invoice is worth its waybills.
             QCOMPARE(f.committed(QStringLiteral(
                          "SELECT STOK_KART_ID, MIKTAR, BIRIM_FIYAT, KDV_ORANI FROM SATIS_FATURASI_ALT ORDER BY ID")),
-                (QStringList { QStringLiteral("%1|5|10|18").arg(p), QStringLiteral("%1|1|7|1").arg(q) }));
+                (QStringList { QStringLiteral("%1|3|10|8").arg(p), QStringLiteral("%1|2|12|18").arg(p),
+                    QStringLiteral("%1|1|7|1").arg(q) }));
+            QCOMPARE(f.committed(QStringLiteral("SELECT ARA_TOPLAM, KDV_TOPLAM, GENEL_TOPLAM FROM SATIS_FATURASI_UST")),
+                f.committed(
+                    QStringLiteral("SELECT SUM(ARA_TOPLAM), SUM(KDV_TOPLAM), SUM(GENEL_TOPLAM) FROM IRSALIYE_UST "
+                                   "WHERE FATURA_ID = %1")
+                        .arg(id)));
             QCOMPARE(marks,
                 (QStringList { QStringLiteral("%1|F|%2").arg(old).arg(id), QStringLiteral("%1|F|%2").arg(empty).arg(id),
                     QStringLiteral("%1|F|%2").arg(recent).arg(id), QStringLiteral("%1|I|<null>").arg(others) }));
@@ -273,11 +284,139 @@ private Q_SLOTS:
         m_window->btnFaturalandirilacakClick();
         QStringList lines;
         f.modal = [&](QDialog* dialog) {
-            lines = f.pending(QStringLiteral("SELECT MIKTAR, BIRIM_FIYAT, KDV_ORANI FROM SATIS_FATURASI_ALT"));
+            lines = f.pending(
+                QStringLiteral("SELECT MIKTAR, BIRIM_FIYAT, KDV_ORANI FROM SATIS_FATURASI_ALT ORDER BY ID"));
             return qobject_cast<DocumentForm*>(dialog)->cancel() ? int(QDialog::Rejected) : -1;
         };
         QVERIFY(m_window->btnFaturalandirClick());
-        QCOMPARE(lines, QStringList { QStringLiteral("5|10|18") });
+        QCOMPARE(lines, (QStringList { QStringLiteral("3|10|8"), QStringLiteral("2|12|18") }));
+    }
+
+    // A click on a column header sorts the list only by "Seri" or "Saat".
+    void onlySeriAndSaatSortOnAClick_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("sorts");
+        QTest::newRow("Seri") << QStringLiteral("SERI") << true;
+        QTest::newRow("Seri No") << QStringLiteral("EVRAK_NO") << false;
+        QTest::newRow("Evrak Tarihi") << QStringLiteral("TARIH") << false;
+        QTest::newRow("Saat") << QStringLiteral("SAAT") << true;
+        QTest::newRow("Müşteri Adı/Ünvanı") << QStringLiteral("UNVANI") << false;
+    }
+
+    void onlySeriAndSaatSortOnAClick()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, sorts);
+        // Listed by customer, then date: a, b, c. Every column orders them c, a, b.
+        const int first = f.addCustomer(QStringLiteral("ZEYNEP"));
+        const int second = f.addCustomer(QStringLiteral("AHMET"));
+        const int a = addOpenWaybill(f, first, {}, 2);
+        const int b = addOpenWaybill(f, first, {}, 1);
+        const int c = addOpenWaybill(f, second, {}, 5);
+        for (const auto& [id, seri, number, time] : { std::tuple { a, "B", 20, "10:00:00" },
+                 std::tuple { b, "C", 30, "12:00:00" }, std::tuple { c, "A", 10, "08:00:00" } })
+            f.exec(QStringLiteral("UPDATE IRSALIYE_UST SET SERI = '%1', EVRAK_NO = %2, SAAT = '%3' WHERE ID = %4")
+                       .arg(QString::fromLatin1(seri))
+                       .arg(number)
+                       .arg(QString::fromLatin1(time))
+                       .arg(id));
+        f.commit();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_window->btnFaturalandirilacakClick();
+        QCOMPARE(listedWaybills(), (QList<int> { a, b, c }));
+
+        QHeaderView* header = m_window->liste()->view()->horizontalHeader();
+        const int section = m_window->liste()->columnIndex(field);
+        QVERIFY(section >= 0);
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(section) + 10, 5));
+        QCOMPARE(listedWaybills(), (sorts ? QList<int> { c, a, b } : QList<int> { a, b, c }));
+        QCOMPARE(header->isSortIndicatorShown() && header->sortIndicatorSection() == section, sorts);
+    }
+
+    // The list offered waybills that are no longer open: it is read again, and the user is
+    // told why in words that fit who invoiced them.
+    void aStaleListIsReadAgain_data()
+    {
+        QTest::addColumn<bool>("here");
+        QTest::newRow("invoiced in this desktop's invoice form") << true;
+        QTest::newRow("invoiced by another desktop") << false;
+    }
+
+    void aStaleListIsReadAgain()
+    {
+        QFETCH(bool, here);
+        const int p = f.addProduct(QStringLiteral("P"));
+        const int customer = f.addCustomer(QStringLiteral("ALICI"));
+        const int other = f.addCustomer(QStringLiteral("BAŞKA"));
+        const WaybillLine line { p, QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("18") };
+        const int waybill = addOpenWaybill(f, customer, { line });
+        addOpenWaybill(f, customer, { line });
+        const int others = addOpenWaybill(f, other, { line });
+        m_window->btnFaturalandirilacakClick();
+        QCOMPARE(listedWaybills().size(), 3);
+
+        if (here) {
+            // "Tümünü Faturalandır" in the invoice form, saved, while the list stays as it was.
+            f.modal = [&](QDialog* dialog) {
+                auto* form = qobject_cast<TFrm_Fatura_Giris*>(dialog);
+                if (!form)
+                    return -1;
+                form->show();
+                if (!f.selectCustomer(customer) || !form->cxButton9Click())
+                    return -1;
+                return form->save() ? int(QDialog::Accepted) : -1;
+            };
+            m_window->runCommand(TFRMANAFORM::Fatura);
+            QCOMPARE(f.committed(QStringLiteral("SELECT COUNT(*) FROM IRSALIYE_UST WHERE FATURA_IRSALIYE = 'F'")),
+                QStringList { QStringLiteral("2") });
+            f.modalWindows.clear();
+            f.modal = nullptr;
+        } else {
+            Connection c;
+            c.open(f.path);
+            Transaction t(&c);
+            t.executeImmediate(
+                QStringLiteral("UPDATE IRSALIYE_UST SET FATURA_IRSALIYE = 'F', FATURA_ID = 999 WHERE CARI_KART_ID = %1")
+                    .arg(customer));
+            t.commit();
+        }
+        QCOMPARE(listedWaybills().size(), 3);
+        const QString invoicesBefore = f.pending(QStringLiteral("SELECT COUNT(*) FROM SATIS_FATURASI_UST")).value(0);
+        const QString counterBefore = counter(false);
+
+        QVERIFY(m_window->Tbl_Rapor1->locate(QStringLiteral("ID"), waybill));
+        const QString number = m_window->Tbl_Rapor1->field(QStringLiteral("EVRAK_NO")).asString();
+        QVERIFY(!m_window->btnFaturalandirClick());
+        QCOMPARE(f.messages.size(), 1);
+        QCOMPARE(f.messages[0].text, here ? waybillListOutOfDateText(number) : waybillAlreadyInvoicedText(number));
+        QVERIFY(f.modalWindows.isEmpty());
+        QCOMPARE(listedWaybills(), QList<int> { others });
+        QCOMPARE(f.pending(QStringLiteral("SELECT COUNT(*) FROM SATIS_FATURASI_UST")).value(0), invoicesBefore);
+        QCOMPARE(counter(false), counterBefore);
+    }
+
+    // A counter at the end of its range stops the batch before anything is written.
+    void aCounterAtTheEndStopsTheBatch()
+    {
+        const int p = f.addProduct(QStringLiteral("P"));
+        const int customer = f.addCustomer(QStringLiteral("ALICI"));
+        addOpenWaybill(f, customer, { { p, QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("18") } });
+        f.exec(QStringLiteral("UPDATE TANIMLAR SET FATURA_NO = 2147483647"));
+        f.commit();
+        m_window->btnFaturalandirilacakClick();
+        QVERIFY(!m_window->btnFaturalandirClick());
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY2(f.messages[0].text.startsWith(QStringLiteral("Fatura No sayacı 2147483647 değerinde")),
+            qPrintable(f.messages[0].text));
+        QVERIFY(f.modalWindows.isEmpty());
+        QVERIFY(f.pending(QStringLiteral("SELECT ID FROM SATIS_FATURASI_UST")).isEmpty());
+        QVERIFY(f.pending(QStringLiteral("SELECT ID FROM SATIS_FATURASI_ALT")).isEmpty());
+        QCOMPARE(counter(false), QStringLiteral("2147483647"));
+        QCOMPARE(
+            f.pending(QStringLiteral("SELECT FATURA_IRSALIYE FROM IRSALIYE_UST")), QStringList { QStringLiteral("I") });
     }
 
     void aFailedBatchLeavesNothingAndOpensNoForm_data()

@@ -1,4 +1,6 @@
 #include "document_fixture.h"
+#include "document_widgets.h"
+#include "frm_datamodule_rapor.h"
 #include "waybill_helpers.h"
 #include "waybill_invoicing.h"
 
@@ -25,23 +27,27 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lines"); // product index (0: none)|quantity|price|VAT
 
         const WaybillLine p1 { 1, QStringLiteral("3"), QStringLiteral("10"), QStringLiteral("8") };
+        const WaybillLine p1b { 1, QStringLiteral("2"), QStringLiteral("10"), QStringLiteral("8") };
         const WaybillLine p2 { 1, QStringLiteral("2"), QStringLiteral("12"), QStringLiteral("18") };
         const WaybillLine q { 2, QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("1") };
         const WaybillLine none1 { 0, QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("8") };
-        const WaybillLine none2 { 0, QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("18") };
-        QTest::newRow("all: P on two waybills merges")
-            << true << QList<QList<WaybillLine>> { { p1 }, { p2 } } << QStringList { QStringLiteral("1|5|10|18") };
-        QTest::newRow("all: P twice on one waybill merges")
-            << true << QList<QList<WaybillLine>> { { p1, q, p2 } }
-            << QStringList { QStringLiteral("1|5|10|18"), QStringLiteral("2|1|7|1") };
-        QTest::newRow("selected: P twice on one waybill stays two lines")
-            << false << QList<QList<WaybillLine>> { { p1, p2 } }
+        const WaybillLine none2 { 0, QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("8") };
+        QTest::newRow("all: P at two prices on two waybills stays apart")
+            << true << QList<QList<WaybillLine>> { { p1 }, { p2 } }
             << QStringList { QStringLiteral("1|3|10|8"), QStringLiteral("1|2|12|18") };
+        QTest::newRow("all: equal P lines on two waybills merge")
+            << true << QList<QList<WaybillLine>> { { p1 }, { p1b } } << QStringList { QStringLiteral("1|5|10|8") };
+        QTest::newRow("all: equal P lines on one waybill merge")
+            << true << QList<QList<WaybillLine>> { { p1, q, p1b } }
+            << QStringList { QStringLiteral("1|5|10|8"), QStringLiteral("2|1|7|1") };
+        QTest::newRow("selected: P twice on one waybill stays two lines")
+            << false << QList<QList<WaybillLine>> { { p1, p1b } }
+            << QStringList { QStringLiteral("1|3|10|8"), QStringLiteral("1|2|10|8") };
         QTest::newRow("all: a waybill without lines adds nothing")
             << true << QList<QList<WaybillLine>> { {}, { q } } << QStringList { QStringLiteral("2|1|7|1") };
         QTest::newRow("all: lines without a product merge")
             << true << QList<QList<WaybillLine>> { { none1, q }, { none2 } }
-            << QStringList { QStringLiteral("0|3|4|18"), QStringLiteral("2|1|7|1") };
+            << QStringList { QStringLiteral("0|3|4|8"), QStringLiteral("2|1|7|1") };
     }
 
     void makesOneInvoice()
@@ -84,6 +90,13 @@ private Q_SLOTS:
             got << cells.join(u'|');
         }
         QCOMPARE(got, lines);
+        // The invoice is worth exactly what its waybills are.
+        QCOMPARE(f.pending(QStringLiteral("SELECT ARA_TOPLAM, ISKONTO_TOPLAM, KDV_TOPLAM, GENEL_TOPLAM "
+                                          "FROM SATIS_FATURASI_UST")),
+            f.pending(QStringLiteral("SELECT COALESCE(SUM(ARA_TOPLAM), 0), COALESCE(SUM(ISKONTO_TOPLAM), 0), "
+                                     "COALESCE(SUM(KDV_TOPLAM), 0), COALESCE(SUM(GENEL_TOPLAM), 0) "
+                                     "FROM IRSALIYE_UST WHERE FATURA_ID = %1")
+                          .arg(invoiceId)));
 
         QStringList expectedMarks;
         for (int i = 0; i < ids.size(); ++i)
@@ -108,8 +121,163 @@ private Q_SLOTS:
         f.openForm(invoiceKind());
         QVERIFY(f.selectCustomer(customer));
         QVERIFY(invoiceForm()->cxButton9Click());
-        QCOMPARE(f.pending(QStringLiteral("SELECT MIKTAR, BIRIM_FIYAT, KDV_ORANI FROM SATIS_FATURASI_ALT")),
-            QStringList { QStringLiteral("5|10|18") });
+        QCOMPARE(f.pending(QStringLiteral("SELECT MIKTAR, BIRIM_FIYAT, KDV_ORANI FROM SATIS_FATURASI_ALT ORDER BY ID")),
+            (QStringList { QStringLiteral("3|10|8"), QStringLiteral("2|12|18") }));
+    }
+
+    // Lines merge only when product, unit, unit price, VAT rate and discount rate are all
+    // equal; the invoice's totals are always its waybills' (read back from the database).
+    void mergesOnlyEqualLines_data()
+    {
+        QTest::addColumn<QList<QList<WaybillLine>>>("waybills");
+        // product index|quantity|unit|price|VAT|discount, in ID order
+        QTest::addColumn<QStringList>("lines");
+
+        auto line = [](int product, const char* quantity, const char* price, const char* vat, const char* unit = "ADET",
+                        const char* discount = "") {
+            return WaybillLine { product, QString::fromLatin1(quantity), QString::fromLatin1(price),
+                QString::fromLatin1(vat), QString::fromLatin1(unit), QString::fromLatin1(discount) };
+        };
+        using Waybills = QList<QList<WaybillLine>>;
+        QTest::newRow("P 3 at 10 with VAT 8, then 2 at 12 with VAT 18") << Waybills { { line(1, "3", "10", "8") },
+            { line(1, "2", "12", "18") } } << QStringList { "1|3|ADET|10|8|<null>", "1|2|ADET|12|18|<null>" };
+        QTest::newRow("same product, other price") << Waybills { { line(1, "3", "10", "18") },
+            { line(1, "2", "12", "18") } } << QStringList { "1|3|ADET|10|18|<null>", "1|2|ADET|12|18|<null>" };
+        QTest::newRow("same product, other VAT rate") << Waybills { { line(1, "3", "10", "8") },
+            { line(1, "2", "10", "18") } } << QStringList { "1|3|ADET|10|8|<null>", "1|2|ADET|10|18|<null>" };
+        QTest::newRow("same product, other discount rate") << Waybills { { line(1, "3", "10", "18", "ADET", "5") },
+            { line(1, "2", "10", "18") } } << QStringList { "1|3|ADET|10|18|5", "1|2|ADET|10|18|<null>" };
+        QTest::newRow("same product, other unit") << Waybills { { line(1, "3", "10", "18", "KG") },
+            { line(1, "2", "10", "18") } } << QStringList { "1|3|KG|10|18|<null>", "1|2|ADET|10|18|<null>" };
+        QTest::newRow("all equal") << Waybills { { line(1, "3", "10.5", "18", "KG", "5") },
+            { line(1, "2", "10.5", "18", "KG", "5") } }
+                                   << QStringList { "1|5|KG|10.5|18|5" };
+        QTest::newRow("three waybills, two products")
+            << Waybills { { line(1, "1", "10", "18") }, { line(1, "2", "12", "18"), line(2, "1", "7", "8") },
+                   { line(2, "2", "7", "8"), line(1, "4", "10", "18") } }
+            << QStringList { "1|5|ADET|10|18|<null>", "1|2|ADET|12|18|<null>", "2|3|ADET|7|8|<null>" };
+        // Rounded on each waybill to 0,01 of VAT, together only to 0,01: kept apart so that
+        // not a kuruş goes.
+        QTest::newRow("equal, but the sum rounds otherwise") << Waybills { { line(1, "1", "0.05", "10") },
+            { line(1, "1", "0.05", "10") } } << QStringList { "1|1|ADET|0.05|10|<null>", "1|1|ADET|0.05|10|<null>" };
+    }
+
+    void mergesOnlyEqualLines()
+    {
+        QFETCH(QList<QList<WaybillLine>>, waybills);
+        QFETCH(QStringList, lines);
+
+        const QList<int> products { f.addProduct(QStringLiteral("P")), f.addProduct(QStringLiteral("Q")) };
+        const int customer = f.addCustomer(QStringLiteral("ALICI"));
+        for (QList<WaybillLine> w : waybills) {
+            for (WaybillLine& l : w)
+                l.product = products[l.product - 1];
+            addOpenWaybill(f, customer, w);
+        }
+        f.openForm(invoiceKind());
+        QVERIFY(f.selectCustomer(customer));
+        QVERIFY(invoiceForm()->cxButton9Click());
+        QVERIFY(invoiceForm()->save());
+
+        QStringList got;
+        for (const QString& row : f.committed(QStringLiteral("SELECT STOK_KART_ID, MIKTAR, BIRIM, BIRIM_FIYAT, "
+                                                             "KDV_ORANI, ISKONTO_ORANI FROM SATIS_FATURASI_ALT "
+                                                             "ORDER BY ID"))) {
+            QStringList cells = row.split(u'|');
+            cells[0] = QString::number(products.indexOf(cells[0].toInt()) + 1);
+            got << cells.join(u'|');
+        }
+        QCOMPARE(got, lines);
+        const QStringList invoice = f.committed(
+            QStringLiteral("SELECT ID, ARA_TOPLAM, ISKONTO_TOPLAM, KDV_TOPLAM, GENEL_TOPLAM FROM SATIS_FATURASI_UST"));
+        QCOMPARE(invoice.size(), 1);
+        const QString waybillSums = f.committed(QStringLiteral("SELECT SUM(ARA_TOPLAM), SUM(ISKONTO_TOPLAM), "
+                                                               "SUM(KDV_TOPLAM), SUM(GENEL_TOPLAM) FROM IRSALIYE_UST "
+                                                               "WHERE FATURA_ID = %1")
+                                                    .arg(invoice[0].section(u'|', 0, 0)))
+                                        .value(0);
+        QCOMPARE(invoice[0].section(u'|', 1), waybillSums);
+        QCOMPARE(f.committed(QStringLiteral("SELECT COUNT(*) FROM IRSALIYE_UST WHERE FATURA_IRSALIYE = 'F'")),
+            QStringList { QString::number(waybills.size()) });
+    }
+
+    // The strip of the invoice's waybills, and the waybills a print of it names, follow at once.
+    void linkedWaybillsShowRightAfterInvoicing_data()
+    {
+        QTest::addColumn<bool>("all");
+        QTest::newRow("Seçili İrsaliyeyi Faturalandır") << false;
+        QTest::newRow("Tümünü Faturalandır") << true;
+    }
+
+    void linkedWaybillsShowRightAfterInvoicing()
+    {
+        QFETCH(bool, all);
+        const int p = f.addProduct(QStringLiteral("P"));
+        const int customer = f.addCustomer(QStringLiteral("ALICI"));
+        const QList<int> ids { addOpenWaybill(f, customer,
+                                   { { p, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("8") } }),
+            addOpenWaybill(f, customer, { { p, QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("8") } }) };
+        f.exec(QStringLiteral("UPDATE IRSALIYE_UST SET EVRAK_NO = ID + 700"));
+        f.commit();
+        f.openForm(invoiceKind());
+        QVERIFY(f.selectCustomer(customer));
+        DataSet* open = Frm_DataModule->Tbl_Irsaliye_Ust_Ftr;
+        QVERIFY(open->locate(QStringLiteral("ID"), ids[0]));
+        QVERIFY(all ? invoiceForm()->cxButton9Click() : invoiceForm()->cxButton8Click());
+
+        QStringList expected { QString::number(ids[0] + 700) };
+        if (all)
+            expected << QString::number(ids[1] + 700);
+        RecordColumnsView* strip = invoiceForm()->cxDBVerticalGrid3;
+        QStringList shown;
+        for (int i = 0; i < strip->recordCount(); ++i)
+            shown << strip->text(QStringLiteral("EVRAK_NO"), i);
+        shown.sort();
+        QCOMPARE(shown, expected);
+
+        // "Fatura Yazdır" hands the report these waybills as "FR".
+        TFrm_DataModule_Rapor rapor;
+        QVERIFY(rapor.hazirla(TFrm_DataModule_Rapor::Belge::Fatura, f.form.get()));
+        const int number = rapor.FR.fieldNames().indexOf(QStringLiteral("EVRAK_NO"));
+        QVERIFY(number >= 0);
+        QStringList printed;
+        for (int r = 0; r < rapor.FR.rowCount(); ++r)
+            printed << rapor.FR.value(r, number).toString();
+        printed.sort();
+        QCOMPARE(printed, expected);
+    }
+
+    // A counter at the end of its range stops the command in words before anything is written.
+    void aCounterThatWouldNotFitStopsTheCommand_data()
+    {
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<int>("value");
+        QTest::newRow("selected, at the end") << false << 2147483647;
+        QTest::newRow("all, at the end") << true << 2147483647;
+        QTest::newRow("all, wrapped earlier") << true << int(-2147483647 - 1);
+    }
+
+    void aCounterThatWouldNotFitStopsTheCommand()
+    {
+        QFETCH(bool, all);
+        QFETCH(int, value);
+        const int p = f.addProduct(QStringLiteral("P"));
+        const int customer = f.addCustomer(QStringLiteral("ALICI"));
+        addOpenWaybill(f, customer, { { p, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("8") } });
+        f.exec(QStringLiteral("UPDATE TANIMLAR SET FATURA_NO = %1").arg(value));
+        f.commit();
+        f.openForm(invoiceKind());
+        QVERIFY(f.selectCustomer(customer));
+        QVERIFY(!(all ? invoiceForm()->cxButton9Click() : invoiceForm()->cxButton8Click()));
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY2(f.messages[0].text.startsWith(QStringLiteral("Fatura No sayacı %1 değerinde").arg(value)),
+            qPrintable(f.messages[0].text));
+        QVERIFY(f.messages[0].text.contains(QStringLiteral("1 ile 2147483647")));
+        QVERIFY(f.pending(QStringLiteral("SELECT ID FROM SATIS_FATURASI_UST")).isEmpty());
+        QVERIFY(f.pending(QStringLiteral("SELECT ID FROM SATIS_FATURASI_ALT")).isEmpty());
+        QCOMPARE(counter(), QString::number(value));
+        QCOMPARE(f.pending(QStringLiteral("SELECT FATURA_IRSALIYE, FATURA_ID FROM IRSALIYE_UST")),
+            QStringList { QStringLiteral("I|<null>") });
     }
 
     void withoutOpenWaybillsNothingHappens_data()

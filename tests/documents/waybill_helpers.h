@@ -2,12 +2,15 @@
 
 #include "document_fixture.h"
 
-// A waybill line as the tests store it: product (0: none), quantity, unit price, VAT rate.
+// A waybill line as the tests store it: product (0: none), quantity, unit price, VAT rate,
+// unit and discount rate (empty: none).
 struct WaybillLine {
     int product;
     QString quantity;
     QString price;
     QString vat;
+    QString unit = QStringLiteral("ADET");
+    QString discount = {};
 };
 Q_DECLARE_METATYPE(QList<WaybillLine>)
 
@@ -28,12 +31,15 @@ inline int addOpenWaybill(
         f.exec(QStringLiteral("INSERT INTO IRSALIYE_ALT (ID, IRSALIYE_ID, STOK_KART_ID) VALUES (:ID, :H, :S)"),
             { { QStringLiteral("ID"), line }, { QStringLiteral("H"), id },
                 { QStringLiteral("S"), l.product == 0 ? QVariant() : QVariant(l.product) } });
-        f.exec(QStringLiteral("UPDATE IRSALIYE_ALT SET MIKTAR = :M, BIRIM_FIYAT = :F, KDV_ORANI = :K, BIRIM = 'ADET' "
-                              "WHERE ID = :ID"),
+        f.exec(QStringLiteral("UPDATE IRSALIYE_ALT SET MIKTAR = :M, BIRIM_FIYAT = :F, KDV_ORANI = :K, BIRIM = :B, "
+                              "ISKONTO_ORANI = :I WHERE ID = :ID"),
             { { QStringLiteral("ID"), line },
                 { QStringLiteral("M"), QVariant::fromValue(*Decimal::fromString(l.quantity)) },
                 { QStringLiteral("F"), QVariant::fromValue(*Decimal::fromString(l.price)) },
-                { QStringLiteral("K"), QVariant::fromValue(*Decimal::fromString(l.vat)) } });
+                { QStringLiteral("K"), QVariant::fromValue(*Decimal::fromString(l.vat)) },
+                { QStringLiteral("B"), l.unit },
+                { QStringLiteral("I"),
+                    l.discount.isEmpty() ? QVariant() : QVariant::fromValue(*Decimal::fromString(l.discount)) } });
     }
     f.commit();
     return id;
