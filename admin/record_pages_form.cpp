@@ -68,10 +68,12 @@ RecordPagesForm::RecordPagesForm(DataSet* dataSet, Transaction* transaction, con
     connect(btnKapat, &QPushButton::clicked, this, &RecordPagesForm::btnKapatClick);
     connect(detay, &VerticalGrid::dataError, this, [this](const QString& m) { ErrorDisplay::show(this, m); });
     connect(liste, &DataGrid::dataError, this, [this](const QString& m) { ErrorDisplay::show(this, m); });
-    connect(detay, &VerticalGrid::invalidInput, this, [this](const QString&, const QString& text) {
-        MessageService::show(this, QStringLiteral("\"%1\" geçerli bir değer değil.").arg(text), QStringLiteral("Uyarı"),
-                             MessageService::Icon::Warning);
-    });
+    connect(detay, &VerticalGrid::invalidInput, this,
+            [this](const QString&, const QString& text, const QString& message) {
+                const QString shown =
+                    message.isEmpty() ? QStringLiteral("\"%1\" geçerli bir değer değil.").arg(text) : message;
+                MessageService::show(this, shown, QStringLiteral("Uyarı"), MessageService::Icon::Warning);
+            });
 
     leaveMode();
     resize(560, 420);

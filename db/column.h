@@ -17,6 +17,13 @@ struct ColumnInfo
     Kind kind = Kind::Text;
     int scale = 0;    // decimals of an exact numeric
     bool fixedText = false; // CHAR: trailing blanks are dropped when read
+    // What a user may put into the column. A CHAR or VARCHAR's characters (0: no limit). An
+    // exact number's mantissa bounds (both 0: none): a whole number the full range of its
+    // SMALLINT, INTEGER or BIGINT, a NUMERIC(p,s) the 4, 9 or 18 digits its storage always
+    // holds, so NUMERIC(18,4) ends at 99 999 999 999 999.9999.
+    int characters = 0;
+    std::int64_t minMantissa = 0;
+    std::int64_t maxMantissa = 0;
     // Position in the engine's message buffer.
     unsigned type = 0;
     unsigned length = 0;

@@ -10,6 +10,7 @@
 #include <QTime>
 
 #include <cstring>
+#include <limits>
 
 using namespace Firebird;
 
@@ -43,6 +44,45 @@ ColumnInfo::Kind kindOf(unsigned type, int scale, unsigned subType)
     case SQL_BOOLEAN: return ColumnInfo::Kind::Boolean;
     case SQL_BLOB: return subType == 1 ? ColumnInfo::Kind::TextBlob : ColumnInfo::Kind::Blob;
     default: return ColumnInfo::Kind::Text;
+    }
+}
+
+// Bytes one character takes at most in a character set, by the engine's numbers.
+unsigned bytesPerCharacter(unsigned charSet)
+{
+    switch (charSet & 0xFFu) {
+    case 3: return 3; // UNICODE_FSS
+    case kUtf8:
+    case 69: return 4; // GB18030
+    case 5:            // SJIS_0208
+    case 6:            // EUCJ_0208
+    case 44:           // KSC_5601
+    case 56:           // BIG_5
+    case 57:           // GB_2312
+    case 67:           // GBK
+    case 68: return 2; // CP943C
+    default: return 1;
+    }
+}
+
+void describeLimits(ColumnInfo& c, unsigned charSet)
+{
+    switch (c.type) {
+    case SQL_TEXT:
+    case SQL_VARYING: c.characters = int(c.length / bytesPerCharacter(charSet)); break;
+    case SQL_SHORT:
+        c.maxMantissa = c.scale > 0 ? 9'999 : std::numeric_limits<std::int16_t>::max();
+        c.minMantissa = c.scale > 0 ? -9'999 : std::numeric_limits<std::int16_t>::min();
+        break;
+    case SQL_LONG:
+        c.maxMantissa = c.scale > 0 ? 999'999'999 : std::numeric_limits<std::int32_t>::max();
+        c.minMantissa = c.scale > 0 ? -999'999'999 : std::numeric_limits<std::int32_t>::min();
+        break;
+    case SQL_INT64:
+        c.maxMantissa = c.scale > 0 ? 999'999'999'999'999'999 : std::numeric_limits<std::int64_t>::max();
+        c.minMantissa = c.scale > 0 ? -999'999'999'999'999'999 : std::numeric_limits<std::int64_t>::min();
+        break;
+    default: break;
     }
 }
 
@@ -182,6 +222,7 @@ void Statement::prepare()
             c.nullOffset = m_outMeta->getNullOffset(&st, i);
             c.kind = kindOf(c.type, -c.scale, unsigned(m_outMeta->getSubType(&st, i)));
             c.fixedText = c.type == SQL_TEXT;
+            describeLimits(c, m_outMeta->getCharSet(&st, i));
             m_hasBlobColumns |= c.type == SQL_BLOB;
             m_columns.push_back(c);
         }

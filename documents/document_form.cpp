@@ -1027,9 +1027,14 @@ void DocumentForm::showInvalidInput(const QString& caption, const QString& text,
         MessageService::Icon::Warning, MessageService::Buttons::Ok);
 }
 
-void DocumentForm::lineInvalidInput(const QString& field, const QString& text)
+void DocumentForm::lineInvalidInput(const QString& field, const QString& text, const QString& message)
 {
     ++m_refusedInputs;
+    if (!message.isEmpty()) {
+        MessageService::show(this, message, QStringLiteral("Uyarı"), MessageService::Icon::Warning,
+            MessageService::Buttons::Ok);
+        return;
+    }
     const int column = lineGrid->columnIndex(field);
     const QString caption = column >= 0 ? lineGrid->column(column).caption : field;
     const int f = m_setup.lines->fieldIndex(field);
@@ -1037,7 +1042,7 @@ void DocumentForm::lineInvalidInput(const QString& field, const QString& text)
     showInvalidInput(caption, text, int(kind));
 }
 
-void DocumentForm::headerInvalidInput(const QString& field, const QString& text)
+void DocumentForm::headerInvalidInput(const QString& field, const QString& text, const QString& message)
 {
     DataSet* header = m_setup.header;
     const bool date = field.compare(kTarih, Qt::CaseInsensitive) == 0;
@@ -1052,6 +1057,11 @@ void DocumentForm::headerInvalidInput(const QString& field, const QString& text)
         return;
     }
     ++m_refusedInputs;
+    if (!message.isEmpty()) {
+        MessageService::show(this, message, QStringLiteral("Uyarı"), MessageService::Icon::Warning,
+            MessageService::Buttons::Ok);
+        return;
+    }
     const int row = headerGrid->rowIndex(field);
     const QString caption = row >= 0 ? headerGrid->row(row).caption : field;
     ColumnInfo::Kind kind = ColumnInfo::Kind::Text;

@@ -187,8 +187,8 @@ private:
     bool writeLineEditor();
     void focusLineProduct();
     void showInvalidInput(const QString& caption, const QString& text, int kind);
-    void lineInvalidInput(const QString& field, const QString& text);
-    void headerInvalidInput(const QString& field, const QString& text);
+    void lineInvalidInput(const QString& field, const QString& text, const QString& message);
+    void headerInvalidInput(const QString& field, const QString& text, const QString& message);
     void onHeaderChanged();
     void onLineRowChanged(int row);
     void takeLineSnapshot();

@@ -304,9 +304,13 @@ bool TFrm_Cari_Stok_Fiyat::commitListEditor()
     return !m_refused;
 }
 
-void TFrm_Cari_Stok_Fiyat::showInvalidInput(const QString& field, const QString& text)
+void TFrm_Cari_Stok_Fiyat::showInvalidInput(const QString& field, const QString& text, const QString& message)
 {
     m_refused = true;
+    if (!message.isEmpty()) {
+        ErrorDisplay::show(this, message);
+        return;
+    }
     DataSet* liste = Frm_DataModule->Tbl_Cari_Stok_Fiyat;
     const int column = m_listeGrid->columnIndex(field);
     const QString caption = column >= 0 ? m_listeGrid->column(column).caption : field;

@@ -55,7 +55,7 @@ private:
     void buildLayout();
     // Writes what the open cell editor holds into the row; false when it was refused.
     bool commitListEditor();
-    void showInvalidInput(const QString& field, const QString& text);
+    void showInvalidInput(const QString& field, const QString& text, const QString& message);
 
     DataGrid* m_cariGrid = nullptr;
     DataGrid* m_listeGrid = nullptr;

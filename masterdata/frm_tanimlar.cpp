@@ -43,6 +43,15 @@ Row hidden(const QString& field, const QString& caption)
     return r;
 }
 
+// A document counter: the next number is taken from it, so it starts at 1; its column's
+// INTEGER range is the upper bound.
+Row counter(const QString& field, const QString& caption)
+{
+    Row r(Kind::Text, field, caption);
+    r.minimum = Decimal::fromInt(1);
+    return r;
+}
+
 Row dropDown(const QString& field, const QString& caption, int last)
 {
     Row r(Kind::DropDown, field, caption);
@@ -83,9 +92,9 @@ void TFrm_Tanimlar::buildLayout()
     m_grid->setCaptionWidth(170);
     m_grid->setRows({Row(Kind::Category, {}, QStringLiteral("Evrak Ayarları")),
                      Row(Kind::Text, QStringLiteral("SERI"), QStringLiteral("Fatura Seri")),
-                     Row(Kind::Text, QStringLiteral("FATURA_NO"), QStringLiteral("Fatura No")),
+                     counter(QStringLiteral("FATURA_NO"), QStringLiteral("Fatura No")),
                      Row(Kind::Text, QStringLiteral("IRSALIYE_SERI"), QStringLiteral("İrsaliye Seri")),
-                     Row(Kind::Text, QStringLiteral("IRSALIYE_NO"), QStringLiteral("İrsaliye No")),
+                     counter(QStringLiteral("IRSALIYE_NO"), QStringLiteral("İrsaliye No")),
                      // Kept on the form but never shown: footnotes and notes are not edited here.
                      hidden(QStringLiteral("DIP_NOT_1"), QStringLiteral("Dip Not")),
                      hidden(QStringLiteral("DIP_NOT_2"), QStringLiteral("Dip Not")),
@@ -187,8 +196,12 @@ void TFrm_Tanimlar::btnIptalClick()
         done(QDialog::Rejected);
 }
 
-void TFrm_Tanimlar::showInvalidInput(const QString& field, const QString& text)
+void TFrm_Tanimlar::showInvalidInput(const QString& field, const QString& text, const QString& message)
 {
+    if (!message.isEmpty()) {
+        ErrorDisplay::show(this, message);
+        return;
+    }
     DataSet* tanimlar = Frm_DataModule->Tbl_Tanimlar;
     const int row = m_grid->rowIndex(field);
     const QString caption = row >= 0 ? m_grid->row(row).caption : field;

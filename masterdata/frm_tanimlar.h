@@ -37,7 +37,7 @@ protected:
 
 private:
     void buildLayout();
-    void showInvalidInput(const QString& field, const QString& text);
+    void showInvalidInput(const QString& field, const QString& text, const QString& message);
     // After the grid has shown the row: the VAT rate with thousands separators and the
     // drop-downs' lists on the item shown.
     void showRow();

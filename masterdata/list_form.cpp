@@ -128,10 +128,14 @@ bool ListForm::writeEditor()
     return m_refusedInputs == refusedBefore;
 }
 
-void ListForm::refuseInput(const QString& field, const QString& text)
+void ListForm::refuseInput(const QString& field, const QString& text, const QString& message)
 {
     // Text columns take anything: only a number column refuses what was typed.
     ++m_refusedInputs;
+    if (!message.isEmpty()) {
+        MessageService::show(this, message, QStringLiteral("Uyarı"), MessageService::Icon::Warning);
+        return;
+    }
     const int column = m_grid->columnIndex(field);
     const QString caption = column >= 0 ? m_grid->column(column).caption : field;
     MessageService::show(this, QStringLiteral("\"%1\" %2 için geçerli bir sayı değil.").arg(text, caption),

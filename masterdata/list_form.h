@@ -82,7 +82,7 @@ private:
     bool writeEditor();
     void finish(int result);
     void focusFirstEditableCell();
-    void refuseInput(const QString& field, const QString& text);
+    void refuseInput(const QString& field, const QString& text, const QString& message);
 
     DataGrid* m_grid = nullptr;
     DataSet* m_dataSet = nullptr;

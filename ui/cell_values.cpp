@@ -4,7 +4,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLineEdit>
 #include <QTime>
+
+#include <algorithm>
 
 namespace CellValues {
 
@@ -165,6 +168,109 @@ QString invalidInputMessage(const QString& caption, const QString& text, ColumnI
         return QStringLiteral("%1 için \"%2\" geçerli bir sayı değil.").arg(caption, text);
     default: return QStringLiteral("%1 için \"%2\" geçerli bir değer değil.").arg(caption, text);
     }
+}
+
+Limits limitsOf(const ColumnInfo& column, int shownDecimals)
+{
+    Limits limits;
+    if (column.kind == ColumnInfo::Kind::Text)
+        limits.characters = column.characters;
+    if (column.minMantissa != 0 || column.maxMantissa != 0) {
+        limits.minimum = Decimal(column.minMantissa, column.scale);
+        limits.maximum = Decimal(column.maxMantissa, column.scale);
+    }
+    if (column.kind == ColumnInfo::Kind::Decimal)
+        limits.decimals = shownDecimals >= 0 ? std::min(shownDecimals, column.scale) : column.scale;
+    else if (column.kind == ColumnInfo::Kind::Double)
+        limits.decimals = shownDecimals;
+    return limits;
+}
+
+int typedDecimals(const QString& text)
+{
+    const qsizetype point = text.indexOf(FormatSettings::global().decimalSeparator());
+    if (point < 0)
+        return 0;
+    return int(std::count_if(text.begin() + point + 1, text.end(), [](QChar c) { return c.isDigit(); }));
+}
+
+namespace {
+
+// How far text goes beyond the decimals allowed: a comma where none may be counts too.
+int excessDecimals(const QString& text, int decimals)
+{
+    if (!text.contains(FormatSettings::global().decimalSeparator()))
+        return 0;
+    return decimals == 0 ? 1 + typedDecimals(text) : typedDecimals(text) - decimals;
+}
+
+QString numberText(const Decimal& value)
+{
+    const int scale = std::max(0, value.scale());
+    const QString pattern = scale > 0 ? QStringLiteral(",0.") + QString(scale, u'0') : QStringLiteral(",0");
+    return FormatSettings::global().formatDecimal(value.toString(), pattern);
+}
+
+} // namespace
+
+bool exceedsDecimals(const QLineEdit* editor, const QString& typed, int decimals)
+{
+    if (decimals < 0 || typed.isEmpty())
+        return false;
+    const QString before = editor->text();
+    QString after = before;
+    qsizetype at = editor->cursorPosition();
+    if (editor->hasSelectedText()) {
+        at = editor->selectionStart();
+        after.remove(at, editor->selectedText().size());
+    }
+    after.insert(at, typed);
+    // Keys that do not add to an excess already there (a pasted "0,125" being corrected) pass.
+    const int excess = excessDecimals(after, decimals);
+    return excess > 0 && excess > excessDecimals(before, decimals);
+}
+
+Reading read(const QString& text, ColumnInfo::Kind kind, const Limits& limits, const QString& caption)
+{
+    Reading reading;
+    if (limits.characters > 0 && text.size() > limits.characters) {
+        reading.message = lengthMessage(caption, limits.characters);
+        return reading;
+    }
+    reading.value = parse(text, kind);
+    QString plain;
+    if (!isNumberKind(kind) || !FormatSettings::global().parseDecimal(text.trimmed(), &plain))
+        return reading;
+    const qsizetype point = plain.indexOf(u'.');
+    const int decimals = point < 0 ? 0 : int(plain.size() - point - 1);
+    if (limits.decimals >= 0 && decimals > limits.decimals) {
+        reading.value.reset();
+        return reading;
+    }
+    const bool negative = plain.startsWith(u'-');
+    const std::optional<Decimal> number = Decimal::fromString(plain);
+    if (!number && decimals > Decimal::maxScale)
+        return reading;
+    // A number too long even for the program's decimals lies beyond any column's range.
+    const bool above = number ? limits.maximum && *number > *limits.maximum : !negative && limits.maximum;
+    const bool below = number ? limits.minimum && *number < *limits.minimum : negative && limits.minimum;
+    if (above || below) {
+        reading.value.reset();
+        reading.message = above ? rangeMessage(caption, *limits.maximum, true)
+                                : rangeMessage(caption, *limits.minimum, false);
+    }
+    return reading;
+}
+
+QString rangeMessage(const QString& caption, const Decimal& limit, bool upper)
+{
+    return (upper ? QStringLiteral("%1 en çok %2 olabilir.") : QStringLiteral("%1 en az %2 olabilir."))
+        .arg(caption, numberText(limit));
+}
+
+QString lengthMessage(const QString& caption, int characters)
+{
+    return QStringLiteral("%1 en çok %2 karakter olabilir.").arg(caption).arg(characters);
 }
 
 } // namespace CellValues

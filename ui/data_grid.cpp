@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaMethod>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -411,6 +412,16 @@ DataGridDelegate::DataGridDelegate(DataGrid* grid)
     : QStyledItemDelegate(grid)
     , m_grid(grid)
 {
+    grid->m_view->viewport()->installEventFilter(this);
+}
+
+CellValues::Limits DataGridDelegate::limitsOf(int column) const
+{
+    DataGridModel* model = m_grid->m_gridModel;
+    const int f = model->fieldOf(column);
+    if (f < 0 || model->isLookup(column))
+        return {};
+    return CellValues::limitsOf(model->dataSet()->column(f), m_grid->columnDecimals(column));
 }
 
 QWidget* DataGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
@@ -430,6 +441,8 @@ QWidget* DataGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
         auto* line = new QLineEdit(parent);
         line->setFrame(false);
         line->setAlignment(Qt::Alignment(model->data(index, Qt::TextAlignmentRole).toInt()));
+        if (const int characters = limitsOf(index.column()).characters; characters > 0)
+            line->setMaxLength(characters);
         editor = line;
     }
     editor->setAutoFillBackground(true);
@@ -451,7 +464,10 @@ void DataGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
             }
         combo->setCurrentIndex(found);
     } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-        line->setText(model->editText(index.row(), index.column()));
+        m_given = model->editText(index.row(), index.column());
+        line->setText(m_given);
+        // Typing replaces what the cell shows; a click places the cursor afterwards.
+        line->selectAll();
     }
 }
 
@@ -486,15 +502,20 @@ bool DataGridDelegate::commit(QWidget* editor) const
     if (!line)
         return true;
     const QString text = line->text();
-    const auto value = CellValues::parse(text, model->kindOf(index.column()));
-    if (!value) {
+    // The text as given shows the stored value, perhaps rounded to the column's decimals:
+    // read back, it would change a value the user never touched.
+    if (text == m_given)
+        return true;
+    const CellValues::Reading reading = CellValues::read(text, model->kindOf(index.column()), limitsOf(index.column()),
+                                                         m_grid->columnCaption(index.column()));
+    if (!reading.value) {
         // The stored value shows again before anyone reacts, so a message box taking the
         // focus does not report the same text twice.
         setEditorData(line, index);
-        m_grid->reportInvalidInput(model->column(index.column()).field, text);
+        m_grid->reportInvalidInput(model->column(index.column()).field, text, reading.message);
         return false;
     }
-    model->setData(index, *value);
+    model->setData(index, *reading.value);
     if (m_editor == line && m_index.isValid())
         setEditorData(line, m_index);
     return true;
@@ -509,12 +530,39 @@ bool DataGridDelegate::isChanged(QWidget* editor) const
         return combo->currentIndex() >= 0
             && !CellValues::sameValue(combo->currentData(), model->data(m_index, Qt::EditRole));
     if (auto* line = qobject_cast<QLineEdit*>(editor))
-        return line->text() != model->editText(m_index.row(), m_index.column());
+        return line->text() != m_given;
     return false;
+}
+
+void DataGridDelegate::placeCursor(const QPoint& pressed, const QPoint& released) const
+{
+    auto* line = qobject_cast<QLineEdit*>(m_editor.data());
+    if (!line || !line->geometry().contains(pressed))
+        return;
+    const int from = line->cursorPositionAt(line->mapFromParent(pressed));
+    const int to = line->cursorPositionAt(line->mapFromParent(released));
+    if (from == to)
+        line->setCursorPosition(from);
+    else
+        line->setSelection(from, to - from);
 }
 
 bool DataGridDelegate::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_grid->m_view->viewport()) {
+        // The press opens the editor under the mouse; once the view is done with it the
+        // release finds the new editor and sets the cursor as a click into it would.
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+            m_editorBeforePress = m_editor.data();
+            m_pressed = mouse->position().toPoint();
+        } else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+            if (m_editor && m_editor != m_editorBeforePress)
+                placeCursor(m_pressed, mouse->position().toPoint());
+            m_editorBeforePress = nullptr;
+        }
+        return false;
+    }
     auto* editor = qobject_cast<QWidget*>(watched);
     if (!editor || editor != m_editor)
         return QStyledItemDelegate::eventFilter(watched, event);
@@ -532,6 +580,9 @@ bool DataGridDelegate::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
             return false;
+        if (auto* line = qobject_cast<QLineEdit*>(editor);
+            line && CellValues::exceedsDecimals(line, key->text(), limitsOf(m_index.column()).decimals))
+            return true;
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -1330,9 +1381,9 @@ void DataGrid::reportError(const QString& message)
         qWarning("%s", qPrintable(message));
 }
 
-void DataGrid::reportInvalidInput(const QString& field, const QString& text)
+void DataGrid::reportInvalidInput(const QString& field, const QString& text, const QString& message)
 {
-    Q_EMIT invalidInput(field, text);
+    Q_EMIT invalidInput(field, text, message);
 }
 
 // --- filter row

@@ -160,8 +160,10 @@ public:
 Q_SIGNALS:
     // Row-select mode: double click or Enter on a row.
     void rowActivated();
-    // Typed text that is not a value of the column; nothing was written.
-    void invalidInput(const QString& field, const QString& text);
+    // Typed text that is not a value of the column; nothing was written. message: the words
+    // for a value the column cannot hold (its caption and limit), empty for text that is no
+    // value at all, which the form words itself.
+    void invalidInput(const QString& field, const QString& text, const QString& message);
     // A data set operation the grid started failed (a post on leaving a row, a filter).
     void dataError(const QString& message);
 
@@ -192,7 +194,7 @@ private:
     QList<int> focusableColumnsInOrder() const;
     int firstFocusableColumn() const;
     void reportError(const QString& message);
-    void reportInvalidInput(const QString& field, const QString& text);
+    void reportInvalidInput(const QString& field, const QString& text, const QString& message);
     void onHeaderClicked(int section);
 
     DataGridView* m_view = nullptr;

@@ -2,6 +2,7 @@
 
 // Parts of DataGrid that forms do not use directly.
 
+#include "cell_values.h"
 #include "column.h"
 #include "data_grid.h"
 
@@ -113,9 +114,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a cell of the column may take: characters, decimals as shown, the column's range.
+    CellValues::Limits limitsOf(int column) const;
+    // A click that opened an editor puts its cursor where the click landed.
+    void placeCursor(const QPoint& pressed, const QPoint& released) const;
+
     DataGrid* m_grid;
     mutable QPointer<QWidget> m_editor;
     mutable QPersistentModelIndex m_index;
+    // The text the line editor was given: the same text at the end is no edit.
+    mutable QString m_given;
+    QPointer<QWidget> m_editorBeforePress;
+    QPoint m_pressed;
 };
 
 // Column headers with room below them for the filter row.

@@ -279,9 +279,21 @@ bool VerticalGrid::isTyping(int index) const
     return false;
 }
 
-void VerticalGrid::loadRow(int index)
+QString VerticalGrid::editorText(int index) const
 {
     const RowState& s = m_rows[index];
+    if (auto* line = qobject_cast<QLineEdit*>(s.editor))
+        return line->text();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(s.editor))
+        return memo->toPlainText();
+    if (auto* combo = qobject_cast<QComboBox*>(s.editor))
+        return s.def.kind == Kind::ValueList ? QString::number(combo->currentIndex()) : combo->currentText();
+    return QString();
+}
+
+void VerticalGrid::loadRow(int index)
+{
+    RowState& s = m_rows[index];
     if (!s.editor)
         return;
     QScopedValueRollback<bool> guard(m_loading, true);
@@ -315,6 +327,14 @@ void VerticalGrid::loadRow(int index)
     default: text = CellValues::editText(v, kind); break;
     }
 
+    // Text rows take no more characters than the column holds (a mask has its own length).
+    const int characters = f >= 0 ? ds->column(f).characters : 0;
+    QLineEdit* typed = qobject_cast<QLineEdit*>(s.editor);
+    if (auto* combo = qobject_cast<QComboBox*>(s.editor))
+        typed = combo->lineEdit();
+    if (typed && characters > 0 && s.def.kind != Kind::Masked && s.def.kind != Kind::Date && s.def.kind != Kind::Time)
+        typed->setMaxLength(characters);
+
     if (auto* line = qobject_cast<QLineEdit*>(s.editor)) {
         line->setText(text);
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(s.editor)) {
@@ -340,6 +360,7 @@ void VerticalGrid::loadRow(int index)
                 combo->lineEdit()->setModified(false);
         }
     }
+    s.given = editorText(index);
 }
 
 // --- writing back
@@ -363,11 +384,23 @@ bool VerticalGrid::commitRow(int index)
     const int f = ds->fieldIndex(s.def.field);
     if (f < 0)
         return true;
+    // What the row was loaded with shows the stored value: read back it could change it (a
+    // time without its seconds, a timestamp shown as its date).
+    if (editorText(index) == s.given)
+        return true;
     const ColumnInfo::Kind kind = ds->column(f).kind;
     const FormatSettings& fs = FormatSettings::global();
-
+    CellValues::Limits limits = CellValues::limitsOf(ds->column(f));
+    if (s.def.minimum && (!limits.minimum || *s.def.minimum > *limits.minimum))
+        limits.minimum = s.def.minimum;
     QString text;
+    QString message;
     std::optional<QVariant> value;
+    const auto read = [&](const QString& typed) {
+        const CellValues::Reading reading = CellValues::read(typed, kind, limits, s.def.caption);
+        message = reading.message;
+        return reading.value;
+    };
     switch (s.def.kind) {
     case Kind::Category: return true;
     case Kind::ValueList: {
@@ -388,11 +421,11 @@ bool VerticalGrid::commitRow(int index)
     }
     case Kind::DropDown:
         text = static_cast<QComboBox*>(s.editor)->currentText();
-        value = CellValues::parse(text, kind);
+        value = read(text);
         break;
     case Kind::Memo:
         text = static_cast<QPlainTextEdit*>(s.editor)->toPlainText();
-        value = CellValues::parse(text, kind);
+        value = read(text);
         break;
     case Kind::Date:
     case Kind::Time: {
@@ -406,17 +439,17 @@ bool VerticalGrid::commitRow(int index)
     }
     case Kind::Masked:
         text = maskedText(static_cast<QLineEdit*>(s.editor));
-        value = CellValues::parse(text, kind);
+        value = read(text);
         break;
     default:
         text = static_cast<QLineEdit*>(s.editor)->text();
-        value = CellValues::parse(text, kind);
+        value = read(text);
         break;
     }
 
     if (!value) {
         loadRow(index);
-        Q_EMIT invalidInput(s.def.field, text);
+        Q_EMIT invalidInput(s.def.field, text, message);
         return false;
     }
     if (ds->recNo() >= 0 && CellValues::sameValue(ds->value(f), *value))
@@ -465,6 +498,13 @@ bool VerticalGrid::eventFilter(QObject* watched, QEvent* event)
     const RowState& s = m_rows[index];
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        DataSet* ds = m_dataSet;
+        const int f = ds && ds->isActive() ? ds->fieldIndex(s.def.field) : -1;
+        // A digit beyond the decimals the column keeps is not taken.
+        if (auto* line = qobject_cast<QLineEdit*>(s.editor); line && f >= 0
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            && CellValues::exceedsDecimals(line, key->text(), CellValues::limitsOf(ds->column(f)).decimals))
+            return true;
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         // In a memo Enter starts a new line.
         if (enter && s.def.kind != Kind::Memo) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dataset.h"
+#include "decimal.h"
 
 #include <QList>
 #include <QPair>
@@ -8,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 class QGridLayout;
 class QLabel;
@@ -42,6 +45,8 @@ public:
         QString inputMask;                     // Masked
         QStringList items;                     // DropDown: suggestions; typed values are taken too
         QList<QPair<QString, QString>> values; // ValueList: stored value, shown caption
+        // A number below it is refused as one beyond the column's range is (a counter from 1).
+        std::optional<Decimal> minimum;
     };
 
     explicit VerticalGrid(QWidget* parent = nullptr);
@@ -72,7 +77,9 @@ public:
     bool commit();
 
 Q_SIGNALS:
-    void invalidInput(const QString& field, const QString& text);
+    // message: the words for a value the field cannot hold (its caption and limit), empty for
+    // text that is no value at all, which the form words itself.
+    void invalidInput(const QString& field, const QString& text, const QString& message);
     void dataError(const QString& message);
 
 protected:
@@ -84,6 +91,7 @@ private:
         Row def;
         QLabel* caption = nullptr;
         QWidget* editor = nullptr;
+        QString given; // what the editor was loaded with: the same text at the end is no edit
     };
 
     void build(int index);
@@ -92,6 +100,7 @@ private:
     void loadAll(bool keepTyping);
     bool commitRow(int index);
     bool isTyping(int index) const;
+    QString editorText(int index) const;
     int rowOfEditor(const QObject* object) const;
     bool focusNextRow(int from);
     void reportError(const QString& message);

@@ -3,6 +3,7 @@
 #include "frm_cari_kart.h"
 #include "frm_cari_stok_fiyat.h"
 #include "frm_stok_karti.h"
+#include "number_format.h"
 #include "vertical_grid.h"
 
 #include <QAbstractItemDelegate>
@@ -657,6 +658,12 @@ private Q_SLOTS:
                 << QStringLiteral("Birim Fiyat için \"3.5\" geçerli bir sayı değil.");
             QTest::addRow("%s, VAT rate", name) << kind << QStringLiteral("KDV_ORANI") << QStringLiteral("%18")
                                                 << QStringLiteral("Kdv % için \"%18\" geçerli bir sayı değil.");
+            QTest::addRow("%s, quantity beyond its column", name)
+                << kind << QStringLiteral("MIKTAR") << QStringLiteral("100000000000000")
+                << QStringLiteral("Miktar en çok 99.999.999.999.999,9999 olabilir.");
+            QTest::addRow("%s, VAT rate beyond its column", name)
+                << kind << QStringLiteral("KDV_ORANI") << QStringLiteral("-10000000")
+                << QStringLiteral("Kdv % en az -9.999.999,99 olabilir.");
         }
     }
     void badNumberInALineIsRefused()
@@ -692,6 +699,59 @@ private Q_SLOTS:
         QCOMPARE(f.pending(headersSql(kind)), QStringList());
     }
 
+    void aCellReachedByTheKeyboardIsTypedOver_data()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::addColumn<int>("key");
+        for (const DocumentKind& kind : { waybillKind(), invoiceKind() }) {
+            const char* name = kind.invoice ? "invoice" : "waybill";
+            QTest::addRow("%s, Tab", name) << kind << int(Qt::Key_Tab);
+            QTest::addRow("%s, Enter", name) << kind << int(Qt::Key_Return);
+        }
+    }
+    void aCellReachedByTheKeyboardIsTypedOver()
+    {
+        QFETCH(DocumentKind, kind);
+        QFETCH(int, key);
+        Frm_DataModule->miktar_ondalik_format->applySetting(0);
+        const int cay = f.addProduct(QStringLiteral("ÇAY"));
+        f.addCustomer(QStringLiteral("AHMET"), { { cay, QStringLiteral("20"), QStringLiteral("10") } });
+        f.openForm(kind);
+        QVERIFY(f.form->addDocument());
+        QWidget* product = f.enterLineCell(QStringLiteral("STOK_KART_ID"));
+        QVERIFY(product);
+        QTest::keyClick(product, Qt::Key(key));
+        QCOMPARE(f.form->lineGrid->currentField(), QStringLiteral("MIKTAR"));
+        auto* editor = qobject_cast<QLineEdit*>(f.form->lineGrid->currentEditor());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("20"));
+        QCOMPARE(editor->selectedText(), QStringLiteral("20"));
+        QTest::keyClicks(editor, QStringLiteral("25"));
+        QCOMPARE(editor->text(), QStringLiteral("25"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(kind.lines()->field(QStringLiteral("MIKTAR")).asDecimal(), Decimal(25, 0));
+    }
+
+    void anUntouchedQuantityIsSavedAsItWas_data() { addKinds(); }
+    void anUntouchedQuantityIsSavedAsItWas()
+    {
+        QFETCH(DocumentKind, kind);
+        Frm_DataModule->miktar_ondalik_format->applySetting(0);
+        const int cay = f.addProduct(QStringLiteral("ÇAY"));
+        f.addCustomer(QStringLiteral("AHMET"), { { cay, QStringLiteral("2.5"), QStringLiteral("1.2345") } });
+        f.openForm(kind);
+        QVERIFY(f.form->addDocument());
+        auto* editor = qobject_cast<QLineEdit*>(f.enterLineCell(QStringLiteral("MIKTAR")));
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("3"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClick(f.form->lineGrid->currentEditor(), Qt::Key_Return);
+        QVERIFY(f.form->save());
+        QVERIFY(f.messages.isEmpty());
+        QCOMPARE(f.committed(QStringLiteral("SELECT MIKTAR, BIRIM_FIYAT FROM %1").arg(kind.lineTable())),
+            QStringList { QStringLiteral("2.5|1.2345") });
+    }
+
     void badHeaderInputIsRefused_data()
     {
         QTest::addColumn<DocumentKind>("kind");
@@ -712,6 +772,9 @@ private Q_SLOTS:
             QTest::addRow("%s, number with a letter", name)
                 << kind << QStringLiteral("EVRAK_NO") << QStringLiteral("12a")
                 << QStringLiteral("SERİ NO için \"12a\" geçerli bir tam sayı değil.");
+            QTest::addRow("%s, series number beyond its column", name)
+                << kind << QStringLiteral("EVRAK_NO") << QStringLiteral("99999999999")
+                << QStringLiteral("SERİ NO en çok 2.147.483.647 olabilir.");
         }
     }
     void badHeaderInputIsRefused()

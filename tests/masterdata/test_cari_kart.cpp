@@ -353,6 +353,19 @@ private Q_SLOTS:
         QCOMPARE(committed(QStringLiteral("SELECT UNVANI FROM CARI_KART")), QStringList{QStringLiteral("ŞİRİN GIDA")});
     }
 
+    void aNameStopsAtTheLengthOfItsColumn()
+    {
+        openForm();
+        m_form->cxButton1Click();
+        const QString name = QString(150, u'Ş'); // UNVANI holds 100
+        type(editor(), name);
+        QCOMPARE(editor()->text(), name.left(100));
+        m_form->cxButton3->click();
+        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_form->isFinished());
+        QCOMPARE(committed(QStringLiteral("SELECT UNVANI FROM CARI_KART")), QStringList{name.left(100)});
+    }
+
     void cancelBringsBackTheLastCommittedState()
     {
         addCustomer(QStringLiteral("AHMET"), 2);
@@ -425,9 +438,12 @@ private Q_SLOTS:
 
     void aRowTheDatabaseRefusesIsKeptWithTheFormOpen()
     {
+        // The cell takes no more than the column holds: the database refuses a name instead.
+        exec(QStringLiteral("ALTER TABLE CARI_KART ADD CONSTRAINT CHK_UNVANI_DENEME CHECK (UNVANI <> 'RET')"));
+        Frm_DataModule->Transaction->commitRetaining();
         openForm();
         m_form->cxButton1Click();
-        const QString tooLong(101, u'A'); // UNVANI holds 100
+        const QString tooLong = QStringLiteral("RET");
         type(editor(), tooLong);
         QVERIFY(!m_form->save());
         QCOMPARE(m_messages.size(), 1);

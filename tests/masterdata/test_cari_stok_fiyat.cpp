@@ -592,7 +592,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored"); // empty: refused
 
         QTest::newRow("grouped quantity, Enter") << kMiktar << "1.234,5" << true << "1234.5";
-        QTest::newRow("price, straight to Kaydet") << kFiyat << "0,125" << false << "0.125";
+        // The price shows two decimals: the third digit is not taken.
+        QTest::newRow("price, straight to Kaydet") << kFiyat << "0,125" << false << "0.12";
         QTest::newRow("letters in the quantity, Enter") << kMiktar << "abc" << true << "";
         QTest::newRow("letters in the price, Enter") << kFiyat << "abc" << true << "";
         QTest::newRow("letters in the price, Kaydet") << kFiyat << "abc" << false << "";
@@ -637,14 +638,80 @@ private Q_SLOTS:
         }
     }
 
+    void anUntouchedNumberIsSavedAsItWas_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("quantity 2.5 without decimals") << kMiktar << "2.5" << 0 << "3";
+        QTest::newRow("quantity 0.0625 with two decimals") << kMiktar << "0.0625" << 2 << "0,06 ";
+        QTest::newRow("price 1.2345 with two decimals") << kFiyat << "1.2345" << 2 << "1,23 ";
+    }
+    void anUntouchedNumberIsSavedAsItWas()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, stored);
+        QFETCH(int, decimals);
+        QFETCH(QString, shown);
+        addCustomers({QStringLiteral("ANKARA UN")});
+        addProducts();
+        addListRow(1, 3, field == kMiktar ? stored.toLatin1().constData() : "2",
+                   field == kFiyat ? stored.toLatin1().constData() : "12.5");
+        (field == kMiktar ? m_dm->miktar_ondalik_format : m_dm->para_ondalik_format)->applySetting(decimals);
+        TFrm_Cari_Stok_Fiyat* form = openForm(1);
+        DataGrid* grid = form->listeGrid();
+        // A click on the cell, Enter, "Kaydet".
+        const QModelIndex cell = grid->view()->model()->index(0, grid->columnIndex(field));
+        QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, grid->view()->visualRect(cell).center());
+        auto* line = qobject_cast<QLineEdit*>(grid->currentEditor());
+        QVERIFY(line);
+        QCOMPARE(grid->currentField(), field);
+        QCOMPARE(line->text(), shown);
+        QTest::keyClick(line, Qt::Key_Return);
+        form->btnKaydetClick();
+        QVERIFY(m_messages.isEmpty());
+        QVERIFY(!form->isVisible());
+        QCOMPARE(committed(QStringLiteral("SELECT %1 FROM CARI_STOK_FIYAT").arg(field)).value<Decimal>(),
+                 *Decimal::fromString(stored));
+    }
+
+    void aNumberBeyondTheColumnIsRefusedInTurkish_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("quantity 10^14") << kMiktar << "100.000.000.000.000"
+                                        << "Miktar en çok 99.999.999.999.999,9999 olabilir.";
+        QTest::newRow("price") << kFiyat << "-1000000000000" << "Birim Fiyat en az -999.999.999.999,999999 olabilir.";
+    }
+    void aNumberBeyondTheColumnIsRefusedInTurkish()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        addCustomers({QStringLiteral("ANKARA UN")});
+        addProducts();
+        addListRow(1, 3, "2", "12.5");
+        TFrm_Cari_Stok_Fiyat* form = openForm(1);
+        typeNumber(field, typed, true);
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages[0].text, message);
+        form->btnKaydetClick();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(committedCount(QStringLiteral("MIKTAR = 2 AND FIYAT = 12.5")), 1);
+    }
+
     void aFailingWriteKeepsTheFormOpen()
     {
         addCustomers({QStringLiteral("ANKARA UN")});
         addProducts();
         addListRow(1, 3, "2", "12.5");
+        // A price the database refuses when it is written.
+        exec(QStringLiteral("ALTER TABLE CARI_STOK_FIYAT ADD CONSTRAINT CHK_FIYAT_DENEME CHECK (FIYAT <> 13)"));
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
-        // More than the price column can hold: the database refuses it when it is written.
-        typeNumber(kFiyat, QStringLiteral("99.999.999.999.999"), false);
+        typeNumber(kFiyat, QStringLiteral("13"), false);
         form->btnKaydetClick();
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages[0].icon, Icon::Error);

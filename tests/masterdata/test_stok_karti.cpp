@@ -347,6 +347,51 @@ private Q_SLOTS:
         QCOMPARE(text(products()->value(QStringLiteral("BIRIM_FIYAT"))), stored);
     }
 
+    void visitedCellsAreSavedAsTheyWere_data()
+    {
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("two decimals") << 2 << QStringLiteral("1.2345") << QStringLiteral("1,23 ");
+        QTest::newRow("no decimals") << 0 << QStringLiteral("0.5") << QStringLiteral("1");
+    }
+    void visitedCellsAreSavedAsTheyWere()
+    {
+        QFETCH(int, decimals);
+        QFETCH(QString, price);
+        QFETCH(QString, shown);
+        addProduct(QStringLiteral("UN"), price, QStringLiteral("8.75"));
+        QVERIFY(Frm_DataModule->para_ondalik_format->applySetting(decimals));
+        const QStringList before = committed();
+        openForm();
+        QVERIFY(grid()->setCurrentField(QStringLiteral("STOK_ADI")));
+        // Enter through every cell of the row, then "Kaydet".
+        for (int i = 0; i < 3; ++i) {
+            if (grid()->currentField() == QLatin1String("BIRIM_FIYAT"))
+                QCOMPARE(editor()->text(), shown);
+            QTest::keyClick(editor(), Qt::Key_Return);
+        }
+        QCOMPARE(grid()->currentField(), QStringLiteral("KDV"));
+        QVERIFY(m_form->save());
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(committed(), before);
+        QCOMPARE(committed(QStringLiteral("SELECT BIRIM_FIYAT FROM STOK_KARTI")), QStringList{price});
+    }
+
+    void aNameLongerThanItsColumnStopsAtItsLength()
+    {
+        addProduct(QStringLiteral("UN"), QStringLiteral("10"));
+        openForm();
+        QVERIFY(grid()->setCurrentField(QStringLiteral("STOK_ADI")));
+        editor()->selectAll();
+        type(editor(), QString(150, u'Ç'));
+        QCOMPARE(editor()->text(), QString(100, u'Ç'));
+        QTest::keyClick(editor(), Qt::Key_Return);
+        QVERIFY(m_form->save());
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(committed(QStringLiteral("SELECT STOK_ADI FROM STOK_KARTI")), QStringList{QString(100, u'Ç')});
+    }
+
     void lettersInANumberAreRefused_data()
     {
         QTest::addColumn<QString>("field");

@@ -269,6 +269,8 @@ private Q_SLOTS:
         } cases[] = {
             {"invoice series", "SERI", "B", QStringLiteral("B")},
             {"invoice counter", "FATURA_NO", "250", 250},
+            {"invoice counter at its largest", "FATURA_NO", "2147483647", 2147483647},
+            {"waybill counter from one", "IRSALIYE_NO", "1", 1},
             {"waybill series", "IRSALIYE_SERI", "İR", QStringLiteral("İR")},
             {"waybill counter grouped", "IRSALIYE_NO", "1.000", 1000},
             {"quantity decimals typed", "MIKTAR_ONDALIK", "3", 3},
@@ -342,7 +344,14 @@ private Q_SLOTS:
                                                               << "Fiyat Ondalık Hane için \"x\" geçerli bir tam sayı değil.";
         QTest::newRow("letters in the vat rate") << "VARSAYILAN_KDV" << "yüzde" << false
                                                  << "Varsayılan Kdv % için \"yüzde\" geçerli bir sayı değil.";
-        QTest::newRow("counter too large for its column") << "FATURA_NO" << "99999999999" << false << "";
+        QTest::newRow("counter too large for its column") << "FATURA_NO" << "99999999999" << false
+                                                          << "Fatura No en çok 2.147.483.647 olabilir.";
+        QTest::newRow("counter one past the largest, Enter") << "IRSALIYE_NO" << "2147483648" << true
+                                                             << "İrsaliye No en çok 2.147.483.647 olabilir.";
+        QTest::newRow("counter zero, Enter") << "IRSALIYE_NO" << "0" << true << "İrsaliye No en az 1 olabilir.";
+        QTest::newRow("negative counter") << "FATURA_NO" << "-5" << false << "Fatura No en az 1 olabilir.";
+        QTest::newRow("vat rate beyond its column") << "VARSAYILAN_KDV" << "10.000.000" << false
+                                                    << "Varsayılan Kdv % en çok 9.999.999,99 olabilir.";
     }
     void refusedInput()
     {

@@ -1,3 +1,5 @@
+#include "cell_values.h"
+#include "company_tables.h"
 #include "data_grid.h"
 #include "dataset.h"
 #include "dataset_model.h"
@@ -12,6 +14,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -58,6 +61,7 @@ private:
     std::unique_ptr<TestFolder> m_folder;
     std::unique_ptr<TFrm_DataModule> m_dm;
     std::unique_ptr<DataGrid> m_grid;
+    std::unique_ptr<DataSet> m_limits;
 
     void exec(const QString& sql, const QVariantHash& params = {})
     {
@@ -112,6 +116,11 @@ private:
         m_grid->resize(640, 320);
         m_grid->show();
         return *m_grid;
+    }
+
+    NumberFormatItem* formatOf(const QString& field) const
+    {
+        return field == QLatin1String("MIKTAR") ? m_dm->miktar_ondalik_format : m_dm->para_ondalik_format;
     }
 
     static QList<Column> productColumns()
@@ -172,6 +181,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_grid.reset();
+        m_limits.reset();
         m_dm.reset();
         m_folder.reset();
     }
@@ -340,6 +350,9 @@ private Q_SLOTS:
 
     void aPostThatFailsOnLeavingTheRowKeepsTheRowCurrent()
     {
+        // The editor takes no more than the column holds: the database refuses a unit instead.
+        exec(QStringLiteral("ALTER TABLE STOK_KARTI ADD CONSTRAINT CHK_BIRIM_DENEME CHECK (BIRIM <> 'YOK')"));
+        m_dm->Transaction->commitRetaining();
         DataGrid& grid = productGrid(productColumns());
         DataSet* ds = m_dm->Tbl_Stok_Kart;
         QSignalSpy errors(&grid, &DataGrid::dataError);
@@ -347,7 +360,7 @@ private Q_SLOTS:
         auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
         QVERIFY(editor);
         editor->selectAll();
-        type(editor, QString(30, u'X')); // BIRIM holds 20 characters
+        type(editor, QStringLiteral("YOK"));
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(errors.count(), 1);
         QCOMPARE(ds->recNo(), 0);
@@ -701,6 +714,400 @@ private Q_SLOTS:
             QCOMPARE(invalid.count(), 1);
             QCOMPARE(ds->state(), DataSet::State::Browse);
             QCOMPARE(editor->text(), before);
+        }
+    }
+
+    // --- what the user did not change, and what a column can hold
+
+    void anUntouchedCellKeepsItsStoredValue_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("stored"); // plain
+        QTest::addColumn<int>("decimals");   // of the column's format item
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("leaveBy");    // a key, or 0: the focus leaves the grid
+
+        QTest::newRow("quantity 2.5 shown without decimals, Enter")
+            << "MIKTAR" << "2.5" << 0 << "3" << int(Qt::Key_Return);
+        QTest::newRow("quantity 2.5 shown without decimals, Tab") << "MIKTAR" << "2.5" << 0 << "3" << int(Qt::Key_Tab);
+        QTest::newRow("quantity -2.5, Shift+Tab") << "MIKTAR" << "-2.5" << 0 << "-3" << int(Qt::Key_Backtab);
+        QTest::newRow("quantity 1.2345 with two decimals")
+            << "MIKTAR" << "1.2345" << 2 << "1,23 " << int(Qt::Key_Return);
+        QTest::newRow("price 1.2345 with two decimals") << "FIYAT" << "1.2345" << 2 << "1,23 " << int(Qt::Key_Return);
+        QTest::newRow("price 1.2345 with two decimals, focus out") << "FIYAT" << "1.2345" << 2 << "1,23 " << 0;
+        QTest::newRow("price 0.125 without decimals") << "FIYAT" << "0.125" << 0 << "0" << int(Qt::Key_Return);
+        QTest::newRow("price 1234.5678 with three decimals") << "FIYAT" << "1234.5678" << 3 << "1.234,568 "
+                                                            << int(Qt::Key_Return);
+    }
+    void anUntouchedCellKeepsItsStoredValue()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, stored);
+        QFETCH(int, decimals);
+        QFETCH(QString, shown);
+        QFETCH(int, leaveBy);
+
+        DataGrid& grid = priceGrid();
+        DataSet* ds = m_dm->Tbl_Cari_Stok_Fiyat;
+        ds->setValue(field, QVariant::fromValue(dec(stored.toLatin1().constData())));
+        ds->post();
+        formatOf(field)->applySetting(decimals);
+        QVERIFY(grid.setCurrentField(field));
+        auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), shown);
+        if (leaveBy) {
+            QTest::keyClick(editor, Qt::Key(leaveBy), leaveBy == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        } else {
+            QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+            QApplication::sendEvent(editor, &out);
+        }
+        QCOMPARE(ds->state(), DataSet::State::Browse);
+        QVERIFY(!ds->isModified());
+        QCOMPARE(ds->value(0, ds->fieldIndex(field)).value<Decimal>(), dec(stored.toLatin1().constData()));
+        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
+                                        QStringLiteral("SELECT %1 FROM CARI_STOK_FIYAT WHERE ID = 1").arg(field))
+                     .value<Decimal>(),
+                 dec(stored.toLatin1().constData()));
+    }
+
+    void aChangedCellIsWrittenEvenWhenItEndsAsItWasShown()
+    {
+        // Typed over and put back: the text is what the cell was given, so nothing is written;
+        // a different number is written exactly as typed.
+        DataGrid& grid = priceGrid();
+        DataSet* ds = m_dm->Tbl_Cari_Stok_Fiyat;
+        ds->setValue(QStringLiteral("MIKTAR"), QVariant::fromValue(dec("2.5")));
+        ds->post();
+        m_dm->miktar_ondalik_format->applySetting(0);
+        QVERIFY(grid.setCurrentField(QStringLiteral("MIKTAR")));
+        auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+        type(editor, QStringLiteral("7"));
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        type(editor, QStringLiteral("3"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(ds->value(0, ds->fieldIndex(QStringLiteral("MIKTAR"))).value<Decimal>(), dec("2.5"));
+        QVERIFY(grid.setCurrentField(QStringLiteral("MIKTAR")));
+        editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+        type(editor, QStringLiteral("4"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(ds->value(0, ds->fieldIndex(QStringLiteral("MIKTAR"))).value<Decimal>(), dec("4"));
+    }
+
+    void typingStopsAtTheDecimalsShown_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("taken");
+        QTest::addColumn<QString>("stored"); // plain
+
+        QTest::newRow("quantity without decimals") << "MIKTAR" << 0 << "2,5" << "25" << "25";
+        QTest::newRow("quantity with two decimals") << "MIKTAR" << 2 << "1,255" << "1,25" << "1.25";
+        QTest::newRow("quantity with four decimals") << "MIKTAR" << 4 << "0,123456" << "0,1234" << "0.1234";
+        QTest::newRow("price with two decimals") << "FIYAT" << 2 << "0,125" << "0,12" << "0.12";
+        QTest::newRow("price without decimals, grouped") << "FIYAT" << 0 << "1.250,7" << "1.2507" << "";
+        QTest::newRow("price with six decimals") << "FIYAT" << 6 << "3,1415926" << "3,141592" << "3.141592";
+        QTest::newRow("negative price") << "FIYAT" << 2 << "-7,505" << "-7,50" << "-7.5";
+    }
+    void typingStopsAtTheDecimalsShown()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, decimals);
+        QFETCH(QString, typed);
+        QFETCH(QString, taken);
+        QFETCH(QString, stored);
+
+        DataGrid& grid = priceGrid();
+        DataSet* ds = m_dm->Tbl_Cari_Stok_Fiyat;
+        formatOf(field)->applySetting(decimals);
+        QSignalSpy invalid(&grid, &DataGrid::invalidInput);
+        QVERIFY(grid.setCurrentField(field));
+        auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+        QVERIFY(editor);
+        editor->clear();
+        type(editor, typed);
+        QCOMPARE(editor->text(), taken);
+        QTest::keyClick(editor, Qt::Key_Return);
+        if (stored.isEmpty()) {
+            // "1.2507" is no grouping: refused as any other text that is not a number.
+            QCOMPARE(invalid.count(), 1);
+            return;
+        }
+        QCOMPARE(invalid.count(), 0);
+        QCOMPARE(ds->value(0, ds->fieldIndex(field)).value<Decimal>(), dec(stored.toLatin1().constData()));
+    }
+
+    void textWithMoreDecimalsThatArrivesOtherwiseIsRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("paste"); // else set by the program
+
+        QTest::newRow("pasted into a quantity without decimals") << "MIKTAR" << 0 << "2,5" << true;
+        QTest::newRow("pasted into a two-decimal price") << "FIYAT" << 2 << "0,125" << true;
+        QTest::newRow("set into a two-decimal price") << "FIYAT" << 2 << "0,125" << false;
+        QTest::newRow("set into a quantity with a zero decimal") << "MIKTAR" << 0 << "3,0" << false;
+    }
+    void textWithMoreDecimalsThatArrivesOtherwiseIsRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, decimals);
+        QFETCH(QString, text);
+        QFETCH(bool, paste);
+
+        DataGrid& grid = priceGrid();
+        DataSet* ds = m_dm->Tbl_Cari_Stok_Fiyat;
+        formatOf(field)->applySetting(decimals);
+        const QVariant before = ds->value(0, ds->fieldIndex(field));
+        QSignalSpy invalid(&grid, &DataGrid::invalidInput);
+        QVERIFY(grid.setCurrentField(field));
+        auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+        QVERIFY(editor);
+        const QString shown = editor->text();
+        if (paste) {
+            QApplication::clipboard()->setText(text);
+            editor->selectAll();
+            QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            editor->setText(text);
+        }
+        QCOMPARE(editor->text(), text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(invalid.count(), 1);
+        QCOMPARE(invalid.first().at(0).toString(), field);
+        QCOMPARE(invalid.first().at(1).toString(), text);
+        QCOMPARE(invalid.first().at(2).toString(), QString()); // the form's usual words
+        QCOMPARE(ds->value(0, ds->fieldIndex(field)), before);
+        QCOMPARE(ds->state(), DataSet::State::Browse);
+        QCOMPARE(editor->text(), shown);
+        QCOMPARE(grid.currentField(), field);
+    }
+
+    void aCellEnteredByTheKeyboardHasItsTextSelected_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("field");
+
+        QTest::newRow("Tab into the quantity") << "STOK_KART_ID" << int(Qt::Key_Tab) << "MIKTAR";
+        QTest::newRow("Enter into the quantity") << "STOK_KART_ID" << int(Qt::Key_Return) << "MIKTAR";
+        QTest::newRow("Shift+Tab back into the quantity") << "FIYAT" << int(Qt::Key_Backtab) << "MIKTAR";
+        QTest::newRow("Enter into the price") << "MIKTAR" << int(Qt::Key_Enter) << "FIYAT";
+        QTest::newRow("Up from the next row") << "MIKTAR" << int(Qt::Key_Up) << "MIKTAR";
+    }
+    void aCellEnteredByTheKeyboardHasItsTextSelected()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(QString, field);
+
+        DataGrid& grid = priceGrid();
+        DataSet* ds = m_dm->Tbl_Cari_Stok_Fiyat;
+        m_dm->miktar_ondalik_format->applySetting(0);
+        m_dm->para_ondalik_format->applySetting(2);
+        ds->setValue(QStringLiteral("MIKTAR"), QVariant::fromValue(dec("20")));
+        ds->post();
+        if (key == Qt::Key_Up)
+            ds->setRecNo(1);
+        QVERIFY(grid.setCurrentField(from));
+        grid.currentEditor()->setFocus();
+        const auto modifiers = key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
+        QTest::keyClick(grid.currentEditor(), Qt::Key(key), modifiers);
+        QCOMPARE(grid.currentField(), field);
+        QCOMPARE(ds->recNo(), 0);
+        auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+        QVERIFY(editor);
+        QVERIFY(!editor->text().isEmpty());
+        QCOMPARE(editor->selectedText(), editor->text());
+        type(editor, QStringLiteral("25"));
+        QCOMPARE(editor->text(), QStringLiteral("25"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(ds->value(0, ds->fieldIndex(field)).value<Decimal>(), dec("25"));
+    }
+
+    void aClickIntoACellPlacesTheCursor()
+    {
+        DataGrid& grid = productGrid(productColumns());
+        const QModelIndex cell = grid.view()->model()->index(1, grid.columnIndex(QStringLiteral("STOK_ADI")));
+        const QRect rect = grid.view()->visualRect(cell);
+        // Just inside the cell's left edge: before the first letter.
+        QTest::mouseClick(grid.view()->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 2, rect.center().y()));
+        QCOMPARE(grid.currentField(), QStringLiteral("STOK_ADI"));
+        QCOMPARE(grid.view()->currentIndex().row(), 1);
+        auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("İNCE BULGUR"));
+        QVERIFY(!editor->hasSelectedText());
+        QCOMPARE(editor->cursorPosition(), 0);
+        type(editor, QStringLiteral("X"));
+        QCOMPARE(editor->text(), QStringLiteral("XİNCE BULGUR"));
+    }
+
+    void textColumnsTakeNoMoreCharactersThanTheyHold_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("characters");
+
+        QTest::newRow("name") << "STOK_ADI" << 100;
+        QTest::newRow("code") << "STOK_KODU" << 30;
+        QTest::newRow("unit") << "BIRIM" << 20;
+    }
+    void textColumnsTakeNoMoreCharactersThanTheyHold()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, characters);
+
+        DataGrid& grid = productGrid(productColumns());
+        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        QVERIFY(grid.setCurrentField(field));
+        auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+        QVERIFY(editor);
+        editor->selectAll();
+        // Letters of two UTF-8 bytes each: the limit is in characters, not bytes.
+        const QString typed = QString(150, u'Ş');
+        type(editor, typed);
+        QCOMPARE(editor->text(), typed.left(characters));
+        QTest::keyClick(editor, Qt::Key_Return);
+        ds->post();
+        ds->transaction()->commitRetaining();
+        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->Transaction,
+                                        QStringLiteral("SELECT %1 FROM STOK_KARTI WHERE ID = 1").arg(field))
+                     .toString(),
+                 typed.left(characters));
+    }
+
+    // A table of the column types the program's tables use, in character sets other than the
+    // database's too.
+    DataGrid& limitsGrid()
+    {
+        exec(QStringLiteral("CREATE TABLE SINIRLAR (ID INTEGER NOT NULL PRIMARY KEY, S SMALLINT, I INTEGER, B BIGINT, "
+                            "N2 NUMERIC(18,2), N4 NUMERIC(18,4), N6 NUMERIC(18,6), K NUMERIC(9,2), "
+                            "T1254 VARCHAR(12) CHARACTER SET WIN1254, TOCT CHAR(6) CHARACTER SET OCTETS, "
+                            "TFSS VARCHAR(7) CHARACTER SET UNICODE_FSS, T8 VARCHAR(9) CHARACTER SET UTF8)"));
+        m_dm->Transaction->commitRetaining();
+        exec(QStringLiteral("INSERT INTO SINIRLAR (ID, S, I, B, N2, N4, N6, K) VALUES (1, 0, 0, 0, 0, 0, 0, 0)"));
+        m_dm->Transaction->commitRetaining();
+        m_limits = std::make_unique<DataSet>(QStringLiteral("SINIRLAR"));
+        m_limits->setConnection(m_dm->Database);
+        m_limits->setTransaction(m_dm->Transaction);
+        const QString select = QStringLiteral("select * from SINIRLAR");
+        m_limits->setSelectSql(select);
+        const QStringList columns{QStringLiteral("ID"), QStringLiteral("S"), QStringLiteral("I"), QStringLiteral("B"),
+                                  QStringLiteral("N2"), QStringLiteral("N4"), QStringLiteral("N6"), QStringLiteral("K"),
+                                  QStringLiteral("T1254"), QStringLiteral("TOCT"), QStringLiteral("TFSS"),
+                                  QStringLiteral("T8")};
+        const auto m = CompanyTables::modifySql(QStringLiteral("SINIRLAR"), columns, select, {});
+        m_limits->setRefreshSql(m.refresh);
+        m_limits->setUpdateSql(m.update);
+        m_limits->open();
+        m_grid = std::make_unique<DataGrid>(m_limits.get());
+        QList<Column> gridColumns;
+        for (const QString& c : columns)
+            gridColumns << Column(c, QStringLiteral("Alan ") + c);
+        m_grid->setColumns(gridColumns);
+        m_grid->resize(900, 200);
+        m_grid->show();
+        return *m_grid;
+    }
+
+    void textLimitsFollowTheCharacterSet_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("characters");
+
+        QTest::newRow("WIN1254") << "T1254" << 12;
+        QTest::newRow("OCTETS") << "TOCT" << 6;
+        QTest::newRow("UNICODE_FSS") << "TFSS" << 7;
+        QTest::newRow("UTF8") << "T8" << 9;
+    }
+    void textLimitsFollowTheCharacterSet()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, characters);
+
+        DataGrid& grid = limitsGrid();
+        QCOMPARE(m_limits->column(m_limits->fieldIndex(field)).characters, characters);
+        QVERIFY(grid.setCurrentField(field));
+        auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+        QVERIFY(editor);
+        type(editor, QString(40, u'A'));
+        QCOMPARE(editor->text(), QString(characters, u'A'));
+        QTest::keyClick(editor, Qt::Key_Return);
+        m_limits->post();
+        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->Transaction,
+                                        QStringLiteral("SELECT %1 FROM SINIRLAR").arg(field))
+                     .toString(),
+                 QString(characters, u'A'));
+    }
+
+    void numbersBeyondTheColumnAreRefusedInWords_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message"); // empty: taken
+
+        QTest::newRow("smallint, largest") << "S" << "32767" << "";
+        QTest::newRow("smallint, above") << "S" << "32768" << "Alan S en çok 32.767 olabilir.";
+        QTest::newRow("smallint, below") << "S" << "-32769" << "Alan S en az -32.768 olabilir.";
+        QTest::newRow("integer, largest") << "I" << "2.147.483.647" << "";
+        QTest::newRow("integer, smallest") << "I" << "-2147483648" << "";
+        QTest::newRow("integer, series number") << "I" << "99999999999" << "Alan I en çok 2.147.483.647 olabilir.";
+        QTest::newRow("integer, below") << "I" << "-2147483649" << "Alan I en az -2.147.483.648 olabilir.";
+        QTest::newRow("bigint, largest") << "B" << "9223372036854775807" << "";
+        QTest::newRow("bigint, above") << "B" << "9223372036854775808"
+                                       << "Alan B en çok 9.223.372.036.854.775.807 olabilir.";
+        QTest::newRow("bigint, far below") << "B" << "-123456789012345678901234"
+                                           << "Alan B en az -9.223.372.036.854.775.808 olabilir.";
+        QTest::newRow("numeric(18,2), largest") << "N2" << "9999999999999999,99" << "";
+        QTest::newRow("numeric(18,2), above") << "N2" << "10000000000000000"
+                                              << "Alan N2 en çok 9.999.999.999.999.999,99 olabilir.";
+        QTest::newRow("numeric(18,4), largest") << "N4" << "99999999999999,9999" << "";
+        QTest::newRow("numeric(18,4), 10^14") << "N4" << "100000000000000"
+                                              << "Alan N4 en çok 99.999.999.999.999,9999 olabilir.";
+        QTest::newRow("numeric(18,4), below") << "N4" << "-100000000000000"
+                                              << "Alan N4 en az -99.999.999.999.999,9999 olabilir.";
+        QTest::newRow("numeric(18,6), largest") << "N6" << "-999999999999,999999" << "";
+        QTest::newRow("numeric(18,6), above") << "N6" << "1000000000000"
+                                              << "Alan N6 en çok 999.999.999.999,999999 olabilir.";
+        QTest::newRow("numeric(9,2), above") << "K" << "10000000" << "Alan K en çok 9.999.999,99 olabilir.";
+        QTest::newRow("far too long for any number") << "N2" << "123456789012345678901234567890"
+                                                     << "Alan N2 en çok 9.999.999.999.999.999,99 olabilir.";
+    }
+    void numbersBeyondTheColumnAreRefusedInWords()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+
+        DataGrid& grid = limitsGrid();
+        QSignalSpy invalid(&grid, &DataGrid::invalidInput);
+        QVERIFY(grid.setCurrentField(field));
+        auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+        QVERIFY(editor);
+        editor->selectAll();
+        type(editor, typed);
+        QCOMPARE(editor->text(), typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        const int f = m_limits->fieldIndex(field);
+        if (message.isEmpty()) {
+            QCOMPARE(invalid.count(), 0);
+            QString plain;
+            QVERIFY(FormatSettings::global().parseDecimal(typed, &plain));
+            m_limits->post();
+            const auto written = CellValues::toDecimal(Statement::singleValue(
+                m_dm->Database, m_dm->Transaction, QStringLiteral("SELECT %1 FROM SINIRLAR").arg(field)));
+            QVERIFY(written);
+            QCOMPARE(*written, dec(plain.toLatin1().constData()));
+        } else {
+            QCOMPARE(invalid.count(), 1);
+            QCOMPARE(invalid.first().at(0).toString(), field);
+            QCOMPARE(invalid.first().at(1).toString(), typed);
+            QCOMPARE(invalid.first().at(2).toString(), message);
+            QCOMPARE(m_limits->state(), DataSet::State::Browse);
+            QCOMPARE(CellValues::keyText(m_limits->value(0, f)), QStringLiteral("0"));
+            QCOMPARE(grid.currentField(), field);
         }
     }
 

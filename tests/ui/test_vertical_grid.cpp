@@ -1,3 +1,4 @@
+#include "cell_values.h"
 #include "connection.h"
 #include "dataset.h"
 #include "decimal.h"
@@ -9,6 +10,7 @@
 #include "vertical_grid.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -361,6 +363,189 @@ private Q_SLOTS:
             ds->post();
             ds->refresh();
             QCOMPARE(ds->field(field).asDecimal(), *Decimal::fromString(stored));
+        }
+    }
+
+    // --- what the user did not change, and what a field can hold
+
+    void anUntouchedRowKeepsItsStoredValue_data()
+    {
+        QTest::addColumn<QString>("leaveBy");
+        QTest::newRow("Enter") << "enter";
+        QTest::newRow("focus out") << "focus";
+        QTest::newRow("commit before a post") << "commit";
+    }
+    void anUntouchedRowKeepsItsStoredValue()
+    {
+        // The time row shows hours and minutes: read back, "14:30" would drop the seconds.
+        QFETCH(QString, leaveBy);
+        exec(QStringLiteral("INSERT INTO IRSALIYE_UST (ID, TARIH, SAAT, EVRAK_NO, SERI) "
+                            "VALUES (1, '2016-12-31', '14:30:15', 1, 'A')"));
+        m_dm->Transaction->commitRetaining();
+        DataSet* ds = m_dm->Tbl_Irsaliye_Ust;
+        ds->open();
+        m_grid = std::make_unique<VerticalGrid>(ds);
+        m_grid->setRows({Row(Kind::Date, QStringLiteral("TARIH"), QStringLiteral("Tarih")),
+                         Row(Kind::Time, QStringLiteral("SAAT"), QStringLiteral("Saat"))});
+        m_grid->show();
+        auto* editor = qobject_cast<QLineEdit*>(m_grid->editor(QStringLiteral("SAAT")));
+        QCOMPARE(editor->text(), QStringLiteral("14:30"));
+        editor->setFocus();
+        if (leaveBy == QLatin1String("enter"))
+            QTest::keyClick(editor, Qt::Key_Return);
+        else if (leaveBy == QLatin1String("focus"))
+            loseFocus(editor);
+        else
+            QVERIFY(m_grid->commit());
+        QCOMPARE(ds->state(), DataSet::State::Browse);
+        QCOMPARE(ds->value(QStringLiteral("SAAT")).toTime(), QTime(14, 30, 15));
+        // Typed, the shown time is the new value.
+        editor->selectAll();
+        type(editor, QStringLiteral("9:05"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(ds->value(QStringLiteral("SAAT")).toTime(), QTime(9, 5));
+    }
+
+    void typingStopsAtTheDecimalsTheColumnKeeps()
+    {
+        VerticalGrid& grid = settingsGrid();
+        DataSet* ds = m_dm->Tbl_Tanimlar;
+        auto* kdv = qobject_cast<QLineEdit*>(grid.editor(QStringLiteral("VARSAYILAN_KDV")));
+        kdv->setFocus();
+        kdv->selectAll();
+        type(kdv, QStringLiteral("18,555")); // NUMERIC(9,2)
+        QCOMPARE(kdv->text(), QStringLiteral("18,55"));
+        QTest::keyClick(kdv, Qt::Key_Return);
+        QCOMPARE(ds->field(QStringLiteral("VARSAYILAN_KDV")).asDecimal(), *Decimal::fromString(u"18.55"));
+    }
+
+    void textWithMoreDecimalsThatArrivesOtherwiseIsRefused_data()
+    {
+        QTest::addColumn<bool>("paste"); // else set by the program
+        QTest::newRow("pasted") << true;
+        QTest::newRow("set") << false;
+    }
+    void textWithMoreDecimalsThatArrivesOtherwiseIsRefused()
+    {
+        QFETCH(bool, paste);
+        VerticalGrid& grid = settingsGrid();
+        DataSet* ds = m_dm->Tbl_Tanimlar;
+        QSignalSpy invalid(&grid, &VerticalGrid::invalidInput);
+        auto* kdv = qobject_cast<QLineEdit*>(grid.editor(QStringLiteral("VARSAYILAN_KDV")));
+        kdv->setFocus();
+        kdv->selectAll();
+        if (paste) {
+            QApplication::clipboard()->setText(QStringLiteral("0,125"));
+            QTest::keyClick(kdv, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            kdv->setText(QStringLiteral("0,125"));
+        }
+        QCOMPARE(kdv->text(), QStringLiteral("0,125"));
+        QTest::keyClick(kdv, Qt::Key_Return);
+        QCOMPARE(invalid.count(), 1);
+        QCOMPARE(invalid.first().at(0).toString(), QStringLiteral("VARSAYILAN_KDV"));
+        QCOMPARE(invalid.first().at(1).toString(), QStringLiteral("0,125"));
+        QCOMPARE(invalid.first().at(2).toString(), QString()); // the form's usual words
+        QCOMPARE(ds->state(), DataSet::State::Browse);
+        QCOMPARE(ds->field(QStringLiteral("VARSAYILAN_KDV")).asDecimal(), Decimal::fromInt(20));
+        QCOMPARE(kdv->text(), QStringLiteral("20"));
+    }
+
+    void textRowsTakeNoMoreCharactersThanTheColumnHolds_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("characters");
+        QTest::newRow("code") << "CARI_KODU" << 30;
+        QTest::newRow("address") << "ADRES_1" << 100;
+        QTest::newRow("password row") << "OZEL_KOD" << 50;
+    }
+    void textRowsTakeNoMoreCharactersThanTheColumnHolds()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, characters);
+        VerticalGrid& grid = customerGrid();
+        DataSet* ds = m_dm->Tbl_Cari_Kart;
+        auto* editor = qobject_cast<QLineEdit*>(grid.editor(field));
+        editor->setFocus();
+        editor->selectAll();
+        const QString typed = QString(150, u'Ğ');
+        type(editor, typed);
+        QCOMPARE(editor->text(), typed.left(characters));
+        QTest::keyClick(editor, Qt::Key_Return);
+        ds->post();
+        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
+                                        QStringLiteral("SELECT %1 FROM CARI_KART WHERE ID = 1").arg(field))
+                     .toString(),
+                 typed.left(characters));
+    }
+
+    void aDropDownTakesNoMoreCharactersThanTheColumnHolds()
+    {
+        VerticalGrid& grid = settingsGrid();
+        auto* combo = qobject_cast<QComboBox*>(grid.editor(QStringLiteral("SERI")));
+        combo->setFocus();
+        combo->lineEdit()->selectAll();
+        type(combo->lineEdit(), QString(25, u'İ')); // VARCHAR(10)
+        QCOMPARE(combo->currentText(), QString(10, u'İ'));
+        QTest::keyClick(combo, Qt::Key_Return);
+        QCOMPARE(m_dm->Tbl_Tanimlar->value(QStringLiteral("SERI")).toString(), QString(10, u'İ'));
+    }
+
+    void numbersBeyondTheFieldAreRefusedInWords_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message"); // empty: taken
+        QTest::newRow("counter, largest") << "FATURA_NO" << "2147483647" << "";
+        QTest::newRow("counter, one") << "FATURA_NO" << "1" << "";
+        QTest::newRow("counter, series number") << "FATURA_NO" << "99999999999"
+                                                << "Fatura No en çok 2.147.483.647 olabilir.";
+        QTest::newRow("counter, zero") << "FATURA_NO" << "0" << "Fatura No en az 1 olabilir.";
+        QTest::newRow("counter, negative") << "FATURA_NO" << "-2147483648" << "Fatura No en az 1 olabilir.";
+        QTest::newRow("numeric(9,2), above")
+            << "VARSAYILAN_KDV" << "10.000.000" << "KDV en çok 9.999.999,99 olabilir.";
+        QTest::newRow("numeric(9,2), below") << "VARSAYILAN_KDV" << "-10000000" << "KDV en az -9.999.999,99 olabilir.";
+        QTest::newRow("numeric(9,2), largest") << "VARSAYILAN_KDV" << "9999999,99" << "";
+        QTest::newRow("integer without a lower bound") << "IRSALIYE_NO" << "-2147483648" << "";
+        QTest::newRow("integer without a lower bound, below") << "IRSALIYE_NO" << "-2147483649"
+                                                              << "İrsaliye No en az -2.147.483.648 olabilir.";
+    }
+    void numbersBeyondTheFieldAreRefusedInWords()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        m_dm->Tbl_Tanimlar->open();
+        const QVariant before = m_dm->Tbl_Tanimlar->value(field);
+        m_grid = std::make_unique<VerticalGrid>(m_dm->Tbl_Tanimlar);
+        Row counter(Kind::Text, QStringLiteral("FATURA_NO"), QStringLiteral("Fatura No"));
+        counter.minimum = Decimal::fromInt(1);
+        m_grid->setRows({counter, Row(Kind::Text, QStringLiteral("IRSALIYE_NO"), QStringLiteral("İrsaliye No")),
+                         Row(Kind::Text, QStringLiteral("VARSAYILAN_KDV"), QStringLiteral("KDV"))});
+        m_grid->show();
+        QSignalSpy invalid(m_grid.get(), &VerticalGrid::invalidInput);
+        auto* editor = qobject_cast<QLineEdit*>(m_grid->editor(field));
+        editor->setFocus();
+        editor->selectAll();
+        type(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        DataSet* ds = m_dm->Tbl_Tanimlar;
+        if (message.isEmpty()) {
+            QCOMPARE(invalid.count(), 0);
+            QString plain;
+            QVERIFY(FormatSettings::global().parseDecimal(typed, &plain));
+            ds->post();
+            const auto written = CellValues::toDecimal(Statement::singleValue(
+                m_dm->Database, m_dm->Transaction, QStringLiteral("SELECT %1 FROM TANIMLAR").arg(field)));
+            QVERIFY(written);
+            QCOMPARE(*written, *Decimal::fromString(plain));
+        } else {
+            QCOMPARE(invalid.count(), 1);
+            QCOMPARE(invalid.first().at(0).toString(), field);
+            QCOMPARE(invalid.first().at(1).toString(), typed);
+            QCOMPARE(invalid.first().at(2).toString(), message);
+            QCOMPARE(ds->state(), DataSet::State::Browse);
+            QCOMPARE(ds->value(field), before);
         }
     }
 
