@@ -1,7 +1,8 @@
 // korvan-cli: the command-line companion of the program.
-//   korvan-cli init DIR [--code KOD] [--title UNVAN] [--user AD] [--password SIFRE] [--demo]
+//   korvan-cli init DIR [--code KOD] [--title UNVAN] [--user AD] [--password-stdin | --password SIFRE] [--demo]
+//       (or the password in KORVAN_PASSWORD)
 //   korvan-cli words AMOUNT
-//   korvan-cli print fatura|irsaliye ID FILE.pdf|FILE.png [--company CODE]
+//   korvan-cli print fatura|irsaliye NO FILE.pdf|FILE.png [--seri S] [--company CODE]
 //   korvan-cli upgrade DIR|host:/path   (brings every database of a data folder to this program's schema)
 //   korvan-cli check-xls FILE   (reads a workbook whole; the program runs it before opening one)
 
@@ -22,15 +23,20 @@
 #include "xls_reader.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QStringList>
+#include <QTextStream>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
+
+// The first user's password for init, kept out of the process list.
+constexpr const char* kPasswordVariable = "KORVAN_PASSWORD";
 
 void out(const QString& text)
 {
@@ -48,16 +54,20 @@ int usage()
 {
     err(QStringLiteral("Kullanım:\n"
                        "  korvan-cli init KLASÖR [--code FİRMA_KODU] [--title ÜNVAN] [--user KULLANICI]"
-                       " [--password ŞİFRE] [--demo]\n"
+                       " [--password-stdin | --password ŞİFRE] [--demo]\n"
+                       "      (şifre KORVAN_PASSWORD ortam değişkeninde de verilebilir)\n"
                        "  korvan-cli upgrade KLASÖR|sunucu:/yol\n"
                        "  korvan-cli words TUTAR\n"
-                       "  korvan-cli print fatura|irsaliye NO DOSYA.pdf|DOSYA.png [--company FİRMA_KODU]"));
+                       "  korvan-cli print fatura|irsaliye EVRAK_NO DOSYA.pdf|DOSYA.png [--seri SERİ]"
+                       " [--company FİRMA_KODU]"));
     return 2;
 }
 
 int runInit(const QStringList& args)
 {
     InitOptions options;
+    bool passwordOnCommandLine = false;
+    bool passwordFromStdin = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         auto takeValue = [&](QString& target) {
@@ -73,9 +83,13 @@ int runInit(const QStringList& args)
             ok = takeValue(options.companyTitle);
         else if (a == u"--user")
             ok = takeValue(options.user);
-        else if (a == u"--password")
-            ok = takeValue(options.password);
-        else if (a == u"--demo")
+        else if (a == u"--password") {
+            ok = takeValue(options.password) && !passwordFromStdin;
+            passwordOnCommandLine = true;
+        } else if (a == u"--password-stdin") {
+            ok = !passwordOnCommandLine;
+            passwordFromStdin = true;
+        } else if (a == u"--demo")
             options.demo = true;
         else if (a.startsWith(u'-'))
             ok = false;
@@ -89,6 +103,21 @@ int runInit(const QStringList& args)
     }
     if (options.folder.isEmpty())
         return usage();
+    // A password on the command line is seen by every user of the machine while init runs;
+    // standard input and the environment are not.
+    if (passwordFromStdin) {
+        QString line = QTextStream(stdin).readLine();
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.isEmpty()) {
+            err(QStringLiteral("Standart girdiden şifre okunamadı (boş satır ya da girdi yok); veri klasörü "
+                               "hazırlanmadı."));
+            return 1;
+        }
+        options.password = line;
+    } else if (!passwordOnCommandLine) {
+        options.password = qEnvironmentVariable(kPasswordVariable);
+    }
 
     const QString settingsFile = AppPaths::dbSettingsFile();
     DbAyar settings = DbAyar::read(settingsFile);
@@ -183,15 +212,65 @@ int runCheckXls(const QStringList& args)
     return 0;
 }
 
+// The internal ID of the document with the number the user knows (EVRAK_NO), in the series
+// given or, without one, in the only series that has the number; nullopt after telling why not.
+std::optional<int> documentId(TFrm_DataModule& dm, bool fatura, int number, const std::optional<QString>& seri)
+{
+    Statement q(dm.Database, dm.Transaction);
+    q.setSql(fatura ? QStringLiteral("select id, seri from satis_faturasi_ust where evrak_no = :no order by seri, id")
+                    : QStringLiteral("select id, seri from irsaliye_ust where evrak_no = :no order by seri, id"));
+    q.setParam(QStringLiteral("no"), number);
+    q.open();
+    QList<int> ids;
+    QStringList found; // the series that have the number, as stored
+    while (q.fetch()) {
+        const QString s = q.value(1).toString().trimmed();
+        found.append(s.isEmpty() ? QStringLiteral("(serisiz)") : s);
+        if (!seri || s == seri->trimmed())
+            ids.append(q.value(0).toInt());
+    }
+    q.close();
+    found.removeDuplicates();
+    const QString kind = fatura ? QStringLiteral("Fatura") : QStringLiteral("İrsaliye");
+    const QString kindInText = fatura ? QStringLiteral("fatura") : QStringLiteral("irsaliye");
+    const QString asked
+        = seri ? QStringLiteral("seri %1, no %2").arg(seri->trimmed()).arg(number) : QString::number(number);
+    if (ids.isEmpty()) {
+        if (found.isEmpty())
+            err(QStringLiteral("%1 bulunamadı: %2").arg(kind, asked));
+        else
+            err(QStringLiteral("%1 bulunamadı: %2. Bu numara şu serilerde var: %3")
+                    .arg(kind, asked, found.join(QStringLiteral(", "))));
+        return std::nullopt;
+    }
+    if (ids.size() > 1) {
+        if (seri)
+            err(QStringLiteral("%1 serisinde %2 numaralı birden çok %3 var; hangisi olduğu seçilemez.")
+                    .arg(seri->trimmed())
+                    .arg(number)
+                    .arg(kindInText));
+        else
+            err(QStringLiteral("%1 numaralı birden çok %2 var (seriler: %3); --seri ile birini seçin.")
+                    .arg(number)
+                    .arg(kindInText, found.join(QStringLiteral(", "))));
+        return std::nullopt;
+    }
+    return ids.first();
+}
+
 // A document printed to a file with the program's templates, for printing without a desktop.
-// The company is the one named by --company, or the only one of the data folder.
+// The company is the one named by --company, or the only one of the data folder; the document
+// is the one with the number printed on it.
 int runPrint(const QStringList& args)
 {
     QStringList plain;
     QString company;
+    std::optional<QString> seri;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == u"--company" && i + 1 < args.size())
             company = args[++i];
+        else if (args[i] == u"--seri" && i + 1 < args.size())
+            seri = args[++i];
         else if (args[i].startsWith(u'-'))
             return usage();
         else
@@ -201,7 +280,7 @@ int runPrint(const QStringList& args)
         return usage();
     const auto belge = plain[0] == u"fatura" ? TFrm_DataModule_Rapor::Belge::Fatura : TFrm_DataModule_Rapor::Belge::Irsaliye;
     bool ok = false;
-    const int id = plain[1].toInt(&ok);
+    const int number = plain[1].toInt(&ok);
     if (!ok)
         return usage();
     const QString output = QFileInfo(plain[2]).absoluteFilePath();
@@ -236,9 +315,14 @@ int runPrint(const QStringList& args)
         TFrm_DataModule dm;
         dm.Database->setCredentials(settings.kullanici, settings.sifre);
         dm.Database->open(VeriKlasoru::companyDatabase(settings.veriYolu, yollar[0]));
+        const std::optional<int> id = documentId(dm, belge == TFrm_DataModule_Rapor::Belge::Fatura, number, seri);
+        if (!id)
+            return 1;
         TFrm_DataModule_Rapor rapor;
-        if (!rapor.belgeyeKonumlan(belge, id)) {
-            err(QStringLiteral("%1 bulunamadı: %2").arg(plain[0] == u"fatura" ? QStringLiteral("Fatura") : QStringLiteral("İrsaliye")).arg(id));
+        if (!rapor.belgeyeKonumlan(belge, *id)) {
+            err(QStringLiteral("%1 bulunamadı: %2")
+                    .arg(plain[0] == u"fatura" ? QStringLiteral("Fatura") : QStringLiteral("İrsaliye"))
+                    .arg(number));
             return 1;
         }
         const QStringList files = rapor.dosyayaYazdir(belge, output);

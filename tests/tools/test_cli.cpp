@@ -1,10 +1,11 @@
 #include "connection.h"
 #include "decimal.h"
 #include "ini_file.h"
-#include "statement.h"
-#include "transaction.h"
+#include "password_hash.h"
 #include "remembered_login.h"
 #include "secret_box.h"
+#include "statement.h"
+#include "transaction.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,7 +35,9 @@ private:
         QString out;
         QString err;
     };
-    Run run(const QStringList& args)
+    // input goes to the program's standard input, which is then closed; passwordVariable, when
+    // not null, is the password left in the environment for init.
+    Run run(const QStringList& args, const QByteArray& input = {}, const QString& passwordVariable = {})
     {
         QProcess p;
         p.setWorkingDirectory(m_dir->path());
@@ -42,8 +45,15 @@ private:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), m_dir->filePath(QStringLiteral("home")));
         env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        env.remove(QStringLiteral("KORVAN_PASSWORD"));
+        if (!passwordVariable.isNull())
+            env.insert(QStringLiteral("KORVAN_PASSWORD"), passwordVariable);
         p.setProcessEnvironment(env);
         p.start(m_cli, args);
+        if (p.waitForStarted(30000)) {
+            p.write(input);
+            p.closeWriteChannel();
+        }
         if (!p.waitForFinished(120000))
             return {-1, {}, QStringLiteral("timed out")};
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
@@ -97,6 +107,91 @@ private Q_SLOTS:
         QVERIFY(!r.out.contains(QStringLiteral("Şifre: ")));
     }
 
+    // The first user's password from standard input or the environment, kept out of the
+    // process list: the directory keeps its hash, the login (and the remembered login) takes it.
+    void initTakesThePasswordOffTheCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("standard input") << QStringList { "--password-stdin" } << QByteArray("gizli şifre 1\n")
+                                        << QString() << QStringLiteral("gizli şifre 1");
+        QTest::newRow("standard input, CR LF")
+            << QStringList { "--password-stdin" } << QByteArray("Gizli2\r\n") << QString() << QStringLiteral("Gizli2");
+        QTest::newRow("standard input, one line of two")
+            << QStringList { "--password-stdin" } << QByteArray("ilk\nikinci\n") << QString() << QStringLiteral("ilk");
+        QTest::newRow("standard input without a line end")
+            << QStringList { "--password-stdin" } << QByteArray("son") << QString() << QStringLiteral("son");
+        QTest::newRow("environment") << QStringList {} << QByteArray() << QStringLiteral("çevre-şifresi")
+                                     << QStringLiteral("çevre-şifresi");
+        QTest::newRow("standard input over environment") << QStringList { "--password-stdin" } << QByteArray("girdi\n")
+                                                         << QStringLiteral("çevre") << QStringLiteral("girdi");
+        QTest::newRow("argument over environment") << QStringList { "--password", "komut" } << QByteArray()
+                                                   << QStringLiteral("çevre") << QStringLiteral("komut");
+    }
+    void initTakesThePasswordOffTheCommandLine()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, variable);
+        QFETCH(QString, password);
+        const QString data = m_dir->filePath(QStringLiteral("veri"));
+        const Run r = run(
+            QStringList { QStringLiteral("init"), data, QStringLiteral("--user"), QStringLiteral("AYŞE") } + options,
+            input, variable);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY2(!r.out.contains(QStringLiteral("Şifre: ")), qPrintable(r.out)); // not made up, so not printed
+        QVERIFY(!r.out.contains(password));
+
+        Connection c;
+        c.open(data + QStringLiteral("/FIRMA.FDB"));
+        Transaction t(&c);
+        const QString stored
+            = Statement::singleValue(&c, &t, QStringLiteral("SELECT SIFRE FROM KULLANICI WHERE KULLANICI_ADI = 'AYŞE'"))
+                  .toString();
+        t.commit();
+        c.close();
+        QVERIFY(PasswordHash::isHash(stored));
+        QVERIFY(PasswordHash::verify(stored, password));
+        if (!variable.isEmpty() && variable != password)
+            QVERIFY(!PasswordHash::verify(stored, variable));
+
+        IniFile acilis(m_dir->filePath(QStringLiteral("bin/Ayarlar/Acilis.ini")));
+        QVERIFY(acilis.load());
+        SecretBox box(m_dir->filePath(QStringLiteral("home/.config/korvan-velunta/anahtar.key")));
+        QCOMPARE(
+            RememberedLogin::decode(acilis.value(QStringLiteral("ACILIS"), QStringLiteral("SIFRE")), box), password);
+    }
+
+    void initPasswordRefusals_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        const QString unread = QStringLiteral("Standart girdiden şifre okunamadı");
+        QTest::newRow("nothing on standard input") << QStringList { "--password-stdin" } << QByteArray() << 1 << unread;
+        QTest::newRow("an empty line") << QStringList { "--password-stdin" } << QByteArray("\nikinci\n") << 1 << unread;
+        QTest::newRow("argument and standard input") << QStringList { "--password", "a", "--password-stdin" }
+                                                     << QByteArray("b\n") << 2 << QStringLiteral("Kullanım");
+        QTest::newRow("standard input and argument") << QStringList { "--password-stdin", "--password", "a" }
+                                                     << QByteArray("b\n") << 2 << QStringLiteral("Kullanım");
+    }
+    void initPasswordRefusals()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, input);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        const QString data = m_dir->filePath(QStringLiteral("veri"));
+        const Run r = run(QStringList { QStringLiteral("init"), data } + options, input);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(data));
+        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("bin/Ayarlar/Db_Ayar.ini"))));
+    }
+
     void secondInitIsRefused()
     {
         const QString data = m_dir->filePath(QStringLiteral("veri"));
@@ -132,9 +227,11 @@ private Q_SLOTS:
         QVERIFY(r.err.contains(QStringLiteral("Geçerli bir tutar değil")));
     }
 
-    // A data folder with one invoice of two lines and one waybill, the company database closed
-    // again so the command line can open it. Returns (invoice id, waybill id).
-    QPair<int, int> folderWithDocuments()
+    // A data folder with invoices and waybills under the numbers a user knows, the company
+    // database closed again so the command line can open it. Invoice A 5000 has two lines,
+    // B 5000 shares its number, A 5001 has a number of its own; waybills A 7000 and B 7000 share
+    // one. The internal IDs are small numbers unlike these. Returns the ID of invoice A 5000.
+    int folderWithDocuments()
     {
         const QString data = m_dir->filePath(QStringLiteral("veri"));
         const Run r = run({QStringLiteral("init"), data, QStringLiteral("--demo"), QStringLiteral("--password"), QStringLiteral("x")});
@@ -152,15 +249,35 @@ private Q_SLOTS:
         };
         auto value = [&](const QString& sql) { return Statement::singleValue(&c, &t, sql).toInt(); };
         const int customer = value(QStringLiteral("SELECT MIN(ID) FROM CARI_KART"));
-        const int invoice = value(QStringLiteral("SELECT NEXT VALUE FOR GEN_SATIS_FATURASI_UST_ID FROM RDB$DATABASE"));
-        exec(QStringLiteral("INSERT INTO SATIS_FATURASI_UST (ID, CARI_KART_ID) VALUES (%1, %2)").arg(invoice).arg(customer));
-        for (int product : {1, 2})
-            exec(QStringLiteral("INSERT INTO SATIS_FATURASI_ALT (ID, FATURA_ID, STOK_KART_ID, MIKTAR) "
-                                "VALUES (NEXT VALUE FOR GEN_SATIS_FATURASI_ALT_ID, %1, %2, 100)").arg(invoice).arg(product));
-        const int waybill = value(QStringLiteral("SELECT NEXT VALUE FOR GEN_IRSALIYE_UST_ID FROM RDB$DATABASE"));
-        exec(QStringLiteral("INSERT INTO IRSALIYE_UST (ID, CARI_KART_ID) VALUES (%1, %2)").arg(waybill).arg(customer));
-        exec(QStringLiteral("INSERT INTO IRSALIYE_ALT (ID, IRSALIYE_ID, STOK_KART_ID, MIKTAR) "
-                            "VALUES (NEXT VALUE FOR GEN_IRSALIYE_ALT_ID, %1, 4, 3)").arg(waybill));
+        // Header (series, number) and its lines (product, quantity).
+        auto document = [&](bool invoice, const char* seri, int number, const QList<QPair<int, int>>& lines) {
+            const int id
+                = value(invoice ? QStringLiteral("SELECT NEXT VALUE FOR GEN_SATIS_FATURASI_UST_ID FROM RDB$DATABASE")
+                                : QStringLiteral("SELECT NEXT VALUE FOR GEN_IRSALIYE_UST_ID FROM RDB$DATABASE"));
+            exec(QStringLiteral("INSERT INTO %1 (ID, CARI_KART_ID, SERI, EVRAK_NO) VALUES (%2, %3, '%4', %5)")
+                     .arg(invoice ? QStringLiteral("SATIS_FATURASI_UST") : QStringLiteral("IRSALIYE_UST"))
+                     .arg(id)
+                     .arg(customer)
+                     .arg(QLatin1String(seri))
+                     .arg(number));
+            for (const auto& [product, quantity] : lines)
+                exec(invoice ? QStringLiteral("INSERT INTO SATIS_FATURASI_ALT (ID, FATURA_ID, STOK_KART_ID, MIKTAR) "
+                                              "VALUES (NEXT VALUE FOR GEN_SATIS_FATURASI_ALT_ID, %1, %2, %3)")
+                                   .arg(id)
+                                   .arg(product)
+                                   .arg(quantity)
+                             : QStringLiteral("INSERT INTO IRSALIYE_ALT (ID, IRSALIYE_ID, STOK_KART_ID, MIKTAR) "
+                                              "VALUES (NEXT VALUE FOR GEN_IRSALIYE_ALT_ID, %1, %2, %3)")
+                                   .arg(id)
+                                   .arg(product)
+                                   .arg(quantity));
+            return id;
+        };
+        const int invoice = document(true, "A", 5000, { { 1, 100 }, { 2, 100 } });
+        document(true, "B", 5000, { { 4, 3 } });
+        document(true, "A", 5001, { { 3, 2 } });
+        document(false, "A", 7000, { { 4, 3 } });
+        document(false, "B", 7000, { { 5, 1 } });
         t.commit();
         c.close();
         // The templates lie beside the program.
@@ -168,7 +285,7 @@ private Q_SLOTS:
         for (const QString& name : {QStringLiteral("Fatura_Text.fr3"), QStringLiteral("Irsaliye_Text.fr3")})
             QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/Rapor/") + name,
                         m_dir->filePath(QStringLiteral("bin/Rapor/") + name));
-        return {invoice, waybill};
+        return invoice;
     }
 
     static QString pdfText(const QString& pdf)
@@ -181,10 +298,11 @@ private Q_SLOTS:
 
     void printDocumentsToFiles()
     {
-        const auto [invoice, waybill] = folderWithDocuments();
+        folderWithDocuments();
         const QString pdf = m_dir->filePath(QStringLiteral("çıktı/fatura.pdf"));
         QDir().mkpath(QFileInfo(pdf).absolutePath());
-        Run r = run({QStringLiteral("print"), QStringLiteral("fatura"), QString::number(invoice), pdf});
+        Run r = run({ QStringLiteral("print"), QStringLiteral("fatura"), QStringLiteral("5000"), pdf,
+            QStringLiteral("--seri"), QStringLiteral("A") });
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(r.out.trimmed(), pdf);
         const QString text = pdfText(pdf);
@@ -195,11 +313,58 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QStringLiteral("BİNYEDİYÜZALTMIŞYEDİ.TL / ELLİ.Kr")), qPrintable(text));
 
         const QString png = m_dir->filePath(QStringLiteral("irsaliye.png"));
-        r = run({QStringLiteral("print"), QStringLiteral("irsaliye"), QString::number(waybill), png, QStringLiteral("--company"),
-                 QStringLiteral("FIRMA1")});
+        r = run({ QStringLiteral("print"), QStringLiteral("irsaliye"), QStringLiteral("7000"), png,
+            QStringLiteral("--seri"), QStringLiteral("B"), QStringLiteral("--company"), QStringLiteral("FIRMA1") });
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QImage image(png);
         QCOMPARE(image.size(), QSize(1240, 1754)); // A4 at 150 dpi
+    }
+
+    // The number is the one printed on the document; the series picks among documents that
+    // share it.
+    void printFindsTheDocumentByItsNumber_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("shown"); // on the printed page: series and number
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<QString>("missing"); // a product of the other document of that number
+        QTest::newRow("invoice in series A") << QStringList { "fatura", "5000", "--seri", "A" } << "A 5000"
+                                             << "SİMİT"
+                                             << "POĞAÇA";
+        QTest::newRow("invoice in series B") << QStringList { "fatura", "5000", "--seri", "B" } << "B 5000"
+                                             << "POĞAÇA"
+                                             << "SİMİT";
+        QTest::newRow("series given first") << QStringList { "fatura", "--seri", "B", "5000" } << "B 5000"
+                                            << "POĞAÇA"
+                                            << "SİMİT";
+        QTest::newRow("a number of one series") << QStringList { "fatura", "5001" } << "A 5001"
+                                                << "AÇMA"
+                                                << "POĞAÇA";
+        QTest::newRow("its series given too") << QStringList { "fatura", "5001", "--seri", "A" } << "A 5001"
+                                              << "AÇMA"
+                                              << "POĞAÇA";
+        QTest::newRow("waybill in series A") << QStringList { "irsaliye", "7000", "--seri", "A" } << "A 7000"
+                                             << "POĞAÇA"
+                                             << "KURU PASTA";
+        QTest::newRow("waybill in series B") << QStringList { "irsaliye", "7000", "--seri", "B" } << "B 7000"
+                                             << "KURU PASTA"
+                                             << "POĞAÇA";
+    }
+    void printFindsTheDocumentByItsNumber()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, shown);
+        QFETCH(QString, product);
+        QFETCH(QString, missing);
+        folderWithDocuments();
+        const QString pdf = m_dir->filePath(QStringLiteral("belge.pdf"));
+        const Run r = run(QStringList { QStringLiteral("print") } + args + QStringList { pdf });
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Seri / No\\s+") + QRegularExpression::escape(shown))),
+            qPrintable(text));
+        QVERIFY2(text.contains(product), qPrintable(text));
+        QVERIFY2(!text.contains(missing), qPrintable(text));
     }
 
     void printRefusals_data()
@@ -207,27 +372,44 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
         QTest::newRow("no such invoice") << QStringList{"print", "fatura", "999", "a.pdf"} << QStringLiteral("Fatura bulunamadı: 999");
-        QTest::newRow("no such company") << QStringList{"print", "fatura", "1", "a.pdf", "--company", "YOK"}
+        QTest::newRow("no such waybill") << QStringList { "print", "irsaliye", "5001", "a.pdf" }
+                                         << QStringLiteral("İrsaliye bulunamadı: 5001");
+        // The internal ID of invoice A 5000 is no invoice's number.
+        QTest::newRow("the internal ID") << QStringList { "print", "fatura", "INVOICE_ID", "a.pdf" }
+                                         << QStringLiteral("Fatura bulunamadı: INVOICE_ID");
+        QTest::newRow("shared invoice number") << QStringList { "print", "fatura", "5000", "a.pdf" }
+                                               << QStringLiteral("5000 numaralı birden çok fatura var (seriler: A, B); "
+                                                                 "--seri ile birini seçin.");
+        QTest::newRow("shared waybill number") << QStringList { "print", "irsaliye", "7000",
+            "a.pdf" } << QStringLiteral("7000 numaralı birden çok irsaliye var (seriler: A, B)");
+        QTest::newRow("number not in that series") << QStringList { "print", "fatura", "5001", "a.pdf", "--seri", "B" }
+                                                   << QStringLiteral("Fatura bulunamadı: seri B, no 5001. "
+                                                                     "Bu numara şu serilerde var: A");
+        QTest::newRow("no such series") << QStringList { "print", "fatura", "5000", "a.pdf", "--seri", "C" }
+                                        << QStringLiteral("Bu numara şu serilerde var: A, B");
+        QTest::newRow("no such company") << QStringList { "print", "fatura", "5001", "a.pdf", "--company", "YOK" }
                                          << QStringLiteral("Şirket bulunamadı: YOK");
-        QTest::newRow("unknown file type") << QStringList{"print", "irsaliye", "WAYBILL", "a.doc"}
+        QTest::newRow("unknown file type") << QStringList { "print", "irsaliye", "7000", "a.doc", "--seri", "A" }
                                            << QStringLiteral("Bu dosya türüne yazılamaz");
-        QTest::newRow("template removed") << QStringList{"print", "irsaliye", "WAYBILL", "a.pdf", "NO_TEMPLATE"}
-                                          << QStringLiteral("Rapor şablonu yok");
+        QTest::newRow("template removed") << QStringList { "print", "irsaliye", "7000", "a.pdf", "--seri", "A",
+            "NO_TEMPLATE" } << QStringLiteral("Rapor şablonu yok");
     }
 
     void printRefusals()
     {
         QFETCH(QStringList, args);
         QFETCH(QString, message);
-        const auto [invoice, waybill] = folderWithDocuments();
-        Q_UNUSED(invoice);
+        const int invoice = folderWithDocuments();
+        QVERIFY(invoice != 5000 && invoice != 5001);
         if (args.removeAll(QStringLiteral("NO_TEMPLATE")))
             QVERIFY(QFile::remove(m_dir->filePath(QStringLiteral("bin/Rapor/Irsaliye_Text.fr3"))));
-        args.replaceInStrings(QStringLiteral("WAYBILL"), QString::number(waybill));
+        args.replaceInStrings(QStringLiteral("INVOICE_ID"), QString::number(invoice));
+        message.replace(QStringLiteral("INVOICE_ID"), QString::number(invoice));
         const Run r = run(args);
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("a.pdf"))));
+        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("a.doc"))));
     }
 
     void badCommandLines_data()
@@ -242,6 +424,7 @@ private Q_SLOTS:
         QTest::newRow("print without file") << QStringList{"print", "fatura", "1"};
         QTest::newRow("print of another kind") << QStringList{"print", "teklif", "1", "x"};
         QTest::newRow("print of no number") << QStringList{"print", "fatura", "bir", "x"};
+        QTest::newRow("series without a value") << QStringList { "print", "fatura", "1", "x", "--seri" };
     }
     void badCommandLines()
     {
