@@ -33,9 +33,10 @@ TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(QWidget* parent)
     setWindowTitle(QStringLiteral("Şirket Bilgisi"));
 
     liste->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
-    liste->setColumns({DataGrid::Column(kKod, QStringLiteral("Firma Kodu"), 120),
-                       DataGrid::Column(QStringLiteral("UNVANI"), QStringLiteral("Firma Ünvanı"), 250),
-                       DataGrid::Column(QStringLiteral("DATA_YOL"), QStringLiteral("Veri Tabanı Adı"), 140)});
+    setListColumns(RowPicture::Company,
+        { DataGrid::Column(kKod, QStringLiteral("Firma Kodu"), 120),
+            DataGrid::Column(QStringLiteral("UNVANI"), QStringLiteral("Firma Ünvanı"), 250),
+            DataGrid::Column(QStringLiteral("DATA_YOL"), QStringLiteral("Veri Tabanı Adı"), 140) });
 
     using Row = VerticalGrid::Row;
     QList<Row> rows{Row(Row::Kind::Text, kKod, QStringLiteral("Firma Kodu")),

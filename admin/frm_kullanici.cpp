@@ -11,11 +11,7 @@
 #include "vertical_grid.h"
 
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 TFrm_Kullanici* Frm_Kullanici = nullptr;
 
@@ -36,10 +32,17 @@ TFrm_Kullanici::TFrm_Kullanici(QWidget* parent)
     DataGrid::Column password(kSifre, QStringLiteral("Şifre"), 150);
     password.masked = true;
     password.filterable = false;
-    liste->setColumns({DataGrid::Column(kAd, QStringLiteral("Kullanıcı Adı"), 250), password});
+    setListColumns(RowPicture::User, { DataGrid::Column(kAd, QStringLiteral("Kullanıcı Adı"), 250), password });
 
     using Row = VerticalGrid::Row;
-    QList<Row> rows{Row(Row::Kind::Text, kAd, QStringLiteral("Kullanıcı Adı"))};
+    // The password row writes the hash of what is typed; a row left empty keeps the stored
+    // hash, which no editor ever shows.
+    Row sifre(Row::Kind::Password, kSifre, QStringLiteral("Şifre"));
+    sifre.storedValue = [](const QString& typed) {
+        const QString hash = PasswordHash::hash(typed);
+        return hash.isEmpty() ? QVariant() : QVariant(hash);
+    };
+    QList<Row> rows { Row(Row::Kind::Text, kAd, QStringLiteral("Kullanıcı Adı")), sifre };
     Row yonetici(Row::Kind::Text, QStringLiteral("YONETICI"), QStringLiteral("Yönetici"));
     yonetici.visible = false;
     rows << yonetici;
@@ -52,19 +55,6 @@ TFrm_Kullanici::TFrm_Kullanici(QWidget* parent)
         rows << r;
     }
     detay->setRows(rows);
-
-    // The password is typed here and stored as its hash when saved; the stored value is
-    // never loaded into an editor.
-    auto* passwordRow = new QHBoxLayout;
-    auto* caption = new QLabel(QStringLiteral("Şifre"), this);
-    caption->setFixedWidth(detay->captionWidth());
-    edSifre = new QLineEdit(this);
-    edSifre->setObjectName(QStringLiteral("edSifre"));
-    edSifre->setEchoMode(QLineEdit::Password);
-    edSifre->setEnabled(false);
-    passwordRow->addWidget(caption);
-    passwordRow->addWidget(edSifre, 1);
-    detailLayout()->insertLayout(1, passwordRow);
 
     btnKullaniciEkle = new QPushButton(QStringLiteral("Kullanıcı Ekle"), this);
     btnKullaniciEkle->setObjectName(QStringLiteral("btnKullaniciEkle"));
@@ -107,8 +97,6 @@ void TFrm_Kullanici::btnKullaniciEkleClick()
 {
     ErrorDisplay::run(this, [this] {
         enterMode(Mode::Add, kAd);
-        edSifre->clear();
-        edSifre->setEnabled(true);
         m_dataSet->append();
         m_dataSet->setValue(QStringLiteral("YONETICI"), QStringLiteral("False"));
         m_dataSet->post();
@@ -123,9 +111,6 @@ void TFrm_Kullanici::btnKullaniciDegistirClick()
         return;
     }
     enterMode(Mode::Change, kAd);
-    edSifre->clear();
-    edSifre->setPlaceholderText(QStringLiteral("Değiştirmek için yeni şifreyi yazın"));
-    edSifre->setEnabled(true);
 }
 
 void TFrm_Kullanici::btnKullaniciSilClick()
@@ -146,14 +131,11 @@ void TFrm_Kullanici::btnKaydetClick()
     ErrorDisplay::run(this, [this] {
         if (!detay->commit())
             return;
-        const bool hasPassword = !edSifre->text().isEmpty() || !m_dataSet->field(kSifre).isNull();
-        if (m_dataSet->field(kAd).asString().isEmpty() || !hasPassword) {
+        if (m_dataSet->field(kAd).asString().isEmpty() || m_dataSet->field(kSifre).asString().isEmpty()) {
             showInfo(QStringLiteral("Kullanıcı Adı ve Şifre  Boş Bırakılamaz !"));
             focusDetailRow(kAd);
             return;
         }
-        if (!edSifre->text().isEmpty())
-            m_dataSet->setValue(kSifre, PasswordHash::hash(edSifre->text()));
         m_dataSet->applyUpdates();
         m_transaction->commitRetaining();
         m_dataSet->fullRefresh();
@@ -161,8 +143,6 @@ void TFrm_Kullanici::btnKaydetClick()
         DataSet* kullanicilar = Frm_DataModule_Firma->Tbl_Kullanicilar;
         if (kullanicilar->isActive())
             kullanicilar->fullRefresh();
-        edSifre->clear();
-        edSifre->setEnabled(false);
         leaveMode();
     });
 }
@@ -173,8 +153,6 @@ void TFrm_Kullanici::btnIptalClick()
         m_dataSet->cancelUpdates();
         m_transaction->rollbackRetaining();
         reopen();
-        edSifre->clear();
-        edSifre->setEnabled(false);
         leaveMode();
     });
 }

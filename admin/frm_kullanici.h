@@ -2,8 +2,6 @@
 
 #include "record_pages_form.h"
 
-class QLineEdit;
-
 // "Kullanıcı Bilgisi": the users who may log in. Passwords are kept as hashes; neither a
 // password nor its hash is ever shown.
 class TFrm_Kullanici : public RecordPagesForm
@@ -25,8 +23,6 @@ public:
     QPushButton* btnKullaniciEkle;
     QPushButton* btnKullaniciDegistir;
     QPushButton* btnKullaniciSil;
-    // A new password; left empty when changing a user, the old one stays.
-    QLineEdit* edSifre;
 
 protected:
     bool canClose() override;

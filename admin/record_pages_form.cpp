@@ -9,8 +9,10 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -79,6 +81,48 @@ RecordPagesForm::RecordPagesForm(DataSet* dataSet, Transaction* transaction, con
     resize(560, 420);
     setFixedSize(size());
     liste->setFocus();
+}
+
+namespace {
+
+// Drawn rather than shipped: a small building for a company, a head and shoulders for a user.
+QIcon rowPicture(RecordPagesForm::RowPicture picture)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x1f, 0x4e, 0x79), 1));
+    p.setBrush(QColor(0x2e, 0x75, 0xb6));
+    if (picture == RecordPagesForm::RowPicture::Company) {
+        p.drawRect(QRectF(3.5, 2.5, 9, 12));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 2; ++col)
+                p.drawRect(QRectF(5 + col * 4, 4 + row * 3, 2, 2));
+    } else {
+        p.drawEllipse(QRectF(5, 1.5, 6, 6));
+        p.drawChord(QRectF(2.5, 8.5, 11, 12), 0, 180 * 16);
+    }
+    return QIcon(pm);
+}
+
+} // namespace
+
+void RecordPagesForm::setListColumns(RowPicture picture, const QList<DataGrid::Column>& columns)
+{
+    const int width = 22;
+    DataGrid::Column leading({}, {}, width);
+    leading.icon = rowPicture(picture);
+    leading.focusable = false;
+    leading.filterable = false;
+    leading.readOnly = true;
+    // Narrower than a header section may be by default.
+    QHeaderView* header = liste->view()->horizontalHeader();
+    header->setMinimumSectionSize(width);
+    liste->setColumns(QList<DataGrid::Column> { leading } + columns);
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
 }
 
 void RecordPagesForm::addListButton(QPushButton* button)

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "data_grid.h"
+
 #include <QDialog>
 
-class DataGrid;
 class DataSet;
 class QLabel;
 class QPushButton;
@@ -20,6 +21,8 @@ class RecordPagesForm : public QDialog
 
 public:
     enum class Mode { None, Add, Change };
+    // The picture on every row of the list.
+    enum class RowPicture { Company, User };
 
     Mode mode() const { return m_mode; }
 
@@ -44,6 +47,9 @@ protected:
     void focusDetailRow(const QString& field);
     void reopen();
     void showInfo(const QString& text);
+
+    // The list's columns after a narrow leading one with the same small picture on every row.
+    void setListColumns(RowPicture picture, const QList<DataGrid::Column>& columns);
 
     // The list page's own buttons and the text under the detail grid.
     void addListButton(QPushButton* button);

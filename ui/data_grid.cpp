@@ -338,6 +338,10 @@ QVariant DataGridModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole: return displayText(index.row(), index.column());
+    case Qt::DecorationRole: {
+        const QIcon& icon = m_columns[index.column()].icon;
+        return icon.isNull() ? QVariant() : QVariant(icon);
+    }
     case Qt::EditRole: {
         const int f = fieldOf(index.column());
         return f < 0 ? QVariant() : dataSet()->value(index.row(), f);

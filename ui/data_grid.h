@@ -3,6 +3,7 @@
 #include "dataset.h"
 #include "dataset_model.h"
 
+#include <QIcon>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -88,6 +89,8 @@ public:
         bool sortable = true;
         // Secrets: a fixed row of dots for any value, never the value or its length.
         bool masked = false;
+        // The same small picture on every row (a narrow leading column with no field).
+        QIcon icon;
     };
 
     enum class Move { Next, Previous };

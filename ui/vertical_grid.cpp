@@ -268,6 +268,9 @@ bool VerticalGrid::isTyping(int index) const
 {
     // The editor with the focus and unwritten text keeps it when another field changes.
     QWidget* editor = m_rows[index].editor;
+    // A password's editor holds nothing but what was typed and not yet written.
+    if (m_rows[index].def.storedValue && editor)
+        return !static_cast<QLineEdit*>(editor)->text().isEmpty();
     if (!editor || window()->focusWidget() != editor)
         return false;
     if (auto* line = qobject_cast<QLineEdit*>(editor))
@@ -336,7 +339,10 @@ void VerticalGrid::loadRow(int index)
         typed->setMaxLength(characters);
 
     if (auto* line = qobject_cast<QLineEdit*>(s.editor)) {
-        line->setText(text);
+        // A kept hash is not shown, not even its length.
+        if (s.def.storedValue)
+            line->setPlaceholderText(text.isEmpty() ? QString() : QStringLiteral("••••••"));
+        line->setText(s.def.storedValue ? QString() : text);
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(s.editor)) {
         memo->setPlainText(text);
         memo->document()->setModified(false);
@@ -441,6 +447,19 @@ bool VerticalGrid::commitRow(int index)
         text = maskedText(static_cast<QLineEdit*>(s.editor));
         value = read(text);
         break;
+    case Kind::Password:
+        text = static_cast<QLineEdit*>(s.editor)->text();
+        if (!s.def.storedValue) {
+            value = CellValues::parse(text, kind);
+        } else if (text.isEmpty()) {
+            return true; // nothing typed: the row keeps what it holds
+        } else {
+            const QVariant stored = s.def.storedValue(text);
+            text.clear(); // a password is never repeated in a message
+            if (stored.isValid())
+                value = stored;
+        }
+        break;
     default:
         text = static_cast<QLineEdit*>(s.editor)->text();
         value = read(text);
@@ -463,6 +482,8 @@ bool VerticalGrid::commitRow(int index)
         loadRow(index);
         return false;
     }
+    if (s.def.storedValue)
+        loadRow(index); // the typed password goes; a later commit has nothing to write again
     return true;
 }
 

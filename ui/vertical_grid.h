@@ -3,6 +3,8 @@
 #include "dataset.h"
 #include "decimal.h"
 
+#include <functional>
+
 #include <QList>
 #include <QPair>
 #include <QPointer>
@@ -47,6 +49,9 @@ public:
         QList<QPair<QString, QString>> values; // ValueList: stored value, shown caption
         // A number below it is refused as one beyond the column's range is (a counter from 1).
         std::optional<Decimal> minimum;
+        // Password: what the column keeps for typed text (a hash). With it the stored value
+        // never reaches the editor (a set one shows as dots) and only typed text is written.
+        std::function<QVariant(const QString&)> storedValue;
     };
 
     explicit VerticalGrid(QWidget* parent = nullptr);

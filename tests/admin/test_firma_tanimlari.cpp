@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -76,6 +77,27 @@ private Q_SLOTS:
         QCOMPARE(m_form->dataFolder(), m_app->dataFolder);
         QVERIFY(!m_form->btnFirmaSil->isVisible());
         QCOMPARE(m_form->mode(), RecordPagesForm::Mode::None);
+    }
+
+    // A narrow leading column, no caption and no text, the same small picture on every row.
+    void theListLeadsWithTheSameSmallPictureOnEveryRow()
+    {
+        openForm();
+        m_form->btnFirmaEkleClick();
+        type(QStringLiteral("FIRMA_KODU"), QStringLiteral("ŞUBE2"));
+        m_form->btnKaydetClick();
+        const QAbstractItemModel* model = m_form->liste->view()->model();
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QString());
+        QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Firma Kodu"));
+        QVERIFY(m_form->liste->view()->columnWidth(0) <= 24);
+        const QIcon first = model->data(model->index(0, 0), Qt::DecorationRole).value<QIcon>();
+        QVERIFY(!first.isNull());
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QCOMPARE(model->data(model->index(r, 0), Qt::DecorationRole).value<QIcon>().cacheKey(), first.cacheKey());
+            QCOMPARE(model->data(model->index(r, 0)).toString(), QString());
+            QVERIFY(model->data(model->index(r, 1), Qt::DecorationRole).isNull());
+        }
     }
 
     void modeTable_data()

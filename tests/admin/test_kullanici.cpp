@@ -10,10 +10,22 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+
+namespace {
+
+// QTest::keyClicks drops letters outside Latin-1 (ı, ş, İ), so each one goes as its own event.
+void type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+} // namespace
 
 // The users form: names and hashed passwords, at least one user left, seen by the login.
 class TestKullanici : public QObject
@@ -34,11 +46,20 @@ private:
         m_form->show();
     }
 
+    QLineEdit* nameEditor() const
+    {
+        return qobject_cast<QLineEdit*>(m_form->detay->editor(QStringLiteral("KULLANICI_ADI")));
+    }
+    QLineEdit* passwordEditor() const
+    {
+        return qobject_cast<QLineEdit*>(m_form->detay->editor(QStringLiteral("SIFRE")));
+    }
+
     void addUser(const QString& name, const QString& password)
     {
         m_form->btnKullaniciEkleClick();
-        qobject_cast<QLineEdit*>(m_form->detay->editor(QStringLiteral("KULLANICI_ADI")))->setText(name);
-        m_form->edSifre->setText(password);
+        nameEditor()->setText(name);
+        passwordEditor()->setText(password);
         m_form->btnKaydetClick();
     }
 
@@ -66,10 +87,75 @@ private Q_SLOTS:
         const QString shown = m_form->liste->cellText(0, QStringLiteral("SIFRE"));
         QCOMPARE(shown, QStringLiteral("••••••"));
         m_form->btnKullaniciDegistirClick();
-        QVERIFY(m_form->edSifre->text().isEmpty());
-        QCOMPARE(m_form->edSifre->echoMode(), QLineEdit::Password);
+        QLineEdit* password = passwordEditor();
+        QVERIFY(password);
+        QVERIFY(password->text().isEmpty());
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QCOMPARE(password->placeholderText(), QStringLiteral("••••••")); // a password is set
         for (QLineEdit* e : m_form->findChildren<QLineEdit*>())
             QVERIFY2(!e->text().startsWith(QStringLiteral("$argon2")), qPrintable(e->objectName()));
+    }
+
+    // "Şifre" is the masked row after "Kullanıcı Adı": Enter leads there, what is typed is the
+    // password and not more of the name, it shows as dots, and the directory keeps its hash.
+    void thePasswordIsTheRowAfterTheName_data()
+    {
+        QTest::addColumn<bool>("adding");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("new user") << true << "ZEYNEP"
+                                  << "gül 1";
+        QTest::newRow("new password for a user") << false << "AHMET"
+                                                 << "Yeni-Şifre";
+    }
+    void thePasswordIsTheRowAfterTheName()
+    {
+        QFETCH(bool, adding);
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        TFrm_Giris login; // makes the modules and reads the directory as the program does
+        login.show();
+        m_form = std::make_unique<TFrm_Kullanici>();
+        m_form->show();
+        if (adding)
+            m_form->btnKullaniciEkleClick();
+        else
+            m_form->btnKullaniciDegistirClick();
+        QLineEdit* nameRow = nameEditor();
+        QLineEdit* passwordRow = passwordEditor();
+        QVERIFY(passwordRow);
+        QCOMPARE(m_form->focusWidget(), nameRow);
+        if (adding)
+            type(nameRow, name);
+        QTest::keyClick(nameRow, Qt::Key_Return);
+        QCOMPARE(m_form->focusWidget(), passwordRow);
+        type(passwordRow, password);
+        QCOMPARE(nameRow->text(), name);
+        QCOMPARE(passwordRow->echoMode(), QLineEdit::Password);
+        QCOMPARE(passwordRow->displayText().size(), password.size());
+        QVERIFY(passwordRow->displayText() != password);
+        QTest::keyClick(passwordRow, Qt::Key_Return);
+        // Written as its hash at once; the editor keeps neither the password nor the hash.
+        const QString written = m_form->liste->dataSet()->value(QStringLiteral("SIFRE")).toString();
+        QVERIFY(PasswordHash::verify(written, password));
+        QVERIFY(passwordRow->text().isEmpty());
+        QCOMPARE(passwordRow->placeholderText(), QStringLiteral("••••••"));
+
+        m_form->btnKaydetClick();
+        QVERIFY2(m_app->messages.isEmpty(), m_app->messages.isEmpty() ? "" : qPrintable(m_app->messages[0].text));
+        const QString stored
+            = committed(QStringLiteral("SELECT SIFRE FROM KULLANICI WHERE KULLANICI_ADI = '%1'").arg(name)).toString();
+        QVERIFY(PasswordHash::isHash(stored));
+        QVERIFY(PasswordHash::verify(stored, password));
+        QVERIFY(!PasswordHash::verify(stored, QStringLiteral("Gizli1")));
+        QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM KULLANICI")).toInt(), adding ? 2 : 1);
+
+        m_form.reset();
+        login.cbFirma->setCurrentText(QStringLiteral("KV"));
+        login.edKullanici->setText(name);
+        login.edSifre->setText(password);
+        login.btnTamamClick();
+        QVERIFY2(FRMANAFORM, m_app->messages.isEmpty() ? "" : qPrintable(m_app->messages[0].text));
     }
 
     void newUserGetsTheCompaniesGeneratorAndNotAnAdministrator()
@@ -115,11 +201,35 @@ private Q_SLOTS:
         const QString before = committed(QStringLiteral("SELECT SIFRE FROM KULLANICI")).toString();
         openForm();
         m_form->btnKullaniciDegistirClick();
-        qobject_cast<QLineEdit*>(m_form->detay->editor(QStringLiteral("KULLANICI_ADI")))->setText(QStringLiteral("AHMET2"));
+        nameEditor()->setText(QStringLiteral("AHMET2"));
+        // Passing through the password row writes nothing.
+        QTest::keyClick(nameEditor(), Qt::Key_Return);
+        QCOMPARE(m_form->focusWidget(), passwordEditor());
+        QTest::keyClick(passwordEditor(), Qt::Key_Return);
         m_form->btnKaydetClick();
         QVERIFY(m_app->messages.isEmpty());
         QCOMPARE(committed(QStringLiteral("SELECT KULLANICI_ADI FROM KULLANICI")).toString(), QStringLiteral("AHMET2"));
         QCOMPARE(committed(QStringLiteral("SELECT SIFRE FROM KULLANICI")).toString(), before);
+    }
+
+    // A narrow leading column, no caption and no text, the same small picture on every row.
+    void theListLeadsWithTheSameSmallPictureOnEveryRow()
+    {
+        openForm();
+        addUser(QStringLiteral("VELİ"), QStringLiteral("v"));
+        const QAbstractItemModel* model = m_form->liste->view()->model();
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QString());
+        QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Kullanıcı Adı"));
+        QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Şifre"));
+        QVERIFY(m_form->liste->view()->columnWidth(0) <= 24);
+        const QIcon first = model->data(model->index(0, 0), Qt::DecorationRole).value<QIcon>();
+        QVERIFY(!first.isNull());
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QCOMPARE(model->data(model->index(r, 0), Qt::DecorationRole).value<QIcon>().cacheKey(), first.cacheKey());
+            QCOMPARE(model->data(model->index(r, 0)).toString(), QString());
+            QVERIFY(model->data(model->index(r, 1), Qt::DecorationRole).isNull());
+        }
     }
 
     void theLastUserCannotBeDeleted()
