@@ -11,7 +11,9 @@
 #include <QCollator>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -1091,11 +1093,42 @@ QString DataSet::foldCase(const QString& text)
     return turkish.toLower(text);
 }
 
+namespace {
+
+// '%' stands for any run of characters, '_' for one; one pattern per condition.
+std::vector<QRegularExpression> likePatterns(const QList<DataSet::FilterCondition>& conditions)
+{
+    std::vector<QRegularExpression> patterns;
+    for (const DataSet::FilterCondition& f : conditions) {
+        QString pattern;
+        if (f.mode == DataSet::FilterMode::Like)
+            for (const QChar ch : DataSet::foldCase(f.text)) {
+                if (ch == u'%')
+                    pattern += QStringLiteral(".*");
+                else if (ch == u'_')
+                    pattern += u'.';
+                else
+                    pattern += QRegularExpression::escape(QString(ch));
+            }
+        patterns.emplace_back(QRegularExpression::anchoredPattern(pattern),
+                              QRegularExpression::DotMatchesEverythingOption);
+    }
+    return patterns;
+}
+
+} // namespace
+
 bool DataSet::rowPassesFilter(const char* row) const
+{
+    return rowMatches(row, m_filter, m_filterPatterns);
+}
+
+bool DataSet::rowMatches(const char* row, const QList<FilterCondition>& conditions,
+                         const std::vector<QRegularExpression>& patterns) const
 {
     if (!row)
         return true;
-    for (const FilterCondition& f : m_filter) {
+    for (const FilterCondition& f : conditions) {
         const int c = fieldIndex(f.field);
         if (c < 0)
             continue;
@@ -1115,7 +1148,7 @@ bool DataSet::rowPassesFilter(const char* row) const
                 return false;
             break;
         case FilterMode::Like:
-            if (!m_filterPatterns[size_t(&f - m_filter.constData())].match(text).hasMatch())
+            if (!patterns[size_t(&f - conditions.constData())].match(text).hasMatch())
                 return false;
             break;
         }
@@ -1125,22 +1158,7 @@ bool DataSet::rowPassesFilter(const char* row) const
 
 void DataSet::rebuildView()
 {
-    m_filterPatterns.clear();
-    for (const FilterCondition& f : m_filter) {
-        // '%' stands for any run of characters, '_' for one.
-        QString pattern;
-        if (f.mode == FilterMode::Like)
-            for (const QChar ch : foldCase(f.text)) {
-                if (ch == u'%')
-                    pattern += QStringLiteral(".*");
-                else if (ch == u'_')
-                    pattern += u'.';
-                else
-                    pattern += QRegularExpression::escape(QString(ch));
-            }
-        m_filterPatterns.emplace_back(QRegularExpression::anchoredPattern(pattern),
-                                      QRegularExpression::DotMatchesEverythingOption);
-    }
+    m_filterPatterns = likePatterns(m_filter);
     m_view.clear();
     m_filtered = !m_filter.isEmpty();
     if (!m_filtered)
@@ -1148,6 +1166,34 @@ void DataSet::rebuildView()
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (rowPassesFilter(m_rows[i]))
             m_view.push_back(int(i));
+}
+
+QStringList DataSet::distinctTexts(const QString& field, const QList<FilterCondition>& conditions) const
+{
+    const int c = fieldIndex(field);
+    if (!isActive() || c < 0)
+        return {};
+    QList<FilterCondition> kept;
+    for (const FilterCondition& f : conditions)
+        if (!f.text.isEmpty())
+            kept << f;
+    const std::vector<QRegularExpression> patterns = likePatterns(kept);
+    QSet<QString> seen;
+    QStringList texts;
+    for (const char* row : m_rows) {
+        if (!rowMatches(row, kept, patterns))
+            continue;
+        const QString text = formatValue(RowCodec::decode(m_columns, row, c), c);
+        if (text.isEmpty() || seen.contains(foldCase(text)))
+            continue;
+        seen.insert(foldCase(text));
+        texts << text;
+    }
+    QCollator collator(QLocale(QLocale::Turkish, QLocale::Turkey));
+    collator.setNumericMode(true);
+    std::sort(texts.begin(), texts.end(),
+              [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    return texts;
 }
 
 void DataSet::setFilter(const QList<FilterCondition>& conditions)

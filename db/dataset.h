@@ -160,6 +160,10 @@ public:
     void clearFilter() { setFilter({}); }
     QList<FilterCondition> filter() const { return m_filter; }
     bool isFiltered() const { return !m_filter.isEmpty(); }
+    // The distinct texts of a column over the rows that pass the given conditions (not the
+    // data set's own filter), once per spelling that the filter tells apart, in Turkish
+    // order, blanks left out: what a filter on that column can choose from.
+    QStringList distinctTexts(const QString& field, const QList<FilterCondition>& conditions) const;
 
     // Orders the rows held in memory by a column (text in Turkish order); the current row
     // stays current. An empty field name leaves the order as it is.
@@ -219,6 +223,8 @@ private:
     void applyDefaults();
     QVariant nextGeneratorValue();
     bool rowPassesFilter(const char* row) const;
+    bool rowMatches(const char* row, const QList<FilterCondition>& conditions,
+                    const std::vector<QRegularExpression>& patterns) const;
     void rebuildView();
     void afterWrite();
     void onMasterChanged();
