@@ -19,17 +19,23 @@ ListForm::Setup customersSetup()
     Column id(QStringLiteral("ID"));
     id.visible = false;
     id.focusable = false;
+    // Every shown column offers its values in a header drop-down.
+    auto filtered = [](const QString& field, const QString& caption, int width) {
+        Column c(field, caption, width);
+        c.headerFilter = true;
+        return c;
+    };
     // CARI_KODU has no column: customers added here never get one.
     return {QStringLiteral("Frm_Cari_Kart"),
             QStringLiteral("Müşteri Tanımları"),
             Frm_DataModule->Ds_Cari_Kart,
             {id,
-             Column(QStringLiteral("UNVANI"), QStringLiteral("Müşteri Adı/Ünvanı"), 260),
-             Column(QStringLiteral("ADRES_1"), QStringLiteral("Adres"), 220),
-             Column(QStringLiteral("ADRES_2"), QStringLiteral("Adres Devamı"), 200),
-             Column(QStringLiteral("VERGI_DAIRESI"), QStringLiteral("Vergi Dairesi"), 120),
-             Column(QStringLiteral("VERGI_NO"), QStringLiteral("Vergi No"), 100),
-             Column(QStringLiteral("OZEL_KOD"), QStringLiteral("Servis"), 90)},
+             filtered(QStringLiteral("UNVANI"), QStringLiteral("Müşteri Adı/Ünvanı"), 260),
+             filtered(QStringLiteral("ADRES_1"), QStringLiteral("Adres"), 220),
+             filtered(QStringLiteral("ADRES_2"), QStringLiteral("Adres Devamı"), 200),
+             filtered(QStringLiteral("VERGI_DAIRESI"), QStringLiteral("Vergi Dairesi"), 120),
+             filtered(QStringLiteral("VERGI_NO"), QStringLiteral("Vergi No"), 100),
+             filtered(QStringLiteral("OZEL_KOD"), QStringLiteral("Servis"), 90)},
             QStringLiteral("UNVANI"),
             &Cari_Kart_Cagiran,
             Frm_DataModule->Tbl_Cari_Left,

@@ -27,13 +27,16 @@ ListForm::Setup productsSetup()
     };
     Column price(QStringLiteral("BIRIM_FIYAT"), QStringLiteral("Birim Fiyat"), 130);
     price.numberFormat = Frm_DataModule->para_ondalik_format;
+    // Only the name offers its values in a header drop-down.
+    Column name(QStringLiteral("STOK_ADI"), QStringLiteral("Ürün/Hizmet Adı"), 340);
+    name.headerFilter = true;
     return {QStringLiteral("Frm_Stok_Karti"),
             QStringLiteral("Ürün/Hizmet Tanımları"),
             Frm_DataModule->Ds_Stok_Kart,
             {hidden(QStringLiteral("ID"), QString()),
              // The code is filled by the import only: here it is out of sight and out of reach.
              hidden(QStringLiteral("STOK_KODU"), QStringLiteral("Ürün/Hizmet Kodu")),
-             Column(QStringLiteral("STOK_ADI"), QStringLiteral("Ürün/Hizmet Adı"), 340),
+             name,
              hidden(QStringLiteral("STOK_KODU"), QStringLiteral("Ürün Kodu")),
              Column(QStringLiteral("BIRIM"), QStringLiteral("Birim"), 90),
              price,

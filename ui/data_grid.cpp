@@ -10,18 +10,27 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCollator>
+#include <QDrag>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
 #include <QMetaMethod>
 #include <QMouseEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyleOption>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <numeric>
 #include <stdexcept>
 
 namespace {
@@ -31,6 +40,30 @@ Qt::Alignment withVerticalCentre(Qt::Alignment a)
     if (!(a & Qt::AlignVertical_Mask))
         a |= Qt::AlignVCenter;
     return a;
+}
+
+const QString kColumnMime = QStringLiteral("application/x-korvan-grid-column");
+const QString kGridMime = QStringLiteral("application/x-korvan-grid");
+const QString kGroupingMime = QStringLiteral("application/x-korvan-grid-grouping");
+
+// The field a drag carries when it comes from this grid, else empty.
+QString draggedField(const QMimeData* mime, const DataGrid* grid)
+{
+    if (!mime || !mime->hasFormat(kColumnMime) || mime->data(kGridMime) != QByteArray::number(quintptr(grid)))
+        return QString();
+    return QString::fromUtf8(mime->data(kColumnMime));
+}
+
+// Starts the drag and, when it ends nowhere (released outside any drop place), says so.
+bool dragEndsNowhere(QWidget* source, QMimeData* mime, const QPixmap& picture)
+{
+    auto* drag = new QDrag(source);
+    drag->setMimeData(mime);
+    if (!picture.isNull()) {
+        drag->setPixmap(picture);
+        drag->setHotSpot(QPoint(picture.width() / 2, picture.height() / 2));
+    }
+    return drag->exec(Qt::MoveAction) == Qt::IgnoreAction;
 }
 
 } // namespace
@@ -69,18 +102,34 @@ void DataGridModel::setSource(DataSetModel* source)
             << connect(source, &QAbstractItemModel::modelReset, this,
                        [this] {
                            m_resolvedFieldCount = -1;
+                           regroup();
                            endResetModel();
                            --m_changing;
+                           if (isGrouped())
+                               Q_EMIT settled();
                        })
+            // Grouped, a row coming or going can change any group: the rows are laid out anew.
             << connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
                        [this](const QModelIndex&, int first, int last) {
                            ++m_changing;
-                           beginInsertRows({}, first, last);
+                           if (isGrouped()) {
+                               m_grid->dropEditor();
+                               beginResetModel();
+                           } else {
+                               beginInsertRows({}, first, last);
+                           }
                        })
             << connect(source, &QAbstractItemModel::rowsInserted, this,
                        [this] {
-                           endInsertRows();
+                           if (isGrouped()) {
+                               regroup();
+                               endResetModel();
+                           } else {
+                               endInsertRows();
+                           }
                            --m_changing;
+                           if (isGrouped())
+                               Q_EMIT settled();
                        })
             << connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
                        [this](const QModelIndex&, int first, int last) {
@@ -88,12 +137,22 @@ void DataGridModel::setSource(DataSetModel* source)
                            // write the open editor into it on the way: the editor goes first.
                            ++m_changing;
                            m_grid->dropEditor();
-                           beginRemoveRows({}, first, last);
+                           if (isGrouped())
+                               beginResetModel();
+                           else
+                               beginRemoveRows({}, first, last);
                        })
             << connect(source, &QAbstractItemModel::rowsRemoved, this,
                        [this] {
-                           endRemoveRows();
+                           if (isGrouped()) {
+                               regroup();
+                               endResetModel();
+                           } else {
+                               endRemoveRows();
+                           }
                            --m_changing;
+                           if (isGrouped())
+                               Q_EMIT settled();
                        })
             // A rearranged source is simplest to show again from scratch.
             << connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this,
@@ -104,21 +163,48 @@ void DataGridModel::setSource(DataSetModel* source)
                        })
             << connect(source, &QAbstractItemModel::layoutChanged, this,
                        [this] {
+                           regroup();
                            endResetModel();
                            --m_changing;
+                           if (isGrouped())
+                               Q_EMIT settled();
                        })
             << connect(source, &QAbstractItemModel::dataChanged, this,
                        [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                            if (columnCount() == 0 || !topLeft.isValid() || !bottomRight.isValid())
                                return;
-                           Q_EMIT dataChanged(index(topLeft.row(), 0), index(bottomRight.row(), columnCount() - 1));
+                           if (!isGrouped()) {
+                               Q_EMIT dataChanged(index(topLeft.row(), 0), index(bottomRight.row(), columnCount() - 1));
+                               return;
+                           }
+                           const int first = topLeft.row();
+                           const int last = std::min(bottomRight.row(), int(m_recordRows.size()) - 1);
+                           for (int record = first; record <= last; ++record) {
+                               const int row = m_recordRows[size_t(record)];
+                               Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+                           }
+                           // A record whose group value changed moves to its group once the
+                           // change that brought it is over.
+                           for (int record = first; record <= last; ++record) {
+                               QString path;
+                               for (int column : std::as_const(m_groupColumns))
+                                   path += groupKey(record, column) + QChar(0x1f);
+                               if (path != m_recordPaths[size_t(record)]) {
+                                   scheduleRegroup();
+                                   break;
+                               }
+                           }
                        })
             << connect(source, &QObject::destroyed, this, [this] {
                    beginResetModel();
+                   regroup();
                    endResetModel();
                });
     }
+    regroup();
     endResetModel();
+    if (isGrouped())
+        Q_EMIT settled();
 }
 
 int DataGridModel::addColumn(const DataGrid::Column& column)
@@ -139,6 +225,10 @@ void DataGridModel::setColumns(const QList<DataGrid::Column>& columns)
     m_columns = columns;
     m_lookups.assign(m_columns.size(), Lookup());
     m_resolvedFieldCount = -1;
+    // Groupings name columns by position: new columns start ungrouped.
+    m_groupColumns.clear();
+    m_groupOrders.clear();
+    regroup();
     endResetModel();
     reconnectColumns();
 }
@@ -276,6 +366,11 @@ QList<QPair<QVariant, QString>> DataGridModel::lookupItems(int column) const
 
 QString DataGridModel::displayText(int row, int column) const
 {
+    return recordText(recordOf(row), column);
+}
+
+QString DataGridModel::recordText(int row, int column) const
+{
     const int f = fieldOf(column);
     DataSet* ds = dataSet();
     if (f < 0 || !ds)
@@ -306,6 +401,7 @@ QString DataGridModel::displayText(int row, int column) const
 
 QString DataGridModel::editText(int row, int column) const
 {
+    row = recordOf(row);
     const int f = fieldOf(column);
     DataSet* ds = dataSet();
     if (f < 0 || !ds)
@@ -324,7 +420,7 @@ int DataGridModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || !m_source)
         return 0;
-    return m_source->rowCount();
+    return isGrouped() ? int(m_shown.size()) : m_source->rowCount();
 }
 
 int DataGridModel::columnCount(const QModelIndex& parent) const
@@ -336,6 +432,23 @@ QVariant DataGridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
+    if (isGroupRow(index.row())) {
+        switch (role) {
+        case Qt::DisplayRole:
+            // The sign tells open from closed; nested groups stand further in.
+            return QString(QString(groupLevel(index.row()) * 4, u' ')
+                           + (isExpanded(index.row()) ? QStringLiteral("\u25BC ") : QStringLiteral("\u25BA "))
+                           + groupText(index.row()));
+        case Qt::FontRole: {
+            QFont font = QApplication::font();
+            font.setBold(true);
+            return font;
+        }
+        case Qt::BackgroundRole: return QApplication::palette().button();
+        case Qt::TextAlignmentRole: return int(Qt::AlignLeft | Qt::AlignVCenter);
+        default: return {};
+        }
+    }
     switch (role) {
     case Qt::DisplayRole: return displayText(index.row(), index.column());
     case Qt::DecorationRole: {
@@ -344,7 +457,7 @@ QVariant DataGridModel::data(const QModelIndex& index, int role) const
     }
     case Qt::EditRole: {
         const int f = fieldOf(index.column());
-        return f < 0 ? QVariant() : dataSet()->value(index.row(), f);
+        return f < 0 ? QVariant() : dataSet()->value(recordOf(index.row()), f);
     }
     case Qt::TextAlignmentRole: {
         const DataGrid::Column& c = m_columns[index.column()];
@@ -366,15 +479,16 @@ bool DataGridModel::setData(const QModelIndex& index, const QVariant& value, int
         return false;
     DataSet* ds = dataSet();
     const int f = fieldOf(index.column());
-    if (!ds || f < 0)
+    const int record = recordOf(index.row());
+    if (!ds || f < 0 || record < 0)
         return false;
     // Writing the same value would still start an edit of the row and an update on leaving it.
-    if (CellValues::sameValue(ds->value(index.row(), f), value))
+    if (CellValues::sameValue(ds->value(record, f), value))
         return true;
     try {
-        if (ds->recNo() != index.row())
-            ds->setRecNo(index.row());
-        if (ds->recNo() != index.row())
+        if (ds->recNo() != record)
+            ds->setRecNo(record);
+        if (ds->recNo() != record)
             return false;
         ds->setValue(f, value);
     } catch (const DbError& e) {
@@ -401,6 +515,8 @@ Qt::ItemFlags DataGridModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (isGroupRow(index.row()))
+        return f;
     const DataGrid::Column& c = m_columns[index.column()];
     DataSet* ds = dataSet();
     if (!m_grid->isRowSelect() && !c.readOnly && ds && fieldOf(index.column()) >= 0
@@ -408,6 +524,230 @@ Qt::ItemFlags DataGridModel::flags(const QModelIndex& index) const
         && (!ds->updateSql().isEmpty() || !ds->insertSql().isEmpty()))
         f |= Qt::ItemIsEditable;
     return f;
+}
+
+// --- grouping
+
+void DataGridModel::setGrouping(const QList<int>& columns, const QList<Qt::SortOrder>& orders)
+{
+    ++m_changing;
+    m_grid->dropEditor();
+    beginResetModel();
+    m_groupColumns = columns;
+    m_groupOrders = orders;
+    m_expanded.clear();
+    regroup();
+    endResetModel();
+    --m_changing;
+    Q_EMIT settled();
+}
+
+void DataGridModel::setGroupOrder(int column, Qt::SortOrder order)
+{
+    const qsizetype at = m_groupColumns.indexOf(column);
+    if (at >= 0)
+        m_groupOrders[at] = order;
+}
+
+QString DataGridModel::groupKey(int record, int column) const
+{
+    const int f = fieldOf(column);
+    DataSet* ds = dataSet();
+    if (f < 0 || !ds || record < 0 || record >= ds->recordCount())
+        return QString();
+    // Null and empty text look alike: one group for both.
+    return CellValues::keyText(ds->value(record, f));
+}
+
+void DataGridModel::regroup()
+{
+    m_shown.clear();
+    m_recordRows.clear();
+    m_recordPaths.clear();
+    m_regroupPending = false;
+    DataSet* ds = dataSet();
+    if (!isGrouped() || !m_source || !ds)
+        return;
+    const int n = m_source->rowCount();
+    const int levels = int(m_groupColumns.size());
+    std::vector<QString> keys(size_t(n) * size_t(levels));
+    std::vector<QVariant> values(keys.size());
+    std::vector<QString> texts(keys.size());
+    for (int l = 0; l < levels; ++l) {
+        const int column = m_groupColumns[l];
+        const int f = fieldOf(column);
+        const bool byText = isLookup(column) || m_columns[column].masked;
+        for (int r = 0; r < n; ++r) {
+            const size_t at = size_t(r) * size_t(levels) + size_t(l);
+            keys[at] = groupKey(r, column);
+            texts[at] = recordText(r, column);
+            if (f >= 0)
+                values[at] = byText ? QVariant(texts[at]) : ds->value(r, f);
+        }
+    }
+    QCollator collator(QLocale(QLocale::Turkish, QLocale::Turkey));
+    collator.setNumericMode(true);
+    // Groups in the order of their values (nulls first, text the Turkish way); records keep
+    // the data set's order inside their group.
+    auto compare = [&](size_t a, size_t b) {
+        const QVariant& x = values[a];
+        const QVariant& y = values[b];
+        const bool nx = CellValues::isNull(x) || (x.typeId() == QMetaType::QString && x.toString().isEmpty());
+        const bool ny = CellValues::isNull(y) || (y.typeId() == QMetaType::QString && y.toString().isEmpty());
+        if (nx || ny)
+            return int(ny) - int(nx);
+        if (x.typeId() == QMetaType::QString || y.typeId() == QMetaType::QString)
+            return collator.compare(x.toString(), y.toString());
+        const auto dx = CellValues::toDecimal(x);
+        const auto dy = CellValues::toDecimal(y);
+        if (dx && dy)
+            return *dx < *dy ? -1 : (*dy < *dx ? 1 : 0);
+        const QPartialOrdering o = QVariant::compare(x, y);
+        return o == QPartialOrdering::Less ? -1 : (o == QPartialOrdering::Greater ? 1 : 0);
+    };
+    std::vector<int> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (int l = 0; l < levels; ++l) {
+            const size_t ia = size_t(a) * size_t(levels) + size_t(l);
+            const size_t ib = size_t(b) * size_t(levels) + size_t(l);
+            if (keys[ia] == keys[ib])
+                continue;
+            const int c = compare(ia, ib);
+            if (c != 0)
+                return m_groupOrders.value(l, Qt::AscendingOrder) == Qt::AscendingOrder ? c < 0 : c > 0;
+            // Equal in order but not the same value (two spellings): keep them apart.
+            return keys[ia] < keys[ib];
+        }
+        return false;
+    });
+    m_shown.reserve(size_t(n) * 2);
+    m_recordRows.assign(size_t(n), -1);
+    m_recordPaths.assign(size_t(n), QString());
+    std::vector<int> open(size_t(levels), -1);
+    for (int i = 0; i < n; ++i) {
+        const int r = order[size_t(i)];
+        const size_t base = size_t(r) * size_t(levels);
+        int from = 0;
+        if (i > 0) {
+            const size_t prev = size_t(order[size_t(i - 1)]) * size_t(levels);
+            while (from < levels && keys[prev + size_t(from)] == keys[base + size_t(from)])
+                ++from;
+        }
+        for (int l = (i == 0 ? 0 : from); l < levels; ++l) {
+            ShownRow group;
+            group.level = l;
+            group.parent = l > 0 ? open[size_t(l - 1)] : -1;
+            group.path = (l > 0 ? m_shown[size_t(group.parent)].path : QString()) + keys[base + size_t(l)]
+                + QChar(0x1f);
+            group.value = texts[base + size_t(l)];
+            open[size_t(l)] = int(m_shown.size());
+            m_shown.push_back(group);
+        }
+        ShownRow row;
+        row.record = r;
+        row.parent = open[size_t(levels - 1)];
+        m_recordRows[size_t(r)] = int(m_shown.size());
+        m_shown.push_back(row);
+        for (int l = 0; l < levels; ++l)
+            ++m_shown[size_t(open[size_t(l)])].count;
+        m_recordPaths[size_t(r)] = m_shown[size_t(row.parent)].path;
+    }
+}
+
+void DataGridModel::scheduleRegroup()
+{
+    if (m_regroupPending)
+        return;
+    m_regroupPending = true;
+    QMetaObject::invokeMethod(this, &DataGridModel::regroupNow, Qt::QueuedConnection);
+}
+
+void DataGridModel::regroupNow()
+{
+    if (!m_regroupPending || !isGrouped())
+        return;
+    if (m_changing) {
+        m_regroupPending = false;
+        scheduleRegroup();
+        return;
+    }
+    ++m_changing;
+    m_grid->dropEditor();
+    beginResetModel();
+    regroup();
+    endResetModel();
+    --m_changing;
+    Q_EMIT settled();
+}
+
+bool DataGridModel::isGroupRow(int row) const
+{
+    return isGrouped() && row >= 0 && size_t(row) < m_shown.size() && m_shown[size_t(row)].record < 0;
+}
+
+int DataGridModel::recordOf(int row) const
+{
+    if (!isGrouped())
+        return row;
+    return row >= 0 && size_t(row) < m_shown.size() ? m_shown[size_t(row)].record : -1;
+}
+
+int DataGridModel::rowOfRecord(int record) const
+{
+    if (!isGrouped())
+        return record;
+    return record >= 0 && size_t(record) < m_recordRows.size() ? m_recordRows[size_t(record)] : -1;
+}
+
+int DataGridModel::groupLevel(int row) const
+{
+    return isGroupRow(row) ? m_shown[size_t(row)].level : -1;
+}
+
+int DataGridModel::parentRow(int row) const
+{
+    return isGrouped() && row >= 0 && size_t(row) < m_shown.size() ? m_shown[size_t(row)].parent : -1;
+}
+
+QString DataGridModel::groupText(int row) const
+{
+    if (!isGroupRow(row))
+        return QString();
+    const ShownRow& g = m_shown[size_t(row)];
+    const DataGrid::Column& c = m_columns[m_groupColumns[g.level]];
+    const QString caption = c.caption.isEmpty() ? c.field : c.caption;
+    return caption + QStringLiteral(" : ") + g.value + QStringLiteral(" (") + QString::number(g.count) + u')';
+}
+
+bool DataGridModel::isExpanded(int row) const
+{
+    return isGroupRow(row) && m_expanded.contains(m_shown[size_t(row)].path);
+}
+
+void DataGridModel::setExpanded(int row, bool expanded)
+{
+    if (!isGroupRow(row) || isExpanded(row) == expanded)
+        return;
+    if (expanded)
+        m_expanded.insert(m_shown[size_t(row)].path);
+    else
+        m_expanded.remove(m_shown[size_t(row)].path);
+    Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void DataGridModel::setAllExpanded(bool expanded)
+{
+    for (int row = 0; row < int(m_shown.size()); ++row)
+        setExpanded(row, expanded);
+}
+
+bool DataGridModel::isShown(int row) const
+{
+    for (int p = parentRow(row); p >= 0; p = parentRow(p))
+        if (!isExpanded(p))
+            return false;
+    return true;
 }
 
 // ======================================================================== DataGridDelegate
@@ -620,12 +960,15 @@ bool DataGridDelegate::eventFilter(QObject* watched, QEvent* event)
 
 // ======================================================================== DataGridHeader
 
-DataGridHeader::DataGridHeader(QWidget* parent)
+DataGridHeader::DataGridHeader(DataGrid* grid, QWidget* parent)
     : QHeaderView(Qt::Horizontal, parent)
+    , m_grid(grid)
 {
     setSectionsClickable(true);
     setHighlightSections(false);
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
 }
 
 void DataGridHeader::setExtraHeight(int height)
@@ -646,6 +989,268 @@ QSize DataGridHeader::sizeHint() const
 void DataGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
     QHeaderView::paintSection(painter, rect.adjusted(0, 0, 0, -m_extra), logicalIndex);
+    if (logicalIndex < 0 || logicalIndex >= m_grid->columnCount() || !m_grid->column(logicalIndex).headerFilter)
+        return;
+    // The filter's button, marked while the column filters.
+    const QRect button = buttonIn(rect);
+    painter->save();
+    const bool active = m_grid->m_headerFilters.contains(logicalIndex);
+    painter->fillRect(button.adjusted(1, 2, -1, -2), palette().brush(active ? QPalette::Highlight : QPalette::Button));
+    QStyleOption option;
+    option.initFrom(this);
+    option.rect = button.adjusted(3, 0, -3, 0);
+    if (active)
+        option.palette.setColor(QPalette::ButtonText, palette().color(QPalette::HighlightedText));
+    style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &option, painter, this);
+    painter->restore();
+}
+
+QRect DataGridHeader::buttonIn(const QRect& section) const
+{
+    const int width = std::min(16, section.width() / 2);
+    return QRect(section.right() - width, section.top(), width, section.height() - m_extra);
+}
+
+QRect DataGridHeader::filterButtonRect(int logicalIndex) const
+{
+    if (logicalIndex < 0 || logicalIndex >= count() || isSectionHidden(logicalIndex))
+        return {};
+    return buttonIn(QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex), height()));
+}
+
+void DataGridHeader::mousePressEvent(QMouseEvent* event)
+{
+    m_pressedSection = -1;
+    if (event->button() == Qt::LeftButton) {
+        const int section = logicalIndexAt(event->position().toPoint());
+        if (section >= 0 && section < m_grid->columnCount() && m_grid->column(section).headerFilter
+            && filterButtonRect(section).contains(event->position().toPoint())) {
+            m_grid->showHeaderFilter(m_grid->column(section).field);
+            event->accept();
+            return;
+        }
+        m_pressedSection = section;
+        m_pressPos = event->position().toPoint();
+    }
+    QHeaderView::mousePressEvent(event);
+}
+
+void DataGridHeader::mouseMoveEvent(QMouseEvent* event)
+{
+    const int section = m_pressedSection;
+    if (section >= 0 && (event->buttons() & Qt::LeftButton) && m_grid->isGroupBoxVisible()
+        && (event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        m_pressedSection = -1;
+        const QRect rect(sectionViewportPosition(section), 0, sectionSize(section), height() - m_extra);
+        dragEndsNowhere(this, m_grid->columnMimeData(m_grid->column(section).field), viewport()->grab(rect));
+        // The drag took the release: the header forgets its press without a click.
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-1, -1), QPointF(-1, -1), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QHeaderView::mouseReleaseEvent(&release);
+        return;
+    }
+    QHeaderView::mouseMoveEvent(event);
+}
+
+void DataGridHeader::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_pressedSection = -1;
+    QHeaderView::mouseReleaseEvent(event);
+}
+
+void DataGridHeader::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Only a grouping of this grid comes back here; captions moving within the header do not.
+    if (event->mimeData()->hasFormat(kGroupingMime) && !draggedField(event->mimeData(), m_grid).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void DataGridHeader::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasFormat(kGroupingMime) && !draggedField(event->mimeData(), m_grid).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void DataGridHeader::dropEvent(QDropEvent* event)
+{
+    const QString field = draggedField(event->mimeData(), m_grid);
+    if (!event->mimeData()->hasFormat(kGroupingMime) || field.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    m_grid->ungroupColumn(field);
+}
+
+// ======================================================================== GroupByBox
+
+GroupByBox::GroupByBox(DataGrid* grid)
+    : QFrame(grid)
+    , m_grid(grid)
+    , m_layout(new QHBoxLayout(this))
+    , m_prompt(new QLabel(DataGrid::groupBoxText(), this))
+{
+    setObjectName(QStringLiteral("groupBox"));
+    setFrameShape(QFrame::StyledPanel);
+    setAcceptDrops(true);
+    m_layout->setContentsMargins(6, 6, 6, 6);
+    m_prompt->setObjectName(QStringLiteral("groupBoxPrompt"));
+    m_prompt->setForegroundRole(QPalette::PlaceholderText);
+    m_layout->addWidget(m_prompt);
+    m_layout->addStretch(1);
+}
+
+void GroupByBox::refresh()
+{
+    if (m_dragging) {
+        m_refreshPending = true;
+        return;
+    }
+    m_refreshPending = false;
+    for (QLabel* label : std::as_const(m_captions))
+        delete label;
+    m_captions.clear();
+    const QStringList fields = m_grid->groupedFields();
+    m_prompt->setVisible(fields.isEmpty());
+    for (const QString& field : fields) {
+        auto* label = new QLabel(m_grid->columnCaption(m_grid->columnIndex(field)), this);
+        label->setObjectName(QStringLiteral("group_") + field.toUpper());
+        label->setProperty("field", field);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Raised);
+        label->setMargin(3);
+        label->setCursor(Qt::OpenHandCursor);
+        label->installEventFilter(this);
+        m_layout->insertWidget(m_layout->count() - 1, label);
+        m_captions << label;
+    }
+}
+
+int GroupByBox::dropPosition(const QPoint& pos) const
+{
+    int position = 0;
+    for (const QLabel* label : m_captions) {
+        if (pos.x() < label->geometry().center().x())
+            break;
+        ++position;
+    }
+    return position;
+}
+
+void GroupByBox::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!draggedField(event->mimeData(), m_grid).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void GroupByBox::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!draggedField(event->mimeData(), m_grid).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void GroupByBox::dropEvent(QDropEvent* event)
+{
+    const QString field = draggedField(event->mimeData(), m_grid);
+    if (field.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Queued: a grouping dragged out of this box is still under the drag that carries it.
+    const int position = dropPosition(event->position().toPoint());
+    QMetaObject::invokeMethod(
+        m_grid, [grid = QPointer<DataGrid>(m_grid), field, position] {
+            if (grid)
+                grid->groupByColumn(field, position);
+        },
+        Qt::QueuedConnection);
+}
+
+bool GroupByBox::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* label = qobject_cast<QLabel*>(watched);
+    if (!label || !m_captions.contains(label))
+        return QFrame::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        m_pressPos = static_cast<QMouseEvent*>(event)->position().toPoint();
+        return true;
+    }
+    if (event->type() == QEvent::MouseMove) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!(mouse->buttons() & Qt::LeftButton)
+            || (mouse->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+            return true;
+        const QString field = label->property("field").toString();
+        m_dragging = true;
+        const bool nowhere = dragEndsNowhere(label, m_grid->columnMimeData(field, true), label->grab());
+        m_dragging = false;
+        if (nowhere)
+            m_grid->ungroupColumn(field);
+        if (m_refreshPending)
+            refresh();
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+// ======================================================================== HeaderFilterPopup
+
+HeaderFilterPopup::HeaderFilterPopup(DataGrid* grid, const QString& field)
+    : QFrame(grid, Qt::Popup)
+    , m_grid(grid)
+    , m_field(field)
+    , m_text(new QLineEdit(this))
+    , m_list(new QListWidget(this))
+{
+    setObjectName(QStringLiteral("headerFilterPopup"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    m_text->setObjectName(QStringLiteral("headerFilterText"));
+    m_text->setPlaceholderText(QStringLiteral("(Özel...)"));
+    layout->addWidget(m_text);
+    m_list->setObjectName(QStringLiteral("headerFilterList"));
+    layout->addWidget(m_list);
+
+    m_list->addItem(DataGrid::headerFilterAllText());
+    const QStringList values = grid->headerFilterValues(field);
+    m_list->addItems(values);
+    const QString chosen = grid->headerFilter(field);
+    m_list->setCurrentRow(0);
+    for (int i = 1; i < m_list->count() && !chosen.isEmpty(); ++i)
+        if (DataSet::foldCase(m_list->item(i)->text()) == DataSet::foldCase(chosen)) {
+            m_list->setCurrentRow(i);
+            break;
+        }
+    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { choose(m_list->row(item)); });
+    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { choose(m_list->row(item)); });
+    connect(m_text, &QLineEdit::returnPressed, this, [this] {
+        if (m_grid)
+            m_grid->setHeaderFilterText(m_field, m_text->text());
+        close();
+    });
+}
+
+void HeaderFilterPopup::choose(int row)
+{
+    if (m_grid) {
+        if (row <= 0)
+            m_grid->clearHeaderFilter(m_field);
+        else
+            m_grid->setHeaderFilter(m_field, m_list->item(row)->text());
+    }
+    close();
 }
 
 void DataGridHeader::resizeEvent(QResizeEvent* event)
@@ -744,6 +1349,47 @@ void LookupComboBox::keyPressEvent(QKeyEvent* event)
 
 // ======================================================================== DataGridView
 
+void DataGridView::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid() && m_grid->isGroupRow(index.row())
+        && isOnGroupSign(event->position().toPoint())) {
+        const int column = currentIndex().isValid() ? currentIndex().column() : index.column();
+        setCurrentIndex(model()->index(index.row(), column));
+        m_grid->setGroupExpanded(index.row(), !m_grid->isGroupExpanded(index.row()));
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void DataGridView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // A second click on the sign is one more click; elsewhere on a group row it opens or closes.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid() && m_grid->isGroupRow(index.row())) {
+        m_grid->setGroupExpanded(index.row(), !m_grid->isGroupExpanded(index.row()));
+        event->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+bool DataGridView::isOnGroupSign(const QPoint& pos) const
+{
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid() || !m_grid->isGroupRow(index.row()))
+        return false;
+    const QList<int> shown = m_grid->visibleColumnsInOrder();
+    if (shown.isEmpty())
+        return false;
+    QFont bold = font();
+    bold.setBold(true);
+    const QString sign = QString(m_grid->groupLevel(index.row()) * 4, u' ') + QStringLiteral("\u25BC ");
+    const int left = horizontalHeader()->sectionViewportPosition(shown.first());
+    return pos.x() >= left && pos.x() < left + QFontMetrics(bold).horizontalAdvance(sign) + 8;
+}
+
 DataGridView::DataGridView(DataGrid* grid)
     : QTableView(grid)
     , m_grid(grid)
@@ -768,6 +1414,22 @@ void DataGridView::currentChanged(const QModelIndex& current, const QModelIndex&
 void DataGridView::keyPressEvent(QKeyEvent* event)
 {
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (const int row = currentIndex().row(); m_grid->isGroupRow(row) && plain) {
+        // A group row opens and closes; it is no record to activate or edit.
+        switch (event->key()) {
+        case Qt::Key_Right:
+        case Qt::Key_Plus: m_grid->setGroupExpanded(row, true); event->accept(); return;
+        case Qt::Key_Left:
+        case Qt::Key_Minus: m_grid->setGroupExpanded(row, false); event->accept(); return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            m_grid->setGroupExpanded(row, !m_grid->isGroupExpanded(row));
+            event->accept();
+            return;
+        default: break;
+        }
+    }
     switch (event->key()) {
     case Qt::Key_Insert:
     case Qt::Key_Delete:
@@ -868,23 +1530,24 @@ QString DataGrid::groupBoxText()
     return QStringLiteral("Gruplamak istediğiniz kolon başlığını buraya sürükleyin");
 }
 
+QString DataGrid::headerFilterAllText()
+{
+    return QStringLiteral("(Tümü)");
+}
+
 void DataGrid::init()
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_groupBox = new QLabel(groupBoxText(), this);
-    m_groupBox->setObjectName(QStringLiteral("groupBox"));
-    m_groupBox->setMargin(6);
-    m_groupBox->setFrameShape(QFrame::StyledPanel);
-    m_groupBox->setForegroundRole(QPalette::PlaceholderText);
+    m_groupBox = new GroupByBox(this);
     m_groupBox->hide();
     layout->addWidget(m_groupBox);
 
     m_gridModel = new DataGridModel(this);
     m_view = new DataGridView(this);
-    m_header = new DataGridHeader(m_view);
+    m_header = new DataGridHeader(this, m_view);
     m_view->setHorizontalHeader(m_header);
     m_view->setModel(m_gridModel);
     m_delegate = new DataGridDelegate(this);
@@ -931,8 +1594,12 @@ void DataGrid::init()
     });
     connect(m_header, &QHeaderView::sectionClicked, this, &DataGrid::onHeaderClicked);
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (m_rowSelect && index.isValid())
+        if (m_rowSelect && index.isValid() && !isGroupRow(index.row()))
             Q_EMIT rowActivated();
+    });
+    connect(m_gridModel, &DataGridModel::settled, this, [this] {
+        applyGroupLayout();
+        syncViewToDataSet();
     });
 
     connect(m_gridModel, &QAbstractItemModel::modelReset, this, &DataGrid::invalidateFooter);
@@ -1027,7 +1694,10 @@ int DataGrid::addColumn(const Column& column)
 void DataGrid::setColumns(const QList<Column>& columns)
 {
     m_view->dropEditor();
+    m_headerFilters.clear();
     m_gridModel->setColumns(columns);
+    m_groupBox->refresh();
+    applyGroupLayout();
     m_lastColumn = -1;
     applyColumnLayout();
     syncViewToDataSet();
@@ -1070,6 +1740,8 @@ void DataGrid::sortByColumn(const QString& field, Qt::SortOrder order)
     DataSet* ds = dataSet();
     if (!ds || !ds->isActive())
         return;
+    // Sorting by a grouping column orders its groups the same way.
+    m_gridModel->setGroupOrder(columnIndex(field), order);
     {
         QScopedValueRollback<bool> guard(m_sortingByHeader, true);
         try {
@@ -1133,8 +1805,8 @@ bool DataGrid::setCurrentField(const QString& field)
     if (col < 0 || !isFocusableColumn(col))
         return false;
     int row = m_view->currentIndex().row();
-    if (row < 0 && dataSet() && dataSet()->isActive())
-        row = dataSet()->recNo();
+    if ((row < 0 || isGroupRow(row)) && dataSet() && dataSet()->isActive())
+        row = m_gridModel->rowOfRecord(dataSet()->recNo());
     if (row < 0 || row >= m_gridModel->rowCount())
         return false;
     m_view->setCurrentIndex(m_gridModel->index(row, col));
@@ -1149,9 +1821,9 @@ QWidget* DataGrid::currentEditor() const
 QString DataGrid::cellText(int row, const QString& field) const
 {
     const int col = columnIndex(field);
-    if (col < 0 || row < 0 || row >= m_gridModel->rowCount())
+    if (col < 0 || row < 0 || row >= rowCount())
         return QString();
-    return m_gridModel->displayText(row, col);
+    return m_gridModel->displayText(m_gridModel->rowOfRecord(row), col);
 }
 
 QList<int> DataGrid::visibleColumnsInOrder() const
@@ -1167,16 +1839,16 @@ QList<int> DataGrid::visibleColumnsInOrder() const
 
 int DataGrid::rowCount() const
 {
-    return m_gridModel->rowCount();
+    return m_model ? m_model->rowCount() : 0;
 }
 
 QVariant DataGrid::cellValue(int row, int column) const
 {
-    if (column < 0 || column >= columnCount() || row < 0 || row >= m_gridModel->rowCount())
+    if (column < 0 || column >= columnCount() || row < 0 || row >= rowCount())
         return {};
     const Column& c = this->column(column);
     if (c.lookupList || c.masked)
-        return m_gridModel->displayText(row, column);
+        return m_gridModel->displayText(m_gridModel->rowOfRecord(row), column);
     const int f = m_gridModel->fieldOf(column);
     DataSet* ds = m_gridModel->dataSet();
     if (f < 0 || !ds)
@@ -1187,9 +1859,9 @@ QVariant DataGrid::cellValue(int row, int column) const
 
 QString DataGrid::cellDisplayText(int row, int column) const
 {
-    if (column < 0 || column >= columnCount() || row < 0 || row >= m_gridModel->rowCount())
+    if (column < 0 || column >= columnCount() || row < 0 || row >= rowCount())
         return {};
-    return m_gridModel->displayText(row, column);
+    return m_gridModel->displayText(m_gridModel->rowOfRecord(row), column);
 }
 
 QString DataGrid::columnCaption(int column) const
@@ -1245,14 +1917,17 @@ bool DataGrid::moveCurrentCell(Move move)
     if (order.isEmpty() || rows == 0)
         return false;
     const QModelIndex current = m_view->currentIndex();
-    int row = current.isValid() ? current.row() : std::max(0, dataSet() ? dataSet()->recNo() : 0);
-    const qsizetype at = current.isValid() ? order.indexOf(current.column()) : -1;
+    int row = current.isValid() ? current.row()
+                                : std::max(0, m_gridModel->rowOfRecord(dataSet() ? dataSet()->recNo() : 0));
+    // From a group row the move goes to the records beside it, never along the group row.
+    const bool onGroup = isGroupRow(row);
+    const qsizetype at = current.isValid() && !onGroup ? order.indexOf(current.column()) : -1;
     int col = -1;
     if (move == Move::Next) {
-        if (at + 1 < order.size()) {
+        if (!onGroup && at + 1 < order.size()) {
             col = order[at + 1];
-        } else if (row + 1 < rows) {
-            ++row;
+        } else if (const int next = nextShownRecordRow(row, 1); next >= 0) {
+            row = next;
             col = order.first();
         } else {
             return false; // no new row at the end: adding rows is the form's decision
@@ -1260,10 +1935,10 @@ bool DataGrid::moveCurrentCell(Move move)
     } else {
         if (at > 0) {
             col = order[at - 1];
-        } else if (at < 0) {
+        } else if (at < 0 && !onGroup) {
             col = order.last();
-        } else if (row > 0) {
-            --row;
+        } else if (const int previous = nextShownRecordRow(row, -1); previous >= 0) {
+            row = previous;
             col = order.last();
         } else {
             return false;
@@ -1285,6 +1960,9 @@ void DataGrid::viewCurrentChanged(const QModelIndex& current, const QModelIndex&
 {
     if (!current.isValid() || m_gridModel->isChangingStructure())
         return;
+    // On a group row the data set stays on its record.
+    if (isGroupRow(current.row()))
+        return;
     if (!m_rowSelect && !isFocusableColumn(current.column())) {
         // A click on a column that takes no focus lands on the nearest one that does.
         const QList<int> order = focusableColumnsInOrder();
@@ -1302,12 +1980,13 @@ void DataGrid::viewCurrentChanged(const QModelIndex& current, const QModelIndex&
     }
     m_lastColumn = current.column();
     DataSet* ds = dataSet();
-    if (!m_syncing && ds && ds->isActive() && current.row() != ds->recNo()) {
+    const int record = m_gridModel->recordOf(current.row());
+    if (!m_syncing && ds && ds->isActive() && record != ds->recNo()) {
         QString failure;
         {
             QScopedValueRollback<bool> guard(m_syncing, true);
             try {
-                ds->setRecNo(current.row());
+                ds->setRecNo(record);
             } catch (const DbError& e) {
                 failure = e.message();
             }
@@ -1316,7 +1995,8 @@ void DataGrid::viewCurrentChanged(const QModelIndex& current, const QModelIndex&
             // The row that could not be written stays current, in the grid as in the data set,
             // with the cursor back in the cell it left.
             reportError(failure);
-            if (previous.isValid() && previous.row() == ds->recNo() && isFocusableColumn(previous.column()))
+            if (previous.isValid() && m_gridModel->recordOf(previous.row()) == ds->recNo()
+                && isFocusableColumn(previous.column()))
                 m_view->setCurrentIndex(previous);
             else
                 syncViewToDataSet();
@@ -1333,9 +2013,11 @@ void DataGrid::syncViewToDataSet()
     {
         QScopedValueRollback<bool> guard(m_syncing, true);
         DataSet* ds = dataSet();
-        const int row = ds && ds->isActive() ? ds->recNo() : -1;
+        const int row = ds && ds->isActive() ? m_gridModel->rowOfRecord(ds->recNo()) : -1;
         if (row < 0 || row >= m_gridModel->rowCount() || columnCount() == 0)
             return;
+        // The data set's record is never inside a closed group.
+        showRecordRow(row);
         const QModelIndex current = m_view->currentIndex();
         if (!current.isValid() || current.row() != row) {
             int col = current.isValid() ? current.column() : m_lastColumn;
@@ -1441,21 +2123,33 @@ void DataGrid::rebuildFilterEditors()
     }
 }
 
+DataSet::FilterCondition DataGrid::typedCondition(const QString& field, const QString& text)
+{
+    const bool like = text.contains(u'%') || text.contains(u'_');
+    return {field, text, like ? DataSet::FilterMode::Like : DataSet::FilterMode::BeginsWith};
+}
+
+QList<DataSet::FilterCondition> DataGrid::filterConditions(int exceptColumn) const
+{
+    QList<DataSet::FilterCondition> conditions;
+    for (int i = 0; i < m_filterEditors.size(); ++i) {
+        const QLineEdit* editor = m_filterEditors[i];
+        if (!editor || editor->text().isEmpty() || m_header->isSectionHidden(i) || i == exceptColumn)
+            continue;
+        conditions << typedCondition(column(i).field, editor->text());
+    }
+    for (auto it = m_headerFilters.cbegin(); it != m_headerFilters.cend(); ++it)
+        if (it.key() != exceptColumn)
+            conditions << it.value();
+    return conditions;
+}
+
 void DataGrid::applyFilter()
 {
     DataSet* ds = dataSet();
     if (!ds || m_applyingFilter)
         return;
-    QList<DataSet::FilterCondition> conditions;
-    for (int i = 0; i < m_filterEditors.size(); ++i) {
-        const QLineEdit* editor = m_filterEditors[i];
-        if (!editor || editor->text().isEmpty() || m_header->isSectionHidden(i))
-            continue;
-        const QString text = editor->text();
-        const bool like = text.contains(u'%') || text.contains(u'_');
-        conditions << DataSet::FilterCondition{column(i).field, text,
-                                               like ? DataSet::FilterMode::Like : DataSet::FilterMode::BeginsWith};
-    }
+    const QList<DataSet::FilterCondition> conditions = filterConditions();
     QScopedValueRollback<bool> guard(m_applyingFilter, true);
     try {
         ds->setFilter(conditions);
@@ -1471,6 +2165,8 @@ void DataGrid::clearFilter()
         for (QLineEdit* editor : std::as_const(m_filterEditors))
             if (editor)
                 editor->clear();
+        m_headerFilters.clear();
+        m_header->viewport()->update();
         if (DataSet* ds = dataSet()) {
             try {
                 ds->clearFilter();
@@ -1623,10 +2319,254 @@ QString DataGrid::footerText(const QString& field) const
     return m_footerTexts.value(columnIndex(field));
 }
 
-// --- grouping strip
+// --- header filter drop-downs
+
+QStringList DataGrid::headerFilterValues(const QString& field) const
+{
+    const int col = columnIndex(field);
+    DataSet* ds = dataSet();
+    if (col < 0 || !ds)
+        return {};
+    // The values the other columns' filters leave, so a choice here always finds rows.
+    return ds->distinctTexts(column(col).field, filterConditions(col));
+}
+
+void DataGrid::setHeaderFilter(const QString& field, const QString& value)
+{
+    const int col = columnIndex(field);
+    if (col < 0)
+        return;
+    if (value.isEmpty())
+        m_headerFilters.remove(col);
+    else
+        m_headerFilters.insert(col, DataSet::FilterCondition{column(col).field, value, DataSet::FilterMode::Equals});
+    m_header->viewport()->update();
+    applyFilter();
+}
+
+void DataGrid::setHeaderFilterText(const QString& field, const QString& text)
+{
+    const int col = columnIndex(field);
+    if (col < 0)
+        return;
+    if (text.isEmpty())
+        m_headerFilters.remove(col);
+    else
+        m_headerFilters.insert(col, typedCondition(column(col).field, text));
+    m_header->viewport()->update();
+    applyFilter();
+}
+
+void DataGrid::clearHeaderFilter(const QString& field)
+{
+    const int col = columnIndex(field);
+    if (col < 0)
+        return;
+    m_headerFilters.remove(col);
+    m_header->viewport()->update();
+    QLineEdit* editor = col < m_filterEditors.size() ? m_filterEditors[col] : nullptr;
+    if (editor && !editor->text().isEmpty())
+        editor->clear(); // filters anew
+    else
+        applyFilter();
+}
+
+QString DataGrid::headerFilter(const QString& field) const
+{
+    const int col = columnIndex(field);
+    return m_headerFilters.value(col).text;
+}
+
+QWidget* DataGrid::showHeaderFilter(const QString& field)
+{
+    const int col = columnIndex(field);
+    if (col < 0 || !column(col).headerFilter || m_header->isSectionHidden(col))
+        return nullptr;
+    auto* popup = new HeaderFilterPopup(this, column(col).field);
+    const QPoint at = m_header->viewport()->mapToGlobal(
+        QPoint(m_header->sectionViewportPosition(col), m_header->height() - m_header->extraHeight()));
+    popup->resize(std::max(m_header->sectionSize(col), 200), 260);
+    popup->move(at);
+    popup->show();
+    popup->textEditor()->setFocus(Qt::PopupFocusReason);
+    return popup;
+}
+
+// --- grouping
 
 void DataGrid::setGroupBoxVisible(bool visible)
 {
     m_groupBoxVisible = visible;
     m_groupBox->setVisible(visible);
+    if (!visible && m_gridModel->isGrouped())
+        clearGrouping();
+}
+
+void DataGrid::groupByColumn(const QString& field, int position)
+{
+    const int col = columnIndex(field);
+    if (col < 0 || !column(col).visible)
+        return;
+    QList<int> columns = m_gridModel->groupColumns();
+    const qsizetype was = columns.indexOf(col);
+    if (was >= 0) {
+        columns.removeAt(was);
+        if (position > was)
+            --position;
+    }
+    if (position < 0 || position > columns.size())
+        position = int(columns.size());
+    columns.insert(position, col);
+    setGrouping(columns);
+}
+
+void DataGrid::ungroupColumn(const QString& field)
+{
+    QList<int> columns = m_gridModel->groupColumns();
+    if (columns.removeAll(columnIndex(field)) > 0)
+        setGrouping(columns);
+}
+
+void DataGrid::clearGrouping()
+{
+    if (m_gridModel->isGrouped())
+        setGrouping({});
+}
+
+void DataGrid::setGrouping(const QList<int>& columns)
+{
+    QList<Qt::SortOrder> orders;
+    for (int col : columns)
+        orders << (col == m_sortSection ? m_sortOrder : Qt::AscendingOrder);
+    m_gridModel->setGrouping(columns, orders);
+    m_groupBox->refresh();
+}
+
+QStringList DataGrid::groupedFields() const
+{
+    QStringList fields;
+    for (int col : m_gridModel->groupColumns())
+        fields << column(col).field;
+    return fields;
+}
+
+QMimeData* DataGrid::columnMimeData(const QString& field, bool fromGroupBox) const
+{
+    auto* mime = new QMimeData;
+    mime->setData(kColumnMime, field.toUtf8());
+    mime->setData(kGridMime, QByteArray::number(quintptr(this)));
+    if (fromGroupBox)
+        mime->setData(kGroupingMime, QByteArray("1"));
+    mime->setText(columnCaption(columnIndex(field)));
+    return mime;
+}
+
+int DataGrid::viewRowCount() const
+{
+    return m_gridModel->rowCount();
+}
+
+int DataGrid::recordOfViewRow(int viewRow) const
+{
+    return viewRow >= 0 && viewRow < m_gridModel->rowCount() ? m_gridModel->recordOf(viewRow) : -1;
+}
+
+int DataGrid::viewRowOfRecord(int record) const
+{
+    return record >= 0 && record < rowCount() ? m_gridModel->rowOfRecord(record) : -1;
+}
+
+bool DataGrid::isGroupRow(int viewRow) const
+{
+    return m_gridModel->isGroupRow(viewRow);
+}
+
+int DataGrid::groupLevel(int viewRow) const
+{
+    return m_gridModel->groupLevel(viewRow);
+}
+
+QString DataGrid::groupText(int viewRow) const
+{
+    return m_gridModel->groupText(viewRow);
+}
+
+bool DataGrid::isGroupExpanded(int viewRow) const
+{
+    return m_gridModel->isExpanded(viewRow);
+}
+
+void DataGrid::setGroupExpanded(int viewRow, bool expanded)
+{
+    if (!isGroupRow(viewRow) || isGroupExpanded(viewRow) == expanded)
+        return;
+    m_gridModel->setExpanded(viewRow, expanded);
+    updateGroupSubtree(viewRow);
+    // A closed group takes the cursor from its records onto itself.
+    const QModelIndex current = m_view->currentIndex();
+    if (current.isValid() && m_view->isRowHidden(current.row()))
+        m_view->setCurrentIndex(m_gridModel->index(viewRow, current.column()));
+}
+
+void DataGrid::expandAllGroups()
+{
+    m_gridModel->setAllExpanded(true);
+    applyGroupLayout();
+}
+
+void DataGrid::collapseAllGroups()
+{
+    m_gridModel->setAllExpanded(false);
+    applyGroupLayout();
+    // The data set's record stays in sight.
+    syncViewToDataSet();
+}
+
+void DataGrid::applyGroupLayout()
+{
+    const bool grouped = m_gridModel->isGrouped();
+    if (!grouped && !m_groupLayoutApplied)
+        return;
+    m_groupLayoutApplied = grouped;
+    m_view->clearSpans();
+    const QList<int> shown = visibleColumnsInOrder();
+    const int rows = m_gridModel->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        // A group row's text runs over the whole row.
+        if (grouped && m_gridModel->isGroupRow(row) && shown.size() > 1)
+            m_view->setSpan(row, shown.first(), 1, m_header->count() - m_header->visualIndex(shown.first()));
+        m_view->setRowHidden(row, grouped && !m_gridModel->isShown(row));
+    }
+}
+
+void DataGrid::updateGroupSubtree(int groupRow)
+{
+    const int level = m_gridModel->groupLevel(groupRow);
+    const int rows = m_gridModel->rowCount();
+    for (int row = groupRow + 1; row < rows; ++row) {
+        const int l = m_gridModel->groupLevel(row);
+        if (l >= 0 && l <= level)
+            break;
+        m_view->setRowHidden(row, !m_gridModel->isShown(row));
+    }
+}
+
+void DataGrid::showRecordRow(int row)
+{
+    if (!m_gridModel->isGrouped() || !m_view->isRowHidden(row))
+        return;
+    for (int p = m_gridModel->parentRow(row); p >= 0; p = m_gridModel->parentRow(p))
+        if (!m_gridModel->isExpanded(p)) {
+            m_gridModel->setExpanded(p, true);
+            updateGroupSubtree(p);
+        }
+}
+
+int DataGrid::nextShownRecordRow(int row, int step) const
+{
+    const int rows = m_gridModel->rowCount();
+    for (int r = row + step; r >= 0 && r < rows; r += step)
+        if (!m_gridModel->isGroupRow(r) && !m_view->isRowHidden(r))
+            return r;
+    return -1;
 }

@@ -4,6 +4,7 @@
 #include "dataset_model.h"
 
 #include <QIcon>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -15,9 +16,11 @@ class DataGrid;
 class DataGridDelegate;
 class DataGridHeader;
 class DataGridModel;
+class GroupByBox;
 class NumberFormatItem;
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QTimer;
 
 // The table part of a DataGrid. Forms give it the object name their screens know it by.
@@ -34,6 +37,8 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     friend class DataGrid;
@@ -42,6 +47,8 @@ private:
     bool openEditorAt(const QModelIndex& index);
     // Closes the open editor without writing it (its row is no longer the data set's).
     void dropEditor();
+    // Whether a point lies on the open/close sign of a group row.
+    bool isOnGroupSign(const QPoint& pos) const;
 
     DataGrid* m_grid;
     bool m_changingCurrent = false;
@@ -87,6 +94,8 @@ public:
         bool filterable = true;
         // A click on its header sorts by it (while the grid's header sorting is on).
         bool sortable = true;
+        // A drop-down in the column's header offers its values to filter on.
+        bool headerFilter = false;
         // Secrets: a fixed row of dots for any value, never the value or its length.
         bool masked = false;
         // The same small picture on every row (a narrow leading column with no field).
@@ -131,6 +140,8 @@ public:
     // The list as the user sees it, for saving it elsewhere: the visible columns in their
     // on-screen order, the rows after the filter row in their current order, and a cell's
     // value in its own type (numbers, dates); a look-up or masked column gives its shown text.
+    // Rows here are records (the data set's rows); group rows are found through the view rows
+    // below.
     QList<int> visibleColumnsInOrder() const;
     int rowCount() const;
     QVariant cellValue(int row, int column) const;
@@ -153,12 +164,47 @@ public:
     bool isFooterVisible() const { return m_footerVisible; }
     QString footerText(const QString& field) const;
 
-    // --- grouping strip: its caption only; the grid does not group rows
+    // --- header filter drop-downs (columns with headerFilter): a value chosen there keeps the
+    // rows whose text equals it, custom text works as in the filter row, "(Tümü)" lifts the
+    // column's filter (its filter row text too). All of it filters the data set itself and
+    // combines with the filter row.
+    QStringList headerFilterValues(const QString& field) const;
+    void setHeaderFilter(const QString& field, const QString& value);
+    void setHeaderFilterText(const QString& field, const QString& text);
+    void clearHeaderFilter(const QString& field);
+    QString headerFilter(const QString& field) const;
+    // Opens the column's drop-down under its header; null when the column has none.
+    QWidget* showHeaderFilter(const QString& field);
+
+    // --- grouping: a column caption dragged from the header onto the grouping box groups the
+    // rows by that column, a further one nests inside; dragged back to the header (or out of
+    // the box) it no longer groups. Each group row stands before its records and shows the
+    // value and the number of its records; it opens and closes. Group rows are no records: the
+    // data set's current row is always a record, and a record the data set moves to is shown.
     void setGroupBoxVisible(bool visible);
     bool isGroupBoxVisible() const { return m_groupBoxVisible; }
+    void groupByColumn(const QString& field, int position = -1);
+    void ungroupColumn(const QString& field);
+    void clearGrouping();
+    QStringList groupedFields() const;
+    // The drag of a column caption (from the header) or of a grouping (from the box).
+    QMimeData* columnMimeData(const QString& field, bool fromGroupBox = false) const;
+    // Rows of view()->model(): records and group rows, in the order shown (closed groups
+    // keep their rows, hidden).
+    int viewRowCount() const;
+    int recordOfViewRow(int viewRow) const; // -1 for a group row
+    int viewRowOfRecord(int record) const;
+    bool isGroupRow(int viewRow) const;
+    int groupLevel(int viewRow) const; // 0 for the outermost groups, -1 for a record
+    QString groupText(int viewRow) const; // "Birim : KG (2)"
+    bool isGroupExpanded(int viewRow) const;
+    void setGroupExpanded(int viewRow, bool expanded);
+    void expandAllGroups();
+    void collapseAllGroups();
 
     static QString defaultFilterPrompt();
     static QString groupBoxText();
+    static QString headerFilterAllText();
 
 Q_SIGNALS:
     // Row-select mode: double click or Enter on a row.
@@ -177,6 +223,8 @@ private:
     friend class DataGridView;
     friend class DataGridDelegate;
     friend class DataGridModel;
+    friend class DataGridHeader;
+    friend class GroupByBox;
 
     void init();
     void connectDataSet();
@@ -199,6 +247,13 @@ private:
     void reportError(const QString& message);
     void reportInvalidInput(const QString& field, const QString& text, const QString& message);
     void onHeaderClicked(int section);
+    QList<DataSet::FilterCondition> filterConditions(int exceptColumn = -1) const;
+    static DataSet::FilterCondition typedCondition(const QString& field, const QString& text);
+    void setGrouping(const QList<int>& columns);
+    void applyGroupLayout();
+    void updateGroupSubtree(int groupRow);
+    void showRecordRow(int row);
+    int nextShownRecordRow(int row, int step) const;
 
     DataGridView* m_view = nullptr;
     DataGridHeader* m_header = nullptr;
@@ -209,8 +264,10 @@ private:
     DataSetModel* m_ownModel = nullptr;
     QList<QMetaObject::Connection> m_dataSetConnections;
 
-    QLabel* m_groupBox = nullptr;
+    GroupByBox* m_groupBox = nullptr;
     bool m_groupBoxVisible = false;
+    bool m_groupLayoutApplied = false;
+    QHash<int, DataSet::FilterCondition> m_headerFilters; // by column
 
     bool m_filterVisible = false;
     QString m_filterPrompt;

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -512,6 +513,29 @@ private Q_SLOTS:
         QVERIFY(filter->text().isEmpty());
         customers()->open();
         QCOMPARE(customers()->recordCount(), 2);
+    }
+
+    void everyColumnOffersAHeaderFilterOnTheSharedList()
+    {
+        addCustomer(QStringLiteral("AHMET"), 0);
+        addCustomer(QStringLiteral("İSMAİL"), 0);
+        addCustomer(QStringLiteral("AHMET CAN"), 0);
+        openForm();
+        for (int i = 0; i < grid()->columnCount(); ++i)
+            QCOMPARE(grid()->column(i).headerFilter, grid()->column(i).visible);
+        QWidget* popup = grid()->showHeaderFilter(QStringLiteral("UNVANI"));
+        QVERIFY(popup);
+        auto* list = popup->findChild<QListWidget*>(QStringLiteral("headerFilterList"));
+        QVERIFY(list);
+        QCOMPARE(list->count(), 4);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("(Tümü)"));
+        QCOMPARE(list->item(1)->text(), QStringLiteral("AHMET"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        // The form's data set itself is filtered, and closing the form lifts it.
+        QCOMPARE(customers()->recordCount(), 1);
+        QCOMPARE(names(), QStringList{QStringLiteral("AHMET")});
+        QVERIFY(m_form->save());
+        QVERIFY(!customers()->isFiltered());
     }
 
     void functionKeysRunTheCommands_data()

@@ -199,6 +199,16 @@ private Q_SLOTS:
         QCOMPARE(grid()->column(grid()->columnIndex(QStringLiteral("BIRIM_FIYAT"))).numberFormat,
                  Frm_DataModule->para_ondalik_format);
         QCOMPARE(grid()->filterPrompt(), QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
+        // A header filter drop-down on the name only.
+        QStringList headerFilters;
+        for (int i = 0; i < grid()->columnCount(); ++i)
+            if (grid()->column(i).headerFilter)
+                headerFilters << grid()->column(i).field;
+        QCOMPARE(headerFilters, QStringList{QStringLiteral("STOK_ADI")});
+        QVERIFY(!grid()->showHeaderFilter(QStringLiteral("BIRIM")));
+        QWidget* popup = grid()->showHeaderFilter(QStringLiteral("STOK_ADI"));
+        QVERIFY(popup);
+        popup->close();
 
         QCOMPARE(m_form->cxButton1->text(), QStringLiteral("Ürün/Hizmet Ekle"));
         QCOMPARE(m_form->cxButton2->text(), QStringLiteral("Ürün/Hizmet Sil"));

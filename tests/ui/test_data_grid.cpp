@@ -19,6 +19,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -44,9 +46,36 @@ void type(QWidget* widget, const QString& text)
 QStringList column(const DataGrid& grid, const QString& field)
 {
     QStringList texts;
-    for (int r = 0; r < grid.view()->model()->rowCount(); ++r)
+    for (int r = 0; r < grid.rowCount(); ++r)
         texts << grid.cellText(r, field);
     return texts;
+}
+
+// What the table shows from top to bottom: a group row as "[its text]", indented by its
+// level, a record by one of its fields; rows inside a closed group are left out.
+QStringList shownRows(const DataGrid& grid, const QString& field)
+{
+    QStringList rows;
+    for (int r = 0; r < grid.viewRowCount(); ++r) {
+        if (grid.view()->isRowHidden(r))
+            continue;
+        rows << (grid.isGroupRow(r) ? QString(grid.groupLevel(r) * 2, u' ') + u'[' + grid.groupText(r) + u']'
+                                    : grid.cellText(grid.recordOfViewRow(r), field));
+    }
+    return rows;
+}
+
+// Sends a drag carrying mime over a widget and drops it there; whether it was taken.
+bool dropOn(QWidget* target, QMimeData* mime)
+{
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
 }
 
 } // namespace
@@ -1422,17 +1451,389 @@ private Q_SLOTS:
         QCOMPARE(grid.footerText(QStringLiteral("BIRIM_FIYAT")), QStringLiteral("15,70 "));
     }
 
-    // --- grouping strip
+    // --- grouping
 
-    void groupingStripIsACaptionOnly()
+    void groupBoxShowsItsPromptUntilAColumnIsDropped()
     {
         DataGrid& grid = productGrid(productColumns());
-        auto* strip = grid.findChild<QLabel*>(QStringLiteral("groupBox"));
-        QVERIFY(strip);
-        QVERIFY(strip->isHidden());
+        auto* box = grid.findChild<QWidget*>(QStringLiteral("groupBox"));
+        QVERIFY(box);
+        QVERIFY(box->isHidden());
         grid.setGroupBoxVisible(true);
-        QVERIFY(!strip->isHidden());
-        QCOMPARE(strip->text(), QStringLiteral("Gruplamak istediğiniz kolon başlığını buraya sürükleyin"));
+        QVERIFY(!box->isHidden());
+        auto* prompt = box->findChild<QLabel*>(QStringLiteral("groupBoxPrompt"));
+        QVERIFY(prompt);
+        QCOMPARE(prompt->text(), QStringLiteral("Gruplamak istediğiniz kolon başlığını buraya sürükleyin"));
+        QVERIFY(prompt->isVisible());
+
+        // A caption dragged from the header and dropped on the box groups by its column.
+        std::unique_ptr<QMimeData> caption(grid.columnMimeData(QStringLiteral("BIRIM")));
+        QVERIFY(dropOn(box, caption.get()));
+        QTRY_COMPARE(grid.groupedFields(), QStringList{QStringLiteral("BIRIM")});
+        QVERIFY(!prompt->isVisible());
+        auto* grouping = box->findChild<QLabel*>(QStringLiteral("group_BIRIM"));
+        QVERIFY(grouping);
+        QCOMPARE(grouping->text(), QStringLiteral("Birim"));
+        // A second one dropped before it becomes the outer grouping.
+        std::unique_ptr<QMimeData> second(grid.columnMimeData(QStringLiteral("STOK_KODU")));
+        QDragEnterEvent enter(QPoint(1, 1), Qt::MoveAction, second.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box, &enter);
+        QDropEvent drop(QPointF(1, 1), Qt::MoveAction, second.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box, &drop);
+        QTRY_COMPARE(grid.groupedFields(), (QStringList{QStringLiteral("STOK_KODU"), QStringLiteral("BIRIM")}));
+
+        // Another grid's caption is not taken, nor is a plain caption by the header.
+        DataGrid other;
+        other.setColumns(productColumns());
+        std::unique_ptr<QMimeData> foreign(other.columnMimeData(QStringLiteral("STOK_ADI")));
+        QVERIFY(!dropOn(box, foreign.get()));
+        QHeaderView* header = grid.view()->horizontalHeader();
+        QVERIFY(!dropOn(header->viewport(), caption.get()));
+
+        // A grouping dragged back to the header groups no more.
+        std::unique_ptr<QMimeData> back(grid.columnMimeData(QStringLiteral("STOK_KODU"), true));
+        QVERIFY(dropOn(header->viewport(), back.get()));
+        QCOMPARE(grid.groupedFields(), QStringList{QStringLiteral("BIRIM")});
+        QVERIFY(!box->findChild<QLabel*>(QStringLiteral("group_STOK_KODU")));
+        grid.ungroupColumn(QStringLiteral("BIRIM"));
+        QVERIFY(prompt->isVisible());
+        QCOMPARE(grid.viewRowCount(), 4);
+    }
+
+    void captionsAreDraggedWithTheMouse()
+    {
+        DataGrid& grid = productGrid(productColumns());
+        grid.setGroupBoxVisible(true);
+        grid.groupByColumn(QStringLiteral("BIRIM"));
+        // Pressed and moved, a header caption starts a drag rather than a click: released
+        // nowhere (this platform drops nothing), it neither groups nor sorts.
+        QHeaderView* header = grid.view()->horizontalHeader();
+        const QPoint name(header->sectionViewportPosition(1) + 10, 5);
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, name);
+        QTest::mouseMove(header->viewport(), name + QPoint(30, 40));
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, name + QPoint(30, 40));
+        QCOMPARE(grid.groupedFields(), QStringList{QStringLiteral("BIRIM")});
+        QVERIFY(!header->isSortIndicatorShown());
+        // A grouping dragged out of the box and released nowhere groups no more.
+        auto* grouping = grid.findChild<QLabel*>(QStringLiteral("group_BIRIM"));
+        QVERIFY(grouping);
+        QTest::mousePress(grouping, Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::mouseMove(grouping, QPoint(40, 60));
+        QTRY_VERIFY(grid.groupedFields().isEmpty());
+        QVERIFY(!grid.findChild<QLabel*>(QStringLiteral("group_BIRIM")));
+        QCOMPARE(grid.viewRowCount(), 4);
+    }
+
+    void groupRowsShowTheValueAndCountInValueOrder()
+    {
+        DataGrid& grid = productGrid(productColumns());
+        QAbstractItemModelTester tester(grid.view()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        ds->setRecNo(2); // ÇAY, in KG
+        grid.groupByColumn(QStringLiteral("BIRIM"));
+        // Groups start closed, but the one holding the data set's record.
+        QCOMPARE(shownRows(grid, QStringLiteral("STOK_ADI")),
+                 (QStringList{QStringLiteral("[Birim : ADET (1)]"), QStringLiteral("[Birim : KG (3)]"),
+                              QStringLiteral("ŞEKER"), QStringLiteral("İNCE BULGUR"), QStringLiteral("ÇAY")}));
+        QCOMPARE(ds->recNo(), 2);
+        QCOMPARE(grid.recordOfViewRow(grid.view()->currentIndex().row()), 2);
+        const QAbstractItemModel* model = grid.view()->model();
+        QCOMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral("\u25BA Birim : ADET (1)"));
+        QCOMPARE(model->data(model->index(2, 1)).toString(), QStringLiteral("\u25BC Birim : KG (3)"));
+        QVERIFY(!(model->flags(model->index(2, 1)) & Qt::ItemIsEditable));
+        // A group row runs over the row.
+        QCOMPARE(grid.view()->columnSpan(2, 0), 5);
+
+        // A second grouping nests inside, its groups in Turkish order.
+        grid.groupByColumn(QStringLiteral("STOK_ADI"));
+        grid.expandAllGroups();
+        QCOMPARE(shownRows(grid, QStringLiteral("STOK_ADI")),
+                 (QStringList{QStringLiteral("[Birim : ADET (1)]"), QStringLiteral("  [Stok Adı : ISPANAK (1)]"),
+                              QStringLiteral("ISPANAK"), QStringLiteral("[Birim : KG (3)]"),
+                              QStringLiteral("  [Stok Adı : ÇAY (1)]"), QStringLiteral("ÇAY"),
+                              QStringLiteral("  [Stok Adı : İNCE BULGUR (1)]"), QStringLiteral("İNCE BULGUR"),
+                              QStringLiteral("  [Stok Adı : ŞEKER (1)]"), QStringLiteral("ŞEKER")}));
+        QCOMPARE(grid.recordOfViewRow(grid.view()->currentIndex().row()), 2);
+
+        // Moved to the front it becomes the outer one.
+        grid.groupByColumn(QStringLiteral("STOK_ADI"), 0);
+        QCOMPARE(grid.groupedFields(), (QStringList{QStringLiteral("STOK_ADI"), QStringLiteral("BIRIM")}));
+        QCOMPARE(grid.groupText(0), QStringLiteral("Stok Adı : ÇAY (1)"));
+        QCOMPARE(grid.groupText(1), QStringLiteral("Birim : KG (1)"));
+        // The data module's model of the same data set keeps the grouping.
+        grid.setModel(m_dm->Ds_Stok_Kart);
+        QCOMPARE(grid.viewRowCount(), 12);
+        QCOMPARE(grid.groupText(0), QStringLiteral("Stok Adı : ÇAY (1)"));
+        QCOMPARE(grid.recordOfViewRow(grid.view()->currentIndex().row()), 2);
+        QVERIFY(grid.view()->columnSpan(0, 0) > 1);
+
+        // Ungrouped, the rows are the data set's again.
+        grid.clearGrouping();
+        QCOMPARE(grid.viewRowCount(), 4);
+        for (int r = 0; r < 4; ++r) {
+            QCOMPARE(grid.recordOfViewRow(r), r);
+            QVERIFY(!grid.view()->isRowHidden(r));
+            QCOMPARE(grid.view()->columnSpan(r, 0), 1);
+        }
+        QCOMPARE(grid.view()->currentIndex().row(), 2);
+    }
+
+    void groupsOpenAndCloseAndTheDataSetsRecordStaysInSight()
+    {
+        DataGrid& grid = productGrid(productColumns());
+        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        grid.groupByColumn(QStringLiteral("BIRIM")); // ŞEKER current: KG open, ADET closed
+        QTableView* view = grid.view();
+        QVERIFY(view->isRowHidden(1));
+
+        // A click on the sign opens a group; the data set stays on its record.
+        const QRect adet = view->visualRect(view->model()->index(0, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(adet.left() + 4, adet.center().y()));
+        QVERIFY(!view->isRowHidden(1));
+        QCOMPARE(view->currentIndex().row(), 0);
+        QCOMPARE(ds->recNo(), 0);
+        QVERIFY(!grid.currentEditor());
+        // Keys on a group row.
+        QTest::keyClick(view, Qt::Key_Left);
+        QVERIFY(view->isRowHidden(1));
+        QTest::keyClick(view, Qt::Key_Right);
+        QVERIFY(!view->isRowHidden(1));
+        QTest::keyClick(view, Qt::Key_Return);
+        QVERIFY(view->isRowHidden(1));
+        // A double click elsewhere on the row.
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, adet.center() + QPoint(100, 0));
+        QVERIFY(!view->isRowHidden(1));
+
+        // Closing the group of the current record puts the cursor on the group row.
+        ds->setRecNo(3); // ISPANAK
+        QCOMPARE(view->currentIndex().row(), 1);
+        grid.setGroupExpanded(0, false);
+        QCOMPARE(view->currentIndex().row(), 0);
+        QCOMPARE(ds->recNo(), 3);
+        // The data set moving into a closed group opens it.
+        grid.collapseAllGroups();
+        QVERIFY(view->isRowHidden(4));
+        ds->setRecNo(1); // İNCE BULGUR, in KG
+        QVERIFY(!view->isRowHidden(4));
+        QCOMPARE(view->currentIndex().row(), grid.viewRowOfRecord(1));
+        QCOMPARE(view->currentIndex().row(), 4);
+        // A record clicked moves the data set to it, not to the row of the same number.
+        view->setCurrentIndex(view->model()->index(5, 1));
+        QCOMPARE(ds->recNo(), 2);
+        QCOMPARE(ds->value(QStringLiteral("STOK_ADI")).toString(), QStringLiteral("ÇAY"));
+
+        // In a list a group row is not activated.
+        grid.setRowSelect(true);
+        QSignalSpy activated(&grid, &DataGrid::rowActivated);
+        const QRect kg = view->visualRect(view->model()->index(2, 0));
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, kg.center() + QPoint(100, 0));
+        QCOMPARE(activated.count(), 0);
+        QVERIFY(view->isRowHidden(3));
+        view->setCurrentIndex(view->model()->index(2, 0));
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(activated.count(), 0);
+        QVERIFY(!view->isRowHidden(3));
+        // A record still is.
+        view->setCurrentIndex(view->model()->index(5, 1));
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(activated.count(), 1);
+        QCOMPARE(ds->recNo(), 2);
+    }
+
+    void editingWithGroupsWritesTheRecordShown()
+    {
+        DataGrid& grid = productGrid(productColumns());
+        QAbstractItemModelTester tester(grid.view()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        grid.groupByColumn(QStringLiteral("BIRIM"));
+        grid.expandAllGroups();
+        ds->setRecNo(2); // ÇAY, shown in row 5
+        QCOMPARE(grid.view()->currentIndex().row(), 5);
+        QVERIFY(grid.setCurrentField(QStringLiteral("STOK_ADI")));
+        auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("ÇAY"));
+        editor->selectAll();
+        type(editor, QStringLiteral("YEŞİL ÇAY"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(ds->recNo(), 2);
+        QCOMPARE(ds->value(QStringLiteral("STOK_ADI")).toString(), QStringLiteral("YEŞİL ÇAY"));
+        QCOMPARE(grid.cellText(2, QStringLiteral("STOK_ADI")), QStringLiteral("YEŞİL ÇAY"));
+        QCOMPARE(ds->value(QStringLiteral("STOK_KODU")).toString(), QStringLiteral("B1"));
+
+        // A new grouping value takes the record to its group, still the current one.
+        QCOMPARE(grid.currentField(), QStringLiteral("BIRIM"));
+        editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+        QVERIFY(editor);
+        editor->selectAll();
+        type(editor, QStringLiteral("ADET"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(grid.groupText(0), QStringLiteral("Birim : ADET (2)"));
+        QCOMPARE(shownRows(grid, QStringLiteral("STOK_ADI")),
+                 (QStringList{QStringLiteral("[Birim : ADET (2)]"), QStringLiteral("YEŞİL ÇAY"),
+                              QStringLiteral("ISPANAK"), QStringLiteral("[Birim : KG (2)]"), QStringLiteral("ŞEKER"),
+                              QStringLiteral("İNCE BULGUR")}));
+        QCOMPARE(ds->recNo(), 2);
+        QCOMPARE(grid.view()->currentIndex().row(), 1);
+        QCOMPARE(grid.currentField(), QStringLiteral("BIRIM"));
+
+        // Enter from the last cell of a group's last record goes past the next group row.
+        ds->setRecNo(3);
+        QVERIFY(grid.setCurrentField(QStringLiteral("BIRIM")));
+        editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(grid.view()->currentIndex().row(), 4);
+        QCOMPARE(grid.currentField(), QStringLiteral("STOK_KODU"));
+        QCOMPARE(ds->value(QStringLiteral("STOK_ADI")).toString(), QStringLiteral("ŞEKER"));
+        // Shift+Tab back goes past it again.
+        editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+        QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(grid.view()->currentIndex().row(), 2);
+        QCOMPARE(grid.currentField(), QStringLiteral("BIRIM"));
+        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
+                                        QStringLiteral("SELECT STOK_ADI || '/' || BIRIM FROM STOK_KARTI WHERE ID = 3"))
+                     .toString(),
+                 QStringLiteral("YEŞİL ÇAY/ADET"));
+    }
+
+    void filterFooterSortingAndNewRowsWithGroups()
+    {
+        Column code{QStringLiteral("STOK_KODU"), QStringLiteral("Kod")};
+        code.footer = Column::Summary::Count;
+        Column price{QStringLiteral("BIRIM_FIYAT"), QStringLiteral("Fiyat")};
+        price.footer = Column::Summary::Sum;
+        price.footerFormat = QStringLiteral(",0.00 ;-,0.00 ");
+        DataGrid& grid = productGrid({code, {QStringLiteral("STOK_ADI"), QStringLiteral("Stok Adı")}, price,
+                                      {QStringLiteral("BIRIM"), QStringLiteral("Birim")}});
+        QAbstractItemModelTester tester(grid.view()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        grid.setFilterRowVisible(true);
+        grid.setFooterVisible(true);
+        grid.groupByColumn(QStringLiteral("BIRIM"));
+        grid.expandAllGroups();
+
+        // The filter row filters the records; the groups follow, group rows are not counted.
+        type(grid.filterEditor(QStringLiteral("STOK_KODU")), QStringLiteral("a"));
+        QCOMPARE(ds->recordCount(), 2);
+        QCOMPARE(shownRows(grid, QStringLiteral("STOK_ADI")),
+                 (QStringList{QStringLiteral("[Birim : KG (2)]"), QStringLiteral("ŞEKER"),
+                              QStringLiteral("İNCE BULGUR")}));
+        QCOMPARE(grid.footerText(QStringLiteral("STOK_KODU")), QStringLiteral("2"));
+        QCOMPARE(grid.footerText(QStringLiteral("BIRIM_FIYAT")), QStringLiteral("0,30 "));
+        grid.clearFilter();
+        QCOMPARE(grid.footerText(QStringLiteral("STOK_KODU")), QStringLiteral("4"));
+
+        // Sorting orders the records inside their groups; on the grouping column, the groups.
+        grid.sortByColumn(QStringLiteral("STOK_ADI"));
+        grid.expandAllGroups();
+        QCOMPARE(shownRows(grid, QStringLiteral("STOK_ADI")),
+                 (QStringList{QStringLiteral("[Birim : ADET (1)]"), QStringLiteral("ISPANAK"),
+                              QStringLiteral("[Birim : KG (3)]"), QStringLiteral("ÇAY"), QStringLiteral("İNCE BULGUR"),
+                              QStringLiteral("ŞEKER")}));
+        grid.sortByColumn(QStringLiteral("BIRIM"), Qt::DescendingOrder);
+        QCOMPARE(grid.groupText(0), QStringLiteral("Birim : KG (3)"));
+
+        // A new row joins the group of its (empty) value, shown and current; gone when dropped.
+        ds->append();
+        QCOMPARE(grid.footerText(QStringLiteral("STOK_KODU")), QStringLiteral("5"));
+        const int row = grid.view()->currentIndex().row();
+        QCOMPARE(grid.recordOfViewRow(row), ds->recNo());
+        QVERIFY(!grid.view()->isRowHidden(row));
+        QCOMPARE(grid.groupText(row - 1), QStringLiteral("Birim :  (1)"));
+        ds->cancel();
+        QCOMPARE(grid.viewRowCount(), 6);
+        QCOMPARE(grid.recordOfViewRow(grid.view()->currentIndex().row()), ds->recNo());
+        ds->first();
+        ds->remove();
+        QCOMPARE(grid.viewRowCount(), 5);
+        QCOMPARE(grid.footerText(QStringLiteral("BIRIM_FIYAT")), QStringLiteral("3,30 ")); // ÇAY went
+    }
+
+    // --- header filter drop-downs
+
+    void headerFilterOffersTheValuesAndFiltersTheTurkishWay()
+    {
+        addCustomers({QStringLiteral("ANKARA UN"), QStringLiteral("ısparta gül"), QStringLiteral("ANKARA UNCU"),
+                      QStringLiteral("ISPARTA GÜL"), QStringLiteral("İZMİR ÇAY")});
+        DataSet* ds = m_dm->Tbl_Cari_Kart;
+        ds->open();
+        m_grid = std::make_unique<DataGrid>(ds);
+        Column name{QStringLiteral("UNVANI"), QStringLiteral("Ünvan"), 200};
+        name.headerFilter = true;
+        m_grid->setColumns({{QStringLiteral("CARI_KODU"), QStringLiteral("Kod"), 80}, name});
+        m_grid->setFilterRowVisible(true);
+        m_grid->resize(640, 320);
+        m_grid->show();
+        DataGrid& grid = *m_grid;
+
+        // The button at the right of the caption opens the drop-down.
+        QHeaderView* header = grid.view()->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) - 6, 5));
+        auto* popup = QApplication::activePopupWidget();
+        QVERIFY(popup);
+        QCOMPARE(popup->objectName(), QStringLiteral("headerFilterPopup"));
+        auto* list = popup->findChild<QListWidget*>(QStringLiteral("headerFilterList"));
+        QVERIFY(list);
+        QStringList offered;
+        for (int i = 0; i < list->count(); ++i)
+            offered << list->item(i)->text();
+        // Each value once whatever its case, in Turkish order.
+        QCOMPARE(offered, (QStringList{QStringLiteral("(Tümü)"), QStringLiteral("ANKARA UN"),
+                                       QStringLiteral("ANKARA UNCU"), QStringLiteral("ısparta gül"),
+                                       QStringLiteral("İZMİR ÇAY")}));
+        QVERIFY(!ds->isFiltered());
+
+        // A value keeps the rows equal to it, not those beginning with it.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        QVERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(grid.headerFilter(QStringLiteral("UNVANI")), QStringLiteral("ANKARA UN"));
+        QCOMPARE(column(grid, QStringLiteral("UNVANI")), QStringList{QStringLiteral("ANKARA UN")});
+        QCOMPARE(ds->recordCount(), 1);
+        // Without regard to Turkish case.
+        grid.setHeaderFilter(QStringLiteral("UNVANI"), QStringLiteral("ISPARTA GÜL"));
+        QCOMPARE(column(grid, QStringLiteral("UNVANI")),
+                 (QStringList{QStringLiteral("ısparta gül"), QStringLiteral("ISPARTA GÜL")}));
+
+        // Custom text works as in the filter row.
+        popup = grid.showHeaderFilter(QStringLiteral("UNVANI"));
+        QVERIFY(popup);
+        auto* text = popup->findChild<QLineEdit*>(QStringLiteral("headerFilterText"));
+        QVERIFY(text);
+        QCOMPARE(text->placeholderText(), QStringLiteral("(Özel...)"));
+        type(text, QStringLiteral("ank"));
+        QTest::keyClick(text, Qt::Key_Return);
+        QCOMPARE(column(grid, QStringLiteral("UNVANI")),
+                 (QStringList{QStringLiteral("ANKARA UN"), QStringLiteral("ANKARA UNCU")}));
+
+        // Other columns' filters narrow the values offered and combine with the choice.
+        type(grid.filterEditor(QStringLiteral("CARI_KODU")), QStringLiteral("c3"));
+        QCOMPARE(column(grid, QStringLiteral("UNVANI")), QStringList{QStringLiteral("ANKARA UNCU")});
+        QCOMPARE(grid.headerFilterValues(QStringLiteral("UNVANI")), QStringList{QStringLiteral("ANKARA UNCU")});
+        grid.filterEditor(QStringLiteral("CARI_KODU"))->clear();
+
+        // "(Tümü)" lifts the column's filter, its filter row text too.
+        type(grid.filterEditor(QStringLiteral("UNVANI")), QStringLiteral("ankara uncu"));
+        QCOMPARE(ds->recordCount(), 1);
+        popup = grid.showHeaderFilter(QStringLiteral("UNVANI"));
+        list = popup->findChild<QListWidget*>(QStringLiteral("headerFilterList"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        QVERIFY(grid.headerFilter(QStringLiteral("UNVANI")).isEmpty());
+        QVERIFY(grid.filterEditor(QStringLiteral("UNVANI"))->text().isEmpty());
+        QVERIFY(!ds->isFiltered());
+        QCOMPARE(ds->recordCount(), 5);
+
+        // Clearing the grid's filter clears the drop-downs' too; a column without one has none.
+        grid.setHeaderFilter(QStringLiteral("UNVANI"), QStringLiteral("İZMİR ÇAY"));
+        QCOMPARE(ds->recordCount(), 1);
+        grid.clearFilter();
+        QVERIFY(grid.headerFilter(QStringLiteral("UNVANI")).isEmpty());
+        QCOMPARE(ds->recordCount(), 5);
+        QVERIFY(!grid.showHeaderFilter(QStringLiteral("CARI_KODU")));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) - 6, 5));
+        QVERIFY(!QApplication::activePopupWidget());
     }
 };
 
