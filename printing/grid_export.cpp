@@ -44,20 +44,32 @@ bool write(const DataGrid& grid, const QString& path, QString* error, const Prog
     for (int column : columns)
         decimals << grid.columnDecimals(column);
 
+    // Grouped, every group is written open: its row (the text the grid shows, bold, in the
+    // first column) and then all of its records.
+    const int groupStyle = xls.style(QString(), true);
     const int rows = grid.rowCount();
-    for (int r = 0; r < rows; ++r) {
+    const int viewRows = grid.viewRowCount();
+    int done = 0;
+    for (int shown = 0, line = 1; shown < viewRows; ++shown, ++line) {
+        const int r = grid.recordOfViewRow(shown);
+        if (r < 0) {
+            if (!columns.isEmpty())
+                xls.writeString(line, 0, grid.groupText(shown), groupStyle);
+            continue;
+        }
         for (int c = 0; c < columns.size(); ++c) {
             const QVariant v = grid.cellValue(r, columns[c]);
             if (!v.isValid() || v.isNull())
                 continue;
             if (v.metaType() == QMetaType::fromType<Decimal>())
-                xls.writeDecimal(r + 1, c, v.value<Decimal>(), decimals[c]);
+                xls.writeDecimal(line, c, v.value<Decimal>(), decimals[c]);
             else if ((v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) && decimals[c] >= 0)
-                xls.writeNumber(r + 1, c, v.toDouble(), xls.numberStyle(decimals[c]));
+                xls.writeNumber(line, c, v.toDouble(), xls.numberStyle(decimals[c]));
             else
-                xls.writeValue(r + 1, c, v);
+                xls.writeValue(line, c, v);
         }
-        if (progress && (r + 1) % kProgressStep == 0 && !progress(r + 1, rows)) {
+        ++done;
+        if (progress && done % kProgressStep == 0 && !progress(done, rows)) {
             if (error)
                 *error = QStringLiteral("Aktarım durduruldu.");
             return false;
@@ -101,6 +113,8 @@ QString Excel_Aktar(DataGrid* grid, QWidget* parent)
         ErrorDisplay::show(parent, error);
         return {};
     }
+    // The list shows what was written: every group open.
+    grid->expandAllGroups();
     return path;
 }
 

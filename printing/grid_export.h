@@ -9,7 +9,8 @@ class QWidget;
 
 // Saving a list as the user sees it into an Excel 97-2003 workbook: the visible columns in
 // their order under their captions, the rows after the filter row in their order, numbers and
-// dates as typed values (they sum and sort in a spreadsheet), text as text.
+// dates as typed values (they sum and sort in a spreadsheet), text as text. A grouped list is
+// written with every group open, each group's row before its records.
 namespace GridExport {
 
 // The chosen name with its extension replaced by ".xls", whatever was typed.
@@ -24,7 +25,8 @@ using Progress = std::function<bool(int done, int total)>;
 bool write(const DataGrid& grid, const QString& path, QString* error = nullptr, const Progress& progress = {});
 
 // "Excel'e Aktar": asks the file name, writes the list; a long list shows its progress; a
-// failure goes to the program's error display. Returns the file written, empty when nothing was.
+// failure goes to the program's error display; a grouped list is left with every group open.
+// Returns the file written, empty when nothing was.
 QString Excel_Aktar(DataGrid* grid, QWidget* parent);
 
 } // namespace GridExport

@@ -132,6 +132,49 @@ private Q_SLOTS:
         QCOMPARE(g->rowCount(), 2);
     }
 
+    void aGroupedListIsWrittenWithEveryGroupOpen_data()
+    {
+        QTest::addColumn<QStringList>("grouping");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("rows");
+        const QString captions = QStringLiteral("T:Tarih|T:Seri No|T:Müşteri Adı/Ünvanı|T:Genel Toplam");
+        const QString ahmet = QStringLiteral("T:Müşteri Adı/Ünvanı : AHMET ŞİŞLİOĞLU (2)|||");
+        const QString cagri = QStringLiteral("T:Müşteri Adı/Ünvanı : ÇAĞRI GIDA (1)|||");
+        const QString w101 = QStringLiteral("D:2026-12-11|N:101|T:AHMET ŞİŞLİOĞLU|N:11");
+        const QString w102 = QStringLiteral("D:2026-12-12|N:102|T:ÇAĞRI GIDA|N:11");
+        const QString w103 = QStringLiteral("D:2026-12-13|N:103|T:AHMET ŞİŞLİOĞLU|N:11");
+        QTest::newRow("one grouping") << QStringList{QStringLiteral("UNVANI")} << QString()
+                                      << QStringList{captions, ahmet, w101, w103, cagri, w102};
+        QTest::newRow("nested") << QStringList{QStringLiteral("UNVANI"), QStringLiteral("EVRAK_NO")} << QString()
+                                << QStringList{captions, ahmet, QStringLiteral("T:Seri No : 101 (1)|||"), w101,
+                                               QStringLiteral("T:Seri No : 103 (1)|||"), w103, cagri,
+                                               QStringLiteral("T:Seri No : 102 (1)|||"), w102};
+        QTest::newRow("filtered") << QStringList{QStringLiteral("UNVANI")} << QStringLiteral("ahmet")
+                                  << QStringList{captions, ahmet, w101, w103};
+    }
+    void aGroupedListIsWrittenWithEveryGroupOpen()
+    {
+        QFETCH(QStringList, grouping);
+        QFETCH(QString, filter);
+        QFETCH(QStringList, rows);
+        waybills();
+        DataGrid* g = grid();
+        g->setGroupBoxVisible(true);
+        for (const QString& field : grouping)
+            g->groupByColumn(field);
+        type(g->filterEditor(QStringLiteral("UNVANI")), filter);
+        // Closed groups (all but the current record's) are written open all the same.
+        g->collapseAllGroups();
+        const QString path = m_dir->filePath(QStringLiteral("gruplu.xls"));
+        m_chosen << path;
+        QCOMPARE(GridExport::Excel_Aktar(g, nullptr), path);
+        QCOMPARE(readBack(path), rows);
+        // The list is left as it was written: grouped, every group open.
+        QCOMPARE(g->groupedFields(), grouping);
+        for (int r = 0; r < g->viewRowCount(); ++r)
+            QVERIFY(!g->view()->isRowHidden(r));
+    }
+
     void fileNameGetsTheXlsExtension_data()
     {
         QTest::addColumn<QString>("typed");
