@@ -160,7 +160,7 @@ void TFrm_Kullanici::btnIptalClick()
 bool TFrm_Kullanici::canClose()
 {
     if (m_dataSet->isEmpty()) {
-        MessageService::show(this, QStringLiteral("Kullanıcı ekleyiniz"), QGuiApplication::applicationDisplayName(),
+        MessageService::show(this, QStringLiteral("Kullanıcı ekleyiniz"), MessageService::applicationTitle(),
                              MessageService::Icon::None);
         return false;
     }

@@ -126,6 +126,8 @@ TFRMANAFORM::TFRMANAFORM(QWidget* parent)
 
 TFRMANAFORM::~TFRMANAFORM()
 {
+    // The program ends with the main window: Caps Lock goes back to what it found.
+    CapsLock::restore();
     if (FRMANAFORM == this)
         FRMANAFORM = nullptr;
 }
@@ -201,8 +203,9 @@ void TFRMANAFORM::buildToolbar()
     m_tanimlar->setIcon(QIcon(Pictures::button(QStringLiteral("Tanımlar"))));
     m_tanimlar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     m_tanimlar->setMenu(menu);
-    // A click on the button itself, not only on its arrow, opens the menu.
+    // A click on the button itself, not only on its arrow, opens the menu, at the mouse.
     m_tanimlar->setPopupMode(QToolButton::InstantPopup);
+    m_tanimlar->installEventFilter(this);
     bar->addWidget(m_tanimlar);
     bar->addAction(makeAction(Hakkinda, QStringLiteral("Hakkında"), QStringLiteral("Hakkında")));
     bar->addSeparator();
@@ -267,6 +270,8 @@ void TFRMANAFORM::buildClient()
     node(root, QStringLiteral("Programdan Çıkış"), Cikis);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { agacKomut(); });
     m_tree->installEventFilter(this);
+    // A double-click beside the nodes runs the selected node's command too.
+    m_tree->viewport()->installEventFilter(this);
     leftLayout->addWidget(m_tree, 1);
     clientLayout->addWidget(left);
 
@@ -367,6 +372,18 @@ bool TFRMANAFORM::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             agacKomut();
+            return true;
+        }
+    }
+    if (m_tree && watched == m_tree->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && !m_tree->itemAt(mouse->position().toPoint()))
+            agacKomut();
+    }
+    if (watched == m_tanimlar && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            m_tanimlar->menu()->popup(mouse->globalPosition().toPoint());
             return true;
         }
     }

@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -201,6 +202,7 @@ void TFrm_Giris::showEvent(QShowEvent* event)
 void TFrm_Giris::FormShow()
 {
     cbFirma->clear();
+    warnAboutReadablePassword();
     const bool ok = ErrorDisplay::run(this, [this] {
         m_settings = DbAyar::read(AppPaths::dbSettingsFile());
         VeriKlasoru::setCurrent(m_settings.veriYolu);
@@ -237,6 +239,20 @@ void TFrm_Giris::FormShow()
     edSifre->setText(RememberedLogin::decode(ini.value(kSection, QStringLiteral("SIFRE")), box));
     if (chkAnimsa->isChecked())
         btnTamam->setFocus();
+}
+
+void TFrm_Giris::warnAboutReadablePassword()
+{
+    const QString file = AppPaths::dbSettingsFile();
+    if (m_passwordWarned || !DbAyar::passwordReadableByOthers(file))
+        return;
+    m_passwordWarned = true;
+    MessageService::show(this,
+                         QStringLiteral("Ayar dosyası veri tabanı şifresini içeriyor ve bu bilgisayardaki başka "
+                                        "kullanıcılar da okuyabiliyor:\n%1\n\nDosyayı yalnızca sizin okuyabileceğiniz "
+                                        "hale getirin (chmod 600).")
+                             .arg(QDir::toNativeSeparators(file)),
+                         QStringLiteral("Uyarı"), MessageService::Icon::Warning);
 }
 
 bool TFrm_Giris::passwordMatches(const QString& stored, const QString& typed)

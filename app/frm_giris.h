@@ -47,8 +47,11 @@ private:
     void buildLayout();
     void okSteps();
     bool passwordMatches(const QString& stored, const QString& typed);
+    // Once a run: Db_Ayar.ini holds the database password and others may read it.
+    void warnAboutReadablePassword();
 
     DbAyar m_settings;
+    bool m_passwordWarned = false;
 };
 
 extern TFrm_Giris* Frm_Giris;

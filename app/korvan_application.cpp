@@ -1,22 +1,38 @@
 #include "korvan_application.h"
 
+#include "caps_lock.h"
+#include "connection.h"
+#include "engine.h"
 #include "error_display.h"
+#include "frm_datamodule.h"
+#include "frm_datamodule_firma.h"
+#include "termination_signals.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 #include <QWidget>
 
+#include <cstdio>
+#include <unistd.h>
+
 KorvanApplication::KorvanApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     setUp();
+    try {
+        Engine::keepAttachmentsOnSignals();
+    } catch (const std::exception& e) {
+        qWarning("%s", e.what());
+    }
+    connect(TerminationSignals::install(), &TerminationSignals::received, this, &KorvanApplication::endOnSignal);
 }
 
 void KorvanApplication::setUp()
 {
     QCoreApplication::setApplicationName(QStringLiteral("korvan-velunta"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Korvan Velunta 6.0.3"));
+    // The program's title ("Korvan Velunta 6.0.3") is not Qt's application display name:
+    // the platform would append that to every window title. The error display carries it.
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
 }
 
@@ -28,4 +44,31 @@ bool KorvanApplication::notify(QObject* receiver, QEvent* event)
         ErrorDisplay::show(activeWindow(), e);
     }
     return false;
+}
+
+void KorvanApplication::endOnSignal(int signalNumber)
+{
+    Q_UNUSED(signalNumber);
+    // Closing a connection posts what its data sets hold and commits its transactions, as at
+    // the end of a normal run. Nothing may be shown now: a failure is only written down.
+    auto closeQuietly = [](Connection* connection) {
+        try {
+            if (connection)
+                connection->close();
+        } catch (const std::exception& e) {
+            qWarning("%s", e.what());
+        }
+    };
+    if (Frm_DataModule)
+        closeQuietly(Frm_DataModule->Database);
+    if (Frm_DataModule_Firma)
+        closeQuietly(Frm_DataModule_Firma->IBDatabase);
+    CapsLock::restore();
+    if (!Engine::shutdown())
+        qWarning("the database engine reported a failure while shutting down");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Windows and modal loops are left to the operating system: unwinding them would run
+    // their handlers against closed connections.
+    ::_exit(0);
 }

@@ -21,6 +21,11 @@ const QString kFolderKey = QStringLiteral("Veri Tabanı Yol");
 const QString kUserKey = QStringLiteral("Kullanıcı");
 const QString kPasswordKey = QStringLiteral("Şifre");
 
+bool holdsPassword(const IniFile& ini)
+{
+    return !ini.value(kSection, kPasswordKey).isEmpty();
+}
+
 QString trimmedFolder(QString folder)
 {
     while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\')))
@@ -71,7 +76,15 @@ bool DbAyar::writeDataFolder(const QString& iniPath, const QString& folder, QStr
     IniFile ini(iniPath);
     ini.load();
     ini.setValue(kSection, kFolderKey, folder);
-    return ini.save(error);
+    return ini.save(error, holdsPassword(ini));
+}
+
+bool DbAyar::passwordReadableByOthers(const QString& iniPath)
+{
+    IniFile ini(iniPath);
+    if (!ini.load() || !holdsPassword(ini))
+        return false;
+    return QFileInfo(iniPath).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
 namespace VeriKlasoru {

@@ -17,8 +17,11 @@ struct DbAyar
     QString sifre = QStringLiteral("brivulonc");
 
     static DbAyar read(const QString& iniPath);
-    // Points the file at a data folder, keeping whatever else it holds.
+    // Points the file at a data folder, keeping whatever else it holds. A file that holds
+    // the password ("Şifre") is written readable by its owner alone (mode 0600).
     static bool writeDataFolder(const QString& iniPath, const QString& folder, QString* error = nullptr);
+    // Whether the file holds the password and users other than its owner may read it.
+    static bool passwordReadableByOthers(const QString& iniPath);
 };
 
 // Where the files of a data folder lie. The folder may be local ("/srv/korvan") or on a

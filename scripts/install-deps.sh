@@ -10,6 +10,7 @@ packages=(
   libbenchmark-dev
   poppler-utils
   qt6-image-formats-plugins fonts-dejavu-core
+  xvfb x11-xkb-utils
 )
 
 missing=()

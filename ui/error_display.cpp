@@ -3,13 +3,11 @@
 #include "db_error.h"
 #include "message_service.h"
 
-#include <QGuiApplication>
-
 namespace ErrorDisplay {
 
 void show(QWidget* parent, const QString& text)
 {
-    MessageService::show(parent, text, QGuiApplication::applicationDisplayName(), MessageService::Icon::Error);
+    MessageService::show(parent, text, MessageService::applicationTitle(), MessageService::Icon::Error);
 }
 
 void show(QWidget* parent, const std::exception& error)

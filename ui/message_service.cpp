@@ -1,5 +1,7 @@
 #include "message_service.h"
 
+#include "caps_lock.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -46,13 +48,19 @@ MessageService::Answer MessageService::show(QWidget* parent, const Message& mess
 {
     if (responder())
         return responder()(message);
-    QMessageBox box(toQt(message.icon), message.title, message.text, toQt(message.buttons), parent);
-    switch (box.exec()) {
+    const std::unique_ptr<QMessageBox> box = makeBox(parent, message);
+    switch (box->exec()) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
     case QMessageBox::Cancel: return Answer::Cancel;
     default: return message.buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
     }
+}
+
+std::unique_ptr<QMessageBox> MessageService::makeBox(QWidget* parent, const Message& message)
+{
+    return std::make_unique<QMessageBox>(toQt(message.icon), message.title, message.text, toQt(message.buttons),
+                                         parent);
 }
 
 MessageService::Answer MessageService::show(QWidget* parent, const QString& text, const QString& title, Icon icon,
@@ -68,6 +76,8 @@ bool MessageService::confirm(QWidget* parent, const QString& text, const QString
 
 QString MessageService::fileName(QWidget* parent, const FileRequest& request)
 {
+    // Typed into the dialog, a file name would otherwise come out in capitals.
+    const CapsLock::HeldOff capsLockOff;
     if (fileResponder())
         return fileResponder()(request);
     QFileDialog dialog(parent, request.caption, request.directory, request.filter);
@@ -79,6 +89,11 @@ QString MessageService::fileName(QWidget* parent, const FileRequest& request)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
+}
+
+QString MessageService::applicationTitle()
+{
+    return QStringLiteral("Korvan Velunta 6.0.3");
 }
 
 void MessageService::setResponder(Responder r)

@@ -3,7 +3,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 
 // Every message box and file dialog of the program goes through here, so a test can answer
@@ -43,8 +45,16 @@ public:
     static bool confirm(QWidget* parent, const QString& text, const QString& title,
                         Icon icon = Icon::Question);
 
-    // An empty result means the user cancelled.
+    // The box show() runs, for a look at it without its modal loop.
+    static std::unique_ptr<QMessageBox> makeBox(QWidget* parent, const Message& message);
+
+    // An empty result means the user cancelled. Caps Lock is held off while the dialog is
+    // open: file names are case-sensitive.
     static QString fileName(QWidget* parent, const FileRequest& request);
+
+    // The program's title, the caption of the error display. Window titles carry nothing
+    // of it: each is exactly the title its window sets.
+    static QString applicationTitle();
 
     // Tests answer here instead of a user; nullptr restores the real dialogs.
     static void setResponder(Responder responder);

@@ -98,7 +98,7 @@ private Q_SLOTS:
         // Told once, with the program's title; the login stays and OK does not get through.
         QCOMPARE(m_app->messages.size(), 1);
         QCOMPARE(m_app->messages[0].icon, MessageService::Icon::Error);
-        QCOMPARE(m_app->messages[0].title, QGuiApplication::applicationDisplayName());
+        QCOMPARE(m_app->messages[0].title, MessageService::applicationTitle());
         QVERIFY(!m_app->messages[0].text.trimmed().isEmpty());
         m_login->edKullanici->setText(QStringLiteral("AHMET"));
         m_login->edSifre->setText(QStringLiteral("Gizli1"));

@@ -1,5 +1,6 @@
 #include "app_fixture.h"
 #include "dataset.h"
+#include "file_mode.h"
 #include "frm_giris.h"
 #include "ini_file.h"
 #include "password_hash.h"
@@ -180,13 +181,62 @@ private Q_SLOTS:
         }
     }
 
+    // Db_Ayar.ini holding the database password must be the owner's alone; the login says so
+    // once when others may read it, and logs in all the same.
+    void passwordReadableByOthersIsToldOnce_data()
+    {
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("password, everyone reads") << "Şifre=brivulonc" << 0644 << true;
+        QTest::newRow("password, group reads") << "Şifre=brivulonc" << 0640 << true;
+        QTest::newRow("empty password, everyone reads") << "Şifre=" << 0644 << false;
+        QTest::newRow("password, owner alone") << "Şifre=brivulonc" << 0600 << false;
+        QTest::newRow("no password, everyone reads") << "Kullanıcı=SYSDBA" << 0644 << false;
+    }
+    void passwordReadableByOthersIsToldOnce()
+    {
+        QFETCH(QString, extra);
+        QFETCH(int, mode);
+        QFETCH(bool, warned);
+        const QString file = AppPaths::dbSettingsFile();
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("[DB_YOL]\nVeri Tabanı Yol=%1\n%2\n").arg(m_app->dataFolder, extra).toUtf8());
+        }
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
+        QCOMPARE(fileMode(file), mode);
+
+        openLogin();
+        QCOMPARE(m_app->messages.size(), warned ? 1 : 0);
+        if (warned) {
+            const MessageService::Message& m = m_app->messages[0];
+            QCOMPARE(m.title, QStringLiteral("Uyarı"));
+            QCOMPARE(m.icon, MessageService::Icon::Warning);
+            QVERIFY2(m.text.contains(file) && m.text.contains(QStringLiteral("şifre")), qPrintable(m.text));
+        }
+        // Shown again, and after a wrong password, the form tells it no more.
+        m_login->hide();
+        m_login->show();
+        fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("yanlış"));
+        m_login->btnTamamClick();
+        QCOMPARE(m_app->messages.size(), warned ? 2 : 1);
+        QCOMPARE(m_app->messages.last().text, QStringLiteral("Yanlış Şifre"));
+        fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("Gizli1"));
+        m_login->btnTamamClick();
+        QVERIFY(FRMANAFORM);
+        // The program leaves the file's mode to its owner.
+        QCOMPARE(fileMode(file), mode);
+    }
+
     void missingSettingsFileShowsTheErrorAndOkStops()
     {
         QFile::remove(AppPaths::dbSettingsFile());
         openLogin();
         QCOMPARE(m_app->messages.size(), 1);
         QCOMPARE(m_app->messages[0].icon, MessageService::Icon::Error);
-        QCOMPARE(m_app->messages[0].title, QGuiApplication::applicationDisplayName());
+        QCOMPARE(m_app->messages[0].title, MessageService::applicationTitle());
         QVERIFY(m_app->messages[0].text.contains(QStringLiteral("/FIRMA.FDB")));
         QCOMPARE(m_login->cbFirma->count(), 0);
         QVERIFY(m_login->isVisible());

@@ -6,10 +6,14 @@
 #include "modal_runner.h"
 #include "cagiran.h"
 #include "number_format.h"
+#include "recording_keyboard.h"
 #include "statement.h"
 #include "transaction.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
 #include <QApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -205,6 +209,105 @@ private Q_SLOTS:
         QVERIFY(!FRMHAKKINDA);
         QVERIFY(m_window);
         QCOMPARE(m_window->agac()->currentItem(), node(text));
+    }
+
+    // A double-click beside the nodes counts for the selected node, as Enter does.
+    void doubleClickBesideTheNodesRunsTheSelectedNode_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QStringList>("opened");
+        QTest::newRow("Müşteriler") << "Müşteriler" << QStringList{QStringLiteral("Frm_Cari_Kart")};
+        QTest::newRow("Hakkında") << "Hakkında" << QStringList{QStringLiteral("FRMHAKKINDA")};
+        QTest::newRow("Tanımlar") << "Tanımlar" << QStringList{};
+    }
+    void doubleClickBesideTheNodesRunsTheSelectedNode()
+    {
+        QFETCH(QString, selected);
+        QFETCH(QStringList, opened);
+        QStringList windows;
+        ModalRunner::setRunner([&](QDialog* d) {
+            windows << d->objectName();
+            d->close();
+            return int(QDialog::Rejected);
+        });
+        m_window = new TFRMANAFORM;
+        m_window->show();
+        m_window->agac()->setCurrentItem(node(selected));
+        QWidget* viewport = m_window->agac()->viewport();
+        const QPoint empty(viewport->width() / 2, viewport->height() - 4);
+        QVERIFY(!m_window->agac()->itemAt(empty));
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, empty);
+        ModalRunner::setRunner(nullptr);
+        QCOMPARE(windows, opened);
+        QCOMPARE(m_window->agac()->currentItem(), node(selected));
+    }
+
+    // The "Tanımlar" button opens its menu where the mouse is, wherever on the button.
+    void definitionsMenuOpensAtTheMouse_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("top left") << QPoint(4, 4);
+        QTest::newRow("middle") << QPoint(-1, -1);
+        QTest::newRow("bottom right") << QPoint(-4, -4);
+    }
+    void definitionsMenuOpensAtTheMouse()
+    {
+        QFETCH(QPoint, at);
+        m_window = new TFRMANAFORM;
+        m_window->show();
+        auto* button = m_window->findChild<QToolButton*>(QStringLiteral("btnTanimlar"));
+        QVERIFY(button);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        if (at == QPoint(-1, -1))
+            at = button->rect().center();
+        else if (at.x() < 0)
+            at = QPoint(button->width(), button->height()) + at;
+        // Whatever pops up is looked at and closed, so a menu run modally cannot hold the test.
+        QPoint shownAt(-1, -1);
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                shownAt = popup->pos();
+                shown = popup->objectName();
+                popup->close();
+            }
+        });
+        QTest::mouseClick(button, Qt::LeftButton, {}, at);
+        QTRY_COMPARE(shown, QStringLiteral("mnuTanimlar"));
+        QCOMPARE(shownAt, button->mapToGlobal(at));
+    }
+
+    // Caps Lock: on for the run, as found after it; off while a file dialog is open.
+    void capsLockIsOnForTheRunAndPutBackAfter_data()
+    {
+        QTest::addColumn<bool>("foundOn");
+        QTest::newRow("found off") << false;
+        QTest::newRow("found on") << true;
+    }
+    void capsLockIsOnForTheRunAndPutBackAfter()
+    {
+        QFETCH(bool, foundOn);
+        RecordingKeyboard keyboard;
+        keyboard.current = foundOn ? CapsLock::State::On : CapsLock::State::Off;
+        m_window = new TFRMANAFORM;
+        QCOMPARE(keyboard.current, CapsLock::State::On);
+
+        // "Excel'e Aktar" asks for a file name with Caps Lock off, and it is on again after.
+        CapsLock::State whileAsked = CapsLock::State::Unknown;
+        MessageService::setFileResponder([&](const MessageService::FileRequest&) {
+            whileAsked = keyboard.current;
+            return QString();
+        });
+        m_window->btnExcelClick();
+        MessageService::setFileResponder(nullptr);
+        QCOMPARE(whileAsked, CapsLock::State::Off);
+        QCOMPARE(keyboard.current, CapsLock::State::On);
+
+        // The program ends with its main window.
+        m_window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(m_window.isNull());
+        QCOMPARE(keyboard.current, foundOn ? CapsLock::State::On : CapsLock::State::Off);
     }
 
     void exitQuestion_data()

@@ -87,7 +87,8 @@ private:
         ini.setValue(section, QStringLiteral("Veri Tabanı Yol"), folder);
         ini.setValue(section, QStringLiteral("Kullanıcı"), m_server->user());
         ini.setValue(section, QStringLiteral("Şifre"), password);
-        return ini.save();
+        // Holding the password, it is readable by its owner alone.
+        return ini.save(nullptr, true);
     }
 
     QString onServer(const QString& path) const { return m_server->address(path); }

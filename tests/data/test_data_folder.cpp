@@ -1,6 +1,7 @@
 #include "connection.h"
 #include "data_folder.h"
 #include "db_error.h"
+#include "file_mode.h"
 #include "password_hash.h"
 #include "statement.h"
 #include "test_databases.h"
@@ -232,6 +233,48 @@ private Q_SLOTS:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(f.readAll()).contains(QStringLiteral("Veri Tabanı Yol=/yeni veri")));
+    }
+
+    // Pointing the file at a data folder (korvan-cli init does) leaves a file that holds the
+    // database password readable by its owner alone, whatever its mode was.
+    void writingTheFolderKeepsThePasswordPrivate_data()
+    {
+        QTest::addColumn<QString>("contents"); // null: no file yet
+        QTest::addColumn<int>("modeBefore");
+        QTest::addColumn<int>("modeAfter"); // -1: a new file's usual mode
+        const QString withPassword = QStringLiteral("[DB_YOL]\nVeri Tabanı Yol=/eski\nŞifre=p@ss\n");
+        QTest::newRow("password, everyone reads") << withPassword << 0644 << 0600;
+        QTest::newRow("password, group reads") << withPassword << 0640 << 0600;
+        QTest::newRow("password, owner alone") << withPassword << 0600 << 0600;
+        QTest::newRow("no password") << QStringLiteral("[DB_YOL]\nVeri Tabanı Yol=/eski\nKullanıcı=KORVAN\n") << 0644
+                                     << 0644;
+        QTest::newRow("empty password") << QStringLiteral("[DB_YOL]\nVeri Tabanı Yol=/eski\nŞifre=\n") << 0644
+                                        << 0644;
+        QTest::newRow("new file") << QString() << -1 << -1;
+    }
+    void writingTheFolderKeepsThePasswordPrivate()
+    {
+        QFETCH(QString, contents);
+        QFETCH(int, modeBefore);
+        QFETCH(int, modeAfter);
+        const QString path = m_folder->filePath(QStringLiteral("Ayarlar/Db_Ayar.ini"));
+        if (!contents.isNull()) {
+            QDir().mkpath(QFileInfo(path).path());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(contents.toUtf8());
+            f.close();
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(modeBefore)) == 0);
+        }
+        if (modeAfter < 0) {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            modeAfter = int(0666 & ~mask);
+        }
+        QVERIFY(DbAyar::writeDataFolder(path, QStringLiteral("/yeni")));
+        QCOMPARE(fileMode(path), modeAfter);
+        QCOMPARE(DbAyar::read(path).veriYolu, QStringLiteral("/yeni"));
+        QCOMPARE(DbAyar::passwordReadableByOthers(path), false);
     }
 };
 

@@ -859,7 +859,7 @@ private Q_SLOTS:
                            "tarafından kullanılıyor. Yeni belge eklenmedi; o belge kaydedilince ya da iptal "
                            "edilince yeniden deneyin."));
         QCOMPARE(f.messages[0].icon, Icon::Error);
-        QCOMPARE(f.messages[0].title, QGuiApplication::applicationDisplayName());
+        QCOMPARE(f.messages[0].title, MessageService::applicationTitle());
         // The addition took back its own writes, and only those: the number was not taken.
         QCOMPARE(f.pending(headersSql(kind)).size(), 1);
         QCOMPARE(kind.header()->recordCount(), 1);

@@ -198,7 +198,7 @@ private:
     {
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages[0].text, message);
-        QCOMPARE(m_messages[0].title, QGuiApplication::applicationDisplayName());
+        QCOMPARE(m_messages[0].title, MessageService::applicationTitle());
         QCOMPARE(m_messages[0].icon, Icon::Error);
         QCOMPARE(m_finished->size(), 0);
         QVERIFY(!QApplication::overrideCursor());

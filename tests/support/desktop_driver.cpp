@@ -32,6 +32,8 @@
 //       the first line of the waybill gets the quantity, unsaved -> EDITED | MESSAGE TEXT
 //   save | cancel        "Kaydet" / "İptal" of the open form -> SAVED | CANCELLED | MESSAGE TEXT
 //   hold                 -> HOLDING, then waits for the next command
+//   idle                 -> IDLE, then the program sits in its event loop as it does between
+//                        a user's actions, taking no more commands (a signal ends it)
 //   quit                 the program's normal end ("Çıkış"; an open form is torn down first,
 //                        as the application's end does) -> BYE
 // A pause inside a command prints HOLDING and goes on at the next line read. End of input
@@ -53,6 +55,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
@@ -426,6 +429,10 @@ private:
                 sayMessageOr(QStringLiteral("FAILED"));
         } else if (command == u"hold") {
             say(QStringLiteral("HOLDING"));
+        } else if (command == u"idle") {
+            say(QStringLiteral("IDLE"));
+            QEventLoop idle;
+            idle.exec();
         } else if (command == u"quit") {
             m_quitting = true;
         } else {

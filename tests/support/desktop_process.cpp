@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <csignal>
+
 // ------------------------------------------------------------------ the data folder
 
 ServerDataFolder::ServerDataFolder(const FirebirdServer& server)
@@ -79,7 +81,8 @@ bool ServerDataFolder::writeDesktopSettings(const QString& programFolder) const
     ini.setValue(section, QStringLiteral("Veri Tabanı Yol"), address());
     ini.setValue(section, QStringLiteral("Kullanıcı"), m_server.user());
     ini.setValue(section, QStringLiteral("Şifre"), m_server.password());
-    return ini.save();
+    // Holding the password, it is readable by its owner alone.
+    return ini.save(nullptr, true);
 }
 
 // ------------------------------------------------------------------ one desktop
@@ -103,6 +106,25 @@ bool DesktopProcess::launch(const ServerDataFolder& data, const QString& company
         m_error = QStringLiteral("could not prepare the desktop's program folder");
         return false;
     }
+    return startDriver(
+        { QStringLiteral("--program-folder"), programFolder, QStringLiteral("--company"), company,
+            QStringLiteral("--user"), data.userName(), QStringLiteral("--password"), data.userPassword() });
+}
+
+bool DesktopProcess::launch(
+    const QString& programFolder, const QString& company, const QString& user, const QString& password)
+{
+    if (!m_home.isValid()) {
+        m_error = QStringLiteral("no temporary home for the desktop");
+        return false;
+    }
+    return startDriver(
+        { QStringLiteral("--program-folder"), programFolder, QStringLiteral("--company"), company,
+            QStringLiteral("--user"), user, QStringLiteral("--password"), password });
+}
+
+bool DesktopProcess::startDriver(const QStringList& arguments)
+{
     // A runtime folder of its own too, private as the desktop session's is.
     const QString runtime = m_home.filePath(QStringLiteral("runtime"));
     QDir().mkpath(runtime);
@@ -115,9 +137,7 @@ bool DesktopProcess::launch(const ServerDataFolder& data, const QString& company
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(driverPath(),
-        { QStringLiteral("--program-folder"), programFolder, QStringLiteral("--company"), company,
-            QStringLiteral("--user"), data.userName(), QStringLiteral("--password"), data.userPassword() });
+    m_process.start(driverPath(), arguments);
     if (!m_process.waitForStarted()) {
         m_error = QStringLiteral("%1 did not start: %2").arg(driverPath(), m_process.errorString());
         return false;
@@ -166,6 +186,13 @@ void DesktopProcess::kill()
 {
     m_process.kill();
     m_process.waitForFinished(10000);
+}
+
+bool DesktopProcess::signalAndWait(int signalNumber, int timeoutMs)
+{
+    if (!isRunning() || ::kill(pid_t(m_process.processId()), signalNumber) != 0)
+        return false;
+    return m_process.waitForFinished(timeoutMs);
 }
 
 bool DesktopProcess::quit(int timeoutMs)

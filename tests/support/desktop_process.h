@@ -50,6 +50,9 @@ public:
     // Starts the desktop, which logs in at once; waitReady() is true once it says READY. Several
     // desktops are launched first and then waited for, so they log in side by side.
     bool launch(const ServerDataFolder& data, const QString& company);
+    // The same on a program folder whose Ayarlar/Db_Ayar.ini the caller has written (a local
+    // data folder goes to the embedded engine, which the desktop then holds alone).
+    bool launch(const QString& programFolder, const QString& company, const QString& user, const QString& password);
     bool waitReady(int timeoutMs = 20000);
     bool start(const ServerDataFolder& data, const QString& company) { return launch(data, company) && waitReady(); }
     QString errorString() const { return m_error; }
@@ -65,12 +68,19 @@ public:
 
     // The process dies on the spot, as with a power cut: nothing of its own runs any more.
     void kill();
+    // Sends the signal (SIGTERM, as a logout does) and waits for the process's end; true when
+    // it ended by itself in time. exitCode() is then its status.
+    bool signalAndWait(int signalNumber, int timeoutMs);
+    bool exitedNormally() const { return m_process.exitStatus() == QProcess::NormalExit; }
+    int exitCode() const { return m_process.exitCode(); }
     // "quit", then the process's end; true when it said BYE and ended normally.
     bool quit(int timeoutMs = 20000);
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     qint64 processId() const { return m_process.processId(); }
 
 private:
+    bool startDriver(const QStringList& arguments);
+
     QTemporaryDir m_home;
     QProcess m_process;
     QString m_error;

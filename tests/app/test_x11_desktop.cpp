@@ -1,0 +1,158 @@
+#include "app_fixture.h"
+#include "caps_lock.h"
+#include "frm_giris.h"
+#include "korvan_application.h"
+#include "modal_runner.h"
+#include "x_server.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
+#include <X11/Xlib.h>
+
+namespace {
+
+Display* programDisplay()
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->display() : nullptr;
+}
+
+// The title a window manager shows for the window: its _NET_WM_NAME.
+QString shownTitle(QWidget* widget)
+{
+    Display* display = programDisplay();
+    XSync(display, False);
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, Window(widget->window()->winId()), name, 0, 4096, False, utf8, &type, &format,
+            &count, &after, &data)
+            != Success
+        || !data)
+        return QStringLiteral("(no title)");
+    const QString title = QString::fromUtf8(reinterpret_cast<const char*>(data), int(count));
+    XFree(data);
+    return title;
+}
+
+} // namespace
+
+// The program on a real X display (a private Xvfb): window titles as the desktop shows them,
+// and the keyboard's Caps Lock.
+class TestX11Desktop : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        if (QGuiApplication::platformName() != u"xcb")
+            QSKIP("no X server (Xvfb) to run on");
+    }
+
+    // Exactly the title given, nothing appended.
+    void messageBoxTitles_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Uyarı") << "Uyarı";
+        QTest::newRow("Bilgi") << "Bilgi";
+        QTest::newRow("Dikkat") << "Dikkat";
+        QTest::newRow("Onay") << "Onay";
+        QTest::newRow("error display") << MessageService::applicationTitle();
+    }
+    void messageBoxTitles()
+    {
+        QFETCH(QString, title);
+        const std::unique_ptr<QMessageBox> box
+            = MessageService::makeBox(nullptr, MessageService::Message { QStringLiteral("Kayıt bulunamadı !"), title });
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QCOMPARE(box->windowTitle(), title);
+        QCOMPARE(shownTitle(box.get()), title);
+    }
+
+    void formTitles()
+    {
+        AppFixture app;
+        QStringList set; // what each window sets
+        QStringList shown; // what the desktop shows for it
+        auto look = [&](QWidget* w) {
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            set << w->windowTitle();
+            shown << shownTitle(w);
+        };
+        {
+            TFrm_Giris login;
+            look(&login);
+            login.cbFirma->setCurrentText(QStringLiteral("KV"));
+            login.edKullanici->setText(QStringLiteral("AHMET"));
+            login.edSifre->setText(QStringLiteral("Gizli1"));
+            login.btnTamamClick();
+        }
+        QVERIFY(FRMANAFORM);
+        look(FRMANAFORM);
+        ModalRunner::setRunner([&](QDialog* d) {
+            look(d);
+            d->close();
+            return int(QDialog::Rejected);
+        });
+        FRMANAFORM->runCommand(TFRMANAFORM::Musteriler);
+        ModalRunner::setRunner(nullptr);
+
+        const QStringList expected { QStringLiteral("Korvan Yazılım - Fatura ve İrsaliye Yazdırma 6.0.3"),
+            QStringLiteral("Korvan Yazılım - Fatura ve İrsaliye Yazdırma Programı - Sürüm 6.0.3"),
+            QStringLiteral("Müşteri Tanımları") };
+        QCOMPARE(set, expected);
+        QCOMPARE(shown, expected);
+    }
+
+    // The main window switches the desktop's Caps Lock on and puts back what it found.
+    void capsLockOfTheDesktop_data()
+    {
+        QTest::addColumn<bool>("foundOn");
+        QTest::newRow("found off") << false;
+        QTest::newRow("found on") << true;
+    }
+    void capsLockOfTheDesktop()
+    {
+        QFETCH(bool, foundOn);
+        const QByteArray name = qgetenv("DISPLAY");
+        const CapsLock::X11Keyboard observer(name.constData());
+        CapsLock::X11Keyboard(name.constData()).set(foundOn);
+        QCOMPARE(observer.state(), foundOn ? CapsLock::State::On : CapsLock::State::Off);
+
+        AppFixture app;
+        new TFrm_DataModule(qApp);
+        Frm_DataModule->Database->open(app.companyDatabase());
+        QPointer<TFRMANAFORM> window = new TFRMANAFORM;
+        QCOMPARE(observer.state(), CapsLock::State::On);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(window.isNull());
+        QCOMPARE(observer.state(), foundOn ? CapsLock::State::On : CapsLock::State::Off);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    XServer x;
+    if (x.isRunning()) {
+        qputenv("DISPLAY", x.display().toLatin1());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    QApplication app(argc, argv);
+    KorvanApplication::setUp();
+    TestX11Desktop test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_x11_desktop.moc"

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QString>
+
+#include <csignal>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+// A private X server (Xvfb) for tests that need a real desktop: window titles as a window
+// manager reads them, the keyboard's Caps Lock. isRunning() is false where Xvfb is missing.
+// Made before the application object, so the program can be started on it.
+class XServer {
+public:
+    XServer()
+    {
+        const QByteArray xvfb = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
+        int ready[2];
+        if (xvfb.isEmpty() || ::pipe(ready) != 0)
+            return;
+        // Xvfb picks a free display and writes its number to the pipe once it takes clients.
+        const QByteArray fd = QByteArray::number(ready[1]);
+        const char* argv[] = { xvfb.constData(), "-displayfd", fd.constData(), "-nolisten", "tcp", "-screen", "0",
+            "1280x1024x24", nullptr };
+        if (::posix_spawn(&m_pid, xvfb.constData(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+            m_pid = -1;
+        ::close(ready[1]);
+        pollfd wait { ready[0], POLLIN, 0 };
+        char number[16] = {};
+        if (m_pid > 0 && ::poll(&wait, 1, 15000) == 1 && ::read(ready[0], number, sizeof(number) - 1) > 0)
+            m_display = u':' + QString::fromLatin1(number).trimmed();
+        ::close(ready[0]);
+    }
+    ~XServer()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    bool isRunning() const { return !m_display.isEmpty(); }
+    QString display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    QString m_display;
+};
