@@ -248,11 +248,11 @@ void TFrm_Giris::warnAboutReadablePassword()
         return;
     m_passwordWarned = true;
     MessageService::show(this,
-                         QStringLiteral("Ayar dosyası veri tabanı şifresini içeriyor ve bu bilgisayardaki başka "
-                                        "kullanıcılar da okuyabiliyor:\n%1\n\nDosyayı yalnızca sizin okuyabileceğiniz "
-                                        "hale getirin (chmod 600).")
-                             .arg(QDir::toNativeSeparators(file)),
-                         QStringLiteral("Uyarı"), MessageService::Icon::Warning);
+        QStringLiteral("Ayar dosyası veri tabanı şifresini içeriyor ve bu bilgisayardaki başka "
+                       "kullanıcılar da okuyabiliyor:\n%1\n\nDosyayı yalnızca sizin okuyabileceğiniz "
+                       "hale getirin (chmod 600).")
+            .arg(QDir::toNativeSeparators(file)),
+        QStringLiteral("Uyarı"), MessageService::Icon::Warning);
 }
 
 bool TFrm_Giris::passwordMatches(const QString& stored, const QString& typed)

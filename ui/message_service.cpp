@@ -59,8 +59,8 @@ MessageService::Answer MessageService::show(QWidget* parent, const Message& mess
 
 std::unique_ptr<QMessageBox> MessageService::makeBox(QWidget* parent, const Message& message)
 {
-    return std::make_unique<QMessageBox>(toQt(message.icon), message.title, message.text, toQt(message.buttons),
-                                         parent);
+    return std::make_unique<QMessageBox>(
+        toQt(message.icon), message.title, message.text, toQt(message.buttons), parent);
 }
 
 MessageService::Answer MessageService::show(QWidget* parent, const QString& text, const QString& title, Icon icon,

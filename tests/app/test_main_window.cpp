@@ -1,25 +1,25 @@
 #include "app_fixture.h"
+#include "cagiran.h"
 #include "caps_lock.h"
 #include "dataset.h"
 #include "format_settings.h"
 #include "frm_hakkinda.h"
 #include "modal_runner.h"
-#include "cagiran.h"
 #include "number_format.h"
 #include "recording_keyboard.h"
 #include "statement.h"
 #include "transaction.h"
 
 #include <QAction>
-#include <QMenu>
-#include <QTimer>
-#include <QToolButton>
 #include <QApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 // The main window after a login: formats, tree, commands, the exit question, the about box.
@@ -216,9 +216,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QStringList>("opened");
-        QTest::newRow("Müşteriler") << "Müşteriler" << QStringList{QStringLiteral("Frm_Cari_Kart")};
-        QTest::newRow("Hakkında") << "Hakkında" << QStringList{QStringLiteral("FRMHAKKINDA")};
-        QTest::newRow("Tanımlar") << "Tanımlar" << QStringList{};
+        QTest::newRow("Müşteriler") << "Müşteriler" << QStringList { QStringLiteral("Frm_Cari_Kart") };
+        QTest::newRow("Hakkında") << "Hakkında" << QStringList { QStringLiteral("FRMHAKKINDA") };
+        QTest::newRow("Tanımlar") << "Tanımlar" << QStringList {};
     }
     void doubleClickBesideTheNodesRunsTheSelectedNode()
     {

@@ -248,8 +248,7 @@ private Q_SLOTS:
         QTest::newRow("password, owner alone") << withPassword << 0600 << 0600;
         QTest::newRow("no password") << QStringLiteral("[DB_YOL]\nVeri Tabanı Yol=/eski\nKullanıcı=KORVAN\n") << 0644
                                      << 0644;
-        QTest::newRow("empty password") << QStringLiteral("[DB_YOL]\nVeri Tabanı Yol=/eski\nŞifre=\n") << 0644
-                                        << 0644;
+        QTest::newRow("empty password") << QStringLiteral("[DB_YOL]\nVeri Tabanı Yol=/eski\nŞifre=\n") << 0644 << 0644;
         QTest::newRow("new file") << QString() << -1 << -1;
     }
     void writingTheFolderKeepsThePasswordPrivate()

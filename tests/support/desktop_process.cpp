@@ -106,9 +106,8 @@ bool DesktopProcess::launch(const ServerDataFolder& data, const QString& company
         m_error = QStringLiteral("could not prepare the desktop's program folder");
         return false;
     }
-    return startDriver(
-        { QStringLiteral("--program-folder"), programFolder, QStringLiteral("--company"), company,
-            QStringLiteral("--user"), data.userName(), QStringLiteral("--password"), data.userPassword() });
+    return startDriver({ QStringLiteral("--program-folder"), programFolder, QStringLiteral("--company"), company,
+        QStringLiteral("--user"), data.userName(), QStringLiteral("--password"), data.userPassword() });
 }
 
 bool DesktopProcess::launch(
@@ -118,9 +117,8 @@ bool DesktopProcess::launch(
         m_error = QStringLiteral("no temporary home for the desktop");
         return false;
     }
-    return startDriver(
-        { QStringLiteral("--program-folder"), programFolder, QStringLiteral("--company"), company,
-            QStringLiteral("--user"), user, QStringLiteral("--password"), password });
+    return startDriver({ QStringLiteral("--program-folder"), programFolder, QStringLiteral("--company"), company,
+        QStringLiteral("--user"), user, QStringLiteral("--password"), password });
 }
 
 bool DesktopProcess::startDriver(const QStringList& arguments)
