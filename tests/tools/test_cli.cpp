@@ -202,6 +202,45 @@ private Q_SLOTS:
         QCOMPARE(QDir(data).entryList({QStringLiteral("*.FDB")}, QDir::Files).size(), 2);
     }
 
+    void upgradeBringsEveryDatabaseOfAFolderUpToDate()
+    {
+        const QString data = m_dir->filePath(QStringLiteral("veri"));
+        QCOMPARE(run({QStringLiteral("init"), data, QStringLiteral("--password"), QStringLiteral("a")}).exitCode, 0);
+        Run r = run({QStringLiteral("upgrade"), data});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out.count(QStringLiteral("güncel")), 3);
+
+        // The company becomes a database an older program left: the first schema, with rows.
+        const QStringList companies = QDir(data).entryList({QStringLiteral("2*.FDB")}, QDir::Files);
+        QCOMPARE(companies.size(), 1);
+        const QString company = data + u'/' + companies[0];
+        QProcess gbak;
+        gbak.start(QStringLiteral("gbak"), {QStringLiteral("-rep"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                                            QStringLiteral(KORVAN_OLD_DATABASES "/company_v1.fbk"), company});
+        QVERIFY(gbak.waitForFinished(60000));
+        QVERIFY2(gbak.exitCode() == 0, gbak.readAllStandardError().constData());
+
+        r = run({QStringLiteral("upgrade"), data});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("1 sürümünden 2 sürümüne getirildi")), qPrintable(r.out));
+        QCOMPARE(r.out.count(QStringLiteral("güncel")), 2);
+        {
+            Connection c;
+            c.setCredentials(QStringLiteral("SYSDBA"), QStringLiteral("brivulonc"));
+            c.open(company);
+            Transaction tr(&c);
+            QCOMPARE(Statement::singleValue(&c, &tr, QStringLiteral("SELECT SURUM FROM SEMA_SURUMU")).toInt(), 2);
+            // The old company's documents are still there.
+            QCOMPARE(Statement::singleValue(&c, &tr, QStringLiteral("SELECT COUNT(*) FROM IRSALIYE_ALT")).toInt(), 2);
+            tr.commit();
+        }
+
+        // A folder without a directory is told, and the exit status says so.
+        r = run({QStringLiteral("upgrade"), m_dir->filePath(QStringLiteral("yok"))});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.startsWith(QStringLiteral("Şirket dizini: ")), qPrintable(r.err));
+    }
+
     void words_data()
     {
         QTest::addColumn<QString>("amount");
@@ -424,6 +463,8 @@ private Q_SLOTS:
         QTest::newRow("print without file") << QStringList{"print", "fatura", "1"};
         QTest::newRow("print of another kind") << QStringList{"print", "teklif", "1", "x"};
         QTest::newRow("print of no number") << QStringList{"print", "fatura", "bir", "x"};
+        QTest::newRow("upgrade without folder") << QStringList{"upgrade"};
+        QTest::newRow("upgrade of two folders") << QStringList{"upgrade", "a", "b"};
         QTest::newRow("series without a value") << QStringList { "print", "fatura", "1", "x", "--seri" };
     }
     void badCommandLines()
