@@ -24,6 +24,19 @@ private:
 
     QString dataDir() const { return m_folder->filePath(QStringLiteral("veri")); }
 
+    // Ayarlar/Db_Ayar.ini of the test's folder with the given text (none for null).
+    QString writeSettingsFile(const QString& contents)
+    {
+        const QString path = m_folder->filePath(QStringLiteral("Ayarlar/Db_Ayar.ini"));
+        if (contents.isNull())
+            return path;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(contents.toUtf8()) != contents.toUtf8().size())
+            qFatal("could not write %s", qPrintable(path));
+        return path;
+    }
+
 private Q_SLOTS:
     void init() { m_folder = std::make_unique<TestFolder>(); }
     void cleanup() { m_folder.reset(); }
@@ -204,14 +217,7 @@ private Q_SLOTS:
         QFETCH(QString, folder);
         QFETCH(QString, user);
         QFETCH(QString, password);
-        const QString path = m_folder->filePath(QStringLiteral("Ayarlar/Db_Ayar.ini"));
-        if (!contents.isNull()) {
-            QDir().mkpath(QFileInfo(path).path());
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(contents.toUtf8());
-        }
-        const DbAyar a = DbAyar::read(path);
+        const DbAyar a = DbAyar::read(writeSettingsFile(contents));
         QCOMPARE(a.veriYolu, folder);
         QCOMPARE(a.kullanici, user);
         QCOMPARE(a.sifre, password);
@@ -219,13 +225,7 @@ private Q_SLOTS:
 
     void writingTheFolderKeepsTheRestOfTheFile()
     {
-        const QString path = m_folder->filePath(QStringLiteral("Ayarlar/Db_Ayar.ini"));
-        QDir().mkpath(QFileInfo(path).path());
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QStringLiteral("[DB_YOL]\nVeri Tabanı Yol=/eski\nKullanıcı=KORVAN\n").toUtf8());
-        }
+        const QString path = writeSettingsFile(QStringLiteral("[DB_YOL]\nVeri Tabanı Yol=/eski\nKullanıcı=KORVAN\n"));
         QVERIFY(DbAyar::writeDataFolder(path, QStringLiteral("/yeni veri")));
         const DbAyar a = DbAyar::read(path);
         QCOMPARE(a.veriYolu, QStringLiteral("/yeni veri"));
@@ -256,13 +256,8 @@ private Q_SLOTS:
         QFETCH(QString, contents);
         QFETCH(int, modeBefore);
         QFETCH(int, modeAfter);
-        const QString path = m_folder->filePath(QStringLiteral("Ayarlar/Db_Ayar.ini"));
+        const QString path = writeSettingsFile(contents);
         if (!contents.isNull()) {
-            QDir().mkpath(QFileInfo(path).path());
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(contents.toUtf8());
-            f.close();
             QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(modeBefore)) == 0);
         }
         if (modeAfter < 0) {
