@@ -7,6 +7,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <pthread.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -27,8 +29,22 @@ void onSignal(int number)
 
 TerminationSignals* TerminationSignals::install()
 {
-    if (!g_instance)
+    if (!g_instance) {
         g_instance = new TerminationSignals;
+        // The signals are taken on a thread of their own. Every other thread this one starts
+        // from now on (the database engine's among them) has them blocked: a signal landing
+        // on an engine thread breaks its wait, and the engine then never finishes a detach.
+        sigset_t set;
+        sigemptyset(&set);
+        for (int number : { SIGTERM, SIGINT, SIGHUP })
+            sigaddset(&set, number);
+        std::thread([set] {
+            ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+            for (;;)
+                ::pause();
+        }).detach();
+        ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    }
     return g_instance;
 }
 
