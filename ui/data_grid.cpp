@@ -994,6 +994,9 @@ void DataGridHeader::paintSection(QPainter* painter, const QRect& rect, int logi
     // The filter's button, marked while the column filters.
     const QRect button = buttonIn(rect);
     painter->save();
+    // The base class leaves its own clip behind (an empty one where the painter had none),
+    // which would hide the button.
+    painter->setClipRect(button);
     const bool active = m_grid->m_headerFilters.contains(logicalIndex);
     painter->fillRect(button.adjusted(1, 2, -1, -2), palette().brush(active ? QPalette::Highlight : QPalette::Button));
     QStyleOption option;

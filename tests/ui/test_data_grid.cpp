@@ -1752,6 +1752,35 @@ private Q_SLOTS:
 
     // --- header filter drop-downs
 
+    // The button is seen, not only clickable: the base class's painting left a clip behind
+    // that hid everything drawn after it.
+    void headerFilterButtonIsDrawnOnItsColumnsOnly()
+    {
+        DataSet* ds = m_dm->Tbl_Cari_Kart;
+        ds->open();
+        m_grid = std::make_unique<DataGrid>(ds);
+        Column name{QStringLiteral("UNVANI"), QStringLiteral("Ünvan"), 200};
+        name.headerFilter = true;
+        m_grid->setColumns({{QStringLiteral("CARI_KODU"), QStringLiteral("Kod"), 120}, name});
+        m_grid->setFilterRowVisible(true);
+        m_grid->resize(640, 320);
+        m_grid->show();
+        QHeaderView* header = m_grid->view()->horizontalHeader();
+        const QImage image = header->viewport()->grab().toImage();
+        const int captionHeight = header->height() - QLineEdit().sizeHint().height();
+        // The darkest pixel in the last 16 pixels of a caption, below its text's reach.
+        const auto darkest = [&](int section) {
+            const int right = header->sectionViewportPosition(section) + header->sectionSize(section);
+            int lowest = 255;
+            for (int x = right - 14; x < right - 2; ++x)
+                for (int y = 2; y < captionHeight - 2; ++y)
+                    lowest = std::min(lowest, qGray(image.pixel(x, y)));
+            return lowest;
+        };
+        QVERIFY2(darkest(1) < 128, qPrintable(QString::number(darkest(1))));
+        QVERIFY2(darkest(0) > 128, qPrintable(QString::number(darkest(0))));
+    }
+
     void headerFilterOffersTheValuesAndFiltersTheTurkishWay()
     {
         addCustomers({QStringLiteral("ANKARA UN"), QStringLiteral("ısparta gül"), QStringLiteral("ANKARA UNCU"),
