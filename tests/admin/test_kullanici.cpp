@@ -1,5 +1,6 @@
 #include "../app/app_fixture.h"
 #include "data_grid.h"
+#include "list_picture.h"
 #include "dataset.h"
 #include "frm_giris.h"
 #include "frm_kullanici.h"
@@ -219,17 +220,9 @@ private Q_SLOTS:
         addUser(QStringLiteral("VELİ"), QStringLiteral("v"));
         const QAbstractItemModel* model = m_form->liste->view()->model();
         QCOMPARE(model->rowCount(), 2);
-        QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QString());
         QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Kullanıcı Adı"));
         QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Şifre"));
-        QVERIFY(m_form->liste->view()->columnWidth(0) <= 24);
-        const QIcon first = model->data(model->index(0, 0), Qt::DecorationRole).value<QIcon>();
-        QVERIFY(!first.isNull());
-        for (int r = 0; r < model->rowCount(); ++r) {
-            QCOMPARE(model->data(model->index(r, 0), Qt::DecorationRole).value<QIcon>().cacheKey(), first.cacheKey());
-            QCOMPARE(model->data(model->index(r, 0)).toString(), QString());
-            QVERIFY(model->data(model->index(r, 1), Qt::DecorationRole).isNull());
-        }
+        checkLeadingPictureColumn(m_form->liste->view());
     }
 
     void theLastUserCannotBeDeleted()
