@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data_folder.h"
-#include "record_pages_form.h"
+#include "data/data_folder.h"
+#include "admin/record_pages_form.h"
 
 #include <QDateTime>
 

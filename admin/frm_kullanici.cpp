@@ -1,14 +1,14 @@
-#include "frm_kullanici.h"
+#include "admin/frm_kullanici.h"
 
-#include "data_grid.h"
-#include "dataset.h"
-#include "error_display.h"
-#include "frm_datamodule_firma.h"
-#include "message_service.h"
-#include "modal_runner.h"
-#include "password_hash.h"
-#include "transaction.h"
-#include "vertical_grid.h"
+#include "ui/data_grid.h"
+#include "db/dataset.h"
+#include "ui/error_display.h"
+#include "data/frm_datamodule_firma.h"
+#include "ui/message_service.h"
+#include "ui/modal_runner.h"
+#include "platform/password_hash.h"
+#include "db/transaction.h"
+#include "ui/vertical_grid.h"
 
 #include <QGuiApplication>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "record_pages_form.h"
+#include "admin/record_pages_form.h"
 
 // "Kullanıcı Bilgisi": the users who may log in. Passwords are kept as hashes; neither a
 // password nor its hash is ever shown.

@@ -1,11 +1,11 @@
-#include "record_pages_form.h"
+#include "admin/record_pages_form.h"
 
-#include "data_grid.h"
-#include "dataset.h"
-#include "error_display.h"
-#include "message_service.h"
-#include "transaction.h"
-#include "vertical_grid.h"
+#include "ui/data_grid.h"
+#include "db/dataset.h"
+#include "ui/error_display.h"
+#include "ui/message_service.h"
+#include "db/transaction.h"
+#include "ui/vertical_grid.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

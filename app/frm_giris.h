@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data_folder.h"
+#include "data/data_folder.h"
 
 #include <QDialog>
 

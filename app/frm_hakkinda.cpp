@@ -1,8 +1,8 @@
-#include "frm_hakkinda.h"
+#include "app/frm_hakkinda.h"
 
-#include "maker_info.h"
-#include "modal_runner.h"
-#include "pictures.h"
+#include "app/maker_info.h"
+#include "ui/modal_runner.h"
+#include "app/pictures.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

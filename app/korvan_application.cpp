@@ -1,12 +1,12 @@
-#include "korvan_application.h"
+#include "app/korvan_application.h"
 
-#include "caps_lock.h"
-#include "connection.h"
-#include "engine.h"
-#include "error_display.h"
-#include "frm_datamodule.h"
-#include "frm_datamodule_firma.h"
-#include "termination_signals.h"
+#include "platform/caps_lock.h"
+#include "db/connection.h"
+#include "db/engine.h"
+#include "ui/error_display.h"
+#include "data/frm_datamodule.h"
+#include "data/frm_datamodule_firma.h"
+#include "platform/termination_signals.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

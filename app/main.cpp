@@ -1,10 +1,10 @@
-#include "frm_anaform.h"
-#include "frm_excel.h"
-#include "frm_giris.h"
-#include "frm_stok_karti.h"
-#include "korvan_application.h"
-#include "app_paths.h"
-#include "xls_reader.h"
+#include "app/frm_anaform.h"
+#include "masterdata/frm_excel.h"
+#include "app/frm_giris.h"
+#include "masterdata/frm_stok_karti.h"
+#include "app/korvan_application.h"
+#include "platform/app_paths.h"
+#include "xls/xls_reader.h"
 
 #include <QDir>
 #include <QFileInfo>

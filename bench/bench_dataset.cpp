@@ -1,12 +1,12 @@
 // Opening and walking 100,000 waybill headers through our data set, against a raw cursor of
 // the Firebird object API on the same query over the same attachment.
 
-#include "connection.h"
-#include "data_folder.h"
-#include "dataset.h"
-#include "decimal.h"
-#include "statement.h"
-#include "transaction.h"
+#include "db/connection.h"
+#include "data/data_folder.h"
+#include "db/dataset.h"
+#include "platform/decimal.h"
+#include "db/statement.h"
+#include "db/transaction.h"
 
 #include <firebird/Interface.h>
 

@@ -8,10 +8,10 @@
 // Figures: documents saved per second, and the share of attempts that ended in the counter
 // message. The private server is the one of the tests (tests/support).
 
-#include "connection.h"
-#include "desktop_process.h"
-#include "firebird_server.h"
-#include "transaction.h"
+#include "db/connection.h"
+#include "tests/support/desktop_process.h"
+#include "tests/support/firebird_server.h"
+#include "db/transaction.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

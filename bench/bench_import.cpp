@@ -7,18 +7,18 @@
 // Statements are counted where the data layer sends them (see bench/CMakeLists.txt), so the
 // figures say how many each way costs per row.
 
-#include "connection.h"
-#include "data_folder.h"
-#include "dataset.h"
-#include "format_settings.h"
-#include "frm_datamodule.h"
-#include "frm_excel.h"
-#include "frm_stok_karti.h"
-#include "message_service.h"
-#include "statement.h"
+#include "db/connection.h"
+#include "data/data_folder.h"
+#include "db/dataset.h"
+#include "platform/format_settings.h"
+#include "data/frm_datamodule.h"
+#include "masterdata/frm_excel.h"
+#include "masterdata/frm_stok_karti.h"
+#include "ui/message_service.h"
+#include "db/statement.h"
 #include "statement_counter.h"
-#include "transaction.h"
-#include "xls_writer.h"
+#include "db/transaction.h"
+#include "xls/xls_writer.h"
 
 #include <freexl.h>
 

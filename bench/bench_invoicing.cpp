@@ -6,15 +6,15 @@
 // Statements are counted where the program sends them: the link step wraps the data layer's
 // execute/open calls (see bench/CMakeLists.txt).
 
-#include "connection.h"
-#include "data_folder.h"
-#include "dataset.h"
-#include "format_settings.h"
-#include "frm_datamodule.h"
-#include "frm_fatura_giris.h"
-#include "statement.h"
+#include "db/connection.h"
+#include "data/data_folder.h"
+#include "db/dataset.h"
+#include "platform/format_settings.h"
+#include "data/frm_datamodule.h"
+#include "documents/frm_fatura_giris.h"
+#include "db/statement.h"
 #include "statement_counter.h"
-#include "transaction.h"
+#include "db/transaction.h"
 
 #include <QApplication>
 #include <QTabWidget>

@@ -2,11 +2,11 @@
 // written as PDF), against the same page content drawn straight with QPainter on a QPdfWriter.
 // Both write their PDF through a buffer into the same temporary file, as the export does.
 
-#include "decimal.h"
-#include "report_data.h"
-#include "report_engine.h"
-#include "report_export.h"
-#include "report_template.h"
+#include "platform/decimal.h"
+#include "report/report_data.h"
+#include "report/report_engine.h"
+#include "report/report_export.h"
+#include "report/report_template.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -6,9 +6,9 @@
 // Reading: 10,000-row workbooks through XlsReader and through FreeXL's own calls, every cell
 // visited.
 
-#include "decimal.h"
-#include "xls_reader.h"
-#include "xls_writer.h"
+#include "platform/decimal.h"
+#include "xls/xls_reader.h"
+#include "xls/xls_writer.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,9 +3,9 @@
 
 #include "statement_counter.h"
 
-#include "connection.h"
-#include "statement.h"
-#include "transaction.h"
+#include "db/connection.h"
+#include "db/statement.h"
+#include "db/transaction.h"
 
 #include <atomic>
 

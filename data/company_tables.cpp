@@ -1,4 +1,4 @@
-#include "company_tables.h"
+#include "data/company_tables.h"
 
 #include <QRegularExpression>
 

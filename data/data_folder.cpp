@@ -1,13 +1,13 @@
-#include "data_folder.h"
+#include "data/data_folder.h"
 
-#include "connection.h"
-#include "db_error.h"
-#include "decimal.h"
-#include "ini_file.h"
-#include "password_hash.h"
-#include "sql_script.h"
-#include "statement.h"
-#include "transaction.h"
+#include "db/connection.h"
+#include "db/db_error.h"
+#include "platform/decimal.h"
+#include "platform/ini_file.h"
+#include "platform/password_hash.h"
+#include "db/sql_script.h"
+#include "db/statement.h"
+#include "db/transaction.h"
 
 #include <QDir>
 #include <QFile>

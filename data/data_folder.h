@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schema_upgrade.h"
+#include "data/schema_upgrade.h"
 
 #include <QDateTime>
 #include <QString>

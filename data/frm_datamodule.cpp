@@ -1,13 +1,13 @@
-#include "frm_datamodule.h"
+#include "data/frm_datamodule.h"
 
-#include "company_tables.h"
-#include "connection.h"
-#include "dataset.h"
-#include "dataset_model.h"
-#include "db_error.h"
-#include "number_format.h"
-#include "statement.h"
-#include "transaction.h"
+#include "data/company_tables.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "db/dataset_model.h"
+#include "db/db_error.h"
+#include "data/number_format.h"
+#include "db/statement.h"
+#include "db/transaction.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

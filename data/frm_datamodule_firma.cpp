@@ -1,10 +1,10 @@
-#include "frm_datamodule_firma.h"
+#include "data/frm_datamodule_firma.h"
 
-#include "company_tables.h"
-#include "connection.h"
-#include "dataset.h"
-#include "dataset_model.h"
-#include "transaction.h"
+#include "data/company_tables.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "db/dataset_model.h"
+#include "db/transaction.h"
 
 TFrm_DataModule_Firma* Frm_DataModule_Firma = nullptr;
 

@@ -1,6 +1,6 @@
-#include "number_format.h"
+#include "data/number_format.h"
 
-#include "format_settings.h"
+#include "platform/format_settings.h"
 
 NumberFormatItem::NumberFormatItem(const QString& name, int maxDecimals, int decimals, QObject* parent)
     : QObject(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "decimal.h"
+#include "platform/decimal.h"
 
 #include <QObject>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "schema_upgrade.h"
+#include "data/schema_upgrade.h"
 
-#include "connection.h"
-#include "db_error.h"
-#include "sql_script.h"
-#include "statement.h"
-#include "transaction.h"
+#include "db/connection.h"
+#include "db/db_error.h"
+#include "db/sql_script.h"
+#include "db/statement.h"
+#include "db/transaction.h"
 
 #include <QFile>
 #include <QRegularExpression>

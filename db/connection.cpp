@@ -1,7 +1,7 @@
-#include "connection.h"
+#include "db/connection.h"
 
-#include "app_paths.h"
-#include "fb_api.h"
+#include "platform/app_paths.h"
+#include "db/fb_api.h"
 
 #include <ibase.h>
 

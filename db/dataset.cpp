@@ -1,12 +1,12 @@
-#include "dataset.h"
+#include "db/dataset.h"
 
 #include <optional>
 
-#include "connection.h"
-#include "db_error.h"
-#include "format_settings.h"
-#include "statement.h"
-#include "transaction.h"
+#include "db/connection.h"
+#include "db/db_error.h"
+#include "platform/format_settings.h"
+#include "db/statement.h"
+#include "db/transaction.h"
 
 #include <QCollator>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "column.h"
-#include "decimal.h"
+#include "db/column.h"
+#include "platform/decimal.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "dataset_model.h"
+#include "db/dataset_model.h"
 
-#include "dataset.h"
-#include "decimal.h"
+#include "db/dataset.h"
+#include "platform/decimal.h"
 
 DataSetModel::DataSetModel(DataSet* dataSet, QObject* parent)
     : QAbstractTableModel(parent)

@@ -1,6 +1,6 @@
-#include "engine.h"
+#include "db/engine.h"
 
-#include "db_error.h"
+#include "db/db_error.h"
 
 #include <ibase.h>
 

@@ -1,6 +1,6 @@
-#include "fb_api.h"
+#include "db/fb_api.h"
 
-#include "db_error.h"
+#include "db/db_error.h"
 
 #include <ibase.h>
 

@@ -3,7 +3,7 @@
 // Internal to the data layer: the Firebird object API and the conversion of its
 // errors into DbError. Nothing outside db/ includes this header.
 
-#include "db_error.h"
+#include "db/db_error.h"
 
 #include <firebird/Interface.h>
 

@@ -1,7 +1,7 @@
-#include "column.h"
+#include "db/column.h"
 
-#include "decimal.h"
-#include "fb_api.h"
+#include "platform/decimal.h"
+#include "db/fb_api.h"
 
 #include <QDate>
 #include <QDateTime>

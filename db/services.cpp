@@ -1,7 +1,7 @@
-#include "services.h"
+#include "db/services.h"
 
-#include "connection.h"
-#include "fb_api.h"
+#include "db/connection.h"
+#include "db/fb_api.h"
 
 #include <ibase.h>
 

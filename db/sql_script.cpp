@@ -1,7 +1,7 @@
-#include "sql_script.h"
+#include "db/sql_script.h"
 
-#include "connection.h"
-#include "db_error.h"
+#include "db/connection.h"
+#include "db/db_error.h"
 
 #include <QRegularExpression>
 

@@ -1,9 +1,9 @@
-#include "statement.h"
+#include "db/statement.h"
 
-#include "connection.h"
-#include "decimal.h"
-#include "fb_api.h"
-#include "transaction.h"
+#include "db/connection.h"
+#include "platform/decimal.h"
+#include "db/fb_api.h"
+#include "db/transaction.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "column.h"
+#include "db/column.h"
 
 #include <QHash>
 #include <QMetaObject>

@@ -1,7 +1,7 @@
-#include "transaction.h"
+#include "db/transaction.h"
 
-#include "connection.h"
-#include "fb_api.h"
+#include "db/connection.h"
+#include "db/fb_api.h"
 
 #include <ibase.h>
 

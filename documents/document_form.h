@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data_grid.h"
+#include "ui/data_grid.h"
 
 #include <QDialog>
 #include <QList>

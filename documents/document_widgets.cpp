@@ -1,9 +1,9 @@
-#include "document_widgets.h"
+#include "documents/document_widgets.h"
 
-#include "cell_values.h"
-#include "dataset.h"
-#include "dataset_model.h"
-#include "format_settings.h"
+#include "ui/cell_values.h"
+#include "db/dataset.h"
+#include "db/dataset_model.h"
+#include "platform/format_settings.h"
 
 #include <QGridLayout>
 #include <QHeaderView>

@@ -1,3 +1,3 @@
-#include "fatura_giris_cagiran.h"
+#include "documents/fatura_giris_cagiran.h"
 
 int Fatura_Giris_Cagiran = 0;

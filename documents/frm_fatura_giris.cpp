@@ -1,16 +1,16 @@
-#include "frm_fatura_giris.h"
+#include "documents/frm_fatura_giris.h"
 
-#include "data_grid.h"
-#include "dataset.h"
-#include "document_widgets.h"
-#include "fatura_giris_cagiran.h"
-#include "frm_datamodule.h"
-#include "frm_datamodule_rapor.h"
-#include "modal_runner.h"
-#include "record_navigator.h"
-#include "vertical_grid.h"
-#include "waybill_invoicing.h"
-#include "error_display.h"
+#include "ui/data_grid.h"
+#include "db/dataset.h"
+#include "documents/document_widgets.h"
+#include "documents/fatura_giris_cagiran.h"
+#include "data/frm_datamodule.h"
+#include "printing/frm_datamodule_rapor.h"
+#include "ui/modal_runner.h"
+#include "ui/record_navigator.h"
+#include "ui/vertical_grid.h"
+#include "documents/waybill_invoicing.h"
+#include "ui/error_display.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

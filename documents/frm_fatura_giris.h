@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document_form.h"
+#include "documents/document_form.h"
 
 class RecordColumnsView;
 class TotalsBlock;

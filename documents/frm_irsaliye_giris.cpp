@@ -1,12 +1,12 @@
-#include "frm_irsaliye_giris.h"
+#include "documents/frm_irsaliye_giris.h"
 
-#include "data_grid.h"
-#include "dataset.h"
-#include "frm_datamodule.h"
-#include "frm_datamodule_rapor.h"
-#include "modal_runner.h"
-#include "record_navigator.h"
-#include "vertical_grid.h"
+#include "ui/data_grid.h"
+#include "db/dataset.h"
+#include "data/frm_datamodule.h"
+#include "printing/frm_datamodule_rapor.h"
+#include "ui/modal_runner.h"
+#include "ui/record_navigator.h"
+#include "ui/vertical_grid.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

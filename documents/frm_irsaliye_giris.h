@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document_form.h"
+#include "documents/document_form.h"
 
 // "İrsaliye Kayıt Giriş": waybills written for a customer from the customer's standing
 // list, changed, listed and deleted. An invoiced waybill is shown but cannot be changed.

@@ -1,12 +1,12 @@
-#include "waybill_invoicing.h"
+#include "documents/waybill_invoicing.h"
 
-#include "cell_values.h"
-#include "dataset.h"
-#include "db_error.h"
-#include "decimal.h"
-#include "frm_datamodule.h"
-#include "statement.h"
-#include "transaction.h"
+#include "ui/cell_values.h"
+#include "db/dataset.h"
+#include "db/db_error.h"
+#include "platform/decimal.h"
+#include "data/frm_datamodule.h"
+#include "db/statement.h"
+#include "db/transaction.h"
 
 namespace {
 const QString kId = QStringLiteral("ID");

@@ -2,10 +2,10 @@
 // and the painting routine must take any bytes without crashing, hanging or growing without bound.
 // A ReportError is the expected answer to a bad file.
 
-#include "decimal.h"
-#include "report_data.h"
-#include "report_engine.h"
-#include "report_template.h"
+#include "platform/decimal.h"
+#include "report/report_data.h"
+#include "report/report_engine.h"
+#include "report/report_template.h"
 
 #include <QDate>
 #include <QDateTime>

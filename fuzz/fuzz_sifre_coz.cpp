@@ -1,8 +1,8 @@
 // The remembered password comes back from Acilis.ini, a file anyone with the account can edit:
 // the decoder and the decryption behind it must take any text.
 
-#include "remembered_login.h"
-#include "secret_box.h"
+#include "platform/remembered_login.h"
+#include "platform/secret_box.h"
 
 #include <QDir>
 #include <QFile>

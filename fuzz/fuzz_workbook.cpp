@@ -2,7 +2,7 @@
 // itself), so each input is written to a file and opened the way the import does: every sheet,
 // its name and size, and its cells.
 
-#include "xls_reader.h"
+#include "xls/xls_reader.h"
 
 #include <QFile>
 #include <QTemporaryDir>

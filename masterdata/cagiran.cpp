@@ -1,4 +1,4 @@
-#include "cagiran.h"
+#include "masterdata/cagiran.h"
 
 int Cari_Kart_Cagiran = 0;
 int Stok_Karti_Cagiran = 0;

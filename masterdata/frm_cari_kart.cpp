@@ -1,9 +1,9 @@
-#include "frm_cari_kart.h"
+#include "masterdata/frm_cari_kart.h"
 
-#include "cagiran.h"
-#include "dataset.h"
-#include "frm_datamodule.h"
-#include "statement.h"
+#include "masterdata/cagiran.h"
+#include "db/dataset.h"
+#include "data/frm_datamodule.h"
+#include "db/statement.h"
 
 #include <QApplication>
 #include <QKeyEvent>

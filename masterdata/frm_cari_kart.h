@@ -1,6 +1,6 @@
 #pragma once
 
-#include "list_form.h"
+#include "masterdata/list_form.h"
 
 class QPushButton;
 

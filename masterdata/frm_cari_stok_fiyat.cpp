@@ -1,14 +1,14 @@
-#include "frm_cari_stok_fiyat.h"
+#include "masterdata/frm_cari_stok_fiyat.h"
 
-#include "cagiran.h"
-#include "data_grid.h"
-#include "dataset.h"
-#include "error_display.h"
-#include "frm_datamodule.h"
-#include "cell_values.h"
-#include "modal_runner.h"
-#include "message_service.h"
-#include "transaction.h"
+#include "masterdata/cagiran.h"
+#include "ui/data_grid.h"
+#include "db/dataset.h"
+#include "ui/error_display.h"
+#include "data/frm_datamodule.h"
+#include "ui/cell_values.h"
+#include "ui/modal_runner.h"
+#include "ui/message_service.h"
+#include "db/transaction.h"
 
 #include <QAbstractItemDelegate>
 #include <QFrame>

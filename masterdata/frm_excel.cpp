@@ -1,15 +1,15 @@
-#include "frm_excel.h"
+#include "masterdata/frm_excel.h"
 
-#include "cell_values.h"
-#include "dataset.h"
-#include "db_error.h"
-#include "error_display.h"
-#include "format_settings.h"
-#include "frm_datamodule.h"
-#include "message_service.h"
-#include "modal_runner.h"
-#include "transaction.h"
-#include "xls_reader.h"
+#include "ui/cell_values.h"
+#include "db/dataset.h"
+#include "db/db_error.h"
+#include "ui/error_display.h"
+#include "platform/format_settings.h"
+#include "data/frm_datamodule.h"
+#include "ui/message_service.h"
+#include "ui/modal_runner.h"
+#include "db/transaction.h"
+#include "xls/xls_reader.h"
 
 #include <QApplication>
 #include <QEvent>

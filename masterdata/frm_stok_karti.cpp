@@ -1,8 +1,8 @@
-#include "frm_stok_karti.h"
+#include "masterdata/frm_stok_karti.h"
 
-#include "cagiran.h"
-#include "dataset.h"
-#include "frm_datamodule.h"
+#include "masterdata/cagiran.h"
+#include "db/dataset.h"
+#include "data/frm_datamodule.h"
 
 #include <QPushButton>
 

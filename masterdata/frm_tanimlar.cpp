@@ -1,13 +1,13 @@
-#include "frm_tanimlar.h"
+#include "masterdata/frm_tanimlar.h"
 
-#include "cell_values.h"
-#include "dataset.h"
-#include "error_display.h"
-#include "format_settings.h"
-#include "frm_datamodule.h"
-#include "modal_runner.h"
-#include "transaction.h"
-#include "vertical_grid.h"
+#include "ui/cell_values.h"
+#include "db/dataset.h"
+#include "ui/error_display.h"
+#include "platform/format_settings.h"
+#include "data/frm_datamodule.h"
+#include "ui/modal_runner.h"
+#include "db/transaction.h"
+#include "ui/vertical_grid.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

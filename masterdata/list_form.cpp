@@ -1,11 +1,11 @@
-#include "list_form.h"
+#include "masterdata/list_form.h"
 
-#include "dataset.h"
-#include "dataset_model.h"
-#include "error_display.h"
-#include "message_service.h"
-#include "modal_runner.h"
-#include "transaction.h"
+#include "db/dataset.h"
+#include "db/dataset_model.h"
+#include "ui/error_display.h"
+#include "ui/message_service.h"
+#include "ui/modal_runner.h"
+#include "db/transaction.h"
 
 #include <QAbstractItemDelegate>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "caps_lock.h"
+#include "platform/caps_lock.h"
 
 #include <QGuiApplication>
 

@@ -1,6 +1,6 @@
-#include "password_hash.h"
+#include "platform/password_hash.h"
 
-#include "sodium_ready.h"
+#include "platform/sodium_ready.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
-#include "remembered_login.h"
+#include "platform/remembered_login.h"
 
-#include "ini_file.h"
-#include "secret_box.h"
+#include "platform/ini_file.h"
+#include "platform/secret_box.h"
 
 namespace {
 

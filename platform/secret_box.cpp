@@ -1,6 +1,6 @@
-#include "secret_box.h"
+#include "platform/secret_box.h"
 
-#include "sodium_ready.h"
+#include "platform/sodium_ready.h"
 
 #include <QDir>
 #include <QFile>

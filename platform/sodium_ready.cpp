@@ -1,4 +1,4 @@
-#include "sodium_ready.h"
+#include "platform/sodium_ready.h"
 
 #include <QtGlobal>
 

@@ -1,13 +1,13 @@
-#include "frm_datamodule_rapor.h"
+#include "printing/frm_datamodule_rapor.h"
 
-#include "app_paths.h"
-#include "dataset.h"
-#include "frm_datamodule.h"
-#include "message_service.h"
-#include "report_export.h"
-#include "report_designer.h"
-#include "report_preview.h"
-#include "tutar_yazi.h"
+#include "platform/app_paths.h"
+#include "db/dataset.h"
+#include "data/frm_datamodule.h"
+#include "ui/message_service.h"
+#include "report/report_export.h"
+#include "report/report_designer.h"
+#include "report/report_preview.h"
+#include "printing/tutar_yazi.h"
 
 #include <QDir>
 #include <QLocale>

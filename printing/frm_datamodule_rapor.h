@@ -1,7 +1,7 @@
 #pragma once
 
-#include "report_data.h"
-#include "report_engine.h"
+#include "report/report_data.h"
+#include "report/report_engine.h"
 
 #include <QObject>
 

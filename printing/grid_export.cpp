@@ -1,10 +1,10 @@
-#include "grid_export.h"
+#include "printing/grid_export.h"
 
-#include "data_grid.h"
-#include "decimal.h"
-#include "error_display.h"
-#include "message_service.h"
-#include "xls_writer.h"
+#include "ui/data_grid.h"
+#include "platform/decimal.h"
+#include "ui/error_display.h"
+#include "ui/message_service.h"
+#include "xls/xls_writer.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "tutar_yazi.h"
+#include "printing/tutar_yazi.h"
 
-#include "format_settings.h"
+#include "platform/format_settings.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
-#include "designer_canvas.h"
+#include "report/designer_canvas.h"
 
-#include "designer_layout.h"
-#include "designer_panels.h"
-#include "report_engine.h"
+#include "report/designer_layout.h"
+#include "report/designer_panels.h"
+#include "report/report_engine.h"
 
 #include <QApplication>
 #include <QGraphicsItem>

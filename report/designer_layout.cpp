@@ -1,4 +1,4 @@
-#include "designer_layout.h"
+#include "report/designer_layout.h"
 
 #include <QLocale>
 

@@ -1,9 +1,9 @@
-#include "designer_panels.h"
+#include "report/designer_panels.h"
 
-#include "modal_runner.h"
-#include "printer_offsets.h"
-#include "report_engine.h"
-#include "report_data.h"
+#include "ui/modal_runner.h"
+#include "report/printer_offsets.h"
+#include "report/report_engine.h"
+#include "report/report_data.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

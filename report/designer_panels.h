@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report_designer.h"
+#include "report/report_designer.h"
 
 #include <QDialog>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
-#include "printer_offsets.h"
+#include "report/printer_offsets.h"
 
-#include "app_paths.h"
-#include "ini_file.h"
+#include "platform/app_paths.h"
+#include "platform/ini_file.h"
 
 #include <QDir>
 #include <QLocale>

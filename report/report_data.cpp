@@ -1,6 +1,6 @@
-#include "report_data.h"
+#include "report/report_data.h"
 
-#include "dataset.h"
+#include "db/dataset.h"
 
 namespace report {
 

@@ -1,12 +1,12 @@
-#include "report_designer.h"
+#include "report/report_designer.h"
 
-#include "designer_canvas.h"
-#include "designer_panels.h"
-#include "message_service.h"
-#include "modal_runner.h"
-#include "printer_offsets.h"
-#include "report_data.h"
-#include "report_engine.h"
+#include "report/designer_canvas.h"
+#include "report/designer_panels.h"
+#include "ui/message_service.h"
+#include "ui/modal_runner.h"
+#include "report/printer_offsets.h"
+#include "report/report_data.h"
+#include "report/report_engine.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "designer_layout.h"
-#include "report_template.h"
+#include "report/designer_layout.h"
+#include "report/report_template.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "report_engine.h"
+#include "report/report_engine.h"
 
-#include "decimal.h"
-#include "format_settings.h"
-#include "report_data.h"
+#include "platform/decimal.h"
+#include "platform/format_settings.h"
+#include "report/report_data.h"
 
 #include <QDateTime>
 #include <QFileInfo>

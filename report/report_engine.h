@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report_template.h"
+#include "report/report_template.h"
 
 #include <QFont>
 #include <QHash>

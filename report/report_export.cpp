@@ -1,8 +1,8 @@
-#include "report_export.h"
+#include "report/report_export.h"
 
-#include "decimal.h"
-#include "format_settings.h"
-#include "xls_writer.h"
+#include "platform/decimal.h"
+#include "platform/format_settings.h"
+#include "xls/xls_writer.h"
 
 #include <QBuffer>
 #include <QFileInfo>

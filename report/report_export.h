@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report_engine.h"
+#include "report/report_engine.h"
 
 #include <QStringList>
 

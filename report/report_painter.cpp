@@ -1,4 +1,4 @@
-#include "report_engine.h"
+#include "report/report_engine.h"
 
 #include <QPaintDevice>
 #include <QPainter>

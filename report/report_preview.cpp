@@ -1,8 +1,8 @@
-#include "report_preview.h"
+#include "report/report_preview.h"
 
-#include "message_service.h"
-#include "modal_runner.h"
-#include "report_print.h"
+#include "ui/message_service.h"
+#include "ui/modal_runner.h"
+#include "report/report_print.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "report_engine.h"
-#include "report_export.h"
+#include "report/report_engine.h"
+#include "report/report_export.h"
 
 #include <QDialog>
 #include <QHash>

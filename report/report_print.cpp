@@ -1,6 +1,6 @@
-#include "report_print.h"
+#include "report/report_print.h"
 
-#include "printer_offsets.h"
+#include "report/printer_offsets.h"
 
 #include <QMarginsF>
 #include <QPageLayout>

@@ -6,21 +6,21 @@
 //   korvan-cli upgrade DIR|host:/path   (brings every database of a data folder to this program's schema)
 //   korvan-cli check-xls FILE   (reads a workbook whole; the program runs it before opening one)
 
-#include "app_paths.h"
-#include "data_folder.h"
-#include "db_error.h"
-#include "decimal.h"
-#include "format_settings.h"
-#include "frm_datamodule.h"
-#include "frm_datamodule_firma.h"
-#include "frm_datamodule_rapor.h"
-#include "connection.h"
-#include "statement.h"
-#include "transaction.h"
-#include "remembered_login.h"
-#include "secret_box.h"
-#include "tutar_yazi.h"
-#include "xls_reader.h"
+#include "platform/app_paths.h"
+#include "data/data_folder.h"
+#include "db/db_error.h"
+#include "platform/decimal.h"
+#include "platform/format_settings.h"
+#include "data/frm_datamodule.h"
+#include "data/frm_datamodule_firma.h"
+#include "printing/frm_datamodule_rapor.h"
+#include "db/connection.h"
+#include "db/statement.h"
+#include "db/transaction.h"
+#include "platform/remembered_login.h"
+#include "platform/secret_box.h"
+#include "printing/tutar_yazi.h"
+#include "xls/xls_reader.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "cell_values.h"
+#include "ui/cell_values.h"
 
-#include "format_settings.h"
+#include "platform/format_settings.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,12 +1,12 @@
-#include "data_grid.h"
+#include "ui/data_grid.h"
 
-#include "cell_values.h"
-#include "data_grid_p.h"
-#include "dataset.h"
-#include "dataset_model.h"
-#include "db_error.h"
-#include "format_settings.h"
-#include "number_format.h"
+#include "ui/cell_values.h"
+#include "ui/data_grid_p.h"
+#include "db/dataset.h"
+#include "db/dataset_model.h"
+#include "db/db_error.h"
+#include "platform/format_settings.h"
+#include "data/number_format.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

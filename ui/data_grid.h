@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dataset.h"
-#include "dataset_model.h"
+#include "db/dataset.h"
+#include "db/dataset_model.h"
 
 #include <QIcon>
 #include <QHash>

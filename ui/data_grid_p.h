@@ -2,9 +2,9 @@
 
 // Parts of DataGrid that forms do not use directly.
 
-#include "cell_values.h"
-#include "column.h"
-#include "data_grid.h"
+#include "ui/cell_values.h"
+#include "db/column.h"
+#include "ui/data_grid.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>

@@ -1,7 +1,7 @@
-#include "error_display.h"
+#include "ui/error_display.h"
 
-#include "db_error.h"
-#include "message_service.h"
+#include "db/db_error.h"
+#include "ui/message_service.h"
 
 namespace ErrorDisplay {
 

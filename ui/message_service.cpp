@@ -1,6 +1,6 @@
-#include "message_service.h"
+#include "ui/message_service.h"
 
-#include "caps_lock.h"
+#include "platform/caps_lock.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
-#include "record_navigator.h"
+#include "ui/record_navigator.h"
 
-#include "dataset.h"
-#include "db_error.h"
+#include "db/dataset.h"
+#include "db/db_error.h"
 
 #include <QHBoxLayout>
 #include <QMetaMethod>

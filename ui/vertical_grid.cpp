@@ -1,9 +1,9 @@
-#include "vertical_grid.h"
+#include "ui/vertical_grid.h"
 
-#include "cell_values.h"
-#include "dataset.h"
-#include "db_error.h"
-#include "format_settings.h"
+#include "ui/cell_values.h"
+#include "db/dataset.h"
+#include "db/db_error.h"
+#include "platform/format_settings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "xls_reader.h"
+#include "xls/xls_reader.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,8 +1,8 @@
-#include "xls_writer.h"
+#include "xls/xls_writer.h"
 
-#include "biff_buffer.h"
-#include "compound_file.h"
-#include "decimal.h"
+#include "xls/biff_buffer.h"
+#include "xls/compound_file.h"
+#include "platform/decimal.h"
 
 #include <QDir>
 #include <QHash>

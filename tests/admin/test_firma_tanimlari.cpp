@@ -1,11 +1,11 @@
-#include "../app/app_fixture.h"
-#include "data_grid.h"
+#include "tests/app/app_fixture.h"
+#include "ui/data_grid.h"
 #include "list_picture.h"
-#include "dataset.h"
-#include "frm_firma_tanimlari.h"
-#include "statement.h"
-#include "transaction.h"
-#include "vertical_grid.h"
+#include "db/dataset.h"
+#include "admin/frm_firma_tanimlari.h"
+#include "db/statement.h"
+#include "db/transaction.h"
+#include "ui/vertical_grid.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
-#include "../app/app_fixture.h"
-#include "data_grid.h"
+#include "tests/app/app_fixture.h"
+#include "ui/data_grid.h"
 #include "list_picture.h"
-#include "dataset.h"
-#include "frm_giris.h"
-#include "frm_kullanici.h"
-#include "password_hash.h"
-#include "statement.h"
-#include "transaction.h"
-#include "vertical_grid.h"
+#include "db/dataset.h"
+#include "app/frm_giris.h"
+#include "admin/frm_kullanici.h"
+#include "platform/password_hash.h"
+#include "db/statement.h"
+#include "db/transaction.h"
+#include "ui/vertical_grid.h"
 
 #include <QCheckBox>
 #include <QComboBox>

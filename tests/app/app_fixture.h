@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app_paths.h"
-#include "connection.h"
-#include "data_folder.h"
-#include "frm_anaform.h"
-#include "frm_datamodule.h"
-#include "frm_datamodule_firma.h"
-#include "frm_datamodule_rapor.h"
-#include "message_service.h"
+#include "platform/app_paths.h"
+#include "db/connection.h"
+#include "data/data_folder.h"
+#include "app/frm_anaform.h"
+#include "data/frm_datamodule.h"
+#include "data/frm_datamodule_firma.h"
+#include "printing/frm_datamodule_rapor.h"
+#include "ui/message_service.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "app_fixture.h"
 
-#include "frm_giris.h"
-#include "statement.h"
-#include "transaction.h"
+#include "app/frm_giris.h"
+#include "db/statement.h"
+#include "db/transaction.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

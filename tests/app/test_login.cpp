@@ -1,13 +1,13 @@
 #include "app_fixture.h"
-#include "dataset.h"
+#include "db/dataset.h"
 #include "file_mode.h"
-#include "frm_giris.h"
-#include "ini_file.h"
-#include "password_hash.h"
-#include "remembered_login.h"
-#include "secret_box.h"
-#include "statement.h"
-#include "transaction.h"
+#include "app/frm_giris.h"
+#include "platform/ini_file.h"
+#include "platform/password_hash.h"
+#include "platform/remembered_login.h"
+#include "platform/secret_box.h"
+#include "db/statement.h"
+#include "db/transaction.h"
 
 #include <QApplication>
 #include <QCheckBox>

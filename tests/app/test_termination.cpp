@@ -1,8 +1,8 @@
-#include "connection.h"
-#include "data_folder.h"
-#include "desktop_process.h"
-#include "statement.h"
-#include "transaction.h"
+#include "db/connection.h"
+#include "data/data_folder.h"
+#include "tests/support/desktop_process.h"
+#include "db/statement.h"
+#include "db/transaction.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "../documents/document_fixture.h"
-#include "../documents/waybill_helpers.h"
-#include "frm_anaform.h"
-#include "waybill_invoicing.h"
-#include "xls_reader.h"
+#include "tests/documents/document_fixture.h"
+#include "tests/documents/waybill_helpers.h"
+#include "app/frm_anaform.h"
+#include "documents/waybill_invoicing.h"
+#include "xls/xls_reader.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

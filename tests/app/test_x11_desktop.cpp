@@ -1,9 +1,9 @@
 #include "app_fixture.h"
-#include "caps_lock.h"
-#include "frm_giris.h"
-#include "korvan_application.h"
-#include "modal_runner.h"
-#include "x_server.h"
+#include "platform/caps_lock.h"
+#include "app/frm_giris.h"
+#include "app/korvan_application.h"
+#include "ui/modal_runner.h"
+#include "tests/support/x_server.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,11 +1,11 @@
-#include "connection.h"
-#include "data_folder.h"
-#include "db_error.h"
+#include "db/connection.h"
+#include "data/data_folder.h"
+#include "db/db_error.h"
 #include "file_mode.h"
-#include "password_hash.h"
-#include "statement.h"
-#include "test_databases.h"
-#include "transaction.h"
+#include "platform/password_hash.h"
+#include "db/statement.h"
+#include "tests/support/test_databases.h"
+#include "db/transaction.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
-#include "company_tables.h"
-#include "connection.h"
-#include "data_folder.h"
-#include "dataset.h"
-#include "decimal.h"
-#include "frm_datamodule.h"
-#include "statement.h"
-#include "test_databases.h"
-#include "transaction.h"
+#include "data/company_tables.h"
+#include "db/connection.h"
+#include "data/data_folder.h"
+#include "db/dataset.h"
+#include "platform/decimal.h"
+#include "data/frm_datamodule.h"
+#include "db/statement.h"
+#include "tests/support/test_databases.h"
+#include "db/transaction.h"
 
 #include <QTest>
 

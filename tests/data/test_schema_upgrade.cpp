@@ -1,12 +1,12 @@
-#include "connection.h"
-#include "data_folder.h"
-#include "db_error.h"
-#include "decimal.h"
-#include "firebird_server.h"
-#include "schema_upgrade.h"
-#include "statement.h"
-#include "test_databases.h"
-#include "transaction.h"
+#include "db/connection.h"
+#include "data/data_folder.h"
+#include "db/db_error.h"
+#include "platform/decimal.h"
+#include "tests/support/firebird_server.h"
+#include "data/schema_upgrade.h"
+#include "db/statement.h"
+#include "tests/support/test_databases.h"
+#include "db/transaction.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // Test helper: keeps a database attached until its standard input closes, so a test can
 // see what another desktop's program holding the same file does to us.
-#include "connection.h"
-#include "db_error.h"
+#include "db/connection.h"
+#include "db/db_error.h"
 
 #include <QCoreApplication>
 

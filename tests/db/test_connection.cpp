@@ -1,8 +1,8 @@
-#include "connection.h"
-#include "db_error.h"
-#include "statement.h"
-#include "test_databases.h"
-#include "transaction.h"
+#include "db/connection.h"
+#include "db/db_error.h"
+#include "db/statement.h"
+#include "tests/support/test_databases.h"
+#include "db/transaction.h"
 
 #include <QCoreApplication>
 #include <QFile>

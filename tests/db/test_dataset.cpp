@@ -1,12 +1,12 @@
-#include "company_tables.h"
-#include "connection.h"
-#include "dataset.h"
-#include "dataset_model.h"
-#include "db_error.h"
-#include "decimal.h"
-#include "statement.h"
-#include "test_databases.h"
-#include "transaction.h"
+#include "data/company_tables.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "db/dataset_model.h"
+#include "db/db_error.h"
+#include "platform/decimal.h"
+#include "db/statement.h"
+#include "tests/support/test_databases.h"
+#include "db/transaction.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

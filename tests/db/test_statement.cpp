@@ -1,10 +1,10 @@
-#include "connection.h"
-#include "db_error.h"
-#include "decimal.h"
-#include "sql_script.h"
-#include "statement.h"
-#include "test_databases.h"
-#include "transaction.h"
+#include "db/connection.h"
+#include "db/db_error.h"
+#include "platform/decimal.h"
+#include "db/sql_script.h"
+#include "db/statement.h"
+#include "tests/support/test_databases.h"
+#include "db/transaction.h"
 
 #include <QTest>
 

@@ -1,12 +1,12 @@
-#include "connection.h"
-#include "data_folder.h"
-#include "db_error.h"
-#include "decimal.h"
-#include "desktop_process.h"
-#include "firebird_server.h"
-#include "statement.h"
-#include "transaction.h"
-#include "waybill_invoicing.h"
+#include "db/connection.h"
+#include "data/data_folder.h"
+#include "db/db_error.h"
+#include "platform/decimal.h"
+#include "tests/support/desktop_process.h"
+#include "tests/support/firebird_server.h"
+#include "db/statement.h"
+#include "db/transaction.h"
+#include "documents/waybill_invoicing.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 #include "document_fixture.h"
 
-#include "frm_cari_kart.h"
-#include "frm_cari_stok_fiyat.h"
-#include "frm_stok_karti.h"
-#include "number_format.h"
-#include "vertical_grid.h"
+#include "masterdata/frm_cari_kart.h"
+#include "masterdata/frm_cari_stok_fiyat.h"
+#include "masterdata/frm_stok_karti.h"
+#include "data/number_format.h"
+#include "ui/vertical_grid.h"
 
 #include <QAbstractItemDelegate>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 #include "document_fixture.h"
 
-#include "data_grid_p.h"
-#include "document_widgets.h"
-#include "record_navigator.h"
-#include "vertical_grid.h"
+#include "ui/data_grid_p.h"
+#include "documents/document_widgets.h"
+#include "ui/record_navigator.h"
+#include "ui/vertical_grid.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #include "document_fixture.h"
 
-#include "record_navigator.h"
-#include "vertical_grid.h"
+#include "ui/record_navigator.h"
+#include "ui/vertical_grid.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "document_fixture.h"
-#include "document_widgets.h"
-#include "frm_datamodule_rapor.h"
+#include "documents/document_widgets.h"
+#include "printing/frm_datamodule_rapor.h"
 #include "waybill_helpers.h"
-#include "waybill_invoicing.h"
+#include "documents/waybill_invoicing.h"
 
 #include <QPushButton>
 

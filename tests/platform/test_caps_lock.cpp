@@ -1,6 +1,6 @@
-#include "caps_lock.h"
-#include "recording_keyboard.h"
-#include "x_server.h"
+#include "platform/caps_lock.h"
+#include "tests/support/recording_keyboard.h"
+#include "tests/support/x_server.h"
 
 #include <QTest>
 

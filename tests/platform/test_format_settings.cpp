@@ -1,4 +1,4 @@
-#include "format_settings.h"
+#include "platform/format_settings.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "file_mode.h"
-#include "ini_file.h"
-#include "remembered_login.h"
-#include "secret_box.h"
+#include "platform/ini_file.h"
+#include "platform/remembered_login.h"
+#include "platform/secret_box.h"
 
 #include <QTemporaryDir>
 #include <QTest>

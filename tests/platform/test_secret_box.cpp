@@ -1,4 +1,4 @@
-#include "secret_box.h"
+#include "platform/secret_box.h"
 
 #include "file_mode.h"
 

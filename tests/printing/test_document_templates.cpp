@@ -1,10 +1,10 @@
-#include "decimal.h"
-#include "format_settings.h"
-#include "report_data.h"
-#include "report_engine.h"
-#include "report_export.h"
-#include "report_template.h"
-#include "tutar_yazi.h"
+#include "platform/decimal.h"
+#include "platform/format_settings.h"
+#include "report/report_data.h"
+#include "report/report_engine.h"
+#include "report/report_export.h"
+#include "report/report_template.h"
+#include "printing/tutar_yazi.h"
 
 #include <QFile>
 #include <QProcess>

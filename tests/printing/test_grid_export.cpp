@@ -1,7 +1,7 @@
-#include "../documents/document_fixture.h"
+#include "tests/documents/document_fixture.h"
 
-#include "grid_export.h"
-#include "xls_reader.h"
+#include "printing/grid_export.h"
+#include "xls/xls_reader.h"
 
 #include <QDir>
 #include <QHeaderView>

@@ -1,9 +1,9 @@
-#include "../documents/document_fixture.h"
+#include "tests/documents/document_fixture.h"
 
-#include "app_paths.h"
-#include "frm_datamodule_rapor.h"
-#include "report_designer.h"
-#include "report_preview.h"
+#include "platform/app_paths.h"
+#include "printing/frm_datamodule_rapor.h"
+#include "report/report_designer.h"
+#include "report/report_preview.h"
 
 #include <QDir>
 #include <QTemporaryDir>

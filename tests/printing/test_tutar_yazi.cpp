@@ -1,5 +1,5 @@
-#include "format_settings.h"
-#include "tutar_yazi.h"
+#include "platform/format_settings.h"
+#include "printing/tutar_yazi.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
-#include "decimal.h"
-#include "format_settings.h"
-#include "report_data.h"
-#include "report_engine.h"
+#include "platform/decimal.h"
+#include "platform/format_settings.h"
+#include "report/report_data.h"
+#include "report/report_engine.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
-#include "format_settings.h"
-#include "report_data.h"
-#include "report_export.h"
-#include "xls_reader.h"
+#include "platform/format_settings.h"
+#include "report/report_data.h"
+#include "report/report_export.h"
+#include "xls/xls_reader.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,12 +1,12 @@
-#include "app_paths.h"
-#include "message_service.h"
-#include "modal_runner.h"
-#include "printer_offsets.h"
-#include "report_data.h"
-#include "report_engine.h"
-#include "report_export.h"
-#include "report_preview.h"
-#include "report_print.h"
+#include "platform/app_paths.h"
+#include "ui/message_service.h"
+#include "ui/modal_runner.h"
+#include "report/printer_offsets.h"
+#include "report/report_data.h"
+#include "report/report_engine.h"
+#include "report/report_export.h"
+#include "report/report_preview.h"
+#include "report/report_print.h"
 
 #include <QAction>
 #include <QApplication>

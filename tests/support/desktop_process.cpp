@@ -1,14 +1,14 @@
-#include "desktop_process.h"
+#include "tests/support/desktop_process.h"
 
-#include "connection.h"
-#include "data_folder.h"
-#include "db_error.h"
-#include "firebird_server.h"
-#include "ini_file.h"
-#include "password_hash.h"
-#include "services.h"
-#include "statement.h"
-#include "transaction.h"
+#include "db/connection.h"
+#include "data/data_folder.h"
+#include "db/db_error.h"
+#include "tests/support/firebird_server.h"
+#include "platform/ini_file.h"
+#include "platform/password_hash.h"
+#include "db/services.h"
+#include "db/statement.h"
+#include "db/transaction.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,4 +1,4 @@
-#include "firebird_server.h"
+#include "tests/support/firebird_server.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

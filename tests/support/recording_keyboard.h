@@ -1,6 +1,6 @@
 #pragma once
 
-#include "caps_lock.h"
+#include "platform/caps_lock.h"
 
 #include <QList>
 

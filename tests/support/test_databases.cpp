@@ -1,6 +1,6 @@
-#include "test_databases.h"
+#include "tests/support/test_databases.h"
 
-#include "data_folder.h"
+#include "data/data_folder.h"
 
 #include <QFile>
 #include <QMutex>

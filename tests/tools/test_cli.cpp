@@ -1,11 +1,11 @@
-#include "connection.h"
-#include "decimal.h"
-#include "ini_file.h"
-#include "password_hash.h"
-#include "remembered_login.h"
-#include "secret_box.h"
-#include "statement.h"
-#include "transaction.h"
+#include "db/connection.h"
+#include "platform/decimal.h"
+#include "platform/ini_file.h"
+#include "platform/password_hash.h"
+#include "platform/remembered_login.h"
+#include "platform/secret_box.h"
+#include "db/statement.h"
+#include "db/transaction.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "connection.h"
-#include "dataset.h"
-#include "format_settings.h"
-#include "frm_datamodule.h"
-#include "record_navigator.h"
-#include "statement.h"
-#include "test_databases.h"
-#include "transaction.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "platform/format_settings.h"
+#include "data/frm_datamodule.h"
+#include "ui/record_navigator.h"
+#include "db/statement.h"
+#include "tests/support/test_databases.h"
+#include "db/transaction.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,13 +1,13 @@
-#include "cell_values.h"
-#include "connection.h"
-#include "dataset.h"
-#include "decimal.h"
-#include "format_settings.h"
-#include "frm_datamodule.h"
-#include "statement.h"
-#include "test_databases.h"
-#include "transaction.h"
-#include "vertical_grid.h"
+#include "ui/cell_values.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "platform/decimal.h"
+#include "platform/format_settings.h"
+#include "data/frm_datamodule.h"
+#include "db/statement.h"
+#include "tests/support/test_databases.h"
+#include "db/transaction.h"
+#include "ui/vertical_grid.h"
 
 #include <QApplication>
 #include <QClipboard>

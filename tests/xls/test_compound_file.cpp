@@ -1,4 +1,4 @@
-#include "compound_file.h"
+#include "xls/compound_file.h"
 
 #include <QBuffer>
 #include <QtEndian>

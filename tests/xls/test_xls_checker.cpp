@@ -1,5 +1,5 @@
-#include "xls_reader.h"
-#include "xls_writer.h"
+#include "xls/xls_reader.h"
+#include "xls/xls_writer.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "compound_file.h"
-#include "xls_reader.h"
-#include "xls_writer.h"
+#include "xls/compound_file.h"
+#include "xls/xls_reader.h"
+#include "xls/xls_writer.h"
 
 #include <QBuffer>
 #include <QDir>

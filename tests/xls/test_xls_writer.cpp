@@ -1,6 +1,6 @@
-#include "decimal.h"
-#include "xls_reader.h"
-#include "xls_writer.h"
+#include "platform/decimal.h"
+#include "xls/xls_reader.h"
+#include "xls/xls_writer.h"
 
 #include <QDir>
 #include <QFile>
