@@ -1,16 +1,16 @@
 #include "admin/frm_firma_tanimlari.h"
 
-#include "platform/app_paths.h"
 #include "data/data_folder.h"
-#include "ui/data_grid.h"
+#include "data/frm_datamodule_firma.h"
 #include "db/dataset.h"
 #include "db/db_error.h"
-#include "ui/error_display.h"
-#include "data/frm_datamodule_firma.h"
-#include "ui/message_service.h"
-#include "ui/modal_runner.h"
 #include "db/services.h"
 #include "db/transaction.h"
+#include "platform/app_paths.h"
+#include "ui/data_grid.h"
+#include "ui/error_display.h"
+#include "ui/message_service.h"
+#include "ui/modal_runner.h"
 #include "ui/vertical_grid.h"
 
 #include <QFile>
@@ -26,7 +26,7 @@ const QString kKod = QStringLiteral("FIRMA_KODU");
 
 TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(QWidget* parent)
     : RecordPagesForm(Frm_DataModule_Firma->Tbl_Firma_Tanim, Frm_DataModule_Firma->IBTransaction,
-                      QStringLiteral("Şirket Listesi"), QStringLiteral("Şirket Tanımları"), parent)
+        QStringLiteral("Şirket Listesi"), QStringLiteral("Şirket Tanımları"), parent)
 {
     setObjectName(QStringLiteral("Frm_Firma_Tanimlari"));
     Frm_Firma_Tanimlari = this;
@@ -39,19 +39,24 @@ TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(QWidget* parent)
             DataGrid::Column(QStringLiteral("DATA_YOL"), QStringLiteral("Veri Tabanı Adı"), 140) });
 
     using Row = VerticalGrid::Row;
-    QList<Row> rows{Row(Row::Kind::Text, kKod, QStringLiteral("Firma Kodu")),
-                    Row(Row::Kind::Text, QStringLiteral("UNVANI"), QStringLiteral("Firma Ünvanı"))};
+    QList<Row> rows { Row(Row::Kind::Text, kKod, QStringLiteral("Firma Kodu")),
+        Row(Row::Kind::Text, QStringLiteral("UNVANI"), QStringLiteral("Firma Ünvanı")) };
     // Kept by the data set and written back, but not offered here.
-    const QList<QPair<QString, QString>> hidden{
-        {QStringLiteral("ADRES_1"), QStringLiteral("Adresi")},       {QStringLiteral("ADRES_2"), QStringLiteral("Adres Devamı")},
-        {QStringLiteral("ILCE"), QStringLiteral("İlçe")},            {QStringLiteral("IL"), QStringLiteral("İl")},
-        {QStringLiteral("POSTA_KODU"), QStringLiteral("Posta Kodu")}, {QStringLiteral("TELEFON_1"), QStringLiteral("Telefon No")},
-        {QStringLiteral("TELEFON_2"), QStringLiteral("Telefon No 2")}, {QStringLiteral("FAKS"), QStringLiteral("Faks No")},
-        {QStringLiteral("GSM"), QStringLiteral("Gsm No")},           {QStringLiteral("VERGI_DAIRESI"), QStringLiteral("Vergi Dairesi")},
-        {QStringLiteral("VERGI_NO"), QStringLiteral("Vergi No")},    {QStringLiteral("WEB_ADRESI"), QStringLiteral("Web Adresi")},
-        {QStringLiteral("EMAIL_ADRESI"), QStringLiteral("E-Mail Adresi")}, {QStringLiteral("OZEL_ALAN_1"), QStringLiteral("Banka Adı")},
-        {QStringLiteral("OZEL_ALAN_2"), QStringLiteral("Banka Şube")}, {QStringLiteral("OZEL_ALAN_3"), QStringLiteral("Şube Kodu")},
-        {QStringLiteral("OZEL_ALAN_4"), QStringLiteral("Hesap No")}};
+    const QList<QPair<QString, QString>> hidden { { QStringLiteral("ADRES_1"), QStringLiteral("Adresi") },
+        { QStringLiteral("ADRES_2"), QStringLiteral("Adres Devamı") },
+        { QStringLiteral("ILCE"), QStringLiteral("İlçe") }, { QStringLiteral("IL"), QStringLiteral("İl") },
+        { QStringLiteral("POSTA_KODU"), QStringLiteral("Posta Kodu") },
+        { QStringLiteral("TELEFON_1"), QStringLiteral("Telefon No") },
+        { QStringLiteral("TELEFON_2"), QStringLiteral("Telefon No 2") },
+        { QStringLiteral("FAKS"), QStringLiteral("Faks No") }, { QStringLiteral("GSM"), QStringLiteral("Gsm No") },
+        { QStringLiteral("VERGI_DAIRESI"), QStringLiteral("Vergi Dairesi") },
+        { QStringLiteral("VERGI_NO"), QStringLiteral("Vergi No") },
+        { QStringLiteral("WEB_ADRESI"), QStringLiteral("Web Adresi") },
+        { QStringLiteral("EMAIL_ADRESI"), QStringLiteral("E-Mail Adresi") },
+        { QStringLiteral("OZEL_ALAN_1"), QStringLiteral("Banka Adı") },
+        { QStringLiteral("OZEL_ALAN_2"), QStringLiteral("Banka Şube") },
+        { QStringLiteral("OZEL_ALAN_3"), QStringLiteral("Şube Kodu") },
+        { QStringLiteral("OZEL_ALAN_4"), QStringLiteral("Hesap No") } };
     for (const auto& [field, caption] : hidden) {
         Row r(Row::Kind::Text, field, caption);
         r.visible = false;
@@ -153,11 +158,10 @@ bool TFrm_Firma_Tanimlari::saveSteps()
             // never replaces a file that is there.
             try {
                 DbServices::copyDatabaseOnServer(server->server, m_settings.kullanici, m_settings.sifre,
-                                                 VeriKlasoru::templateDatabase(server->path),
-                                                 VeriKlasoru::companyDatabase(server->path, name));
+                    VeriKlasoru::templateDatabase(server->path), VeriKlasoru::companyDatabase(server->path, name));
             } catch (const DbError& e) {
                 MessageService::show(this, refused + QStringLiteral("\n\n") + e.message(), QStringLiteral("Uyarı"),
-                                     MessageService::Icon::Warning);
+                    MessageService::Icon::Warning);
                 return false;
             }
         } else if (m_dataFolder.isEmpty() || !QFileInfo::exists(templ) || !QFile::copy(templ, target)) {
@@ -170,13 +174,13 @@ bool TFrm_Firma_Tanimlari::saveSteps()
         // A template left by an older program is brought up to date in the copy, before
         // anyone logs into it.
         try {
-            Schema::upgradeDatabase(VeriKlasoru::companyDatabase(m_dataFolder, name), m_settings,
-                                    SchemaUpgrade::Kind::Company);
+            Schema::upgradeDatabase(
+                VeriKlasoru::companyDatabase(m_dataFolder, name), m_settings, SchemaUpgrade::Kind::Company);
         } catch (const DbError& e) {
             if (!DbServices::splitServerName(m_dataFolder))
                 QFile::remove(target);
             MessageService::show(this, e.message() + QStringLiteral("\nŞirket kaydedilmedi."), QStringLiteral("Uyarı"),
-                                 MessageService::Icon::Warning);
+                MessageService::Icon::Warning);
             return false;
         }
         m_dataSet->setValue(QStringLiteral("DATA_YOL"), name);

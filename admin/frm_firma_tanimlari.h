@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/data_folder.h"
 #include "admin/record_pages_form.h"
+#include "data/data_folder.h"
 
 #include <QDateTime>
 
@@ -9,8 +9,7 @@
 
 // "Şirket Bilgisi": the companies of the directory. Adding a company makes its database as
 // a copy of the empty one in the data folder.
-class TFrm_Firma_Tanimlari : public RecordPagesForm
-{
+class TFrm_Firma_Tanimlari : public RecordPagesForm {
     Q_OBJECT
 
 public:

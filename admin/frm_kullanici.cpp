@@ -1,13 +1,13 @@
 #include "admin/frm_kullanici.h"
 
-#include "ui/data_grid.h"
-#include "db/dataset.h"
-#include "ui/error_display.h"
 #include "data/frm_datamodule_firma.h"
+#include "db/dataset.h"
+#include "db/transaction.h"
+#include "platform/password_hash.h"
+#include "ui/data_grid.h"
+#include "ui/error_display.h"
 #include "ui/message_service.h"
 #include "ui/modal_runner.h"
-#include "platform/password_hash.h"
-#include "db/transaction.h"
 #include "ui/vertical_grid.h"
 
 #include <QGuiApplication>
@@ -22,7 +22,7 @@ const QString kSifre = QStringLiteral("SIFRE");
 
 TFrm_Kullanici::TFrm_Kullanici(QWidget* parent)
     : RecordPagesForm(Frm_DataModule_Firma->Tbl_Kullanici, Frm_DataModule_Firma->IBTransaction,
-                      QStringLiteral("Kullanıcı Listesi"), QStringLiteral("Kullanıcı Tanımları"), parent)
+        QStringLiteral("Kullanıcı Listesi"), QStringLiteral("Kullanıcı Tanımları"), parent)
 {
     setObjectName(QStringLiteral("Frm_Kullanici"));
     Frm_Kullanici = this;
@@ -46,10 +46,10 @@ TFrm_Kullanici::TFrm_Kullanici(QWidget* parent)
     Row yonetici(Row::Kind::Text, QStringLiteral("YONETICI"), QStringLiteral("Yönetici"));
     yonetici.visible = false;
     rows << yonetici;
-    for (const auto& [field, caption] : {std::pair{QStringLiteral("EKLE"), QStringLiteral("Ekle")},
-                                         std::pair{QStringLiteral("DEGISTIR"), QStringLiteral("Değiştir")},
-                                         std::pair{QStringLiteral("SIL"), QStringLiteral("Sil")},
-                                         std::pair{QStringLiteral("INCELE"), QStringLiteral("İncele")}}) {
+    for (const auto& [field, caption] : { std::pair { QStringLiteral("EKLE"), QStringLiteral("Ekle") },
+             std::pair { QStringLiteral("DEGISTIR"), QStringLiteral("Değiştir") },
+             std::pair { QStringLiteral("SIL"), QStringLiteral("Sil") },
+             std::pair { QStringLiteral("INCELE"), QStringLiteral("İncele") } }) {
         Row r(Row::Kind::Text, field, caption);
         r.visible = false;
         rows << r;
@@ -120,7 +120,7 @@ void TFrm_Kullanici::btnKullaniciSilClick()
         return;
     }
     if (!MessageService::confirm(this, QStringLiteral("Kullanıcı kaydını silmek istiyor musunuz ?"),
-                                 QStringLiteral("Bilgi"), MessageService::Icon::Warning))
+            QStringLiteral("Bilgi"), MessageService::Icon::Warning))
         return;
     // Not committed here: the next save commits it, a cancel brings the user back.
     ErrorDisplay::run(this, [this] { m_dataSet->remove(); });
@@ -161,7 +161,7 @@ bool TFrm_Kullanici::canClose()
 {
     if (m_dataSet->isEmpty()) {
         MessageService::show(this, QStringLiteral("Kullanıcı ekleyiniz"), MessageService::applicationTitle(),
-                             MessageService::Icon::None);
+            MessageService::Icon::None);
         return false;
     }
     return true;

@@ -4,8 +4,7 @@
 
 // "Kullanıcı Bilgisi": the users who may log in. Passwords are kept as hashes; neither a
 // password nor its hash is ever shown.
-class TFrm_Kullanici : public RecordPagesForm
-{
+class TFrm_Kullanici : public RecordPagesForm {
     Q_OBJECT
 
 public:

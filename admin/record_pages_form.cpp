@@ -1,10 +1,10 @@
 #include "admin/record_pages_form.h"
 
-#include "ui/data_grid.h"
 #include "db/dataset.h"
+#include "db/transaction.h"
+#include "ui/data_grid.h"
 #include "ui/error_display.h"
 #include "ui/message_service.h"
-#include "db/transaction.h"
 #include "ui/vertical_grid.h"
 
 #include <QCloseEvent>
@@ -17,8 +17,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-RecordPagesForm::RecordPagesForm(DataSet* dataSet, Transaction* transaction, const QString& listTitle,
-                                 const QString& detailTitle, QWidget* parent)
+RecordPagesForm::RecordPagesForm(
+    DataSet* dataSet, Transaction* transaction, const QString& listTitle, const QString& detailTitle, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_dataSet(dataSet)
     , m_transaction(transaction)
@@ -60,7 +60,7 @@ RecordPagesForm::RecordPagesForm(DataSet* dataSet, Transaction* transaction, con
     m_detailLayout->addLayout(detailButtons);
     pages->addTab(detailPage, detailTitle);
 
-    for (QPushButton* b : {btnKapat, btnKaydet, btnIptal}) {
+    for (QPushButton* b : { btnKapat, btnKaydet, btnIptal }) {
         b->setAutoDefault(false);
         b->setCursor(Qt::PointingHandCursor);
     }
@@ -70,12 +70,12 @@ RecordPagesForm::RecordPagesForm(DataSet* dataSet, Transaction* transaction, con
     connect(btnKapat, &QPushButton::clicked, this, &RecordPagesForm::btnKapatClick);
     connect(detay, &VerticalGrid::dataError, this, [this](const QString& m) { ErrorDisplay::show(this, m); });
     connect(liste, &DataGrid::dataError, this, [this](const QString& m) { ErrorDisplay::show(this, m); });
-    connect(detay, &VerticalGrid::invalidInput, this,
-            [this](const QString&, const QString& text, const QString& message) {
-                const QString shown =
-                    message.isEmpty() ? QStringLiteral("\"%1\" geçerli bir değer değil.").arg(text) : message;
-                MessageService::show(this, shown, QStringLiteral("Uyarı"), MessageService::Icon::Warning);
-            });
+    connect(
+        detay, &VerticalGrid::invalidInput, this, [this](const QString&, const QString& text, const QString& message) {
+            const QString shown
+                = message.isEmpty() ? QStringLiteral("\"%1\" geçerli bir değer değil.").arg(text) : message;
+            MessageService::show(this, shown, QStringLiteral("Uyarı"), MessageService::Icon::Warning);
+        });
 
     leaveMode();
     resize(560, 420);
@@ -183,7 +183,7 @@ void RecordPagesForm::btnKapatClick()
     const bool ok = ErrorDisplay::run(this, [this] {
         if (m_dataSet->state() == DataSet::State::Edit || m_dataSet->state() == DataSet::State::Insert) {
             if (MessageService::confirm(this, QStringLiteral("Yaptığınız değişiklikleri kaydetmek istiyor musunuz?"),
-                                        QStringLiteral("Onay"), MessageService::Icon::Information)) {
+                    QStringLiteral("Onay"), MessageService::Icon::Information)) {
                 m_dataSet->applyUpdates();
                 m_transaction->commitRetaining();
             } else {

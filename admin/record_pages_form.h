@@ -15,8 +15,7 @@ class VerticalGrid;
 // The shape the companies and users forms share: a list page, a detail page over the same
 // data set, and add/change modes in which only the detail page, "Kaydet" and "İptal" take
 // input while "Kapat" waits.
-class RecordPagesForm : public QDialog
-{
+class RecordPagesForm : public QDialog {
     Q_OBJECT
 
 public:
@@ -37,8 +36,8 @@ public:
     void btnKapatClick();
 
 protected:
-    RecordPagesForm(DataSet* dataSet, Transaction* transaction, const QString& listTitle,
-                    const QString& detailTitle, QWidget* parent);
+    RecordPagesForm(DataSet* dataSet, Transaction* transaction, const QString& listTitle, const QString& detailTitle,
+        QWidget* parent);
 
     // Shows the detail page ready for input, the named row's editor open.
     void enterMode(Mode mode, const QString& firstField);

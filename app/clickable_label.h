@@ -3,8 +3,7 @@
 #include <QLabel>
 
 // A label that reports a left click: the maker's links and logo.
-class ClickableLabel : public QLabel
-{
+class ClickableLabel : public QLabel {
     Q_OBJECT
 
 public:

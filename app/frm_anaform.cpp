@@ -1,33 +1,33 @@
 #include "app/frm_anaform.h"
 
-#include "platform/caps_lock.h"
+#include "admin/frm_firma_tanimlari.h"
+#include "admin/frm_kullanici.h"
 #include "app/clickable_label.h"
+#include "app/frm_hakkinda.h"
+#include "app/maker_info.h"
+#include "app/pictures.h"
 #include "data/company_tables.h"
-#include "documents/fatura_giris_cagiran.h"
-#include "documents/waybill_invoicing.h"
+#include "data/frm_datamodule.h"
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "db/db_error.h"
-#include "ui/data_grid.h"
 #include "db/dataset_model.h"
-#include "ui/error_display.h"
-#include "platform/format_settings.h"
+#include "db/db_error.h"
+#include "db/statement.h"
+#include "documents/fatura_giris_cagiran.h"
+#include "documents/frm_fatura_giris.h"
+#include "documents/frm_irsaliye_giris.h"
+#include "documents/waybill_invoicing.h"
 #include "masterdata/cagiran.h"
 #include "masterdata/frm_cari_kart.h"
 #include "masterdata/frm_cari_stok_fiyat.h"
-#include "data/frm_datamodule.h"
-#include "documents/frm_fatura_giris.h"
-#include "admin/frm_firma_tanimlari.h"
-#include "admin/frm_kullanici.h"
-#include "printing/grid_export.h"
 #include "masterdata/frm_stok_karti.h"
 #include "masterdata/frm_tanimlar.h"
-#include "app/frm_hakkinda.h"
-#include "documents/frm_irsaliye_giris.h"
-#include "app/maker_info.h"
+#include "platform/caps_lock.h"
+#include "platform/format_settings.h"
+#include "printing/grid_export.h"
+#include "ui/data_grid.h"
+#include "ui/error_display.h"
 #include "ui/message_service.h"
-#include "app/pictures.h"
-#include "db/statement.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -52,8 +52,9 @@ constexpr int kCommandRole = Qt::UserRole + 1;
 }
 
 TFRMANAFORM::TFRMANAFORM(QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    : QMainWindow(parent,
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FRMANAFORM"));
     FRMANAFORM = this;
@@ -68,8 +69,8 @@ TFRMANAFORM::TFRMANAFORM(QWidget* parent)
     Ds_Rapor1->setObjectName(QStringLiteral("Ds_Rapor1"));
     const QString waybillSelect = QStringLiteral("select * from irsaliye_ust");
     {
-        const auto m = CompanyTables::modifySql(QStringLiteral("IRSALIYE_UST"),
-                                                CompanyTables::columns(QStringLiteral("IRSALIYE_UST")), waybillSelect);
+        const auto m = CompanyTables::modifySql(
+            QStringLiteral("IRSALIYE_UST"), CompanyTables::columns(QStringLiteral("IRSALIYE_UST")), waybillSelect);
         Tbl_Rapor1->setRefreshSql(m.refresh);
         Tbl_Rapor1->setInsertSql(m.insert);
         Tbl_Rapor1->setUpdateSql(m.update);
@@ -86,8 +87,8 @@ TFRMANAFORM::TFRMANAFORM(QWidget* parent)
                                           "where cari_kart_id=:cari_kart_id and fatura_irsaliye='I'\n"
                                           "order by ID"));
     {
-        const auto m = CompanyTables::modifySql(QStringLiteral("IRSALIYE_UST"),
-                                                CompanyTables::columns(QStringLiteral("IRSALIYE_UST")), waybillSelect);
+        const auto m = CompanyTables::modifySql(
+            QStringLiteral("IRSALIYE_UST"), CompanyTables::columns(QStringLiteral("IRSALIYE_UST")), waybillSelect);
         Tbl_UIrs->setInsertSql(m.insert);
         Tbl_UIrs->setUpdateSql(m.update);
         Tbl_UIrs->setDeleteSql(m.remove);
@@ -106,9 +107,8 @@ TFRMANAFORM::TFRMANAFORM(QWidget* parent)
     Tbl_AIrs->setSelectSql(QStringLiteral("select * from irsaliye_ALT\nwhere IRSALIYE_id=:id\nORDER BY ID"));
     {
         const auto m = CompanyTables::modifySql(QStringLiteral("IRSALIYE_ALT"),
-                                                CompanyTables::columns(QStringLiteral("IRSALIYE_ALT")),
-                                                QStringLiteral("select * from irsaliye_ALT"),
-                                                QStringLiteral("IRSALIYE_id=:id"));
+            CompanyTables::columns(QStringLiteral("IRSALIYE_ALT")), QStringLiteral("select * from irsaliye_ALT"),
+            QStringLiteral("IRSALIYE_id=:id"));
         Tbl_AIrs->setRefreshSql(m.refresh);
         Tbl_AIrs->setInsertSql(m.insert);
         Tbl_AIrs->setUpdateSql(m.update);
@@ -213,7 +213,6 @@ void TFRMANAFORM::buildToolbar()
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
     bar->addAction(makeAction(Cikis, QStringLiteral("Programdan Çıkış"), QStringLiteral("Çıkış")));
-
 }
 
 void TFRMANAFORM::buildClient()
@@ -251,12 +250,12 @@ void TFRMANAFORM::buildClient()
     m_tree->setItemsExpandable(true);
     m_tree->setExpandsOnDoubleClick(true);
     auto node = [](QTreeWidgetItem* parent, const QString& text, int command) {
-        auto* item = new QTreeWidgetItem(parent, {text});
+        auto* item = new QTreeWidgetItem(parent, { text });
         if (command >= 0)
             item->setData(0, kCommandRole, command);
         return item;
     };
-    auto* root = new QTreeWidgetItem(m_tree, {QStringLiteral("Korvan Fatura ve İrsaliye 6.0.3")});
+    auto* root = new QTreeWidgetItem(m_tree, { QStringLiteral("Korvan Fatura ve İrsaliye 6.0.3") });
     node(root, QStringLiteral("İrsaliye"), Irsaliye);
     node(root, QStringLiteral("Fatura"), Fatura);
     node(root, QStringLiteral("Müşteriler"), Musteriler);
@@ -332,11 +331,11 @@ void TFRMANAFORM::buildClient()
         c.sortable = false;
         return c;
     };
-    m_list->setColumns({DataGrid::Column(QStringLiteral("SERI"), QStringLiteral("Seri"), 70),
-                        unsorted(QStringLiteral("EVRAK_NO"), QStringLiteral("Seri No"), 90),
-                        unsorted(QStringLiteral("TARIH"), QStringLiteral("Evrak Tarihi"), 100),
-                        DataGrid::Column(QStringLiteral("SAAT"), QStringLiteral("Saat"), 70),
-                        unsorted(QStringLiteral("UNVANI"), QStringLiteral("Müşteri Adı/Ünvanı"), 400)});
+    m_list->setColumns({ DataGrid::Column(QStringLiteral("SERI"), QStringLiteral("Seri"), 70),
+        unsorted(QStringLiteral("EVRAK_NO"), QStringLiteral("Seri No"), 90),
+        unsorted(QStringLiteral("TARIH"), QStringLiteral("Evrak Tarihi"), 100),
+        DataGrid::Column(QStringLiteral("SAAT"), QStringLiteral("Saat"), 70),
+        unsorted(QStringLiteral("UNVANI"), QStringLiteral("Müşteri Adı/Ünvanı"), 400) });
     m_list->setRowSelect(true);
     m_list->view()->horizontalHeader()->setStretchLastSection(true);
     m_list->setFilterRowVisible(true, QStringLiteral("Arama ve filtre tanımlamak için buraya tıklayın."));
@@ -407,10 +406,18 @@ void TFRMANAFORM::runCommand(int number)
     if (!a || !a->isEnabled())
         return;
     switch (number) {
-    case Irsaliye: TFrm_Irsaliye_Giris::open(this); break;
-    case Fatura: TFrm_Fatura_Giris::open(this); break;
-    case Musteriler: TFrm_Cari_Kart::open(this); break;
-    case Urunler: TFrm_Stok_Karti::open(this); break;
+    case Irsaliye:
+        TFrm_Irsaliye_Giris::open(this);
+        break;
+    case Fatura:
+        TFrm_Fatura_Giris::open(this);
+        break;
+    case Musteriler:
+        TFrm_Cari_Kart::open(this);
+        break;
+    case Urunler:
+        TFrm_Stok_Karti::open(this);
+        break;
     case MusteriFiyat:
         // Opened from here, the form opens and closes its own data sets.
         Cari_Stok_Fiyat_Cagiran = 1;
@@ -424,18 +431,27 @@ void TFRMANAFORM::runCommand(int number)
             Frm_DataModule->Miktar_Ondalik();
         });
         break;
-    case Kullanicilar: TFrm_Kullanici::open(this); break;
-    case Sirketim: TFrm_Firma_Tanimlari::open(this); break;
-    case Hakkinda: TFRMHAKKINDA::open(this); break;
-    case Cikis: btnCikisClick(); break;
-    default: break;
+    case Kullanicilar:
+        TFrm_Kullanici::open(this);
+        break;
+    case Sirketim:
+        TFrm_Firma_Tanimlari::open(this);
+        break;
+    case Hakkinda:
+        TFRMHAKKINDA::open(this);
+        break;
+    case Cikis:
+        btnCikisClick();
+        break;
+    default:
+        break;
     }
 }
 
 void TFRMANAFORM::btnCikisClick()
 {
     if (!MessageService::confirm(this, QStringLiteral("Programdan çıkmak istiyor musunuz?"), QStringLiteral("Uyarı"),
-                                 MessageService::Icon::Information))
+            MessageService::Icon::Information))
         return;
     ErrorDisplay::run(this, [] {
         Frm_DataModule->Tbl_Tanimlar->close();
@@ -464,13 +480,13 @@ void TFRMANAFORM::fillList(const QString& sql)
 void TFRMANAFORM::btnFaturalandirilacakClick()
 {
     fillList(QStringLiteral("select * from irsaliye_ust where fatura_irsaliye='I' ")
-             + QStringLiteral(" order by CARI_KART_ID,TARIH"));
+        + QStringLiteral(" order by CARI_KART_ID,TARIH"));
 }
 
 void TFRMANAFORM::btn7GunClick()
 {
     fillList(QStringLiteral("select * from irsaliye_ust  ") + QStringLiteral(" WHERE FATURA_IRSALIYE = 'I'")
-             + QStringLiteral(" AND  CURRENT_DATE-tarih <= 7 ") + QStringLiteral(" order by CARI_KART_ID,TARIH"));
+        + QStringLiteral(" AND  CURRENT_DATE-tarih <= 7 ") + QStringLiteral(" order by CARI_KART_ID,TARIH"));
 }
 
 void TFRMANAFORM::btnKayitAraClick()
@@ -484,7 +500,7 @@ bool TFRMANAFORM::btnFaturalandirClick()
 {
     if (!Tbl_Rapor1->isActive() || Tbl_Rapor1->recordCount() < 1) {
         MessageService::show(this, QStringLiteral("Kayıt bulunamadı !"), QStringLiteral("Bilgi"),
-                             MessageService::Icon::Information, MessageService::Buttons::Ok);
+            MessageService::Icon::Information, MessageService::Buttons::Ok);
         return false;
     }
     TFrm_DataModule* dm = Frm_DataModule;
@@ -502,9 +518,9 @@ bool TFRMANAFORM::btnFaturalandirClick()
         if (Tbl_UIrs->isEmpty()) {
             staleList = true;
             const QString number = Tbl_Rapor1->field(QStringLiteral("EVRAK_NO")).asString();
-            const QVariant invoice = Statement::singleValue(
-                dm->Database, dm->Transaction, QStringLiteral("SELECT FATURA_ID FROM IRSALIYE_UST WHERE ID = :ID"),
-                {{QStringLiteral("ID"), Tbl_Rapor1->value(QStringLiteral("ID"))}});
+            const QVariant invoice = Statement::singleValue(dm->Database, dm->Transaction,
+                QStringLiteral("SELECT FATURA_ID FROM IRSALIYE_UST WHERE ID = :ID"),
+                { { QStringLiteral("ID"), Tbl_Rapor1->value(QStringLiteral("ID")) } });
             throw DbError(WaybillInvoicing::madeHere(invoice) ? waybillListOutOfDateText(number)
                                                               : waybillAlreadyInvoicedText(number));
         }
@@ -512,8 +528,8 @@ bool TFRMANAFORM::btnFaturalandirClick()
         std::unique_ptr<QProgressDialog> progress;
         const int count = Tbl_UIrs->recordCount();
         if (count > 1) {
-            progress = std::make_unique<QProgressDialog>(QStringLiteral("İrsaliyeler faturalandırılıyor..."),
-                                                         QString(), 0, count, this);
+            progress = std::make_unique<QProgressDialog>(
+                QStringLiteral("İrsaliyeler faturalandırılıyor..."), QString(), 0, count, this);
             progress->setObjectName(QStringLiteral("prgFaturalandir"));
             progress->setWindowTitle(QStringLiteral("Bilgi"));
             progress->setWindowModality(Qt::WindowModal);
@@ -525,8 +541,8 @@ bool TFRMANAFORM::btnFaturalandirClick()
         int done = 0;
         for (Tbl_UIrs->first(); !Tbl_UIrs->eof(); Tbl_UIrs->next()) {
             invoicing.setCustomer(Tbl_UIrs->value(QStringLiteral("CARI_KART_ID")));
-            invoicing.markWaybill(Tbl_UIrs->value(QStringLiteral("ID")),
-                                  Tbl_UIrs->field(QStringLiteral("EVRAK_NO")).asString());
+            invoicing.markWaybill(
+                Tbl_UIrs->value(QStringLiteral("ID")), Tbl_UIrs->field(QStringLiteral("EVRAK_NO")).asString());
             Tbl_AIrs->open();
             invoicing.takeLines(Tbl_AIrs, true);
             if (progress)

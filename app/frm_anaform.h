@@ -14,14 +14,23 @@ class DataSetModel;
 
 // The main window: toolbar, navigation tree and the panel of waybills waiting to be
 // invoiced. Closing it ends the program.
-class TFRMANAFORM : public QMainWindow
-{
+class TFRMANAFORM : public QMainWindow {
     Q_OBJECT
 
 public:
     // Command numbers of the navigation tree's nodes.
-    enum Komut { Irsaliye = 0, Fatura, Musteriler, Urunler, MusteriFiyat, GenelAyarlar, Kullanicilar, Sirketim,
-                 Hakkinda, Cikis };
+    enum Komut {
+        Irsaliye = 0,
+        Fatura,
+        Musteriler,
+        Urunler,
+        MusteriFiyat,
+        GenelAyarlar,
+        Kullanicilar,
+        Sirketim,
+        Hakkinda,
+        Cikis
+    };
 
     explicit TFRMANAFORM(QWidget* parent = nullptr);
     ~TFRMANAFORM() override;

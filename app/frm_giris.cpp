@@ -1,25 +1,25 @@
 #include "app/frm_giris.h"
 
-#include "platform/app_paths.h"
 #include "app/clickable_label.h"
+#include "app/frm_anaform.h"
+#include "app/maker_info.h"
+#include "app/pictures.h"
+#include "data/frm_datamodule.h"
+#include "data/frm_datamodule_firma.h"
+#include "data/schema_upgrade.h"
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/db_error.h"
-#include "ui/error_display.h"
-#include "app/frm_anaform.h"
-#include "data/frm_datamodule.h"
-#include "data/frm_datamodule_firma.h"
-#include "printing/frm_datamodule_rapor.h"
-#include "platform/ini_file.h"
-#include "app/maker_info.h"
-#include "ui/message_service.h"
-#include "platform/password_hash.h"
-#include "app/pictures.h"
-#include "platform/remembered_login.h"
-#include "data/schema_upgrade.h"
-#include "platform/secret_box.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "platform/app_paths.h"
+#include "platform/ini_file.h"
+#include "platform/password_hash.h"
+#include "platform/remembered_login.h"
+#include "platform/secret_box.h"
+#include "printing/frm_datamodule_rapor.h"
+#include "ui/error_display.h"
+#include "ui/message_service.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -154,7 +154,7 @@ void TFrm_Giris::buildLayout()
     btnTamam->setObjectName(QStringLiteral("btnTamam"));
     btnIptal = new QPushButton(QStringLiteral("İ&ptal"), this);
     btnIptal->setObjectName(QStringLiteral("btnIptal"));
-    for (QPushButton* b : {btnTamam, btnIptal}) {
+    for (QPushButton* b : { btnTamam, btnIptal }) {
         b->setCursor(Qt::PointingHandCursor);
         // Enter is handled by the key table, never by a default button.
         b->setAutoDefault(false);
@@ -183,8 +183,8 @@ void TFrm_Giris::buildLayout()
     connect(btnIptal, &QPushButton::clicked, this, &TFrm_Giris::btnIptalClick);
     connect(lblWeb, &ClickableLabel::clicked, this, &TFrm_Giris::lblWebClick);
     connect(lblMail, &ClickableLabel::clicked, this, &TFrm_Giris::lblMailClick);
-    for (QWidget* w : {static_cast<QWidget*>(cbFirma), static_cast<QWidget*>(edKullanici),
-                       static_cast<QWidget*>(edSifre), static_cast<QWidget*>(btnTamam)})
+    for (QWidget* w : { static_cast<QWidget*>(cbFirma), static_cast<QWidget*>(edKullanici),
+             static_cast<QWidget*>(edSifre), static_cast<QWidget*>(btnTamam) })
         w->installEventFilter(this);
     if (cbFirma->lineEdit())
         cbFirma->lineEdit()->installEventFilter(this);
@@ -290,13 +290,14 @@ void TFrm_Giris::okSteps()
     if (edKullanici->text().isEmpty() || edSifre->text().isEmpty())
         return;
     if (!kullanicilar->locate(QStringLiteral("KULLANICI_ADI"), edKullanici->text())) {
-        MessageService::show(this, QStringLiteral("Yanlış Kullanıcı Adı"), QStringLiteral("Uyarı"),
-                             MessageService::Icon::Error);
+        MessageService::show(
+            this, QStringLiteral("Yanlış Kullanıcı Adı"), QStringLiteral("Uyarı"), MessageService::Icon::Error);
         edKullanici->setFocus();
         return;
     }
     if (!passwordMatches(kullanicilar->field(QStringLiteral("SIFRE")).asString(), edSifre->text())) {
-        MessageService::show(this, QStringLiteral("Yanlış Şifre"), QStringLiteral("Uyarı"), MessageService::Icon::Error);
+        MessageService::show(
+            this, QStringLiteral("Yanlış Şifre"), QStringLiteral("Uyarı"), MessageService::Icon::Error);
         edSifre->setFocus();
         return;
     }
@@ -304,8 +305,8 @@ void TFrm_Giris::okSteps()
     Connection* company = Frm_DataModule->Database;
     company->close();
     company->setCredentials(m_settings.kullanici, m_settings.sifre);
-    company->open(VeriKlasoru::companyDatabase(VeriKlasoru::current(),
-                                               firmalar->field(QStringLiteral("Data_Yol")).asString()));
+    company->open(
+        VeriKlasoru::companyDatabase(VeriKlasoru::current(), firmalar->field(QStringLiteral("Data_Yol")).asString()));
     try {
         SchemaUpgrade::upgrade(*company, SchemaUpgrade::Kind::Company);
     } catch (const DbError&) {
@@ -318,7 +319,7 @@ void TFrm_Giris::okSteps()
     SecretBox box;
     QString error;
     if (!RememberedLogin::write(AppPaths::loginSettingsFile(), chkAnimsa->isChecked(), cbFirma->currentText(),
-                                edKullanici->text(), edSifre->text(), box, &error))
+            edKullanici->text(), edSifre->text(), box, &error))
         qWarning("Acilis.ini could not be written: %s", qUtf8Printable(error));
     accept();
 }

@@ -12,8 +12,7 @@ class ClickableLabel;
 
 // The login: data folder from Db_Ayar.ini, companies from the directory, the remembered
 // login from Acilis.ini; a successful OK opens the company's database and the main window.
-class TFrm_Giris : public QDialog
-{
+class TFrm_Giris : public QDialog {
     Q_OBJECT
 
 public:

@@ -1,8 +1,8 @@
 #include "app/frm_hakkinda.h"
 
 #include "app/maker_info.h"
-#include "ui/modal_runner.h"
 #include "app/pictures.h"
+#include "ui/modal_runner.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,13 +29,13 @@ TFRMHAKKINDA::TFRMHAKKINDA(QWidget* parent)
     logo->setPixmap(Pictures::logo(QSize(200, 70)));
     logo->setAlignment(Qt::AlignCenter);
 
-    const QList<QPair<QString, QString>> rows{
-        {QStringLiteral("Ürün Adı"), QStringLiteral(": Fatura & İrsaliye Yazdırma")},
-        {QStringLiteral("Ürün Sürümü"), QStringLiteral(": 6.0.3")},
-        {QStringLiteral("E-Mail"), QStringLiteral(": ") + MakerInfo::email()},
-        {QStringLiteral("Web Adresi"), QStringLiteral(": ") + MakerInfo::web()},
-        {QStringLiteral("Gsm No"), QStringLiteral(": ") + MakerInfo::mobile()},
-        {QStringLiteral("Telefon"), QStringLiteral(": ") + MakerInfo::telephone()},
+    const QList<QPair<QString, QString>> rows {
+        { QStringLiteral("Ürün Adı"), QStringLiteral(": Fatura & İrsaliye Yazdırma") },
+        { QStringLiteral("Ürün Sürümü"), QStringLiteral(": 6.0.3") },
+        { QStringLiteral("E-Mail"), QStringLiteral(": ") + MakerInfo::email() },
+        { QStringLiteral("Web Adresi"), QStringLiteral(": ") + MakerInfo::web() },
+        { QStringLiteral("Gsm No"), QStringLiteral(": ") + MakerInfo::mobile() },
+        { QStringLiteral("Telefon"), QStringLiteral(": ") + MakerInfo::telephone() },
     };
     m_rows = new QTableWidget(int(rows.size()), 1, this);
     m_rows->setObjectName(QStringLiteral("cxVerticalGrid1"));

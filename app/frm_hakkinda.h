@@ -6,8 +6,7 @@ class QPushButton;
 class QTableWidget;
 
 // The about box.
-class TFRMHAKKINDA : public QDialog
-{
+class TFRMHAKKINDA : public QDialog {
     Q_OBJECT
 
 public:

@@ -1,12 +1,12 @@
 #include "app/korvan_application.h"
 
-#include "platform/caps_lock.h"
-#include "db/connection.h"
-#include "db/engine.h"
-#include "ui/error_display.h"
 #include "data/frm_datamodule.h"
 #include "data/frm_datamodule_firma.h"
+#include "db/connection.h"
+#include "db/engine.h"
+#include "platform/caps_lock.h"
 #include "platform/termination_signals.h"
+#include "ui/error_display.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

@@ -1,8 +1,8 @@
 #include "app/frm_anaform.h"
-#include "masterdata/frm_excel.h"
 #include "app/frm_giris.h"
-#include "masterdata/frm_stok_karti.h"
 #include "app/korvan_application.h"
+#include "masterdata/frm_excel.h"
+#include "masterdata/frm_stok_karti.h"
 #include "platform/app_paths.h"
 #include "xls/xls_reader.h"
 
@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     // that a reader failure costs that process and not this one.
     const QString checker = QDir(AppPaths::programFolder()).filePath(QStringLiteral("korvan-cli"));
     if (QFileInfo(checker).isExecutable())
-        XlsReader::setChecker(checker, {QStringLiteral("check-xls")});
+        XlsReader::setChecker(checker, { QStringLiteral("check-xls") });
     // The login is shown modally and freed; the loop runs only when it opened the main window.
     auto* login = new TFrm_Giris;
     login->exec();

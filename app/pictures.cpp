@@ -23,13 +23,13 @@ QPixmap logo(const QSize& size)
     f.setPixelSize(std::max(10, size.height() / 3));
     p.setFont(f);
     p.setPen(Qt::white);
-    p.drawText(QRect(QPoint(0, 0), size).adjusted(0, 0, 0, -size.height() / 5), Qt::AlignCenter,
-               QStringLiteral("KORVAN"));
+    p.drawText(
+        QRect(QPoint(0, 0), size).adjusted(0, 0, 0, -size.height() / 5), Qt::AlignCenter, QStringLiteral("KORVAN"));
     f.setBold(false);
     f.setPixelSize(std::max(8, size.height() / 7));
     p.setFont(f);
     p.drawText(QRect(QPoint(0, size.height() / 2), QSize(size.width(), size.height() / 2)), Qt::AlignCenter,
-               QStringLiteral("Fatura ve İrsaliye"));
+        QStringLiteral("Fatura ve İrsaliye"));
     return pm;
 }
 
@@ -51,9 +51,8 @@ QPixmap keys(const QSize& size)
 QPixmap button(const QString& key, int size)
 {
     // A coloured tile with the command's first letter: plain, but each command is told apart.
-    static const QList<QColor> colours{QColor(0x2e, 0x75, 0xb6), QColor(0x54, 0x82, 0x35), QColor(0xc5, 0x5a, 0x11),
-                                       QColor(0x7f, 0x3f, 0x98), QColor(0xbf, 0x90, 0x00), QColor(0x1f, 0x4e, 0x79),
-                                       QColor(0xa5, 0x00, 0x21)};
+    static const QList<QColor> colours { QColor(0x2e, 0x75, 0xb6), QColor(0x54, 0x82, 0x35), QColor(0xc5, 0x5a, 0x11),
+        QColor(0x7f, 0x3f, 0x98), QColor(0xbf, 0x90, 0x00), QColor(0x1f, 0x4e, 0x79), QColor(0xa5, 0x00, 0x21) };
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);

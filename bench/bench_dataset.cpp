@@ -1,12 +1,12 @@
 // Opening and walking 100,000 waybill headers through our data set, against a raw cursor of
 // the Firebird object API on the same query over the same attachment.
 
-#include "db/connection.h"
 #include "data/data_folder.h"
+#include "db/connection.h"
 #include "db/dataset.h"
-#include "platform/decimal.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "platform/decimal.h"
 
 #include <firebird/Interface.h>
 
@@ -22,8 +22,7 @@ namespace {
 constexpr int kRows = 100000;
 const char* const kSelect = "select * from irsaliye_ust";
 
-struct Fixture
-{
+struct Fixture {
     QTemporaryDir dir;
     Connection connection;
     std::unique_ptr<Transaction> transaction;
@@ -39,7 +38,8 @@ struct Fixture
         transaction->executeImmediate(QStringLiteral(
             "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
             "WHILE (I < %1) DO BEGIN "
-            "INSERT INTO IRSALIYE_UST (ID, CARI_KART_ID, TARIH, EVRAK_NO, OZEL_ALAN, CARI_KODU, UNVANI, ADRES_1, ADRES_2, "
+            "INSERT INTO IRSALIYE_UST (ID, CARI_KART_ID, TARIH, EVRAK_NO, OZEL_ALAN, CARI_KODU, UNVANI, ADRES_1, "
+            "ADRES_2, "
             "VERGI_DAIRESI, VERGI_NO, OZEL_KOD, SERI, SAAT, FATURA_IRSALIYE) VALUES (:I + 1, MOD(:I, 500) + 1, "
             "DATEADD(-MOD(:I, 700) DAY TO DATE '2026-12-12'), :I + 1, '34 KV ' || MOD(:I, 999), 'C' || MOD(:I, 500), "
             "'ÖZGÜR ŞEKERLEME VE GIDA LTD. ŞTİ. ' || MOD(:I, 500), 'ATATÜRK BULVARI NO:' || MOD(:I, 300), "

@@ -9,9 +9,9 @@
 // message. The private server is the one of the tests (tests/support).
 
 #include "db/connection.h"
+#include "db/transaction.h"
 #include "tests/support/desktop_process.h"
 #include "tests/support/firebird_server.h"
-#include "db/transaction.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

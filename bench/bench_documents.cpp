@@ -6,15 +6,15 @@
 // execute/open calls (see bench/CMakeLists.txt), so the counters show what each way costs in
 // round trips to the engine.
 
-#include "db/connection.h"
 #include "data/data_folder.h"
-#include "db/dataset.h"
-#include "platform/format_settings.h"
 #include "data/frm_datamodule.h"
-#include "documents/frm_irsaliye_giris.h"
+#include "db/connection.h"
+#include "db/dataset.h"
 #include "db/statement.h"
-#include "statement_counter.h"
 #include "db/transaction.h"
+#include "documents/frm_irsaliye_giris.h"
+#include "platform/format_settings.h"
+#include "statement_counter.h"
 
 #include <QApplication>
 #include <QTabWidget>

@@ -7,17 +7,17 @@
 // Statements are counted where the data layer sends them (see bench/CMakeLists.txt), so the
 // figures say how many each way costs per row.
 
-#include "db/connection.h"
 #include "data/data_folder.h"
-#include "db/dataset.h"
-#include "platform/format_settings.h"
 #include "data/frm_datamodule.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "db/statement.h"
+#include "db/transaction.h"
 #include "masterdata/frm_excel.h"
 #include "masterdata/frm_stok_karti.h"
-#include "ui/message_service.h"
-#include "db/statement.h"
+#include "platform/format_settings.h"
 #include "statement_counter.h"
-#include "db/transaction.h"
+#include "ui/message_service.h"
 #include "xls/xls_writer.h"
 
 #include <freexl.h>
@@ -35,8 +35,7 @@ namespace {
 
 constexpr int kRows = 10000;
 
-struct Fixture
-{
+struct Fixture {
     QTemporaryDir dir;
     QString workbook;
 
@@ -51,12 +50,12 @@ struct Fixture
         // A heading row, then the products: text codes and names, whole VAT rates, units,
         // prices with decimals.
         XlsWriter writer;
-        const QStringList headings{QStringLiteral("Kod"), QStringLiteral("Ürün Adı"), QStringLiteral("Kdv"),
-                                   QStringLiteral("Birim"), QStringLiteral("Fiyat")};
+        const QStringList headings { QStringLiteral("Kod"), QStringLiteral("Ürün Adı"), QStringLiteral("Kdv"),
+            QStringLiteral("Birim"), QStringLiteral("Fiyat") };
         for (int c = 0; c < headings.size(); ++c)
             writer.writeHeader(0, c, headings[c]);
-        const double rates[] = {1, 8, 18};
-        const QString units[] = {QStringLiteral("ADET"), QStringLiteral("KG"), QStringLiteral("KOLİ")};
+        const double rates[] = { 1, 8, 18 };
+        const QString units[] = { QStringLiteral("ADET"), QStringLiteral("KG"), QStringLiteral("KOLİ") };
         for (int r = 1; r <= kRows; ++r) {
             writer.writeString(r, 0, QStringLiteral("S%1").arg(r, 6, 10, QLatin1Char('0')));
             writer.writeString(r, 1, QStringLiteral("ÜRÜN ŞEKERLEME ÇEŞİT %1").arg(r));
@@ -83,7 +82,7 @@ struct Fixture
     static qint64 productCount()
     {
         return Statement::singleValue(Frm_DataModule->Database, Frm_DataModule->pFIBTransaction1,
-                                      QStringLiteral("SELECT COUNT(*) FROM STOK_KARTI"))
+            QStringLiteral("SELECT COUNT(*) FROM STOK_KARTI"))
             .toLongLong();
     }
 };
@@ -146,7 +145,8 @@ void BM_BareReadAndInsert(benchmark::State& state)
     for (auto _ : state) {
         const long before = statementsSent();
         const void* handle = nullptr;
-        if (freexl_open(file.constData(), &handle) != FREEXL_OK || freexl_select_active_worksheet(handle, 0) != FREEXL_OK) {
+        if (freexl_open(file.constData(), &handle) != FREEXL_OK
+            || freexl_select_active_worksheet(handle, 0) != FREEXL_OK) {
             state.SkipWithError("FreeXL could not open the workbook");
             break;
         }
@@ -154,18 +154,25 @@ void BM_BareReadAndInsert(benchmark::State& state)
         insert.setSql(QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI, KDV, BIRIM, BIRIM_FIYAT) "
                                      "VALUES (NEXT VALUE FOR GEN_STOK_KARTI_ID, :KOD, :AD, :KDV, :BIRIM, :FIYAT)"));
         insert.prepare();
-        static const char* const params[] = {"KOD", "AD", "KDV", "BIRIM", "FIYAT"};
+        static const char* const params[] = { "KOD", "AD", "KDV", "BIRIM", "FIYAT" };
         for (unsigned row = 1; row <= unsigned(kRows); ++row) {
             for (unsigned short c = 0; c < 5; ++c) {
                 FreeXL_CellValue v;
                 freexl_get_cell_value(handle, row, c, &v);
                 QVariant value;
                 switch (v.type) {
-                case FREEXL_CELL_INT: value = v.value.int_value; break;
-                case FREEXL_CELL_DOUBLE: value = v.value.double_value; break;
+                case FREEXL_CELL_INT:
+                    value = v.value.int_value;
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    value = v.value.double_value;
+                    break;
                 case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT: value = QString::fromUtf8(v.value.text_value); break;
-                default: break;
+                case FREEXL_CELL_SST_TEXT:
+                    value = QString::fromUtf8(v.value.text_value);
+                    break;
+                default:
+                    break;
                 }
                 insert.setParam(QString::fromLatin1(params[c]), value);
             }
@@ -192,7 +199,8 @@ void BM_BareRead(benchmark::State& state)
     qint64 checksum = 0;
     for (auto _ : state) {
         const void* handle = nullptr;
-        if (freexl_open(file.constData(), &handle) != FREEXL_OK || freexl_select_active_worksheet(handle, 0) != FREEXL_OK) {
+        if (freexl_open(file.constData(), &handle) != FREEXL_OK
+            || freexl_select_active_worksheet(handle, 0) != FREEXL_OK) {
             state.SkipWithError("FreeXL could not open the workbook");
             break;
         }

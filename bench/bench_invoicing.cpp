@@ -6,15 +6,15 @@
 // Statements are counted where the program sends them: the link step wraps the data layer's
 // execute/open calls (see bench/CMakeLists.txt).
 
-#include "db/connection.h"
 #include "data/data_folder.h"
-#include "db/dataset.h"
-#include "platform/format_settings.h"
 #include "data/frm_datamodule.h"
-#include "documents/frm_fatura_giris.h"
+#include "db/connection.h"
+#include "db/dataset.h"
 #include "db/statement.h"
-#include "statement_counter.h"
 #include "db/transaction.h"
+#include "documents/frm_fatura_giris.h"
+#include "platform/format_settings.h"
+#include "statement_counter.h"
 
 #include <QApplication>
 #include <QTabWidget>
@@ -121,13 +121,14 @@ QString outcome()
     const int last = Statement::singleValue(c, t, QStringLiteral("SELECT MAX(ID) FROM SATIS_FATURASI_UST")).toInt();
     const QVariantHash h { { QStringLiteral("H"), last } };
     return QStringLiteral("%1 lines, %2 in all, %3 open")
-        .arg(Statement::singleValue(c, t, QStringLiteral("SELECT COUNT(*) FROM SATIS_FATURASI_ALT WHERE FATURA_ID = :H"), h)
+        .arg(Statement::singleValue(
+            c, t, QStringLiteral("SELECT COUNT(*) FROM SATIS_FATURASI_ALT WHERE FATURA_ID = :H"), h)
                  .toInt())
-        .arg(Statement::singleValue(c, t,
-                 QStringLiteral("SELECT CAST(SUM(MIKTAR) AS INTEGER) FROM SATIS_FATURASI_ALT WHERE FATURA_ID = :H"), h)
+        .arg(Statement::singleValue(
+            c, t, QStringLiteral("SELECT CAST(SUM(MIKTAR) AS INTEGER) FROM SATIS_FATURASI_ALT WHERE FATURA_ID = :H"), h)
                  .toInt())
-        .arg(Statement::singleValue(c, t,
-                 QStringLiteral("SELECT COUNT(*) FROM IRSALIYE_UST WHERE FATURA_IRSALIYE = 'I'"))
+        .arg(Statement::singleValue(
+            c, t, QStringLiteral("SELECT COUNT(*) FROM IRSALIYE_UST WHERE FATURA_IRSALIYE = 'I'"))
                  .toInt());
 }
 

@@ -20,9 +20,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <unistd.h>
 #include <map>
 #include <memory>
+#include <unistd.h>
 
 using namespace report;
 
@@ -37,8 +37,7 @@ QVariant money(const Decimal& d)
     return QVariant::fromValue(d);
 }
 
-struct Fixture
-{
+struct Fixture {
     QTemporaryDir dir;
     QString pdfPath;
     TableSource head;
@@ -50,14 +49,15 @@ struct Fixture
     Fixture()
     {
         pdfPath = dir.filePath(QStringLiteral("fatura.pdf"));
-        lines.setFields({QStringLiteral("ID"), QStringLiteral("TARIH"), QStringLiteral("FATURA_ID"), QStringLiteral("STOK_KART_ID"),
-                         QStringLiteral("STOK_KODU"), QStringLiteral("STOK_ADI"), QStringLiteral("MIKTAR"), QStringLiteral("BIRIM"),
-                         QStringLiteral("BIRIM_FIYAT"), QStringLiteral("ISKONTO_ORANI"), QStringLiteral("KDV_ORANI"),
-                         QStringLiteral("TUTAR"), QStringLiteral("INDIRIM_TUTARI"), QStringLiteral("MATRAH"),
-                         QStringLiteral("KDV_TUTARI"), QStringLiteral("KDVLI_MATRAH")});
-        const char* names[] = {"Ayçiçek Yağı 5 L Teneke", "Toz Şeker 50 Kg Çuval", "Kırmızı Mercimek",
-                               "Domates Salçası 4300 g", "Rize Çayı Siyah 1 Kg", "Sızma Zeytinyağı 1 L Cam Şişe"};
-        const char* units[] = {"ADET", "ÇUVAL", "KG", "ADET", "PAKET", "ADET"};
+        lines.setFields({ QStringLiteral("ID"), QStringLiteral("TARIH"), QStringLiteral("FATURA_ID"),
+            QStringLiteral("STOK_KART_ID"), QStringLiteral("STOK_KODU"), QStringLiteral("STOK_ADI"),
+            QStringLiteral("MIKTAR"), QStringLiteral("BIRIM"), QStringLiteral("BIRIM_FIYAT"),
+            QStringLiteral("ISKONTO_ORANI"), QStringLiteral("KDV_ORANI"), QStringLiteral("TUTAR"),
+            QStringLiteral("INDIRIM_TUTARI"), QStringLiteral("MATRAH"), QStringLiteral("KDV_TUTARI"),
+            QStringLiteral("KDVLI_MATRAH") });
+        const char* names[] = { "Ayçiçek Yağı 5 L Teneke", "Toz Şeker 50 Kg Çuval", "Kırmızı Mercimek",
+            "Domates Salçası 4300 g", "Rize Çayı Siyah 1 Kg", "Sızma Zeytinyağı 1 L Cam Şişe" };
+        const char* units[] = { "ADET", "ÇUVAL", "KG", "ADET", "PAKET", "ADET" };
         Decimal ara, indirimToplam, kdvToplam, genel;
         for (int i = 0; i < kLines; ++i) {
             const Decimal quantity = i % 3 == 0 ? Decimal(25000 + i * 1250, 4) : Decimal::fromInt(1 + (i * 7) % 40);
@@ -68,32 +68,33 @@ struct Fixture
             const Decimal indirim = (tutar * rate * Decimal(1, 2)).rescaled(2);
             const Decimal matrah = tutar - indirim;
             const Decimal kdv = (matrah * vat * Decimal(1, 2)).rescaled(2);
-            lines.addRow({1000 + i, QDate(2024, 3, 7), 77, 1 + i % 6, QStringLiteral("STK-%1").arg(i + 1, 4, 10, QLatin1Char('0')),
-                          QString::fromUtf8(names[i % 6]), money(quantity), QString::fromUtf8(units[i % 6]), money(price),
-                          money(rate), money(vat), money(tutar), money(indirim), money(matrah), money(kdv), money(matrah + kdv)});
+            lines.addRow({ 1000 + i, QDate(2024, 3, 7), 77, 1 + i % 6,
+                QStringLiteral("STK-%1").arg(i + 1, 4, 10, QLatin1Char('0')), QString::fromUtf8(names[i % 6]),
+                money(quantity), QString::fromUtf8(units[i % 6]), money(price), money(rate), money(vat), money(tutar),
+                money(indirim), money(matrah), money(kdv), money(matrah + kdv) });
             ara += tutar;
             indirimToplam += indirim;
             kdvToplam += kdv;
             genel += matrah + kdv;
         }
-        head.setFields({QStringLiteral("ID"), QStringLiteral("CARI_KART_ID"), QStringLiteral("TARIH"), QStringLiteral("EVRAK_NO"),
-                        QStringLiteral("VADE_TARIHI"), QStringLiteral("VADE"), QStringLiteral("SEVK_TARIHI"), QStringLiteral("SEVK_NO"),
-                        QStringLiteral("OZEL_ALAN"), QStringLiteral("CARI_KODU"), QStringLiteral("UNVANI"), QStringLiteral("ADRES_1"),
-                        QStringLiteral("ADRES_2"), QStringLiteral("VERGI_DAIRESI"), QStringLiteral("VERGI_NO"),
-                        QStringLiteral("ARA_TOPLAM"), QStringLiteral("ISKONTO_TOPLAM"), QStringLiteral("KDV_TOPLAM"),
-                        QStringLiteral("GENEL_TOPLAM"), QStringLiteral("OZEL_KOD"), QStringLiteral("SERI"),
-                        QStringLiteral("TESLIM_EDEN"), QStringLiteral("TESLIM_ALAN"), QStringLiteral("SAAT"),
-                        QStringLiteral("FATURA_DURUM")});
-        head.addRow({77, 45, QDate(2024, 3, 7), 1234, QDate(2024, 4, 6), 30, QDate(2024, 3, 8), QString(),
-                     QStringLiteral("34 ÇŞ 1907"), QStringLiteral("120.01.045"),
-                     QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA SAN. VE TİC. LTD. ŞTİ."),
-                     QStringLiteral("Altunizade Mah. Kısıklı Cad. No: 17/3"), QStringLiteral("Üsküdar / İSTANBUL"),
-                     QStringLiteral("Üsküdar"), QStringLiteral("2345678901"), money(ara), money(indirimToplam), money(kdvToplam),
-                     money(genel), QString(), QStringLiteral("A"), QStringLiteral("Mehmet Öztürk"), QStringLiteral("Ayşe Çelik"),
-                     QTime(14, 35), QStringLiteral("K")});
-        waybills.setFields({QStringLiteral("ID"), QStringLiteral("TARIH"), QStringLiteral("EVRAK_NO")});
-        waybills.addRow({501, QDate(2024, 3, 4), 881});
-        waybills.addRow({502, QDate(2024, 3, 6), 884});
+        head.setFields({ QStringLiteral("ID"), QStringLiteral("CARI_KART_ID"), QStringLiteral("TARIH"),
+            QStringLiteral("EVRAK_NO"), QStringLiteral("VADE_TARIHI"), QStringLiteral("VADE"),
+            QStringLiteral("SEVK_TARIHI"), QStringLiteral("SEVK_NO"), QStringLiteral("OZEL_ALAN"),
+            QStringLiteral("CARI_KODU"), QStringLiteral("UNVANI"), QStringLiteral("ADRES_1"), QStringLiteral("ADRES_2"),
+            QStringLiteral("VERGI_DAIRESI"), QStringLiteral("VERGI_NO"), QStringLiteral("ARA_TOPLAM"),
+            QStringLiteral("ISKONTO_TOPLAM"), QStringLiteral("KDV_TOPLAM"), QStringLiteral("GENEL_TOPLAM"),
+            QStringLiteral("OZEL_KOD"), QStringLiteral("SERI"), QStringLiteral("TESLIM_EDEN"),
+            QStringLiteral("TESLIM_ALAN"), QStringLiteral("SAAT"), QStringLiteral("FATURA_DURUM") });
+        head.addRow({ 77, 45, QDate(2024, 3, 7), 1234, QDate(2024, 4, 6), 30, QDate(2024, 3, 8), QString(),
+            QStringLiteral("34 ÇŞ 1907"), QStringLiteral("120.01.045"),
+            QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA SAN. VE TİC. LTD. ŞTİ."),
+            QStringLiteral("Altunizade Mah. Kısıklı Cad. No: 17/3"), QStringLiteral("Üsküdar / İSTANBUL"),
+            QStringLiteral("Üsküdar"), QStringLiteral("2345678901"), money(ara), money(indirimToplam), money(kdvToplam),
+            money(genel), QString(), QStringLiteral("A"), QStringLiteral("Mehmet Öztürk"), QStringLiteral("Ayşe Çelik"),
+            QTime(14, 35), QStringLiteral("K") });
+        waybills.setFields({ QStringLiteral("ID"), QStringLiteral("TARIH"), QStringLiteral("EVRAK_NO") });
+        waybills.addRow({ 501, QDate(2024, 3, 4), 881 });
+        waybills.addRow({ 502, QDate(2024, 3, 6), 884 });
 
         if (!report.loadFromFile(QStringLiteral(KORVAN_TEMPLATE_DIR "/Fatura_Text.fr3")))
             qFatal("Fatura_Text.fr3 not found in " KORVAN_TEMPLATE_DIR);
@@ -115,8 +116,7 @@ Fixture& fixture()
 }
 
 // One PDF written from a buffer into the file, the way the export writes it.
-template<typename Draw>
-void writePdf(const PreparedReport& prepared, const QString& path, Draw draw)
+template <typename Draw> void writePdf(const PreparedReport& prepared, const QString& path, Draw draw)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -140,8 +140,7 @@ void writePdf(const PreparedReport& prepared, const QString& path, Draw draw)
 
 // The prepared items turned into what hand-written QPainter code would hold: device rectangles,
 // one font object per style, the flags to draw with.
-struct DirectItem
-{
+struct DirectItem {
     ObjectType type;
     QRectF rect;
     QRectF textRect;
@@ -154,13 +153,11 @@ struct DirectItem
     FrameSpec frame;
 };
 
-struct DirectPage
-{
+struct DirectPage {
     QList<DirectItem> items;
 };
 
-struct DirectDocument
-{
+struct DirectDocument {
     QList<QFont> fonts;
     QList<DirectPage> pages;
 };
@@ -186,8 +183,8 @@ DirectDocument directDocument(const PreparedReport& prepared, const QPaintDevice
             const double penMm = item.type == ObjectType::Text ? item.frame.widthMm : item.lineWidthMm;
             d.pen = QPen(item.color, penMm * px, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
             if (item.type == ObjectType::Text) {
-                const auto key = std::make_tuple(item.font.family, item.font.pointSize, item.font.bold, item.font.italic,
-                                                 item.font.underline);
+                const auto key = std::make_tuple(
+                    item.font.family, item.font.pointSize, item.font.bold, item.font.italic, item.font.underline);
                 auto it = fontIndex.find(key);
                 if (it == fontIndex.end()) {
                     it = fontIndex.emplace(key, int(doc.fonts.size())).first;
@@ -304,8 +301,7 @@ BENCHMARK(BM_EnginePaintPdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectPdf)->Unit(benchmark::kMillisecond);
 
 // The console output plus the ratios the engine is held to (engine/direct at most 2).
-class RatioReporter : public benchmark::ConsoleReporter
-{
+class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter()
         : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular)
@@ -323,9 +319,8 @@ public:
             if (r.run_type == Run::RT_Iteration && r.repetitions > 1)
                 continue;
             if (r.run_type == Run::RT_Iteration || median)
-                m_ms[r.run_name.function_name] = r.GetAdjustedRealTime()
-                                                 / benchmark::GetTimeUnitMultiplier(r.time_unit)
-                                                 * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond);
+                m_ms[r.run_name.function_name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit)
+                    * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond);
         }
     }
 
@@ -335,9 +330,11 @@ public:
         const auto has = [this](const char* n) { return m_ms.count(n) > 0 && m_ms.at(n) > 0; };
         if (has("BM_DirectPdf")) {
             if (has("BM_EnginePdf"))
-                std::printf("engine (prepare + PDF) / direct: %.2f\n", m_ms.at("BM_EnginePdf") / m_ms.at("BM_DirectPdf"));
+                std::printf(
+                    "engine (prepare + PDF) / direct: %.2f\n", m_ms.at("BM_EnginePdf") / m_ms.at("BM_DirectPdf"));
             if (has("BM_EnginePaintPdf"))
-                std::printf("engine painting only / direct:   %.2f\n", m_ms.at("BM_EnginePaintPdf") / m_ms.at("BM_DirectPdf"));
+                std::printf(
+                    "engine painting only / direct:   %.2f\n", m_ms.at("BM_EnginePaintPdf") / m_ms.at("BM_DirectPdf"));
         }
     }
 

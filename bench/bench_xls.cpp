@@ -28,10 +28,9 @@ namespace {
 
 constexpr int Columns = 10;
 
-struct Line
-{
+struct Line {
     QString code, name, unit, customer;
-    QByteArray codeUtf8, nameUtf8, unitUtf8, customerUtf8;  // for libxlsxwriter
+    QByteArray codeUtf8, nameUtf8, unitUtf8, customerUtf8; // for libxlsxwriter
     Decimal quantity, price, amount;
     int vat;
     QDate date;
@@ -40,22 +39,22 @@ struct Line
 
 const QStringList& captions()
 {
-    static const QStringList c = {QStringLiteral("Stok Kodu"), QStringLiteral("Stok Adı"), QStringLiteral("Birim"),
-                                  QStringLiteral("Miktar"), QStringLiteral("Birim Fiyat"), QStringLiteral("KDV %"),
-                                  QStringLiteral("Tutar"), QStringLiteral("Evrak Tarihi"), QStringLiteral("Müşteri Adı/Ünvanı"),
-                                  QStringLiteral("Evrak No")};
+    static const QStringList c = { QStringLiteral("Stok Kodu"), QStringLiteral("Stok Adı"), QStringLiteral("Birim"),
+        QStringLiteral("Miktar"), QStringLiteral("Birim Fiyat"), QStringLiteral("KDV %"), QStringLiteral("Tutar"),
+        QStringLiteral("Evrak Tarihi"), QStringLiteral("Müşteri Adı/Ünvanı"), QStringLiteral("Evrak No") };
     return c;
 }
 
 // Codes are unique; names, units and customers repeat as in a real list.
 std::vector<Line> makeLines(int count)
 {
-    static const QStringList units = {QStringLiteral("ADET"), QStringLiteral("KG"), QStringLiteral("KOLİ"),
-                                      QStringLiteral("LT"), QStringLiteral("PAKET")};
-    static const QStringList goods = {QStringLiteral("Çay Filiz"), QStringLiteral("Şeker Küp"), QStringLiteral("Un Özel"),
-                                      QStringLiteral("Ayçiçek Yağı"), QStringLiteral("Pirinç Baldo"), QStringLiteral("Makarna İnce")};
-    static const QStringList customers = {QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA"), QStringLiteral("GÜNEŞ MARKET"),
-                                          QStringLiteral("IŞIK TİCARET LTD. ŞTİ."), QStringLiteral("ÖZDOĞAN BAKKAL")};
+    static const QStringList units = { QStringLiteral("ADET"), QStringLiteral("KG"), QStringLiteral("KOLİ"),
+        QStringLiteral("LT"), QStringLiteral("PAKET") };
+    static const QStringList goods
+        = { QStringLiteral("Çay Filiz"), QStringLiteral("Şeker Küp"), QStringLiteral("Un Özel"),
+              QStringLiteral("Ayçiçek Yağı"), QStringLiteral("Pirinç Baldo"), QStringLiteral("Makarna İnce") };
+    static const QStringList customers = { QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA"), QStringLiteral("GÜNEŞ MARKET"),
+        QStringLiteral("IŞIK TİCARET LTD. ŞTİ."), QStringLiteral("ÖZDOĞAN BAKKAL") };
     std::vector<Line> lines;
     lines.reserve(count);
     for (int i = 0; i < count; ++i) {
@@ -131,7 +130,7 @@ BENCHMARK(BM_XlsWriter_100k)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef KORVAN_HAVE_XLSXWRITER
 void writeXlsx(const std::vector<Line>& lines, const QByteArray& path, bool constantMemory)
 {
-    lxw_workbook_options options{};
+    lxw_workbook_options options {};
     options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
     lxw_workbook* book = workbook_new_opt(path.constData(), &options);
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);

@@ -10,7 +10,7 @@
 #include <atomic>
 
 namespace {
-std::atomic<long> g_statements{0};
+std::atomic<long> g_statements { 0 };
 }
 
 long statementsSent()
@@ -60,4 +60,3 @@ void __wrap__ZN9Savepoint7releaseEv(Savepoint* self)
     __real__ZN9Savepoint7releaseEv(self);
 }
 }
-

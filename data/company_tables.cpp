@@ -8,24 +8,22 @@ namespace {
 
 QStringList headerColumns()
 {
-    return {QStringLiteral("ID"),          QStringLiteral("CARI_KART_ID"),   QStringLiteral("TARIH"),
-            QStringLiteral("EVRAK_NO"),    QStringLiteral("VADE_TARIHI"),    QStringLiteral("VADE"),
-            QStringLiteral("SEVK_TARIHI"), QStringLiteral("SEVK_NO"),        QStringLiteral("OZEL_ALAN"),
-            QStringLiteral("CARI_KODU"),   QStringLiteral("UNVANI"),         QStringLiteral("ADRES_1"),
-            QStringLiteral("ADRES_2"),     QStringLiteral("VERGI_DAIRESI"),  QStringLiteral("VERGI_NO"),
-            QStringLiteral("ARA_TOPLAM"),  QStringLiteral("ISKONTO_TOPLAM"), QStringLiteral("KDV_TOPLAM"),
-            QStringLiteral("GENEL_TOPLAM"), QStringLiteral("OZEL_KOD"),      QStringLiteral("SERI"),
-            QStringLiteral("TESLIM_EDEN"), QStringLiteral("TESLIM_ALAN"),    QStringLiteral("SAAT")};
+    return { QStringLiteral("ID"), QStringLiteral("CARI_KART_ID"), QStringLiteral("TARIH"), QStringLiteral("EVRAK_NO"),
+        QStringLiteral("VADE_TARIHI"), QStringLiteral("VADE"), QStringLiteral("SEVK_TARIHI"), QStringLiteral("SEVK_NO"),
+        QStringLiteral("OZEL_ALAN"), QStringLiteral("CARI_KODU"), QStringLiteral("UNVANI"), QStringLiteral("ADRES_1"),
+        QStringLiteral("ADRES_2"), QStringLiteral("VERGI_DAIRESI"), QStringLiteral("VERGI_NO"),
+        QStringLiteral("ARA_TOPLAM"), QStringLiteral("ISKONTO_TOPLAM"), QStringLiteral("KDV_TOPLAM"),
+        QStringLiteral("GENEL_TOPLAM"), QStringLiteral("OZEL_KOD"), QStringLiteral("SERI"),
+        QStringLiteral("TESLIM_EDEN"), QStringLiteral("TESLIM_ALAN"), QStringLiteral("SAAT") };
 }
 
 QStringList lineColumns(const QString& link)
 {
-    return {QStringLiteral("ID"),         QStringLiteral("TARIH"),         link,
-            QStringLiteral("STOK_KART_ID"), QStringLiteral("STOK_KODU"),   QStringLiteral("STOK_ADI"),
-            QStringLiteral("MIKTAR"),     QStringLiteral("BIRIM"),         QStringLiteral("BIRIM_FIYAT"),
-            QStringLiteral("ISKONTO_ORANI"), QStringLiteral("KDV_ORANI"),  QStringLiteral("TUTAR"),
-            QStringLiteral("INDIRIM_TUTARI"), QStringLiteral("MATRAH"),    QStringLiteral("KDV_TUTARI"),
-            QStringLiteral("KDVLI_MATRAH")};
+    return { QStringLiteral("ID"), QStringLiteral("TARIH"), link, QStringLiteral("STOK_KART_ID"),
+        QStringLiteral("STOK_KODU"), QStringLiteral("STOK_ADI"), QStringLiteral("MIKTAR"), QStringLiteral("BIRIM"),
+        QStringLiteral("BIRIM_FIYAT"), QStringLiteral("ISKONTO_ORANI"), QStringLiteral("KDV_ORANI"),
+        QStringLiteral("TUTAR"), QStringLiteral("INDIRIM_TUTARI"), QStringLiteral("MATRAH"),
+        QStringLiteral("KDV_TUTARI"), QStringLiteral("KDVLI_MATRAH") };
 }
 
 } // namespace
@@ -34,20 +32,20 @@ QStringList columns(const QString& table)
 {
     const QString t = table.toUpper();
     if (t == u"CARI_KART")
-        return {QStringLiteral("ID"),      QStringLiteral("CARI_KODU"), QStringLiteral("UNVANI"),
-                QStringLiteral("OZEL_KOD"), QStringLiteral("ADRES_1"),  QStringLiteral("ADRES_2"),
-                QStringLiteral("VERGI_DAIRESI"), QStringLiteral("VERGI_NO")};
+        return { QStringLiteral("ID"), QStringLiteral("CARI_KODU"), QStringLiteral("UNVANI"),
+            QStringLiteral("OZEL_KOD"), QStringLiteral("ADRES_1"), QStringLiteral("ADRES_2"),
+            QStringLiteral("VERGI_DAIRESI"), QStringLiteral("VERGI_NO") };
     if (t == u"STOK_KARTI")
-        return {QStringLiteral("ID"),  QStringLiteral("STOK_KODU"), QStringLiteral("STOK_ADI"),
-                QStringLiteral("KDV"), QStringLiteral("BIRIM"),     QStringLiteral("BIRIM_FIYAT")};
+        return { QStringLiteral("ID"), QStringLiteral("STOK_KODU"), QStringLiteral("STOK_ADI"), QStringLiteral("KDV"),
+            QStringLiteral("BIRIM"), QStringLiteral("BIRIM_FIYAT") };
     if (t == u"CARI_STOK_FIYAT")
-        return {QStringLiteral("ID"), QStringLiteral("CARI_KART_ID"), QStringLiteral("STOK_KART_ID"),
-                QStringLiteral("MIKTAR"), QStringLiteral("FIYAT")};
+        return { QStringLiteral("ID"), QStringLiteral("CARI_KART_ID"), QStringLiteral("STOK_KART_ID"),
+            QStringLiteral("MIKTAR"), QStringLiteral("FIYAT") };
     if (t == u"TANIMLAR")
-        return {QStringLiteral("ID"),          QStringLiteral("FATURA_NO"),     QStringLiteral("DIP_NOT_1"),
-                QStringLiteral("DIP_NOT_2"),   QStringLiteral("GENEL_NOT"),     QStringLiteral("SERI"),
-                QStringLiteral("IRSALIYE_NO"), QStringLiteral("IRSALIYE_SERI"), QStringLiteral("PARA_ONDALIK"),
-                QStringLiteral("MIKTAR_ONDALIK"), QStringLiteral("VARSAYILAN_KDV")};
+        return { QStringLiteral("ID"), QStringLiteral("FATURA_NO"), QStringLiteral("DIP_NOT_1"),
+            QStringLiteral("DIP_NOT_2"), QStringLiteral("GENEL_NOT"), QStringLiteral("SERI"),
+            QStringLiteral("IRSALIYE_NO"), QStringLiteral("IRSALIYE_SERI"), QStringLiteral("PARA_ONDALIK"),
+            QStringLiteral("MIKTAR_ONDALIK"), QStringLiteral("VARSAYILAN_KDV") };
     if (t == u"IRSALIYE_UST")
         return headerColumns() << QStringLiteral("FATURA_ID") << QStringLiteral("FATURA_IRSALIYE");
     if (t == u"SATIS_FATURASI_UST")
@@ -57,23 +55,21 @@ QStringList columns(const QString& table)
     if (t == u"SATIS_FATURASI_ALT")
         return lineColumns(QStringLiteral("FATURA_ID"));
     if (t == u"FIRMA_TANIM")
-        return {QStringLiteral("ID"),          QStringLiteral("FIRMA_KODU"),   QStringLiteral("UNVANI"),
-                QStringLiteral("ADRES_1"),     QStringLiteral("ADRES_2"),      QStringLiteral("POSTA_KODU"),
-                QStringLiteral("ILCE"),        QStringLiteral("IL"),           QStringLiteral("TELEFON_1"),
-                QStringLiteral("TELEFON_2"),   QStringLiteral("FAKS"),         QStringLiteral("GSM"),
-                QStringLiteral("VERGI_DAIRESI"), QStringLiteral("VERGI_NO"),   QStringLiteral("WEB_ADRESI"),
-                QStringLiteral("EMAIL_ADRESI"), QStringLiteral("OZEL_ALAN_1"), QStringLiteral("OZEL_ALAN_2"),
-                QStringLiteral("OZEL_ALAN_3"), QStringLiteral("OZEL_ALAN_4"),  QStringLiteral("DATA_YOL"),
-                QStringLiteral("NOTLAR")};
+        return { QStringLiteral("ID"), QStringLiteral("FIRMA_KODU"), QStringLiteral("UNVANI"),
+            QStringLiteral("ADRES_1"), QStringLiteral("ADRES_2"), QStringLiteral("POSTA_KODU"), QStringLiteral("ILCE"),
+            QStringLiteral("IL"), QStringLiteral("TELEFON_1"), QStringLiteral("TELEFON_2"), QStringLiteral("FAKS"),
+            QStringLiteral("GSM"), QStringLiteral("VERGI_DAIRESI"), QStringLiteral("VERGI_NO"),
+            QStringLiteral("WEB_ADRESI"), QStringLiteral("EMAIL_ADRESI"), QStringLiteral("OZEL_ALAN_1"),
+            QStringLiteral("OZEL_ALAN_2"), QStringLiteral("OZEL_ALAN_3"), QStringLiteral("OZEL_ALAN_4"),
+            QStringLiteral("DATA_YOL"), QStringLiteral("NOTLAR") };
     if (t == u"KULLANICI")
-        return {QStringLiteral("ID"),  QStringLiteral("KULLANICI_ADI"), QStringLiteral("SIFRE"),
-                QStringLiteral("EKLE"), QStringLiteral("SIL"),          QStringLiteral("DEGISTIR"),
-                QStringLiteral("INCELE"), QStringLiteral("YONETICI")};
+        return { QStringLiteral("ID"), QStringLiteral("KULLANICI_ADI"), QStringLiteral("SIFRE"), QStringLiteral("EKLE"),
+            QStringLiteral("SIL"), QStringLiteral("DEGISTIR"), QStringLiteral("INCELE"), QStringLiteral("YONETICI") };
     return {};
 }
 
 ModifySql modifySql(const QString& table, const QStringList& columns, const QString& selectSql,
-                    const QString& masterCondition, const QStringList& excluded)
+    const QString& masterCondition, const QStringList& excluded)
 {
     ModifySql m;
     const QString key = table + QStringLiteral(".ID = :OLD_ID");
@@ -95,8 +91,8 @@ ModifySql modifySql(const QString& table, const QStringList& columns, const QStr
         + QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) + QStringLiteral(")");
     // A select of the whole table gets the stored row back from the insert itself (trigger
     // values included), so a new row needs no second statement to be shown as written.
-    static const QRegularExpression wholeTable(QStringLiteral(R"(^\s*select\s+\*\s+from\s+(\w+)\s*$)"),
-                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression wholeTable(
+        QStringLiteral(R"(^\s*select\s+\*\s+from\s+(\w+)\s*$)"), QRegularExpression::CaseInsensitiveOption);
     const auto match = wholeTable.match(selectSql);
     if (match.hasMatch() && match.captured(1).compare(table, Qt::CaseInsensitive) == 0)
         m.insert += QStringLiteral(" RETURNING ") + columns.join(QStringLiteral(", "));

@@ -9,8 +9,7 @@ namespace CompanyTables {
 
 QStringList columns(const QString& table);
 
-struct ModifySql
-{
+struct ModifySql {
     QString refresh;
     QString insert;
     QString update;
@@ -20,6 +19,6 @@ struct ModifySql
 // selectSql is the data set's select; masterCondition its "where" part (without "where")
 // for detail data sets. Columns in `excluded` are left out of insert and update.
 ModifySql modifySql(const QString& table, const QStringList& columns, const QString& selectSql,
-                    const QString& masterCondition = {}, const QStringList& excluded = {});
+    const QString& masterCondition = {}, const QStringList& excluded = {});
 
 } // namespace CompanyTables

@@ -2,12 +2,12 @@
 
 #include "db/connection.h"
 #include "db/db_error.h"
-#include "platform/decimal.h"
-#include "platform/ini_file.h"
-#include "platform/password_hash.h"
 #include "db/sql_script.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "platform/decimal.h"
+#include "platform/ini_file.h"
+#include "platform/password_hash.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,8 +190,8 @@ FolderUpgrade upgradeDataFolder(const QString& folder, const DbAyar& settings)
         try {
             const SchemaUpgrade::Result r = upgradeDatabase(path, settings, kind);
             out.lines << (r.applied.isEmpty()
-                              ? QStringLiteral("%1: güncel (şema sürümü %2)").arg(label).arg(r.to)
-                              : QStringLiteral("%1: %2 sürümünden %3 sürümüne getirildi").arg(label).arg(r.from).arg(r.to));
+                    ? QStringLiteral("%1: güncel (şema sürümü %2)").arg(label).arg(r.to)
+                    : QStringLiteral("%1: %2 sürümünden %3 sürümüne getirildi").arg(label).arg(r.from).arg(r.to));
         } catch (const DbError& e) {
             out.failures << QStringLiteral("%1: %2").arg(label, e.message());
         }
@@ -213,7 +213,7 @@ FolderUpgrade upgradeDataFolder(const QString& folder, const DbAyar& settings)
         list.setSql(QStringLiteral("SELECT FIRMA_KODU, DATA_YOL FROM FIRMA_TANIM ORDER BY ID"));
         list.open();
         while (list.fetch())
-            companies.append({list.value(0).toString(), list.value(1).toString()});
+            companies.append({ list.value(0).toString(), list.value(1).toString() });
         list.close();
         tr.commit();
         dir.close();
@@ -291,9 +291,10 @@ InitResult initDataFolder(const InitOptions& options, const DbAyar& settings, co
     firma.setParam(QStringLiteral("YOL"), result.dataYol);
     firma.execute();
     Statement user(&dir, &tr);
-    user.setSql(QStringLiteral("INSERT INTO KULLANICI (ID, KULLANICI_ADI, SIFRE, EKLE, SIL, DEGISTIR, INCELE, YONETICI) "
-                               "VALUES (NEXT VALUE FOR GEN_FIRMA_TANIM_ID, :AD, :SIFRE, 'True', 'True', 'True', 'True', "
-                               "'True')"));
+    user.setSql(
+        QStringLiteral("INSERT INTO KULLANICI (ID, KULLANICI_ADI, SIFRE, EKLE, SIL, DEGISTIR, INCELE, YONETICI) "
+                       "VALUES (NEXT VALUE FOR GEN_FIRMA_TANIM_ID, :AD, :SIFRE, 'True', 'True', 'True', 'True', "
+                       "'True')"));
     user.setParam(QStringLiteral("AD"), options.user.trimmed());
     user.setParam(QStringLiteral("SIFRE"), PasswordHash::hash(result.password));
     user.execute();
@@ -305,8 +306,7 @@ InitResult initDataFolder(const InitOptions& options, const DbAyar& settings, co
 void fillDemoData(Connection& company)
 {
     Transaction tr(&company);
-    struct Musteri
-    {
+    struct Musteri {
         const char16_t* unvan;
         const char16_t* servis;
         const char16_t* adres;
@@ -314,12 +314,11 @@ void fillDemoData(Connection& company)
         const char16_t* vergiNo;
     };
     const Musteri musteriler[] = {
-        {u"ÇAĞLAR LOKANTASI", u"SABAH", u"İSTİKLAL CAD. NO:12", u"BEYOĞLU", u"2340056781"},
-        {u"GÜNEŞ MARKET", u"SABAH", u"ATATÜRK BULVARI NO:45", u"ÇANKAYA", u"4100987654"},
-        {u"ŞİRİN PASTANESİ", u"ÖĞLE", u"İNÖNÜ SOK. NO:3", u"KONAK", u"8120345678"},
+        { u"ÇAĞLAR LOKANTASI", u"SABAH", u"İSTİKLAL CAD. NO:12", u"BEYOĞLU", u"2340056781" },
+        { u"GÜNEŞ MARKET", u"SABAH", u"ATATÜRK BULVARI NO:45", u"ÇANKAYA", u"4100987654" },
+        { u"ŞİRİN PASTANESİ", u"ÖĞLE", u"İNÖNÜ SOK. NO:3", u"KONAK", u"8120345678" },
     };
-    struct Urun
-    {
+    struct Urun {
         const char16_t* kod;
         const char16_t* ad;
         int kdv;
@@ -327,11 +326,11 @@ void fillDemoData(Connection& company)
         const char* fiyat;
     };
     const Urun urunler[] = {
-        {u"U001", u"EKMEK 250 GR", 1, u"ADET", "7.50"},
-        {u"U002", u"SİMİT", 1, u"ADET", "10.00"},
-        {u"U003", u"AÇMA", 1, u"ADET", "12.50"},
-        {u"U004", u"POĞAÇA", 10, u"ADET", "15.00"},
-        {u"U005", u"KURU PASTA", 10, u"KG", "320.00"},
+        { u"U001", u"EKMEK 250 GR", 1, u"ADET", "7.50" },
+        { u"U002", u"SİMİT", 1, u"ADET", "10.00" },
+        { u"U003", u"AÇMA", 1, u"ADET", "12.50" },
+        { u"U004", u"POĞAÇA", 10, u"ADET", "15.00" },
+        { u"U005", u"KURU PASTA", 10, u"KG", "320.00" },
     };
     Statement cari(&company, &tr);
     cari.setSql(QStringLiteral("INSERT INTO CARI_KART (ID, UNVANI, OZEL_KOD, ADRES_1, VERGI_DAIRESI, VERGI_NO) "
@@ -356,16 +355,20 @@ void fillDemoData(Connection& company)
         stok.execute();
     }
     // Standing lists: each customer takes a few products at a price of its own.
-    struct Liste
-    {
+    struct Liste {
         int cari;
         int stok;
         const char* miktar;
         const char* fiyat;
     };
     const Liste listeler[] = {
-        {1, 1, "40", "7.00"}, {1, 2, "20", "9.50"}, {2, 1, "60", "7.25"}, {2, 3, "30", "12.00"},
-        {2, 4, "25", "14.00"}, {3, 4, "10", "14.50"}, {3, 5, "2.5", "300.00"},
+        { 1, 1, "40", "7.00" },
+        { 1, 2, "20", "9.50" },
+        { 2, 1, "60", "7.25" },
+        { 2, 3, "30", "12.00" },
+        { 2, 4, "25", "14.00" },
+        { 3, 4, "10", "14.50" },
+        { 3, 5, "2.5", "300.00" },
     };
     Statement liste(&company, &tr);
     liste.setSql(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, MIKTAR, FIYAT) "
@@ -373,8 +376,10 @@ void fillDemoData(Connection& company)
     for (const Liste& l : listeler) {
         liste.setParam(QStringLiteral("CARI"), l.cari);
         liste.setParam(QStringLiteral("STOK"), l.stok);
-        liste.setParam(QStringLiteral("MIKTAR"), QVariant::fromValue(*Decimal::fromString(QString::fromLatin1(l.miktar))));
-        liste.setParam(QStringLiteral("FIYAT"), QVariant::fromValue(*Decimal::fromString(QString::fromLatin1(l.fiyat))));
+        liste.setParam(
+            QStringLiteral("MIKTAR"), QVariant::fromValue(*Decimal::fromString(QString::fromLatin1(l.miktar))));
+        liste.setParam(
+            QStringLiteral("FIYAT"), QVariant::fromValue(*Decimal::fromString(QString::fromLatin1(l.fiyat))));
         liste.execute();
     }
     tr.commit();

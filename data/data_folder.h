@@ -10,8 +10,7 @@ class Connection;
 
 // Connection settings of Ayarlar/Db_Ayar.ini: the data folder, and the database user and
 // password (kept as settings rather than built into the program).
-struct DbAyar
-{
+struct DbAyar {
     QString veriYolu;
     QString kullanici = QStringLiteral("SYSDBA");
     QString sifre = QStringLiteral("brivulonc");
@@ -60,8 +59,7 @@ SchemaUpgrade::Result upgradeDatabase(const QString& path, const DbAyar& setting
 
 // Every database of a data folder brought to the newest version: the directory, the
 // empty template and each company the directory lists. What was done, a line each.
-struct FolderUpgrade
-{
+struct FolderUpgrade {
     QStringList lines;
     QStringList failures;
 };
@@ -71,8 +69,7 @@ FolderUpgrade upgradeDataFolder(const QString& folder, const DbAyar& settings);
 
 // What `korvan-cli init` makes: a new data folder with its directory, the empty template,
 // a first company (a copy of the template) and a first user.
-struct InitOptions
-{
+struct InitOptions {
     QString folder;
     QString companyCode = QStringLiteral("FIRMA1");
     QString companyTitle = QStringLiteral("Firmam");
@@ -81,14 +78,13 @@ struct InitOptions
     bool demo = false;
 };
 
-struct InitResult
-{
+struct InitResult {
     QString dataYol;
     QString password;
     bool passwordGenerated = false;
 };
 
-InitResult initDataFolder(const InitOptions& options, const DbAyar& settings,
-                          const QDateTime& now = QDateTime::currentDateTime());
+InitResult initDataFolder(
+    const InitOptions& options, const DbAyar& settings, const QDateTime& now = QDateTime::currentDateTime());
 // A few customers, products and standing lists, so a new user sees a working day at once.
 void fillDemoData(Connection& company);

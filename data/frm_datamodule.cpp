@@ -1,11 +1,11 @@
 #include "data/frm_datamodule.h"
 
 #include "data/company_tables.h"
+#include "data/number_format.h"
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/dataset_model.h"
 #include "db/db_error.h"
-#include "data/number_format.h"
 #include "db/statement.h"
 #include "db/transaction.h"
 
@@ -36,51 +36,50 @@ TFrm_DataModule::TFrm_DataModule(QObject* parent)
     const QString stokKarti = QStringLiteral("select * from stok_karti");
 
     Tbl_Cari_Kart = makeDataSet(QStringLiteral("Tbl_Cari_Kart"), pFIBTransaction1, QStringLiteral("CARI_KART"),
-                                cariKart, {}, {}, QStringLiteral("GEN_CARI_KART_ID"));
+        cariKart, {}, {}, QStringLiteral("GEN_CARI_KART_ID"));
     Tbl_Cari_Left = makeDataSet(QStringLiteral("Tbl_Cari_Left"), Transaction, QStringLiteral("CARI_KART"), cariKart);
     Tbl_Stok_Kart = makeDataSet(QStringLiteral("Tbl_Stok_Kart"), pFIBTransaction1, QStringLiteral("STOK_KARTI"),
-                                stokKarti, {}, {}, QStringLiteral("GEN_STOK_KARTI_ID"));
-    Tbl_Stok_Liste = makeDataSet(QStringLiteral("Tbl_Stok_Liste"), Transaction, QStringLiteral("STOK_KARTI"), stokKarti);
+        stokKarti, {}, {}, QStringLiteral("GEN_STOK_KARTI_ID"));
+    Tbl_Stok_Liste
+        = makeDataSet(QStringLiteral("Tbl_Stok_Liste"), Transaction, QStringLiteral("STOK_KARTI"), stokKarti);
     Tbl_Cari_Stok_Fiyat = makeDataSet(QStringLiteral("Tbl_Cari_Stok_Fiyat"), pFIBTransaction1,
-                                      QStringLiteral("CARI_STOK_FIYAT"), QStringLiteral("select * from cari_stok_fiyat"),
-                                      QStringLiteral("cari_kart_id=:id"), {}, QStringLiteral("GEN_CARI_STOK_FIYAT_ID"));
+        QStringLiteral("CARI_STOK_FIYAT"), QStringLiteral("select * from cari_stok_fiyat"),
+        QStringLiteral("cari_kart_id=:id"), {}, QStringLiteral("GEN_CARI_STOK_FIYAT_ID"));
     Tbl_Cari_Stok_Fiyat->setMaster(Tbl_Cari_Left, false);
     Tbl_Tanimlar = makeDataSet(QStringLiteral("Tbl_Tanimlar"), Transaction, QStringLiteral("TANIMLAR"),
-                               QStringLiteral("SELECT * FROM TANIMLAR"), {}, {}, QStringLiteral("GEN_TANIMLAR_ID"));
+        QStringLiteral("SELECT * FROM TANIMLAR"), {}, {}, QStringLiteral("GEN_TANIMLAR_ID"));
 
     Tbl_Fatura_Ust = makeDataSet(QStringLiteral("Tbl_Fatura_Ust"), Transaction, QStringLiteral("SATIS_FATURASI_UST"),
-                                 QStringLiteral("select * from satis_faturasi_ust"), {}, {},
-                                 QStringLiteral("GEN_SATIS_FATURASI_UST_ID"));
+        QStringLiteral("select * from satis_faturasi_ust"), {}, {}, QStringLiteral("GEN_SATIS_FATURASI_UST_ID"));
     Tbl_Fatura_Alt = makeDataSet(QStringLiteral("Tbl_Fatura_Alt"), Transaction, QStringLiteral("SATIS_FATURASI_ALT"),
-                                 QStringLiteral("select * from SATIS_FATURASI_ALT"), QStringLiteral("fatura_id=:id"),
-                                 QStringLiteral("ORDER BY ID"), QStringLiteral("GEN_SATIS_FATURASI_ALT_ID"));
+        QStringLiteral("select * from SATIS_FATURASI_ALT"), QStringLiteral("fatura_id=:id"),
+        QStringLiteral("ORDER BY ID"), QStringLiteral("GEN_SATIS_FATURASI_ALT_ID"));
     Tbl_Fatura_Alt->setMaster(Tbl_Fatura_Ust, true);
 
     // The waybill window can never write a waybill's state.
     Tbl_Irsaliye_Ust = makeDataSet(QStringLiteral("Tbl_Irsaliye_Ust"), Transaction, QStringLiteral("IRSALIYE_UST"),
-                                   QStringLiteral("select * from irsaliye_ust"), {}, {},
-                                   QStringLiteral("GEN_IRSALIYE_UST_ID"),
-                                   {QStringLiteral("FATURA_ID"), QStringLiteral("FATURA_IRSALIYE")});
+        QStringLiteral("select * from irsaliye_ust"), {}, {}, QStringLiteral("GEN_IRSALIYE_UST_ID"),
+        { QStringLiteral("FATURA_ID"), QStringLiteral("FATURA_IRSALIYE") });
     Tbl_Irsaliye_Alt = makeDataSet(QStringLiteral("Tbl_Irsaliye_Alt"), Transaction, QStringLiteral("IRSALIYE_ALT"),
-                                   QStringLiteral("select * from irsaliye_ALT"), QStringLiteral("IRSALIYE_id=:id"),
-                                   QStringLiteral("ORDER BY ID"), QStringLiteral("GEN_IRSALIYE_ALT_ID"));
+        QStringLiteral("select * from irsaliye_ALT"), QStringLiteral("IRSALIYE_id=:id"), QStringLiteral("ORDER BY ID"),
+        QStringLiteral("GEN_IRSALIYE_ALT_ID"));
     Tbl_Irsaliye_Alt->setMaster(Tbl_Irsaliye_Ust, true);
 
-    Tbl_Irsaliye_Ust_Ftr = makeDataSet(QStringLiteral("Tbl_Irsaliye_Ust_Ftr"), Transaction,
-                                       QStringLiteral("IRSALIYE_UST"), QStringLiteral("select * from irsaliye_ust"),
-                                       QStringLiteral("cari_kart_id=:id and fatura_irsaliye='I'"));
+    Tbl_Irsaliye_Ust_Ftr
+        = makeDataSet(QStringLiteral("Tbl_Irsaliye_Ust_Ftr"), Transaction, QStringLiteral("IRSALIYE_UST"),
+            QStringLiteral("select * from irsaliye_ust"), QStringLiteral("cari_kart_id=:id and fatura_irsaliye='I'"));
     Tbl_Irsaliye_Ust_Ftr->setMaster(Tbl_Cari_Left, false);
     Tbl_Irsaliye_Alt_Ftr = makeDataSet(QStringLiteral("Tbl_Irsaliye_Alt_Ftr"), Transaction,
-                                       QStringLiteral("IRSALIYE_ALT"), QStringLiteral("select * from irsaliye_ALT"),
-                                       QStringLiteral("IRSALIYE_id=:id"), QStringLiteral("ORDER BY ID"));
+        QStringLiteral("IRSALIYE_ALT"), QStringLiteral("select * from irsaliye_ALT"), QStringLiteral("IRSALIYE_id=:id"),
+        QStringLiteral("ORDER BY ID"));
     Tbl_Irsaliye_Alt_Ftr->setMaster(Tbl_Irsaliye_Ust_Ftr, true);
 
     Tbl_Irsaliyeler = makeDataSet(QStringLiteral("Tbl_Irsaliyeler"), Transaction, QStringLiteral("IRSALIYE_UST"),
-                                  QStringLiteral("select id,tarih,evrak_no from irsaliye_ust"));
+        QStringLiteral("select id,tarih,evrak_no from irsaliye_ust"));
     {
         // Its statements write the three columns it reads and nothing else.
-        const auto m = CompanyTables::modifySql(
-            QStringLiteral("IRSALIYE_UST"), {QStringLiteral("ID"), QStringLiteral("TARIH"), QStringLiteral("EVRAK_NO")},
+        const auto m = CompanyTables::modifySql(QStringLiteral("IRSALIYE_UST"),
+            { QStringLiteral("ID"), QStringLiteral("TARIH"), QStringLiteral("EVRAK_NO") },
             QStringLiteral("select id,tarih,evrak_no from irsaliye_ust"));
         Tbl_Irsaliyeler->setInsertSql(m.insert);
         Tbl_Irsaliyeler->setUpdateSql(m.update);
@@ -91,7 +90,7 @@ TFrm_DataModule::TFrm_DataModule(QObject* parent)
     Tbl_Rapor->setTransaction(Transaction);
     m_dataSets << Tbl_Rapor;
 
-    for (DataSet* ds : {Tbl_Fatura_Ust, Tbl_Irsaliye_Ust, Tbl_Irsaliye_Ust_Ftr, Tbl_Irsaliyeler})
+    for (DataSet* ds : { Tbl_Fatura_Ust, Tbl_Irsaliye_Ust, Tbl_Irsaliye_Ust_Ftr, Tbl_Irsaliyeler })
         ds->setDisplayFormat(QStringLiteral("SAAT"), kTimeFormat);
 
     Ds_Cari_Kart = makeModel(QStringLiteral("Ds_Cari_Kart"), Tbl_Cari_Kart);
@@ -142,8 +141,8 @@ TFrm_DataModule::~TFrm_DataModule()
 }
 
 DataSet* TFrm_DataModule::makeDataSet(const QString& name, ::Transaction* transaction, const QString& table,
-                                      const QString& select, const QString& masterCondition, const QString& order,
-                                      const QString& generator, const QStringList& excluded)
+    const QString& select, const QString& masterCondition, const QString& order, const QString& generator,
+    const QStringList& excluded)
 {
     auto* ds = new DataSet(name, this);
     ds->setConnection(Database);
@@ -183,7 +182,7 @@ void TFrm_DataModule::DataModuleCreate()
         return;
     auto* translator = new QTranslator(app);
     if (translator->load(QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(translator);
         app->setProperty("korvanTurkishLoaded", true);
     } else {
@@ -216,7 +215,8 @@ void TFrm_DataModule::Miktar_Ondalik()
 void TFrm_DataModule::Irsaliyeler_Ac(const QVariant& faturaId)
 {
     Tbl_Irsaliyeler->close();
-    Tbl_Irsaliyeler->setSelectSql(QStringLiteral("select evrak_no,tarih from irsaliye_ust\n where fatura_id=:prfatura_id"));
+    Tbl_Irsaliyeler->setSelectSql(
+        QStringLiteral("select evrak_no,tarih from irsaliye_ust\n where fatura_id=:prfatura_id"));
     Tbl_Irsaliyeler->setParam(QStringLiteral("prfatura_id"), faturaId.isNull() ? 0 : faturaId.toInt());
     Tbl_Irsaliyeler->open();
 }

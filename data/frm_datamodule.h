@@ -15,8 +15,7 @@ class Transaction;
 // company's database. It holds the connection, the two transactions, the data sets with
 // their statements and their models ("data sources"), the general query and the two
 // number-format items. It opens nothing by itself.
-class TFrm_DataModule : public QObject
-{
+class TFrm_DataModule : public QObject {
     Q_OBJECT
 
 public:
@@ -48,7 +47,7 @@ public:
     QList<DataSet*> dataSets() const;
 
     Connection* Database;
-    ::Transaction* Transaction;     // documents, settings, look-ups
+    ::Transaction* Transaction; // documents, settings, look-ups
     ::Transaction* pFIBTransaction1; // customers, products, standing lists
 
     DataSet* Tbl_Cari_Kart;
@@ -87,10 +86,9 @@ public:
     NumberFormatItem* miktar_ondalik_format;
 
 private:
-    DataSet* makeDataSet(const QString& name, ::Transaction* transaction, const QString& table,
-                         const QString& select, const QString& masterCondition = {},
-                         const QString& order = {}, const QString& generator = {},
-                         const QStringList& excluded = {});
+    DataSet* makeDataSet(const QString& name, ::Transaction* transaction, const QString& table, const QString& select,
+        const QString& masterCondition = {}, const QString& order = {}, const QString& generator = {},
+        const QStringList& excluded = {});
     DataSetModel* makeModel(const QString& name, DataSet* dataSet);
 
     QList<DataSet*> m_dataSets;

@@ -10,8 +10,8 @@ TFrm_DataModule_Firma* Frm_DataModule_Firma = nullptr;
 
 namespace {
 
-DataSet* editable(QObject* owner, const QString& name, Connection* db, Transaction* tr, const QString& table,
-                  const QString& select)
+DataSet* editable(
+    QObject* owner, const QString& name, Connection* db, Transaction* tr, const QString& table, const QString& select)
 {
     auto* ds = new DataSet(name, owner);
     ds->setConnection(db);
@@ -48,13 +48,13 @@ TFrm_DataModule_Firma::TFrm_DataModule_Firma(QObject* parent)
     IBTransaction->setObjectName(QStringLiteral("IBTransaction"));
 
     Tbl_Firma_Tanim = editable(this, QStringLiteral("Tbl_Firma_Tanim"), IBDatabase, IBTransaction,
-                               QStringLiteral("FIRMA_TANIM"), QStringLiteral("SELECT * FROM FIRMA_TANIM"));
+        QStringLiteral("FIRMA_TANIM"), QStringLiteral("SELECT * FROM FIRMA_TANIM"));
     Tbl_Kullanici = editable(this, QStringLiteral("Tbl_Kullanici"), IBDatabase, IBTransaction,
-                             QStringLiteral("KULLANICI"), QStringLiteral("select * from kullanici"));
-    Tbl_Firmalar = readOnly(this, QStringLiteral("Tbl_Firmalar"), IBDatabase, IBTransaction,
-                            QStringLiteral("SELECT * FROM FIRMA_TANIM"));
-    Tbl_Kullanicilar = readOnly(this, QStringLiteral("Tbl_Kullanicilar"), IBDatabase, IBTransaction,
-                                QStringLiteral("select * from kullanici"));
+        QStringLiteral("KULLANICI"), QStringLiteral("select * from kullanici"));
+    Tbl_Firmalar = readOnly(
+        this, QStringLiteral("Tbl_Firmalar"), IBDatabase, IBTransaction, QStringLiteral("SELECT * FROM FIRMA_TANIM"));
+    Tbl_Kullanicilar = readOnly(
+        this, QStringLiteral("Tbl_Kullanicilar"), IBDatabase, IBTransaction, QStringLiteral("select * from kullanici"));
 
     Ds_Firma_Tanim = new DataSetModel(Tbl_Firma_Tanim, this);
     Ds_Firma_Tanim->setObjectName(QStringLiteral("Ds_Firma_Tanim"));
@@ -68,7 +68,7 @@ TFrm_DataModule_Firma::TFrm_DataModule_Firma(QObject* parent)
 
 TFrm_DataModule_Firma::~TFrm_DataModule_Firma()
 {
-    for (DataSet* ds : {Tbl_Firma_Tanim, Tbl_Kullanici, Tbl_Firmalar, Tbl_Kullanicilar}) {
+    for (DataSet* ds : { Tbl_Firma_Tanim, Tbl_Kullanici, Tbl_Firmalar, Tbl_Kullanicilar }) {
         try {
             ds->applyUpdates();
         } catch (const std::exception&) {

@@ -9,8 +9,7 @@ class Transaction;
 
 // The company directory module: FIRMA.FDB with its companies and users, one
 // transaction and four data sets.
-class TFrm_DataModule_Firma : public QObject
-{
+class TFrm_DataModule_Firma : public QObject {
     Q_OBJECT
 
 public:

@@ -8,8 +8,7 @@
 // A number-format item that grid columns name instead of their own settings: the unit
 // prices follow the money item, the quantities the quantity item, so one change of the
 // company's decimals reaches every grid at once.
-class NumberFormatItem : public QObject
-{
+class NumberFormatItem : public QObject {
     Q_OBJECT
 
 public:

@@ -7,15 +7,14 @@
 #include <vector>
 
 // What a data set or statement knows about one column of its result.
-struct ColumnInfo
-{
+struct ColumnInfo {
     enum class Kind : std::uint8_t { Integer, Decimal, Double, Text, Date, Time, Timestamp, Boolean, Blob, TextBlob };
 
-    QString name;     // the alias, upper case for select *
+    QString name; // the alias, upper case for select *
     QString relation; // table it comes from, when there is one
-    QString field;    // column of that table
+    QString field; // column of that table
     Kind kind = Kind::Text;
-    int scale = 0;    // decimals of an exact numeric
+    int scale = 0; // decimals of an exact numeric
     bool fixedText = false; // CHAR: trailing blanks are dropped when read
     // What a user may put into the column. A CHAR or VARCHAR's characters (0: no limit). An
     // exact number's mantissa bounds (both 0: none): a whole number the full range of its
@@ -39,7 +38,7 @@ namespace RowCodec {
 // Builds a packed row from the engine's message buffer. Blob values must already be
 // resolved into `blobs` (one entry per column, used only for blob columns).
 void packMessage(const std::vector<ColumnInfo>& columns, const unsigned char* message,
-                 const std::vector<QByteArray>& blobs, std::vector<char>& out);
+    const std::vector<QByteArray>& blobs, std::vector<char>& out);
 // Builds a packed row from values (used after an edit that could not be re-read).
 void packValues(const std::vector<ColumnInfo>& columns, const QVariantList& values, std::vector<char>& out);
 

@@ -1,7 +1,7 @@
 #include "db/connection.h"
 
-#include "platform/app_paths.h"
 #include "db/fb_api.h"
+#include "platform/app_paths.h"
 
 #include <ibase.h>
 

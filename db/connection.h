@@ -15,8 +15,7 @@ class Transaction;
 // (no server process); "host:/path" or "host/port:/path" goes to a server.
 // Closing the connection commits whatever its transactions still hold: work left
 // uncommitted at the end of a run is kept, not lost.
-class Connection : public QObject
-{
+class Connection : public QObject {
     Q_OBJECT
 
 public:

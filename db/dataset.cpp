@@ -4,9 +4,9 @@
 
 #include "db/connection.h"
 #include "db/db_error.h"
-#include "platform/format_settings.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "platform/format_settings.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -35,11 +35,15 @@ std::optional<Decimal> toDecimal(const QVariant& v)
     case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::Short:
-    case QMetaType::Long: return Decimal::fromInt(v.toLongLong());
+    case QMetaType::Long:
+        return Decimal::fromInt(v.toLongLong());
     case QMetaType::Double:
-    case QMetaType::Float: return Decimal::fromString(QString::number(v.toDouble(), 'f', 10));
-    case QMetaType::QString: return Decimal::fromString(v.toString());
-    default: return std::nullopt;
+    case QMetaType::Float:
+        return Decimal::fromString(QString::number(v.toDouble(), 'f', 10));
+    case QMetaType::QString:
+        return Decimal::fromString(v.toString());
+    default:
+        return std::nullopt;
     }
 }
 
@@ -95,15 +99,20 @@ QString Field::asString() const
         return s.replace(u'.', fs.decimalSeparator());
     }
     switch (v.typeId()) {
-    case QMetaType::QDate: return fs.dateToText(v.toDate());
-    case QMetaType::QTime: return fs.timeToText(v.toTime());
+    case QMetaType::QDate:
+        return fs.dateToText(v.toDate());
+    case QMetaType::QTime:
+        return fs.timeToText(v.toTime());
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
         return fs.dateToText(dt.date()) + u' ' + fs.timeToText(dt.time());
     }
-    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15).replace(u'.', fs.decimalSeparator());
-    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    default: return v.toString();
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 15).replace(u'.', fs.decimalSeparator());
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return v.toString();
     }
 }
 
@@ -123,7 +132,8 @@ qint64 Field::asLargeInt() const
         bool ok = false;
         const qint64 n = v.toString().trimmed().toLongLong(&ok);
         if (!ok)
-            throw DbError(QStringLiteral("\"%1\" alanındaki \"%2\" değeri bir tam sayı değil.").arg(name(), v.toString()));
+            throw DbError(
+                QStringLiteral("\"%1\" alanındaki \"%2\" değeri bir tam sayı değil.").arg(name(), v.toString()));
         return n;
     }
     return v.toLongLong();
@@ -203,7 +213,7 @@ void DataSet::setConnection(Connection* connection)
 void DataSet::setTransaction(Transaction* transaction)
 {
     m_transaction = transaction;
-    for (auto* slot : {&m_select, &m_refresh, &m_insert, &m_update, &m_delete, &m_defaults, &m_generatorValue})
+    for (auto* slot : { &m_select, &m_refresh, &m_insert, &m_update, &m_delete, &m_defaults, &m_generatorValue })
         if (*slot)
             (*slot)->setTransaction(transaction);
     if (!m_connection && transaction)
@@ -375,7 +385,10 @@ void DataSet::fetchAll(bool notify)
 
     if (notify) {
         Q_EMIT beforeScroll();
-        { if (viewsFollow()) Q_EMIT aboutToReset(); }
+        {
+            if (viewsFollow())
+                Q_EMIT aboutToReset();
+        }
     }
     m_rows.clear();
     m_chunks.clear();
@@ -404,8 +417,10 @@ void DataSet::fetchAll(bool notify)
         m_state = State::Inactive;
         m_current = -1;
         rebuildView();
-        if (notify)
-            { if (viewsFollow()) Q_EMIT reset(); }
+        if (notify) {
+            if (viewsFollow())
+                Q_EMIT reset();
+        }
         throw;
     }
     rebuildView();
@@ -413,8 +428,10 @@ void DataSet::fetchAll(bool notify)
     m_bof = true;
     m_eof = recordCount() == 0;
     m_state = State::Browse;
-    if (notify)
-        { if (viewsFollow()) Q_EMIT reset(); }
+    if (notify) {
+        if (viewsFollow())
+            Q_EMIT reset();
+    }
 }
 
 void DataSet::open()
@@ -422,8 +439,14 @@ void DataSet::open()
     if (isActive())
         return;
     fetchAll(true);
-    { if (viewsFollow()) Q_EMIT stateChanged(); }
-    { if (viewsFollow()) Q_EMIT currentChanged(); }
+    {
+        if (viewsFollow())
+            Q_EMIT stateChanged();
+    }
+    {
+        if (viewsFollow())
+            Q_EMIT currentChanged();
+    }
 }
 
 void DataSet::close()
@@ -431,7 +454,10 @@ void DataSet::close()
     if (!isActive())
         return;
     Q_EMIT beforeScroll();
-    { if (viewsFollow()) Q_EMIT aboutToReset(); }
+    {
+        if (viewsFollow())
+            Q_EMIT aboutToReset();
+    }
     m_rows.clear();
     m_chunks.clear();
     m_bigRows.clear();
@@ -443,9 +469,18 @@ void DataSet::close()
     m_current = -1;
     m_bof = m_eof = true;
     m_state = State::Inactive;
-    { if (viewsFollow()) Q_EMIT reset(); }
-    { if (viewsFollow()) Q_EMIT stateChanged(); }
-    { if (viewsFollow()) Q_EMIT currentChanged(); }
+    {
+        if (viewsFollow())
+            Q_EMIT reset();
+    }
+    {
+        if (viewsFollow())
+            Q_EMIT stateChanged();
+    }
+    {
+        if (viewsFollow())
+            Q_EMIT currentChanged();
+    }
 }
 
 // ---------------------------------------------------------------- values
@@ -534,17 +569,22 @@ QString DataSet::formatValue(const QVariant& v, int column) const
         return s.replace(u'.', fs.decimalSeparator());
     }
     switch (v.typeId()) {
-    case QMetaType::QDate: return format.isEmpty() ? fs.dateToText(v.toDate()) : fs.formatDateTime(v.toDate(), QTime(), format);
-    case QMetaType::QTime: return fs.timeToText(v.toTime(), format);
+    case QMetaType::QDate:
+        return format.isEmpty() ? fs.dateToText(v.toDate()) : fs.formatDateTime(v.toDate(), QTime(), format);
+    case QMetaType::QTime:
+        return fs.timeToText(v.toTime(), format);
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
         if (!format.isEmpty())
             return fs.formatDateTime(dt.date(), dt.time(), format);
         return fs.dateToText(dt.date()) + u' ' + fs.timeToText(dt.time());
     }
-    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15).replace(u'.', fs.decimalSeparator());
-    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    default: return v.toString();
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 15).replace(u'.', fs.decimalSeparator());
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return v.toString();
     }
 }
 
@@ -572,7 +612,10 @@ void DataSet::setValue(int column, const QVariant& value)
         v = QVariant();
     m_buffer[column] = v;
     m_modified = true;
-    { if (viewsFollow()) Q_EMIT rowChanged(m_current); }
+    {
+        if (viewsFollow())
+            Q_EMIT rowChanged(m_current);
+    }
 }
 
 void DataSet::setValue(const QString& name, const QVariant& value)
@@ -600,7 +643,10 @@ void DataSet::setState(State state)
     if (m_state == state)
         return;
     m_state = state;
-    { if (viewsFollow()) Q_EMIT stateChanged(); }
+    {
+        if (viewsFollow())
+            Q_EMIT stateChanged();
+    }
 }
 
 void DataSet::moveTo(int row)
@@ -609,7 +655,10 @@ void DataSet::moveTo(int row)
         return;
     Q_EMIT beforeScroll();
     m_current = row;
-    { if (viewsFollow()) Q_EMIT currentChanged(); }
+    {
+        if (viewsFollow())
+            Q_EMIT currentChanged();
+    }
 }
 
 void DataSet::setRecNo(int row)
@@ -694,8 +743,8 @@ bool DataSet::locate(const QString& name, const QVariant& value)
 QVariant DataSet::nextGeneratorValue()
 {
     // Prepared once and kept: a batch of new rows draws many values.
-    Statement& st = statement(m_generatorValue, QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE").arg(m_generator),
-                              "generator");
+    Statement& st = statement(
+        m_generatorValue, QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE").arg(m_generator), "generator");
     st.execute();
     return st.value(0);
 }
@@ -709,12 +758,12 @@ void DataSet::applyDefaults()
         m_defaults.reset();
         // The defaults come from the database's own declarations, never from user input.
         Statement meta(m_connection, m_transaction);
-        meta.setSql(QStringLiteral(
-            "SELECT TRIM(RF.RDB$FIELD_NAME), COALESCE(RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE) "
-            "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-            "WHERE RF.RDB$RELATION_NAME = :T "
-            "AND COALESCE(RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE) IS NOT NULL "
-            "ORDER BY RF.RDB$FIELD_POSITION"));
+        meta.setSql(
+            QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), COALESCE(RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE) "
+                           "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                           "WHERE RF.RDB$RELATION_NAME = :T "
+                           "AND COALESCE(RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE) IS NOT NULL "
+                           "ORDER BY RF.RDB$FIELD_POSITION"));
         meta.setParam(QStringLiteral("T"), m_updateTable);
         meta.open();
         QStringList expressions;
@@ -723,8 +772,8 @@ void DataSet::applyDefaults()
             if (c < 0)
                 continue;
             QString source = meta.value(1).toString().trimmed();
-            static const QRegularExpression prefix(QStringLiteral("^DEFAULT\\s+"),
-                                                   QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression prefix(
+                QStringLiteral("^DEFAULT\\s+"), QRegularExpression::CaseInsensitiveOption);
             source.remove(prefix);
             m_defaultColumns << c;
             expressions << source;
@@ -733,7 +782,7 @@ void DataSet::applyDefaults()
         if (!expressions.isEmpty()) {
             m_defaults = std::make_unique<Statement>(m_connection, m_transaction);
             m_defaults->setSql(QStringLiteral("SELECT ") + expressions.join(QStringLiteral(", "))
-                               + QStringLiteral(" FROM RDB$DATABASE"));
+                + QStringLiteral(" FROM RDB$DATABASE"));
         }
         m_defaultsLoaded = true;
     }
@@ -762,7 +811,10 @@ void DataSet::insertAt(int row)
     m_modified = false;
 
     Q_EMIT beforeScroll();
-    { if (viewsFollow()) Q_EMIT aboutToInsertRow(row); }
+    {
+        if (viewsFollow())
+            Q_EMIT aboutToInsertRow(row);
+    }
     if (m_filtered) {
         const int dataRow = row < int(m_view.size()) ? m_view[size_t(row)] : int(m_rows.size());
         m_rows.insert(m_rows.begin() + dataRow, nullptr);
@@ -776,9 +828,18 @@ void DataSet::insertAt(int row)
     m_current = row;
     m_bof = m_eof = false;
     m_state = State::Insert;
-    { if (viewsFollow()) Q_EMIT rowInserted(row); }
-    { if (viewsFollow()) Q_EMIT stateChanged(); }
-    { if (viewsFollow()) Q_EMIT currentChanged(); }
+    {
+        if (viewsFollow())
+            Q_EMIT rowInserted(row);
+    }
+    {
+        if (viewsFollow())
+            Q_EMIT stateChanged();
+    }
+    {
+        if (viewsFollow())
+            Q_EMIT currentChanged();
+    }
 }
 
 void DataSet::insert()
@@ -822,8 +883,8 @@ bool DataSet::rereadRow(const QVariantList* values, const QVariantList& keyValue
     if (!st.hasRow())
         return false;
     if (st.columnCount() != fieldCount())
-        throw DbError(QStringLiteral("%1 veri kümesinin yenileme cümlesi seçimle aynı alanları vermiyor.")
-                          .arg(objectName()));
+        throw DbError(
+            QStringLiteral("%1 veri kümesinin yenileme cümlesi seçimle aynı alanları vermiyor.").arg(objectName()));
     st.packRow(packed);
     return true;
 }
@@ -848,7 +909,8 @@ void DataSet::post()
     const bool inserting = m_state == State::Insert;
     std::optional<std::vector<char>> returned;
     if (inserting || m_modified) {
-        Statement& st = inserting ? statement(m_insert, m_insertSql, "insert") : statement(m_update, m_updateSql, "update");
+        Statement& st
+            = inserting ? statement(m_insert, m_insertSql, "insert") : statement(m_update, m_updateSql, "update");
         // An inserted row has no "old" values: its key as given is the one to find it by.
         bindParams(st, &m_buffer, inserting ? &m_buffer : &m_original);
         st.execute();
@@ -876,8 +938,14 @@ void DataSet::post()
     m_original.clear();
     m_modified = false;
     m_state = State::Browse;
-    { if (viewsFollow()) Q_EMIT rowChanged(m_current); }
-    { if (viewsFollow()) Q_EMIT stateChanged(); }
+    {
+        if (viewsFollow())
+            Q_EMIT rowChanged(m_current);
+    }
+    {
+        if (viewsFollow())
+            Q_EMIT stateChanged();
+    }
     if (rereadError)
         std::rethrow_exception(rereadError);
     Q_EMIT afterPost();
@@ -887,7 +955,10 @@ void DataSet::post()
 void DataSet::removeCurrentRow()
 {
     const int row = m_current;
-    { if (viewsFollow()) Q_EMIT aboutToRemoveRow(row); }
+    {
+        if (viewsFollow())
+            Q_EMIT aboutToRemoveRow(row);
+    }
     const int dataRow = dataIndex(row);
     m_rows.erase(m_rows.begin() + dataRow);
     if (m_filtered) {
@@ -899,8 +970,14 @@ void DataSet::removeCurrentRow()
     const int n = recordCount();
     m_current = n == 0 ? -1 : std::min(row, n - 1);
     m_eof = n == 0;
-    { if (viewsFollow()) Q_EMIT rowRemoved(row); }
-    { if (viewsFollow()) Q_EMIT currentChanged(); }
+    {
+        if (viewsFollow())
+            Q_EMIT rowRemoved(row);
+    }
+    {
+        if (viewsFollow())
+            Q_EMIT currentChanged();
+    }
 }
 
 void DataSet::cancel()
@@ -912,14 +989,23 @@ void DataSet::cancel()
         m_modified = false;
         m_state = State::Browse;
         removeCurrentRow();
-        { if (viewsFollow()) Q_EMIT stateChanged(); }
+        {
+            if (viewsFollow())
+                Q_EMIT stateChanged();
+        }
     } else if (m_state == State::Edit) {
         m_buffer.clear();
         m_original.clear();
         m_modified = false;
         m_state = State::Browse;
-        { if (viewsFollow()) Q_EMIT rowChanged(m_current); }
-        { if (viewsFollow()) Q_EMIT stateChanged(); }
+        {
+            if (viewsFollow())
+                Q_EMIT rowChanged(m_current);
+        }
+        {
+            if (viewsFollow())
+                Q_EMIT stateChanged();
+        }
     }
 }
 
@@ -962,7 +1048,10 @@ void DataSet::refresh()
     std::vector<char> packed;
     if (rereadRow(&values, values, packed)) {
         m_rows[size_t(dataIndex(m_current))] = storeRow(packed);
-        { if (viewsFollow()) Q_EMIT rowChanged(m_current); }
+        {
+            if (viewsFollow())
+                Q_EMIT rowChanged(m_current);
+        }
     } else {
         // Deleted meanwhile by someone else: it is no longer there to show.
         removeCurrentRow();
@@ -990,7 +1079,10 @@ void DataSet::fullRefresh()
         row = std::clamp(oldRow, 0, recordCount() - 1);
     m_current = row;
     m_bof = m_eof = recordCount() == 0;
-    { if (viewsFollow()) Q_EMIT currentChanged(); }
+    {
+        if (viewsFollow())
+            Q_EMIT currentChanged();
+    }
 }
 
 void DataSet::applyUpdates()
@@ -1035,8 +1127,14 @@ void DataSet::onMasterChanged()
     // not be is abandoned rather than written under the wrong master.
     cancelUpdates();
     fetchAll(true);
-    { if (viewsFollow()) Q_EMIT stateChanged(); }
-    { if (viewsFollow()) Q_EMIT currentChanged(); }
+    {
+        if (viewsFollow())
+            Q_EMIT stateChanged();
+    }
+    {
+        if (viewsFollow())
+            Q_EMIT currentChanged();
+    }
 }
 
 void DataSet::sortBy(const QString& field, Qt::SortOrder order)
@@ -1064,7 +1162,10 @@ void DataSet::sortBy(const QString& field, Qt::SortOrder order)
         return QVariant::compare(x, y) == QPartialOrdering::Less;
     };
     Q_EMIT beforeScroll();
-    { if (viewsFollow()) Q_EMIT aboutToReset(); }
+    {
+        if (viewsFollow())
+            Q_EMIT aboutToReset();
+    }
     if (order == Qt::AscendingOrder)
         std::stable_sort(m_rows.begin(), m_rows.end(), less);
     else
@@ -1078,8 +1179,14 @@ void DataSet::sortBy(const QString& field, Qt::SortOrder order)
         }
     if (m_current < 0 && recordCount() > 0)
         m_current = 0;
-    { if (viewsFollow()) Q_EMIT reset(); }
-    { if (viewsFollow()) Q_EMIT currentChanged(); }
+    {
+        if (viewsFollow())
+            Q_EMIT reset();
+    }
+    {
+        if (viewsFollow())
+            Q_EMIT currentChanged();
+    }
 }
 
 size_t DataSet::memoryUsage() const
@@ -1110,8 +1217,8 @@ std::vector<QRegularExpression> likePatterns(const QList<DataSet::FilterConditio
                 else
                     pattern += QRegularExpression::escape(QString(ch));
             }
-        patterns.emplace_back(QRegularExpression::anchoredPattern(pattern),
-                              QRegularExpression::DotMatchesEverythingOption);
+        patterns.emplace_back(
+            QRegularExpression::anchoredPattern(pattern), QRegularExpression::DotMatchesEverythingOption);
     }
     return patterns;
 }
@@ -1123,8 +1230,8 @@ bool DataSet::rowPassesFilter(const char* row) const
     return rowMatches(row, m_filter, m_filterPatterns);
 }
 
-bool DataSet::rowMatches(const char* row, const QList<FilterCondition>& conditions,
-                         const std::vector<QRegularExpression>& patterns) const
+bool DataSet::rowMatches(
+    const char* row, const QList<FilterCondition>& conditions, const std::vector<QRegularExpression>& patterns) const
 {
     if (!row)
         return true;
@@ -1191,8 +1298,8 @@ QStringList DataSet::distinctTexts(const QString& field, const QList<FilterCondi
     }
     QCollator collator(QLocale(QLocale::Turkish, QLocale::Turkey));
     collator.setNumericMode(true);
-    std::sort(texts.begin(), texts.end(),
-              [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    std::sort(
+        texts.begin(), texts.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
     return texts;
 }
 
@@ -1209,7 +1316,10 @@ void DataSet::setFilter(const QList<FilterCondition>& conditions)
     checkBrowseMode();
     const int oldData = m_current >= 0 ? dataIndex(m_current) : -1;
     Q_EMIT beforeScroll();
-    { if (viewsFollow()) Q_EMIT aboutToReset(); }
+    {
+        if (viewsFollow())
+            Q_EMIT aboutToReset();
+    }
     m_filter = kept;
     rebuildView();
     int row = -1;
@@ -1227,8 +1337,14 @@ void DataSet::setFilter(const QList<FilterCondition>& conditions)
         row = 0;
     m_current = row;
     m_bof = m_eof = recordCount() == 0;
-    { if (viewsFollow()) Q_EMIT reset(); }
-    { if (viewsFollow()) Q_EMIT currentChanged(); }
+    {
+        if (viewsFollow())
+            Q_EMIT reset();
+    }
+    {
+        if (viewsFollow())
+            Q_EMIT currentChanged();
+    }
 }
 
 void DataSet::disableControls()

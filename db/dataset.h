@@ -21,10 +21,13 @@ class Transaction;
 class DataSet;
 
 // A handle on one column of a data set's current row.
-class Field
-{
+class Field {
 public:
-    Field(DataSet* dataSet, int column) : m_dataSet(dataSet), m_column(column) {}
+    Field(DataSet* dataSet, int column)
+        : m_dataSet(dataSet)
+        , m_column(column)
+    {
+    }
 
     QString name() const;
     QVariant value() const;
@@ -48,15 +51,13 @@ private:
 // an optional generator for its key and an optional master. Rows are kept in memory; a post
 // or a delete goes to the database at once inside the data set's transaction (no cached
 // updates) and the row is re-read afterwards, so values the database supplies show at once.
-class DataSet : public QObject
-{
+class DataSet : public QObject {
     Q_OBJECT
 
 public:
     enum class State { Inactive, Browse, Edit, Insert };
     enum class FilterMode { BeginsWith, Contains, Equals, Like };
-    struct FilterCondition
-    {
+    struct FilterCondition {
         QString field;
         QString text;
         FilterMode mode = FilterMode::BeginsWith;
@@ -213,8 +214,8 @@ private:
 
     void fetchAll(bool notify);
     Statement& statement(std::unique_ptr<Statement>& slot, const QString& sql, const char* what);
-    void bindParams(Statement& statement, const QVariantList* values, const QVariantList* oldValues,
-                    bool preferMaster = false);
+    void bindParams(
+        Statement& statement, const QVariantList* values, const QVariantList* oldValues, bool preferMaster = false);
     bool rereadRow(const QVariantList* values, const QVariantList& keyValues, std::vector<char>& packed);
     bool returnsSelectRow(const Statement& statement) const;
     const char* storeRow(const std::vector<char>& packed);
@@ -224,7 +225,7 @@ private:
     QVariant nextGeneratorValue();
     bool rowPassesFilter(const char* row) const;
     bool rowMatches(const char* row, const QList<FilterCondition>& conditions,
-                    const std::vector<QRegularExpression>& patterns) const;
+        const std::vector<QRegularExpression>& patterns) const;
     void rebuildView();
     void afterWrite();
     void onMasterChanged();
@@ -268,16 +269,19 @@ private:
     int m_current = -1;
     bool m_bof = true;
     bool m_eof = true;
-    QVariantList m_buffer;   // values of the row being edited or inserted
+    QVariantList m_buffer; // values of the row being edited or inserted
     QVariantList m_original; // the row as read, for :OLD_ parameters
     bool m_modified = false;
 };
 
 // Holds a data set's views still for a block of batch work (see DataSet::disableControls).
-class ControlsDisabled
-{
+class ControlsDisabled {
 public:
-    explicit ControlsDisabled(DataSet* dataSet) : m_dataSet(dataSet) { m_dataSet->disableControls(); }
+    explicit ControlsDisabled(DataSet* dataSet)
+        : m_dataSet(dataSet)
+    {
+        m_dataSet->disableControls();
+    }
     ~ControlsDisabled() { m_dataSet->enableControls(); }
     ControlsDisabled(const ControlsDisabled&) = delete;
     ControlsDisabled& operator=(const ControlsDisabled&) = delete;

@@ -58,15 +58,18 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     if (field < 0)
         return {};
     switch (role) {
-    case Qt::DisplayRole: return m_dataSet->displayText(index.row(), field);
-    case Qt::EditRole: return m_dataSet->value(index.row(), field);
+    case Qt::DisplayRole:
+        return m_dataSet->displayText(index.row(), field);
+    case Qt::EditRole:
+        return m_dataSet->value(index.row(), field);
     case Qt::TextAlignmentRole: {
         const auto kind = m_dataSet->column(field).kind;
         const bool number = kind == ColumnInfo::Kind::Integer || kind == ColumnInfo::Kind::Decimal
             || kind == ColumnInfo::Kind::Double;
         return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 

@@ -8,8 +8,7 @@ class DataSet;
 // A data set seen as a table by the grids: rows are the data set's visible rows, columns
 // are the chosen fields (all of them by default). Editing a cell edits the data set's row;
 // posting is left to whoever owns the row change (the grid, when it leaves the row).
-class DataSetModel : public QAbstractTableModel
-{
+class DataSetModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:

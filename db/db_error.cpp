@@ -12,8 +12,7 @@ DbError::DbError(const QString& message, long gdsCode, const QString& engineText
 
 bool DbError::isLockConflict() const
 {
-    return m_gdsCode == isc_lock_conflict || m_gdsCode == isc_update_conflict
-        || m_gdsCode == isc_deadlock;
+    return m_gdsCode == isc_lock_conflict || m_gdsCode == isc_update_conflict || m_gdsCode == isc_deadlock;
 }
 
 QString DbError::rowHeldText()

@@ -7,8 +7,7 @@
 // The one error type of the data layer. It carries the text that the database engine
 // gave (with a sentence of our own in front where the raw text would puzzle a user),
 // and the engine's error code so callers can tell a lock conflict from a missing file.
-class DbError : public std::runtime_error
-{
+class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString& message, long gdsCode = 0, const QString& engineText = {});
 

@@ -22,8 +22,7 @@ long statusCode(const Firebird::IStatus* status);
 [[noreturn]] void rethrow(const Firebird::FbException& e, const QString& prefix = {});
 
 // A status wrapper that throws on error; the owner disposes the status.
-class Status
-{
+class Status {
 public:
     Status();
     ~Status();
@@ -39,8 +38,7 @@ private:
 };
 
 // Runs a call against the API and turns an engine error into DbError.
-template <typename F>
-auto call(F&& f, const QString& prefix = {})
+template <typename F> auto call(F&& f, const QString& prefix = {})
 {
     try {
         return f();

@@ -1,7 +1,7 @@
 #include "db/column.h"
 
-#include "platform/decimal.h"
 #include "db/fb_api.h"
+#include "platform/decimal.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -17,16 +17,14 @@ namespace {
 
 constexpr qint64 kJulianOfIscEpoch = 2400001; // 17 Nov 1858, day 0 of ISC_DATE
 
-template <typename T>
-void put(std::vector<char>& out, T v)
+template <typename T> void put(std::vector<char>& out, T v)
 {
     const size_t at = out.size();
     out.resize(at + sizeof(T));
     std::memcpy(out.data() + at, &v, sizeof(T));
 }
 
-template <typename T>
-T get(const char* p)
+template <typename T> T get(const char* p)
 {
     T v;
     std::memcpy(&v, p, sizeof(T));
@@ -58,8 +56,7 @@ void writeRow(std::vector<char>& out, const std::vector<std::uint32_t>& starts, 
 }
 
 // Collects values column by column, then writes the row.
-class RowWriter
-{
+class RowWriter {
 public:
     RowWriter(std::vector<char>& out, size_t columns)
         : m_out(out)
@@ -106,7 +103,7 @@ bool isNull(const char* row, int column)
 }
 
 void packMessage(const std::vector<ColumnInfo>& columns, const unsigned char* message,
-                 const std::vector<QByteArray>& blobs, std::vector<char>& out)
+    const std::vector<QByteArray>& blobs, std::vector<char>& out)
 {
     // Values are appended straight after a provisional header, then the header is written.
     const size_t n = columns.size();
@@ -133,15 +130,31 @@ void packMessage(const std::vector<ColumnInfo>& columns, const unsigned char* me
             v.insert(v.end(), p, p + len);
             break;
         }
-        case SQL_SHORT: put<std::int64_t>(v, get<std::int16_t>(p)); break;
-        case SQL_LONG: put<std::int64_t>(v, get<std::int32_t>(p)); break;
-        case SQL_INT64: put<std::int64_t>(v, get<std::int64_t>(p)); break;
-        case SQL_FLOAT: put<double>(v, get<float>(p)); break;
-        case SQL_DOUBLE: put<double>(v, get<double>(p)); break;
+        case SQL_SHORT:
+            put<std::int64_t>(v, get<std::int16_t>(p));
+            break;
+        case SQL_LONG:
+            put<std::int64_t>(v, get<std::int32_t>(p));
+            break;
+        case SQL_INT64:
+            put<std::int64_t>(v, get<std::int64_t>(p));
+            break;
+        case SQL_FLOAT:
+            put<double>(v, get<float>(p));
+            break;
+        case SQL_DOUBLE:
+            put<double>(v, get<double>(p));
+            break;
         case SQL_TYPE_DATE:
-        case SQL_TYPE_TIME: v.insert(v.end(), p, p + 4); break;
-        case SQL_TIMESTAMP: v.insert(v.end(), p, p + 8); break;
-        case SQL_BOOLEAN: v.push_back(*p ? 1 : 0); break;
+        case SQL_TYPE_TIME:
+            v.insert(v.end(), p, p + 4);
+            break;
+        case SQL_TIMESTAMP:
+            v.insert(v.end(), p, p + 8);
+            break;
+        case SQL_BOOLEAN:
+            v.push_back(*p ? 1 : 0);
+            break;
         case SQL_BLOB: {
             const QByteArray& b = blobs[i];
             // Binary blobs carry a marker byte so that an empty one is not read as null.
@@ -150,7 +163,8 @@ void packMessage(const std::vector<ColumnInfo>& columns, const unsigned char* me
             v.insert(v.end(), b.constData(), b.constData() + b.size());
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     starts.push_back(std::uint32_t(v.size()));
@@ -168,7 +182,9 @@ void packValues(const std::vector<ColumnInfo>& columns, const QVariantList& valu
             continue;
         const ColumnInfo& c = columns[i];
         switch (c.kind) {
-        case ColumnInfo::Kind::Integer: put<std::int64_t>(v, val.toLongLong()); break;
+        case ColumnInfo::Kind::Integer:
+            put<std::int64_t>(v, val.toLongLong());
+            break;
         case ColumnInfo::Kind::Decimal: {
             Decimal d = val.canConvert<Decimal>() && val.metaType() == QMetaType::fromType<Decimal>()
                 ? val.value<Decimal>()
@@ -176,7 +192,9 @@ void packValues(const std::vector<ColumnInfo>& columns, const QVariantList& valu
             put<std::int64_t>(v, d.rescaled(c.scale).mantissa());
             break;
         }
-        case ColumnInfo::Kind::Double: put<double>(v, val.toDouble()); break;
+        case ColumnInfo::Kind::Double:
+            put<double>(v, val.toDouble());
+            break;
         case ColumnInfo::Kind::Date: {
             const qint64 days = val.toDate().toJulianDay() - kJulianOfIscEpoch;
             put<std::int32_t>(v, std::int32_t(days));
@@ -191,7 +209,9 @@ void packValues(const std::vector<ColumnInfo>& columns, const QVariantList& valu
             put<std::uint32_t>(v, std::uint32_t(dt.time().msecsSinceStartOfDay()) * 10u);
             break;
         }
-        case ColumnInfo::Kind::Boolean: v.push_back(val.toBool() ? 1 : 0); break;
+        case ColumnInfo::Kind::Boolean:
+            v.push_back(val.toBool() ? 1 : 0);
+            break;
         case ColumnInfo::Kind::Blob: {
             const QByteArray b = val.toByteArray();
             v.push_back(1);
@@ -223,17 +243,24 @@ QVariant decode(const std::vector<ColumnInfo>& columns, const char* row, int col
             return QVariant(qlonglong(x));
         return QVariant(int(x));
     }
-    case ColumnInfo::Kind::Decimal: return QVariant::fromValue(Decimal(get<std::int64_t>(p), c.scale));
-    case ColumnInfo::Kind::Double: return QVariant(get<double>(p));
+    case ColumnInfo::Kind::Decimal:
+        return QVariant::fromValue(Decimal(get<std::int64_t>(p), c.scale));
+    case ColumnInfo::Kind::Double:
+        return QVariant(get<double>(p));
     case ColumnInfo::Kind::Text:
-    case ColumnInfo::Kind::TextBlob: return QVariant(QString::fromUtf8(p, s.size()));
-    case ColumnInfo::Kind::Date: return QVariant(QDate::fromJulianDay(get<std::int32_t>(p) + kJulianOfIscEpoch));
-    case ColumnInfo::Kind::Time: return QVariant(QTime::fromMSecsSinceStartOfDay(int(get<std::uint32_t>(p) / 10)));
+    case ColumnInfo::Kind::TextBlob:
+        return QVariant(QString::fromUtf8(p, s.size()));
+    case ColumnInfo::Kind::Date:
+        return QVariant(QDate::fromJulianDay(get<std::int32_t>(p) + kJulianOfIscEpoch));
+    case ColumnInfo::Kind::Time:
+        return QVariant(QTime::fromMSecsSinceStartOfDay(int(get<std::uint32_t>(p) / 10)));
     case ColumnInfo::Kind::Timestamp:
         return QVariant(QDateTime(QDate::fromJulianDay(get<std::int32_t>(p) + kJulianOfIscEpoch),
-                                  QTime::fromMSecsSinceStartOfDay(int(get<std::uint32_t>(p + 4) / 10))));
-    case ColumnInfo::Kind::Boolean: return QVariant(bool(*p));
-    case ColumnInfo::Kind::Blob: return QVariant(s.sliced(1).toByteArray());
+            QTime::fromMSecsSinceStartOfDay(int(get<std::uint32_t>(p + 4) / 10))));
+    case ColumnInfo::Kind::Boolean:
+        return QVariant(bool(*p));
+    case ColumnInfo::Kind::Blob:
+        return QVariant(s.sliced(1).toByteArray());
     }
     return QVariant();
 }

@@ -19,8 +19,8 @@ QStringList split(const QString& script)
         current.clear();
         if (s.isEmpty())
             return;
-        static const QRegularExpression setTerm(QStringLiteral("^SET\\s+TERM\\s+(\\S+)$"),
-                                                QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression setTerm(
+            QStringLiteral("^SET\\s+TERM\\s+(\\S+)$"), QRegularExpression::CaseInsensitiveOption);
         const auto m = setTerm.match(s);
         if (m.hasMatch())
             terminator = m.captured(1);
@@ -60,8 +60,9 @@ void run(Connection& connection, const QString& script)
         try {
             connection.executeImmediate(statement);
         } catch (const DbError& e) {
-            throw DbError(QStringLiteral("Şema cümlesi çalıştırılamadı:\n%1\n\n%2").arg(statement.left(200), e.engineText()),
-                          e.gdsCode(), e.engineText());
+            throw DbError(
+                QStringLiteral("Şema cümlesi çalıştırılamadı:\n%1\n\n%2").arg(statement.left(200), e.engineText()),
+                e.gdsCode(), e.engineText());
         }
     }
 }

@@ -1,9 +1,9 @@
 #include "db/statement.h"
 
 #include "db/connection.h"
-#include "platform/decimal.h"
 #include "db/fb_api.h"
 #include "db/transaction.h"
+#include "platform/decimal.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -34,16 +34,24 @@ ColumnInfo::Kind kindOf(unsigned type, int scale, unsigned subType)
     switch (type) {
     case SQL_SHORT:
     case SQL_LONG:
-    case SQL_INT64: return scale < 0 ? ColumnInfo::Kind::Decimal : ColumnInfo::Kind::Integer;
+    case SQL_INT64:
+        return scale < 0 ? ColumnInfo::Kind::Decimal : ColumnInfo::Kind::Integer;
     case SQL_FLOAT:
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: return ColumnInfo::Kind::Double;
-    case SQL_TYPE_DATE: return ColumnInfo::Kind::Date;
-    case SQL_TYPE_TIME: return ColumnInfo::Kind::Time;
-    case SQL_TIMESTAMP: return ColumnInfo::Kind::Timestamp;
-    case SQL_BOOLEAN: return ColumnInfo::Kind::Boolean;
-    case SQL_BLOB: return subType == 1 ? ColumnInfo::Kind::TextBlob : ColumnInfo::Kind::Blob;
-    default: return ColumnInfo::Kind::Text;
+    case SQL_D_FLOAT:
+        return ColumnInfo::Kind::Double;
+    case SQL_TYPE_DATE:
+        return ColumnInfo::Kind::Date;
+    case SQL_TYPE_TIME:
+        return ColumnInfo::Kind::Time;
+    case SQL_TIMESTAMP:
+        return ColumnInfo::Kind::Timestamp;
+    case SQL_BOOLEAN:
+        return ColumnInfo::Kind::Boolean;
+    case SQL_BLOB:
+        return subType == 1 ? ColumnInfo::Kind::TextBlob : ColumnInfo::Kind::Blob;
+    default:
+        return ColumnInfo::Kind::Text;
     }
 }
 
@@ -51,17 +59,21 @@ ColumnInfo::Kind kindOf(unsigned type, int scale, unsigned subType)
 unsigned bytesPerCharacter(unsigned charSet)
 {
     switch (charSet & 0xFFu) {
-    case 3: return 3; // UNICODE_FSS
+    case 3:
+        return 3; // UNICODE_FSS
     case kUtf8:
-    case 69: return 4; // GB18030
-    case 5:            // SJIS_0208
-    case 6:            // EUCJ_0208
-    case 44:           // KSC_5601
-    case 56:           // BIG_5
-    case 57:           // GB_2312
-    case 67:           // GBK
-    case 68: return 2; // CP943C
-    default: return 1;
+    case 69:
+        return 4; // GB18030
+    case 5: // SJIS_0208
+    case 6: // EUCJ_0208
+    case 44: // KSC_5601
+    case 56: // BIG_5
+    case 57: // GB_2312
+    case 67: // GBK
+    case 68:
+        return 2; // CP943C
+    default:
+        return 1;
     }
 }
 
@@ -69,7 +81,9 @@ void describeLimits(ColumnInfo& c, unsigned charSet)
 {
     switch (c.type) {
     case SQL_TEXT:
-    case SQL_VARYING: c.characters = int(c.length / bytesPerCharacter(charSet)); break;
+    case SQL_VARYING:
+        c.characters = int(c.length / bytesPerCharacter(charSet));
+        break;
     case SQL_SHORT:
         c.maxMantissa = c.scale > 0 ? 9'999 : std::numeric_limits<std::int16_t>::max();
         c.minMantissa = c.scale > 0 ? -9'999 : std::numeric_limits<std::int16_t>::min();
@@ -82,12 +96,12 @@ void describeLimits(ColumnInfo& c, unsigned charSet)
         c.maxMantissa = c.scale > 0 ? 999'999'999'999'999'999 : std::numeric_limits<std::int64_t>::max();
         c.minMantissa = c.scale > 0 ? -999'999'999'999'999'999 : std::numeric_limits<std::int64_t>::min();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
-template <typename T>
-void store(std::vector<unsigned char>& buf, unsigned offset, T v)
+template <typename T> void store(std::vector<unsigned char>& buf, unsigned offset, T v)
 {
     std::memcpy(buf.data() + offset, &v, sizeof(T));
 }
@@ -270,8 +284,8 @@ void Statement::buildInput(std::vector<unsigned char>& buffer, IMessageMetadata*
             unsigned length = 1;
             unsigned charSet = kUtf8;
             int subType = 0;
-            const bool isNull = !v.isValid() || v.isNull()
-                || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+            const bool isNull
+                = !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
             if (isNull) {
                 type = declaredType;
                 scale = declared->getScale(&st, i);
@@ -347,8 +361,8 @@ void Statement::buildInput(std::vector<unsigned char>& buffer, IMessageMetadata*
             const unsigned off = m->getOffset(&st, i);
             const unsigned nullOff = m->getNullOffset(&st, i);
             const unsigned type = m->getType(&st, i) & ~1u;
-            const bool isNull = !v.isValid() || v.isNull()
-                || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+            const bool isNull
+                = !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
             store<short>(buffer, nullOff, isNull ? -1 : 0);
             if (isNull)
                 continue;
@@ -359,8 +373,12 @@ void Statement::buildInput(std::vector<unsigned char>& buffer, IMessageMetadata*
                 else
                     store<std::int64_t>(buffer, off, v.toLongLong());
                 break;
-            case SQL_DOUBLE: store<double>(buffer, off, v.toDouble()); break;
-            case SQL_BOOLEAN: buffer[off] = v.toBool() ? 1 : 0; break;
+            case SQL_DOUBLE:
+                store<double>(buffer, off, v.toDouble());
+                break;
+            case SQL_BOOLEAN:
+                buffer[off] = v.toBool() ? 1 : 0;
+                break;
             case SQL_TYPE_DATE:
                 store<ISC_DATE>(buffer, off, ISC_DATE(v.toDate().toJulianDay() - kJulianOfIscEpoch));
                 break;
@@ -376,7 +394,7 @@ void Statement::buildInput(std::vector<unsigned char>& buffer, IMessageMetadata*
                 break;
             }
             case SQL_BLOB: {
-                ISC_QUAD id{};
+                ISC_QUAD id {};
                 IBlob* blob = m_connection->attachment()->createBlob(&st, m_transaction->handle(), &id, 0, nullptr);
                 try {
                     const QByteArray& data = texts[i];
@@ -434,7 +452,7 @@ void Statement::execute()
         } else {
             const bool hasOutput = !m_columns.empty();
             m_statement->execute(&st, tr, inMeta, inMeta ? input.data() : nullptr, hasOutput ? m_outMeta : nullptr,
-                                 hasOutput ? m_outBuffer.data() : nullptr);
+                hasOutput ? m_outBuffer.data() : nullptr);
             m_hasRow = hasOutput;
             if (m_hasRow && m_hasBlobColumns)
                 readBlobs();
@@ -578,8 +596,8 @@ int Statement::rowsAffected() const
     return int(fb::call([&] { return m_statement->getAffectedRecords(&st); }));
 }
 
-QVariant Statement::singleValue(Connection* connection, Transaction* transaction, const QString& sql,
-                                const QVariantHash& params)
+QVariant Statement::singleValue(
+    Connection* connection, Transaction* transaction, const QString& sql, const QVariantHash& params)
 {
     Statement s(connection, transaction);
     s.setSql(sql);

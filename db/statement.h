@@ -24,8 +24,7 @@ class Transaction;
 // Parameter values are sent in the type of the value given (text, Decimal, integer,
 // date, ...) and the engine converts them to the column's type, so a wrong value is
 // refused by the engine with its own message.
-class Statement
-{
+class Statement {
 public:
     Statement(Connection* connection, Transaction* transaction);
     ~Statement();
@@ -75,8 +74,8 @@ public:
     static QString parseParams(const QString& sql, QStringList* occurrences);
 
     // Convenience for one value: the first column of the first row, or an invalid variant.
-    static QVariant singleValue(Connection* connection, Transaction* transaction, const QString& sql,
-                                const QVariantHash& params = {});
+    static QVariant singleValue(
+        Connection* connection, Transaction* transaction, const QString& sql, const QVariantHash& params = {});
 
 private:
     void buildInput(std::vector<unsigned char>& buffer, Firebird::IMessageMetadata** meta);

@@ -10,8 +10,8 @@
 using namespace Firebird;
 
 namespace {
-const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_nowait, isc_tpb_read_committed,
-                              isc_tpb_rec_version};
+const unsigned char kTpb[]
+    = { isc_tpb_version3, isc_tpb_write, isc_tpb_nowait, isc_tpb_read_committed, isc_tpb_rec_version };
 }
 
 Transaction::Transaction(Connection* connection, QObject* parent)
@@ -37,9 +37,9 @@ void Transaction::start()
         return;
     }
     const int seconds = qMin(m_lockTimeout, 0x7fff);
-    const unsigned char tpb[] = {isc_tpb_version3,   isc_tpb_write, isc_tpb_wait, isc_tpb_read_committed,
-                                 isc_tpb_rec_version, isc_tpb_lock_timeout, 2, static_cast<unsigned char>(seconds & 0xff),
-                                 static_cast<unsigned char>(seconds >> 8)};
+    const unsigned char tpb[] = { isc_tpb_version3, isc_tpb_write, isc_tpb_wait, isc_tpb_read_committed,
+        isc_tpb_rec_version, isc_tpb_lock_timeout, 2, static_cast<unsigned char>(seconds & 0xff),
+        static_cast<unsigned char>(seconds >> 8) };
     m_handle = fb::call([&] { return att->startTransaction(&st, sizeof(tpb), tpb); });
 }
 
@@ -93,8 +93,7 @@ void Transaction::executeImmediate(const QString& sql)
     const QByteArray text = sql.toUtf8();
     fb::Status st;
     fb::call([&] {
-        m_connection->attachment()->execute(&st, tr, 0, text.constData(), 3, nullptr, nullptr, nullptr,
-                                            nullptr);
+        m_connection->attachment()->execute(&st, tr, 0, text.constData(), 3, nullptr, nullptr, nullptr, nullptr);
     });
 }
 
@@ -118,7 +117,7 @@ void Transaction::onConnectionClosing()
 Savepoint::Savepoint(Transaction& transaction)
     : m_transaction(transaction)
 {
-    static std::atomic<quint64> counter{0};
+    static std::atomic<quint64> counter { 0 };
     m_name = QStringLiteral("KORVAN_SP_%1").arg(++counter);
     m_transaction.executeImmediate(QStringLiteral("SAVEPOINT ") + m_name);
 }

@@ -13,8 +13,7 @@ class Connection;
 // statement first needs it and is normally ended only with commitRetaining() or
 // rollbackRetaining(), so it stays open for the whole run. When its connection closes,
 // pending work is committed.
-class Transaction : public QObject
-{
+class Transaction : public QObject {
     Q_OBJECT
 
 public:
@@ -55,8 +54,7 @@ private:
 
 // Rolls the transaction back to a savepoint unless released: a command that fails midway
 // undoes its own writes and leaves earlier pending work alone.
-class Savepoint
-{
+class Savepoint {
 public:
     // Each guard gets a name of its own, so guards can nest.
     explicit Savepoint(Transaction& transaction);

@@ -1,24 +1,24 @@
 #include "documents/document_form.h"
 
-#include "masterdata/cagiran.h"
-#include "ui/cell_values.h"
-#include "ui/data_grid.h"
-#include "printing/grid_export.h"
+#include "data/frm_datamodule.h"
+#include "data/number_format.h"
 #include "db/dataset.h"
 #include "db/dataset_model.h"
 #include "db/db_error.h"
-#include "platform/decimal.h"
-#include "ui/error_display.h"
-#include "masterdata/frm_cari_kart.h"
-#include "masterdata/frm_cari_stok_fiyat.h"
-#include "data/frm_datamodule.h"
-#include "masterdata/frm_stok_karti.h"
-#include "ui/message_service.h"
-#include "ui/modal_runner.h"
-#include "data/number_format.h"
-#include "ui/record_navigator.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "masterdata/cagiran.h"
+#include "masterdata/frm_cari_kart.h"
+#include "masterdata/frm_cari_stok_fiyat.h"
+#include "masterdata/frm_stok_karti.h"
+#include "platform/decimal.h"
+#include "printing/grid_export.h"
+#include "ui/cell_values.h"
+#include "ui/data_grid.h"
+#include "ui/error_display.h"
+#include "ui/message_service.h"
+#include "ui/modal_runner.h"
+#include "ui/record_navigator.h"
 #include "ui/vertical_grid.h"
 
 #include <QAbstractItemDelegate>
@@ -1031,8 +1031,8 @@ void DocumentForm::lineInvalidInput(const QString& field, const QString& text, c
 {
     ++m_refusedInputs;
     if (!message.isEmpty()) {
-        MessageService::show(this, message, QStringLiteral("Uyarı"), MessageService::Icon::Warning,
-            MessageService::Buttons::Ok);
+        MessageService::show(
+            this, message, QStringLiteral("Uyarı"), MessageService::Icon::Warning, MessageService::Buttons::Ok);
         return;
     }
     const int column = lineGrid->columnIndex(field);
@@ -1058,8 +1058,8 @@ void DocumentForm::headerInvalidInput(const QString& field, const QString& text,
     }
     ++m_refusedInputs;
     if (!message.isEmpty()) {
-        MessageService::show(this, message, QStringLiteral("Uyarı"), MessageService::Icon::Warning,
-            MessageService::Buttons::Ok);
+        MessageService::show(
+            this, message, QStringLiteral("Uyarı"), MessageService::Icon::Warning, MessageService::Buttons::Ok);
         return;
     }
     const int row = headerGrid->rowIndex(field);

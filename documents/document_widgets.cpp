@@ -1,9 +1,9 @@
 #include "documents/document_widgets.h"
 
-#include "ui/cell_values.h"
 #include "db/dataset.h"
 #include "db/dataset_model.h"
 #include "platform/format_settings.h"
+#include "ui/cell_values.h"
 
 #include <QGridLayout>
 #include <QHeaderView>

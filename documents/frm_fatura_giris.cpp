@@ -1,16 +1,16 @@
 #include "documents/frm_fatura_giris.h"
 
-#include "ui/data_grid.h"
+#include "data/frm_datamodule.h"
 #include "db/dataset.h"
 #include "documents/document_widgets.h"
 #include "documents/fatura_giris_cagiran.h"
-#include "data/frm_datamodule.h"
+#include "documents/waybill_invoicing.h"
 #include "printing/frm_datamodule_rapor.h"
+#include "ui/data_grid.h"
+#include "ui/error_display.h"
 #include "ui/modal_runner.h"
 #include "ui/record_navigator.h"
 #include "ui/vertical_grid.h"
-#include "documents/waybill_invoicing.h"
-#include "ui/error_display.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

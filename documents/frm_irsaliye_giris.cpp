@@ -1,9 +1,9 @@
 #include "documents/frm_irsaliye_giris.h"
 
-#include "ui/data_grid.h"
-#include "db/dataset.h"
 #include "data/frm_datamodule.h"
+#include "db/dataset.h"
 #include "printing/frm_datamodule_rapor.h"
+#include "ui/data_grid.h"
 #include "ui/modal_runner.h"
 #include "ui/record_navigator.h"
 #include "ui/vertical_grid.h"

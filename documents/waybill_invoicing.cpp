@@ -1,12 +1,12 @@
 #include "documents/waybill_invoicing.h"
 
-#include "ui/cell_values.h"
+#include "data/frm_datamodule.h"
 #include "db/dataset.h"
 #include "db/db_error.h"
-#include "platform/decimal.h"
-#include "data/frm_datamodule.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "platform/decimal.h"
+#include "ui/cell_values.h"
 
 namespace {
 const QString kId = QStringLiteral("ID");

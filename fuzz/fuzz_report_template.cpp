@@ -30,48 +30,46 @@ Decimal dec(const char* text)
     return *Decimal::fromString(QString::fromLatin1(text));
 }
 
-struct Sources
-{
+struct Sources {
     TableSource fru;
     TableSource fra;
     TableSource fr;
 
     Sources()
     {
-        fru.setFields({QStringLiteral("SERI"), QStringLiteral("EVRAK_NO"), QStringLiteral("TARIH"),
-                       QStringLiteral("SAAT"), QStringLiteral("UNVANI"), QStringLiteral("ADRES_1"),
-                       QStringLiteral("ADRES_2"), QStringLiteral("CARI_KODU"), QStringLiteral("VERGI_DAIRESI"),
-                       QStringLiteral("VERGI_NO"), QStringLiteral("ARA_TOPLAM"), QStringLiteral("ISKONTO_TOPLAM"),
-                       QStringLiteral("KDV_TOPLAM"), QStringLiteral("GENEL_TOPLAM"), QStringLiteral("OZEL_ALAN"),
-                       QStringLiteral("SEVK_TARIHI"), QStringLiteral("VADE_TARIHI"), QStringLiteral("TESLIM_ALAN"),
-                       QStringLiteral("TESLIM_EDEN"), QStringLiteral("KAYIT_ZAMANI"), QStringLiteral("ORAN")});
-        fru.addRow({QStringLiteral("A"), 1234, QDate(2024, 2, 29), QTime(23, 59, 58),
-                    QStringLiteral("ÇAĞLAR ŞİMŞEK ÖZGÜR İNŞAAT LTD. ŞTİ."), QStringLiteral("Atatürk Cad. No: 1"),
-                    QVariant(), QStringLiteral("120.01.001"), QStringLiteral("Kadıköy"), QStringLiteral("1234567890"),
-                    QVariant::fromValue(dec("1000.50")), QVariant::fromValue(dec("-12.345")),
-                    QVariant::fromValue(dec("180.09")), QVariant::fromValue(dec("999999999999.99")),
-                    QString(), QDate(), QDate(1899, 12, 30), QStringLiteral("x"), QStringLiteral("y"),
-                    QDateTime(QDate(2024, 1, 1), QTime(0, 0)), 0.125});
+        fru.setFields({ QStringLiteral("SERI"), QStringLiteral("EVRAK_NO"), QStringLiteral("TARIH"),
+            QStringLiteral("SAAT"), QStringLiteral("UNVANI"), QStringLiteral("ADRES_1"), QStringLiteral("ADRES_2"),
+            QStringLiteral("CARI_KODU"), QStringLiteral("VERGI_DAIRESI"), QStringLiteral("VERGI_NO"),
+            QStringLiteral("ARA_TOPLAM"), QStringLiteral("ISKONTO_TOPLAM"), QStringLiteral("KDV_TOPLAM"),
+            QStringLiteral("GENEL_TOPLAM"), QStringLiteral("OZEL_ALAN"), QStringLiteral("SEVK_TARIHI"),
+            QStringLiteral("VADE_TARIHI"), QStringLiteral("TESLIM_ALAN"), QStringLiteral("TESLIM_EDEN"),
+            QStringLiteral("KAYIT_ZAMANI"), QStringLiteral("ORAN") });
+        fru.addRow({ QStringLiteral("A"), 1234, QDate(2024, 2, 29), QTime(23, 59, 58),
+            QStringLiteral("ÇAĞLAR ŞİMŞEK ÖZGÜR İNŞAAT LTD. ŞTİ."), QStringLiteral("Atatürk Cad. No: 1"), QVariant(),
+            QStringLiteral("120.01.001"), QStringLiteral("Kadıköy"), QStringLiteral("1234567890"),
+            QVariant::fromValue(dec("1000.50")), QVariant::fromValue(dec("-12.345")),
+            QVariant::fromValue(dec("180.09")), QVariant::fromValue(dec("999999999999.99")), QString(), QDate(),
+            QDate(1899, 12, 30), QStringLiteral("x"), QStringLiteral("y"), QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
+            0.125 });
 
-        fra.setFields({QStringLiteral("STOK_KODU"), QStringLiteral("STOK_ADI"), QStringLiteral("BIRIM"),
-                       QStringLiteral("MIKTAR"), QStringLiteral("BIRIM_FIYAT"), QStringLiteral("ISKONTO_ORANI"),
-                       QStringLiteral("KDV_ORANI"), QStringLiteral("TUTAR"), QStringLiteral("MATRAH"),
-                       QStringLiteral("ADET")});
-        fra.addRow({QStringLiteral("S1"), QStringLiteral("Vida"), QStringLiteral("AD"),
-                    QVariant::fromValue(dec("3")), QVariant::fromValue(dec("1.005")), 0, 20,
-                    QVariant::fromValue(dec("3.02")), QVariant::fromValue(dec("3.02")), 3});
+        fra.setFields({ QStringLiteral("STOK_KODU"), QStringLiteral("STOK_ADI"), QStringLiteral("BIRIM"),
+            QStringLiteral("MIKTAR"), QStringLiteral("BIRIM_FIYAT"), QStringLiteral("ISKONTO_ORANI"),
+            QStringLiteral("KDV_ORANI"), QStringLiteral("TUTAR"), QStringLiteral("MATRAH"), QStringLiteral("ADET") });
+        fra.addRow({ QStringLiteral("S1"), QStringLiteral("Vida"), QStringLiteral("AD"), QVariant::fromValue(dec("3")),
+            QVariant::fromValue(dec("1.005")), 0, 20, QVariant::fromValue(dec("3.02")),
+            QVariant::fromValue(dec("3.02")), 3 });
         // Large values: a column's sum may leave what an exact decimal holds and go on in
         // floating point.
-        fra.addRow({QStringLiteral("S2"), QString(), QVariant(), QVariant::fromValue(dec("-1.5")), 1e300,
-                    QVariant(), qint64(-3000000000000000000LL), QVariant::fromValue(dec("-0.01")),
-                    QVariant::fromValue(dec("9000000000000.001")), qint64(2000000000000000000LL)});
-        fra.addRow({QStringLiteral("S3"), QStringLiteral("Çok uzun bir malzeme adı ki satıra sığmaz"),
-                    QStringLiteral("KG"), QVariant::fromValue(dec("0.000000000000000001")), -0.0, 100, 1,
-                    QVariant::fromValue(dec("0")), QVariant::fromValue(dec("1")), 0});
+        fra.addRow({ QStringLiteral("S2"), QString(), QVariant(), QVariant::fromValue(dec("-1.5")), 1e300, QVariant(),
+            qint64(-3000000000000000000LL), QVariant::fromValue(dec("-0.01")),
+            QVariant::fromValue(dec("9000000000000.001")), qint64(2000000000000000000LL) });
+        fra.addRow({ QStringLiteral("S3"), QStringLiteral("Çok uzun bir malzeme adı ki satıra sığmaz"),
+            QStringLiteral("KG"), QVariant::fromValue(dec("0.000000000000000001")), -0.0, 100, 1,
+            QVariant::fromValue(dec("0")), QVariant::fromValue(dec("1")), 0 });
 
-        fr.setFields({QStringLiteral("EVRAK_NO"), QStringLiteral("TARIH")});
-        fr.addRow({QStringLiteral("İ-1"), QDate(2023, 12, 31)});
-        fr.addRow({QStringLiteral("İ-2"), QDateTime(QDate(2023, 1, 1), QTime(12, 0))});
+        fr.setFields({ QStringLiteral("EVRAK_NO"), QStringLiteral("TARIH") });
+        fr.addRow({ QStringLiteral("İ-1"), QDate(2023, 12, 31) });
+        fr.addRow({ QStringLiteral("İ-2"), QDateTime(QDate(2023, 1, 1), QTime(12, 0)) });
     }
 };
 
@@ -120,7 +118,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     // Qt's own warnings about odd font sizes and the like would flood the fuzzer's output.
     qputenv("QT_LOGGING_RULES", "*.debug=false;*.warning=false");
     static int qtArgc = 1;
-    static char* qtArgv[] = {(*argv)[0], nullptr};
+    static char* qtArgv[] = { (*argv)[0], nullptr };
     (void)argc;
     new QGuiApplication(qtArgc, qtArgv);
     g_sources = new Sources;

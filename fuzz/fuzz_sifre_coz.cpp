@@ -18,7 +18,7 @@ SecretBox* g_box = nullptr;
 [[noreturn]] void fault(const char* what, const QString& input, const QString& got)
 {
     std::fprintf(stderr, "fuzz_sifre_coz: %s\ninput: %s\ngot:   %s\n", what, input.toUtf8().toHex().constData(),
-                 got.toUtf8().toHex().constData());
+        got.toUtf8().toHex().constData());
     std::abort();
 }
 

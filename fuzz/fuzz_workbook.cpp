@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
         // Outside the sheet: empty, never a read past FreeXL's cells.
-        if (reader.cell(rows, 0).type != XlsReader::Cell::Empty || reader.cell(0, columns).type != XlsReader::Cell::Empty
+        if (reader.cell(rows, 0).type != XlsReader::Cell::Empty
+            || reader.cell(0, columns).type != XlsReader::Cell::Empty
             || reader.cell(-1, -1).type != XlsReader::Cell::Empty)
             fault("a cell outside the sheet is not empty");
     }

@@ -1,9 +1,9 @@
 #include "masterdata/frm_cari_kart.h"
 
-#include "masterdata/cagiran.h"
-#include "db/dataset.h"
 #include "data/frm_datamodule.h"
+#include "db/dataset.h"
 #include "db/statement.h"
+#include "masterdata/cagiran.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -26,21 +26,14 @@ ListForm::Setup customersSetup()
         return c;
     };
     // CARI_KODU has no column: customers added here never get one.
-    return {QStringLiteral("Frm_Cari_Kart"),
-            QStringLiteral("Müşteri Tanımları"),
-            Frm_DataModule->Ds_Cari_Kart,
-            {id,
-             filtered(QStringLiteral("UNVANI"), QStringLiteral("Müşteri Adı/Ünvanı"), 260),
-             filtered(QStringLiteral("ADRES_1"), QStringLiteral("Adres"), 220),
-             filtered(QStringLiteral("ADRES_2"), QStringLiteral("Adres Devamı"), 200),
-             filtered(QStringLiteral("VERGI_DAIRESI"), QStringLiteral("Vergi Dairesi"), 120),
-             filtered(QStringLiteral("VERGI_NO"), QStringLiteral("Vergi No"), 100),
-             filtered(QStringLiteral("OZEL_KOD"), QStringLiteral("Servis"), 90)},
-            QStringLiteral("UNVANI"),
-            &Cari_Kart_Cagiran,
-            Frm_DataModule->Tbl_Cari_Left,
-            QSize(1040, 560),
-            false};
+    return { QStringLiteral("Frm_Cari_Kart"), QStringLiteral("Müşteri Tanımları"), Frm_DataModule->Ds_Cari_Kart,
+        { id, filtered(QStringLiteral("UNVANI"), QStringLiteral("Müşteri Adı/Ünvanı"), 260),
+            filtered(QStringLiteral("ADRES_1"), QStringLiteral("Adres"), 220),
+            filtered(QStringLiteral("ADRES_2"), QStringLiteral("Adres Devamı"), 200),
+            filtered(QStringLiteral("VERGI_DAIRESI"), QStringLiteral("Vergi Dairesi"), 120),
+            filtered(QStringLiteral("VERGI_NO"), QStringLiteral("Vergi No"), 100),
+            filtered(QStringLiteral("OZEL_KOD"), QStringLiteral("Servis"), 90) },
+        QStringLiteral("UNVANI"), &Cari_Kart_Cagiran, Frm_DataModule->Tbl_Cari_Left, QSize(1040, 560), false };
 }
 
 } // namespace
@@ -53,8 +46,8 @@ TFrm_Cari_Kart::TFrm_Cari_Kart(QWidget* parent)
     cxButton2 = makeButton(QStringLiteral("cxButton2"), QStringLiteral("Müşteri Sil"));
     cxButton3 = makeButton(QStringLiteral("cxButton3"), QStringLiteral("Kaydet"));
     cxButton4 = makeButton(QStringLiteral("cxButton4"), QStringLiteral("İptal"));
-    setBottomBar({cxButton1, cxButton2}, {cxButton3, cxButton4});
-    setTabChain({grid()->view(), cxButton1, cxButton2, cxButton3, cxButton4});
+    setBottomBar({ cxButton1, cxButton2 }, { cxButton3, cxButton4 });
+    setTabChain({ grid()->view(), cxButton1, cxButton2, cxButton3, cxButton4 });
     connect(cxButton1, &QPushButton::clicked, this, &TFrm_Cari_Kart::cxButton1Click);
     connect(cxButton2, &QPushButton::clicked, this, &TFrm_Cari_Kart::cxButton2Click);
     connect(cxButton3, &QPushButton::clicked, this, &TFrm_Cari_Kart::cxButton3Click);
@@ -107,14 +100,23 @@ void TFrm_Cari_Kart::deleteDependents()
 bool TFrm_Cari_Kart::eventFilter(QObject* watched, QEvent* event)
 {
     // Only key presses meant for this window: a message box it opened has keys of its own.
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
-        && static_cast<QWidget*>(watched)->window() == this && isVisible()) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this
+        && isVisible()) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_F2: cxButton3Click(); return true;
-        case Qt::Key_F3: cxButton4Click(); return true;
-        case Qt::Key_F7: cxButton1Click(); return true;
-        case Qt::Key_F8: cxButton2Click(); return true;
-        default: break;
+        case Qt::Key_F2:
+            cxButton3Click();
+            return true;
+        case Qt::Key_F3:
+            cxButton4Click();
+            return true;
+        case Qt::Key_F7:
+            cxButton1Click();
+            return true;
+        case Qt::Key_F8:
+            cxButton2Click();
+            return true;
+        default:
+            break;
         }
     }
     return ListForm::eventFilter(watched, event);

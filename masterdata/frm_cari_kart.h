@@ -7,8 +7,7 @@ class QPushButton;
 // "Müşteri Tanımları": the customers of the open company in one editable list. Everything
 // done here, the standing lists of deleted customers included, is one unit of work in the
 // master-data transaction: "Kaydet" keeps it all, "İptal" drops it all.
-class TFrm_Cari_Kart : public ListForm
-{
+class TFrm_Cari_Kart : public ListForm {
     Q_OBJECT
 
 public:

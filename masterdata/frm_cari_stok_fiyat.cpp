@@ -1,14 +1,14 @@
 #include "masterdata/frm_cari_stok_fiyat.h"
 
-#include "masterdata/cagiran.h"
-#include "ui/data_grid.h"
-#include "db/dataset.h"
-#include "ui/error_display.h"
 #include "data/frm_datamodule.h"
-#include "ui/cell_values.h"
-#include "ui/modal_runner.h"
-#include "ui/message_service.h"
+#include "db/dataset.h"
 #include "db/transaction.h"
+#include "masterdata/cagiran.h"
+#include "ui/cell_values.h"
+#include "ui/data_grid.h"
+#include "ui/error_display.h"
+#include "ui/message_service.h"
+#include "ui/modal_runner.h"
 
 #include <QAbstractItemDelegate>
 #include <QFrame>
@@ -75,8 +75,8 @@ void TFrm_Cari_Stok_Fiyat::buildLayout()
     m_cariGrid->setObjectName(QStringLiteral("cariGrid"));
     m_cariGrid->view()->setObjectName(QStringLiteral("grdCari"));
     m_cariGrid->setModel(Frm_DataModule->Ds_Cari_Left);
-    m_cariGrid->setColumns({DataGrid::Column(QStringLiteral("UNVANI"), QStringLiteral("Müşteri Ünvanı"), 250),
-                            DataGrid::Column(QStringLiteral("OZEL_KOD"), QStringLiteral("Servis"), 90)});
+    m_cariGrid->setColumns({ DataGrid::Column(QStringLiteral("UNVANI"), QStringLiteral("Müşteri Ünvanı"), 250),
+        DataGrid::Column(QStringLiteral("OZEL_KOD"), QStringLiteral("Servis"), 90) });
     m_cariGrid->setRowSelect(true);
     m_cariGrid->view()->horizontalHeader()->setStretchLastSection(true);
     m_cariGrid->setFilterRowVisible(true, QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
@@ -111,7 +111,7 @@ void TFrm_Cari_Stok_Fiyat::buildLayout()
     DataGrid::Column fiyat(QStringLiteral("FIYAT"), QStringLiteral("Birim Fiyat"), 120);
     fiyat.numberFormat = Frm_DataModule->para_ondalik_format;
     fiyat.filterable = false;
-    m_listeGrid->setColumns({urun, miktar, fiyat});
+    m_listeGrid->setColumns({ urun, miktar, fiyat });
     // The rows' order is the one the documents copy the lines in: no sorting by header.
     m_listeGrid->setHeaderSortingEnabled(false);
     m_listeGrid->view()->horizontalHeader()->setStretchLastSection(true);
@@ -129,7 +129,7 @@ void TFrm_Cari_Stok_Fiyat::buildLayout()
     // Bottom: how the form is used, and the two buttons that close it.
     m_lblBilgi1 = new QLabel(QStringLiteral("Yeni ürün/fiyat eklemek  için öncelikle bir müşteri şeçiniz. "
                                             "\"Ürün/Fiyat Ekle\" butonuna tıklayın. "),
-                             this);
+        this);
     m_lblBilgi1->setObjectName(QStringLiteral("lblBilgi1"));
     m_lblBilgi1->setTextFormat(Qt::PlainText);
     QFont bold = m_lblBilgi1->font();
@@ -137,7 +137,7 @@ void TFrm_Cari_Stok_Fiyat::buildLayout()
     m_lblBilgi1->setFont(bold);
     m_lblBilgi2 = new QLabel(QStringLiteral("Bu bölümde giriş yaptığımız ürünler ve miktar fiyat bilgileri fatura ve "
                                             "irsaliye bölümünde otomatik aktarılacaktır."),
-                             this);
+        this);
     m_lblBilgi2->setObjectName(QStringLiteral("lblBilgi2"));
     m_lblBilgi2->setTextFormat(Qt::PlainText);
     auto* texts = new QVBoxLayout;
@@ -155,7 +155,7 @@ void TFrm_Cari_Stok_Fiyat::buildLayout()
     bottom->addWidget(m_btnKaydet);
     bottom->addWidget(m_btnIptal);
 
-    for (QPushButton* b : {m_btnEkle, m_btnSil, m_btnKaydet, m_btnIptal}) {
+    for (QPushButton* b : { m_btnEkle, m_btnSil, m_btnKaydet, m_btnIptal }) {
         b->setCursor(Qt::PointingHandCursor);
         // Enter belongs to the grids, never to a default button.
         b->setAutoDefault(false);
@@ -181,8 +181,9 @@ void TFrm_Cari_Stok_Fiyat::buildLayout()
     connect(m_btnKaydet, &QPushButton::clicked, this, &TFrm_Cari_Stok_Fiyat::btnKaydetClick);
     connect(m_btnIptal, &QPushButton::clicked, this, &TFrm_Cari_Stok_Fiyat::btnIptalClick);
     connect(m_listeGrid, &DataGrid::invalidInput, this, &TFrm_Cari_Stok_Fiyat::showInvalidInput);
-    for (DataGrid* grid : {m_cariGrid, m_listeGrid})
-        connect(grid, &DataGrid::dataError, this, [this](const QString& message) { ErrorDisplay::show(this, message); });
+    for (DataGrid* grid : { m_cariGrid, m_listeGrid })
+        connect(
+            grid, &DataGrid::dataError, this, [this](const QString& message) { ErrorDisplay::show(this, message); });
 
     setFixedSize(QSize(1000, 600).expandedTo(sizeHint()));
 }
@@ -209,8 +210,8 @@ void TFrm_Cari_Stok_Fiyat::btnEkleClick()
     DataSet* cari = Frm_DataModule->Tbl_Cari_Left;
     DataSet* liste = Frm_DataModule->Tbl_Cari_Stok_Fiyat;
     if (!cari->isActive() || cari->isEmpty()) {
-        MessageService::show(this, QStringLiteral("Müşteri bulunamadı. Müşteri girişi yapınız."), QStringLiteral("Bilgi"),
-                             MessageService::Icon::Information, MessageService::Buttons::Ok);
+        MessageService::show(this, QStringLiteral("Müşteri bulunamadı. Müşteri girişi yapınız."),
+            QStringLiteral("Bilgi"), MessageService::Icon::Information, MessageService::Buttons::Ok);
         return;
     }
     if (!commitListEditor())
@@ -238,11 +239,11 @@ void TFrm_Cari_Stok_Fiyat::btnSilClick()
     DataSet* liste = Frm_DataModule->Tbl_Cari_Stok_Fiyat;
     if (!liste->isActive() || liste->isEmpty()) {
         MessageService::show(this, QStringLiteral("Silinecek kayıt bulunamadı !"), QStringLiteral("Uyarı"),
-                             MessageService::Icon::Warning, MessageService::Buttons::Ok);
+            MessageService::Icon::Warning, MessageService::Buttons::Ok);
         return;
     }
     if (!MessageService::confirm(this, QStringLiteral("Bu kaydı silmek istiyor musunuz?"), QStringLiteral("Dikkat"),
-                                 MessageService::Icon::Warning))
+            MessageService::Icon::Warning))
         return;
     ErrorDisplay::run(this, [liste] { liste->remove(); });
 }
@@ -327,7 +328,8 @@ bool TFrm_Cari_Stok_Fiyat::eventFilter(QObject* watched, QEvent* event)
         DataGridView* view = m_listeGrid->view();
         const QModelIndex index = view->indexAt(help->pos());
         const QString text = index.isValid() ? index.data(Qt::DisplayRole).toString() : QString();
-        const int room = view->visualRect(index).width() - 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+        const int room
+            = view->visualRect(index).width() - 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
         if (!text.isEmpty() && view->fontMetrics().horizontalAdvance(text) > room)
             QToolTip::showText(help->globalPos(), text, view->viewport(), view->visualRect(index));
         else

@@ -13,8 +13,7 @@ class QPushButton;
 // Cari_Stok_Fiyat_Cagiran = 1 (set by the main window) makes the form open and close
 // Tbl_Cari_Left, Tbl_Cari_Stok_Fiyat and Tbl_Stok_Liste itself; at 0 it works on the data
 // sets a document form holds open and leaves them open, on the customer chosen here.
-class TFrm_Cari_Stok_Fiyat : public QDialog
-{
+class TFrm_Cari_Stok_Fiyat : public QDialog {
     Q_OBJECT
 
 public:

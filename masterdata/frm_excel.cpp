@@ -1,14 +1,14 @@
 #include "masterdata/frm_excel.h"
 
-#include "ui/cell_values.h"
+#include "data/frm_datamodule.h"
 #include "db/dataset.h"
 #include "db/db_error.h"
-#include "ui/error_display.h"
+#include "db/transaction.h"
 #include "platform/format_settings.h"
-#include "data/frm_datamodule.h"
+#include "ui/cell_values.h"
+#include "ui/error_display.h"
 #include "ui/message_service.h"
 #include "ui/modal_runner.h"
-#include "db/transaction.h"
 #include "xls/xls_reader.h"
 
 #include <QApplication>
@@ -40,8 +40,7 @@ const QString kBirim = QStringLiteral("Birim");
 const QString kBirimFiyat = QStringLiteral("Birim Fiyat");
 
 // The hourglass for as long as the import reads; put back before any message is shown.
-class WaitCursor
-{
+class WaitCursor {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { restore(); }
@@ -57,8 +56,7 @@ private:
 };
 
 // Stops the run with a message that says where in the workbook it stopped.
-struct ImportStopped
-{
+struct ImportStopped {
     QString message;
 };
 
@@ -128,7 +126,7 @@ TFrm_Excel::TFrm_Excel(QWidget* parent)
     addRow(columns, QStringLiteral("Birim Fiyat Kolon No"), birimFiyatKolon);
     addRow(firstRow, QStringLiteral("Aktarıma Başlanacak \nSatır No"), baslangicSatir);
     addRow(count, QStringLiteral("Aktarım Yapılacak\nKayıt Sayısı :"), kayitSayisi);
-    for (QGridLayout* grid : {columns, firstRow, count}) {
+    for (QGridLayout* grid : { columns, firstRow, count }) {
         grid->setColumnMinimumWidth(0, 150);
         grid->setColumnStretch(1, 1);
     }
@@ -138,7 +136,7 @@ TFrm_Excel::TFrm_Excel(QWidget* parent)
     cxButton2 = new QPushButton(QStringLiteral("Kapat"), this);
     cxButton2->setObjectName(QStringLiteral("cxButton2"));
     // Enter is no command of this form: neither button is pressed by it from a spin box.
-    for (QPushButton* b : {cxButton1, cxButton2}) {
+    for (QPushButton* b : { cxButton1, cxButton2 }) {
         b->setAutoDefault(false);
         b->setDefault(false);
         b->setMinimumWidth(110);
@@ -160,8 +158,8 @@ TFrm_Excel::TFrm_Excel(QWidget* parent)
     layout->addLayout(buttons);
 
     // The price column comes last, after the buttons.
-    const QList<QWidget*> chain{stokKoduKolon, stokAdiKolon, kdvKolon,  birimKolon,     baslangicSatir,
-                                kayitSayisi,   cxButton1,    cxButton2, birimFiyatKolon};
+    const QList<QWidget*> chain { stokKoduKolon, stokAdiKolon, kdvKolon, birimKolon, baslangicSatir, kayitSayisi,
+        cxButton1, cxButton2, birimFiyatKolon };
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 
@@ -226,11 +224,16 @@ QString TFrm_Excel::cellText(const XlsReader& reader, qint64 row, int column)
     const XlsReader::Cell cell = reader.cell(int(row - 1), column - 1);
     const FormatSettings& formats = FormatSettings::global();
     switch (cell.type) {
-    case XlsReader::Cell::Empty: return QString();
-    case XlsReader::Cell::Integer: return QString::number(cell.value.toLongLong());
-    case XlsReader::Cell::Double: return numberText(cell.value.toDouble());
-    case XlsReader::Cell::Text: return cell.value.toString();
-    case XlsReader::Cell::Date: return formats.dateToText(cell.value.toDate());
+    case XlsReader::Cell::Empty:
+        return QString();
+    case XlsReader::Cell::Integer:
+        return QString::number(cell.value.toLongLong());
+    case XlsReader::Cell::Double:
+        return numberText(cell.value.toDouble());
+    case XlsReader::Cell::Text:
+        return cell.value.toString();
+    case XlsReader::Cell::Date:
+        return formats.dateToText(cell.value.toDate());
     case XlsReader::Cell::DateTime: {
         // A date and time at midnight is written as the date alone.
         const QDateTime at = cell.value.toDateTime();
@@ -238,7 +241,8 @@ QString TFrm_Excel::cellText(const XlsReader& reader, qint64 row, int column)
             return formats.dateToText(at.date());
         return formats.dateToText(at.date()) + u' ' + formats.timeToText(at.time());
     }
-    case XlsReader::Cell::Time: return formats.timeToText(cell.value.toTime());
+    case XlsReader::Cell::Time:
+        return formats.timeToText(cell.value.toTime());
     }
     return QString();
 }
@@ -265,7 +269,7 @@ bool TFrm_Excel::cxButton1Click()
 {
     if (kayitSayisi->value() <= 0) {
         MessageService::show(this, QStringLiteral("Aktarım Yapılacak Kayıt Sayısını Seçiniz !"), QString(),
-                             MessageService::Icon::Warning);
+            MessageService::Icon::Warning);
         return false;
     }
 
@@ -350,14 +354,14 @@ bool TFrm_Excel::cxButton1Click()
             // and its "İptal" drops it.
             const auto store = [&](int field, const QString& caption, int column) {
                 if (column < 1)
-                    throw ImportStopped{QStringLiteral("Satır %1, %2 sütunu: %3 bir sütun numarası değil; "
-                                                       "sütunlar 1'den (A) başlar.")
-                                            .arg(row)
-                                            .arg(caption)
-                                            .arg(column)};
+                    throw ImportStopped { QStringLiteral("Satır %1, %2 sütunu: %3 bir sütun numarası değil; "
+                                                         "sütunlar 1'den (A) başlar.")
+                                              .arg(row)
+                                              .arg(caption)
+                                              .arg(column) };
                 const QString refused = setFieldText(field, cellText(reader, row, column));
                 if (!refused.isEmpty())
-                    throw ImportStopped{place(row, caption, column) + QStringLiteral(": ") + refused};
+                    throw ImportStopped { place(row, caption, column) + QStringLiteral(": ") + refused };
             };
             try {
                 products->append();
@@ -370,7 +374,7 @@ bool TFrm_Excel::cxButton1Click()
             } catch (const DbError& e) {
                 // A value the engine refused (too long a text, too large a number): the row
                 // is named, the engine's words follow.
-                throw ImportStopped{QStringLiteral("Satır %1 aktarılamadı: %2").arg(row).arg(e.message())};
+                throw ImportStopped { QStringLiteral("Satır %1 aktarılamadı: %2").arg(row).arg(e.message()) };
             }
         }
         if (progress) {
@@ -396,8 +400,8 @@ bool TFrm_Excel::cxButton1Click()
 
     progress.reset();
     wait.restore();
-    MessageService::show(this, QStringLiteral("Aktarım İşlemi Tamamlandı."), QStringLiteral("Bilgi"),
-                         MessageService::Icon::Information);
+    MessageService::show(
+        this, QStringLiteral("Aktarım İşlemi Tamamlandı."), QStringLiteral("Bilgi"), MessageService::Icon::Information);
     accept();
     return true;
 }

@@ -12,8 +12,7 @@ class XlsReader;
 // "Kaydet" keeps them and its "İptal" drops them. The user says which column holds which
 // value, the first row to read and how many records to take (rows F to N + 1 are read).
 // The workbook is read straight from the file; no spreadsheet program is needed.
-class TFrm_Excel : public QDialog
-{
+class TFrm_Excel : public QDialog {
     Q_OBJECT
 
 public:

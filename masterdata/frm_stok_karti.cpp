@@ -1,8 +1,8 @@
 #include "masterdata/frm_stok_karti.h"
 
-#include "masterdata/cagiran.h"
-#include "db/dataset.h"
 #include "data/frm_datamodule.h"
+#include "db/dataset.h"
+#include "masterdata/cagiran.h"
 
 #include <QPushButton>
 
@@ -30,22 +30,14 @@ ListForm::Setup productsSetup()
     // Only the name offers its values in a header drop-down.
     Column name(QStringLiteral("STOK_ADI"), QStringLiteral("Ürün/Hizmet Adı"), 340);
     name.headerFilter = true;
-    return {QStringLiteral("Frm_Stok_Karti"),
-            QStringLiteral("Ürün/Hizmet Tanımları"),
-            Frm_DataModule->Ds_Stok_Kart,
-            {hidden(QStringLiteral("ID"), QString()),
-             // The code is filled by the import only: here it is out of sight and out of reach.
-             hidden(QStringLiteral("STOK_KODU"), QStringLiteral("Ürün/Hizmet Kodu")),
-             name,
-             hidden(QStringLiteral("STOK_KODU"), QStringLiteral("Ürün Kodu")),
-             Column(QStringLiteral("BIRIM"), QStringLiteral("Birim"), 90),
-             price,
-             Column(QStringLiteral("KDV"), QStringLiteral("Kdv %"), 70)},
-            QStringLiteral("STOK_ADI"),
-            &Stok_Karti_Cagiran,
-            Frm_DataModule->Tbl_Stok_Liste,
-            QSize(700, 520),
-            true};
+    return { QStringLiteral("Frm_Stok_Karti"), QStringLiteral("Ürün/Hizmet Tanımları"), Frm_DataModule->Ds_Stok_Kart,
+        { hidden(QStringLiteral("ID"), QString()),
+            // The code is filled by the import only: here it is out of sight and out of reach.
+            hidden(QStringLiteral("STOK_KODU"), QStringLiteral("Ürün/Hizmet Kodu")), name,
+            hidden(QStringLiteral("STOK_KODU"), QStringLiteral("Ürün Kodu")),
+            Column(QStringLiteral("BIRIM"), QStringLiteral("Birim"), 90), price,
+            Column(QStringLiteral("KDV"), QStringLiteral("Kdv %"), 70) },
+        QStringLiteral("STOK_ADI"), &Stok_Karti_Cagiran, Frm_DataModule->Tbl_Stok_Liste, QSize(700, 520), true };
 }
 
 } // namespace
@@ -60,8 +52,8 @@ TFrm_Stok_Karti::TFrm_Stok_Karti(QWidget* parent)
     cxButton3 = makeButton(QStringLiteral("cxButton3"), QStringLiteral("Kaydet"));
     cxButton4 = makeButton(QStringLiteral("cxButton4"), QStringLiteral("İptal"));
     cxButton5->setEnabled(bool(importOpener()));
-    setBottomBar({cxButton1, cxButton2, cxButton5}, {cxButton3, cxButton4});
-    setTabChain({grid()->view(), cxButton1, cxButton2, cxButton3, cxButton4, cxButton5});
+    setBottomBar({ cxButton1, cxButton2, cxButton5 }, { cxButton3, cxButton4 });
+    setTabChain({ grid()->view(), cxButton1, cxButton2, cxButton3, cxButton4, cxButton5 });
     connect(cxButton1, &QPushButton::clicked, this, &TFrm_Stok_Karti::cxButton1Click);
     connect(cxButton2, &QPushButton::clicked, this, &TFrm_Stok_Karti::cxButton2Click);
     connect(cxButton3, &QPushButton::clicked, this, &TFrm_Stok_Karti::cxButton3Click);

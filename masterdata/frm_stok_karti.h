@@ -9,8 +9,7 @@ class QPushButton;
 // "Ürün/Hizmet Tanımları": the products and services of the open company in one editable
 // list, with one save and one cancel for everything done while it is open, imported
 // products included. It has no keyboard commands of its own.
-class TFrm_Stok_Karti : public ListForm
-{
+class TFrm_Stok_Karti : public ListForm {
     Q_OBJECT
 
 public:

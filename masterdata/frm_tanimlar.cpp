@@ -1,12 +1,12 @@
 #include "masterdata/frm_tanimlar.h"
 
-#include "ui/cell_values.h"
-#include "db/dataset.h"
-#include "ui/error_display.h"
-#include "platform/format_settings.h"
 #include "data/frm_datamodule.h"
-#include "ui/modal_runner.h"
+#include "db/dataset.h"
 #include "db/transaction.h"
+#include "platform/format_settings.h"
+#include "ui/cell_values.h"
+#include "ui/error_display.h"
+#include "ui/modal_runner.h"
 #include "ui/vertical_grid.h"
 
 #include <QComboBox>
@@ -90,24 +90,24 @@ void TFrm_Tanimlar::buildLayout()
     m_grid = new VerticalGrid(this);
     m_grid->setObjectName(QStringLiteral("grdTanimlar"));
     m_grid->setCaptionWidth(170);
-    m_grid->setRows({Row(Kind::Category, {}, QStringLiteral("Evrak Ayarları")),
-                     Row(Kind::Text, QStringLiteral("SERI"), QStringLiteral("Fatura Seri")),
-                     counter(QStringLiteral("FATURA_NO"), QStringLiteral("Fatura No")),
-                     Row(Kind::Text, QStringLiteral("IRSALIYE_SERI"), QStringLiteral("İrsaliye Seri")),
-                     counter(QStringLiteral("IRSALIYE_NO"), QStringLiteral("İrsaliye No")),
-                     // Kept on the form but never shown: footnotes and notes are not edited here.
-                     hidden(QStringLiteral("DIP_NOT_1"), QStringLiteral("Dip Not")),
-                     hidden(QStringLiteral("DIP_NOT_2"), QStringLiteral("Dip Not")),
-                     hidden(QStringLiteral("GENEL_NOT"), QStringLiteral("Genel Notlar")),
-                     Row(Kind::Category, {}, QStringLiteral("Diğer Ayarlar")),
-                     dropDown(QStringLiteral("MIKTAR_ONDALIK"), QStringLiteral("Miktar Ondalık Hane"), 4),
-                     dropDown(QStringLiteral("PARA_ONDALIK"), QStringLiteral("Fiyat Ondalık Hane"), 6),
-                     Row(Kind::Text, kKdv, QStringLiteral("Varsayılan Kdv %"))});
+    m_grid->setRows({ Row(Kind::Category, {}, QStringLiteral("Evrak Ayarları")),
+        Row(Kind::Text, QStringLiteral("SERI"), QStringLiteral("Fatura Seri")),
+        counter(QStringLiteral("FATURA_NO"), QStringLiteral("Fatura No")),
+        Row(Kind::Text, QStringLiteral("IRSALIYE_SERI"), QStringLiteral("İrsaliye Seri")),
+        counter(QStringLiteral("IRSALIYE_NO"), QStringLiteral("İrsaliye No")),
+        // Kept on the form but never shown: footnotes and notes are not edited here.
+        hidden(QStringLiteral("DIP_NOT_1"), QStringLiteral("Dip Not")),
+        hidden(QStringLiteral("DIP_NOT_2"), QStringLiteral("Dip Not")),
+        hidden(QStringLiteral("GENEL_NOT"), QStringLiteral("Genel Notlar")),
+        Row(Kind::Category, {}, QStringLiteral("Diğer Ayarlar")),
+        dropDown(QStringLiteral("MIKTAR_ONDALIK"), QStringLiteral("Miktar Ondalık Hane"), 4),
+        dropDown(QStringLiteral("PARA_ONDALIK"), QStringLiteral("Fiyat Ondalık Hane"), 6),
+        Row(Kind::Text, kKdv, QStringLiteral("Varsayılan Kdv %")) });
     m_grid->setDataSet(tanimlar);
-    for (const QString& field : {QStringLiteral("FATURA_NO"), QStringLiteral("IRSALIYE_NO"), kKdv})
+    for (const QString& field : { QStringLiteral("FATURA_NO"), QStringLiteral("IRSALIYE_NO"), kKdv })
         if (auto* line = qobject_cast<QLineEdit*>(m_grid->editor(field)))
             line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    for (const QString& field : {QStringLiteral("MIKTAR_ONDALIK"), QStringLiteral("PARA_ONDALIK")})
+    for (const QString& field : { QStringLiteral("MIKTAR_ONDALIK"), QStringLiteral("PARA_ONDALIK") })
         if (auto* combo = qobject_cast<QComboBox*>(m_grid->editor(field)); combo && combo->lineEdit())
             combo->lineEdit()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Connected after the grid's own connections, so these run once the grid has loaded.
@@ -122,7 +122,7 @@ void TFrm_Tanimlar::buildLayout()
     m_btnIptal->setObjectName(QStringLiteral("btnIptal"));
     m_btnKaydet->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     m_btnIptal->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    for (QPushButton* b : {m_btnKaydet, m_btnIptal}) {
+    for (QPushButton* b : { m_btnKaydet, m_btnIptal }) {
         b->setCursor(Qt::PointingHandCursor);
         // Enter moves through the rows, never to a default button.
         b->setAutoDefault(false);
@@ -140,7 +140,8 @@ void TFrm_Tanimlar::buildLayout()
     connect(m_btnKaydet, &QPushButton::clicked, this, &TFrm_Tanimlar::btnKaydetClick);
     connect(m_btnIptal, &QPushButton::clicked, this, &TFrm_Tanimlar::btnIptalClick);
     connect(m_grid, &VerticalGrid::invalidInput, this, &TFrm_Tanimlar::showInvalidInput);
-    connect(m_grid, &VerticalGrid::dataError, this, [this](const QString& message) { ErrorDisplay::show(this, message); });
+    connect(
+        m_grid, &VerticalGrid::dataError, this, [this](const QString& message) { ErrorDisplay::show(this, message); });
 
     setFixedSize(QSize(440, 310).expandedTo(sizeHint()));
 }
@@ -221,7 +222,7 @@ void TFrm_Tanimlar::showRow()
     };
 
     // The drop-downs' lists stand on the item shown, so the arrow keys step on from there.
-    for (const QString& field : {QStringLiteral("MIKTAR_ONDALIK"), QStringLiteral("PARA_ONDALIK")}) {
+    for (const QString& field : { QStringLiteral("MIKTAR_ONDALIK"), QStringLiteral("PARA_ONDALIK") }) {
         auto* combo = qobject_cast<QComboBox*>(m_grid->editor(field));
         if (!combo || typing(combo, combo->lineEdit()))
             continue;

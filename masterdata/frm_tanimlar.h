@@ -9,8 +9,7 @@ class VerticalGrid;
 // quantities and prices, the default VAT rate. It works in the main transaction, so
 // "Kaydet" and "İptal" also settle whatever else is pending there. The number formats are
 // rebuilt by the opener once the form has closed, not here.
-class TFrm_Tanimlar : public QDialog
-{
+class TFrm_Tanimlar : public QDialog {
     Q_OBJECT
 
 public:

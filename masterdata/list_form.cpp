@@ -2,10 +2,10 @@
 
 #include "db/dataset.h"
 #include "db/dataset_model.h"
+#include "db/transaction.h"
 #include "ui/error_display.h"
 #include "ui/message_service.h"
 #include "ui/modal_runner.h"
-#include "db/transaction.h"
 
 #include <QAbstractItemDelegate>
 #include <QHBoxLayout>
@@ -139,7 +139,7 @@ void ListForm::refuseInput(const QString& field, const QString& text, const QStr
     const int column = m_grid->columnIndex(field);
     const QString caption = column >= 0 ? m_grid->column(column).caption : field;
     MessageService::show(this, QStringLiteral("\"%1\" %2 için geçerli bir sayı değil.").arg(text, caption),
-                         QStringLiteral("Uyarı"), MessageService::Icon::Warning);
+        QStringLiteral("Uyarı"), MessageService::Icon::Warning);
 }
 
 bool ListForm::addRow()
@@ -171,11 +171,11 @@ bool ListForm::deleteRow()
 {
     if (!m_dataSet->isActive() || m_dataSet->isEmpty()) {
         MessageService::show(this, QStringLiteral("Silinecek kayıt bulunamadı !"), QStringLiteral("Uyarı"),
-                             MessageService::Icon::Warning);
+            MessageService::Icon::Warning);
         return false;
     }
     if (!MessageService::confirm(this, QStringLiteral("Bu kaydı silmek istiyor musunuz?"), QStringLiteral("Dikkat"),
-                                 MessageService::Icon::Warning))
+            MessageService::Icon::Warning))
         return false;
     return ErrorDisplay::run(this, [this] {
         Savepoint savepoint(*m_dataSet->transaction());

@@ -17,20 +17,18 @@ class QPushButton;
 // save and one cancel for everything done while the form is open. Closing leaves the shared
 // data set closed and unfiltered, re-reads the document forms' list when a document form
 // opened us, and resets the opener's flag.
-class ListForm : public QDialog
-{
+class ListForm : public QDialog {
     Q_OBJECT
 
 public:
     // What tells one list form from the other.
-    struct Setup
-    {
+    struct Setup {
         QString objectName;
         QString title;
         DataSetModel* model = nullptr;
         QList<DataGrid::Column> columns;
         QString firstEditableField; // where a new row's cursor goes
-        int* openerFlag = nullptr;  // 2: opened from a document form
+        int* openerFlag = nullptr; // 2: opened from a document form
         DataSet* documentList = nullptr; // re-read on closing when the flag is 2
         QSize size;
         bool fixedSize = false;
@@ -66,7 +64,7 @@ protected:
 
     // Runs before the current row is deleted, inside the same savepoint of the form's
     // transaction, so a failed delete leaves the rows it depends on in place.
-    virtual void deleteDependents() {}
+    virtual void deleteDependents() { }
 
     // Opens the form the way the program does: modal, freed when closed.
     static void runModal(ListForm* form);

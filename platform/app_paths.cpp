@@ -58,8 +58,8 @@ void prepareFirebirdLock()
     const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     if (base.isEmpty() || !QDir().mkpath(lockFolder) || !QFile::setPermissions(appFolder, ownerOnly)
         || !QFile::setPermissions(lockFolder, ownerOnly)) {
-        qWarning("Firebird lock folder could not be prepared: %s; the client default is used",
-                 qUtf8Printable(lockFolder));
+        qWarning(
+            "Firebird lock folder could not be prepared: %s; the client default is used", qUtf8Printable(lockFolder));
         return;
     }
     qputenv("FIREBIRD_LOCK", QFile::encodeName(QDir::toNativeSeparators(lockFolder)));

@@ -100,8 +100,7 @@ QString Decimal::toString() const
 {
     const bool negative = m_mantissa < 0;
     // Work on the magnitude as unsigned so INT64_MIN is safe.
-    const std::uint64_t magnitude = negative ? std::uint64_t(0) - std::uint64_t(m_mantissa)
-                                             : std::uint64_t(m_mantissa);
+    const std::uint64_t magnitude = negative ? std::uint64_t(0) - std::uint64_t(m_mantissa) : std::uint64_t(m_mantissa);
     QString digits = QString::number(magnitude);
     if (m_scale > 0) {
         if (digits.size() <= m_scale)

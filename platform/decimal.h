@@ -10,11 +10,14 @@
 // An exact decimal number: a 64-bit mantissa and a count of decimals, the way Firebird
 // keeps NUMERIC(18,n). Money, prices and quantities travel through the program as this
 // type so that no binary float ever decides a kuruş.
-class Decimal
-{
+class Decimal {
 public:
     constexpr Decimal() = default;
-    constexpr Decimal(std::int64_t mantissa, int scale) : m_mantissa(mantissa), m_scale(scale) {}
+    constexpr Decimal(std::int64_t mantissa, int scale)
+        : m_mantissa(mantissa)
+        , m_scale(scale)
+    {
+    }
 
     static Decimal fromInt(std::int64_t value) { return Decimal(value, 0); }
     // Plain text with '.' as the decimal point and an optional leading '-', e.g. "-1234.50".

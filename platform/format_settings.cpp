@@ -25,8 +25,7 @@ bool isAsciiLetter(QChar c)
 }
 
 // An exact decimal: intDigits has no leading zeros (empty when the integer part is zero).
-struct Decimal
-{
+struct Decimal {
     bool negative = false;
     QString intDigits;
     QString fracDigits;
@@ -41,8 +40,7 @@ bool parsePlain(const QString& text, Decimal* value)
     const qsizetype point = rest.indexOf(u'.');
     QStringView intPart = point < 0 ? rest : rest.left(point);
     const QStringView fracPart = point < 0 ? QStringView() : rest.mid(point + 1);
-    if (intPart.isEmpty() || !isAsciiDigits(intPart) || !isAsciiDigits(fracPart)
-        || (point >= 0 && fracPart.isEmpty()))
+    if (intPart.isEmpty() || !isAsciiDigits(intPart) || !isAsciiDigits(fracPart) || (point >= 0 && fracPart.isEmpty()))
         return false;
     while (!intPart.isEmpty() && intPart.front() == u'0')
         intPart = intPart.mid(1);
@@ -110,21 +108,19 @@ QList<QString> splitSections(const QString& pattern)
     return sections;
 }
 
-struct Token
-{
+struct Token {
     enum Kind { IntDigit, FracDigit, Point, Literal };
     Kind kind;
     QString text;
 };
 
-struct Layout
-{
+struct Layout {
     QList<Token> tokens;
     bool grouping = false;
     int intPlaceholders = 0;
     int fracPlaceholders = 0;
-    int forcedInt = 0;    // integer digits always shown, from the leftmost '0' on
-    int forcedFrac = 0;   // fraction digits always shown, up to the rightmost '0'
+    int forcedInt = 0; // integer digits always shown, from the leftmost '0' on
+    int forcedFrac = 0; // fraction digits always shown, up to the rightmost '0'
 };
 
 Layout scanSection(const QString& section)
@@ -136,7 +132,7 @@ Layout scanSection(const QString& section)
         if (!layout.tokens.isEmpty() && layout.tokens.last().kind == Token::Literal)
             layout.tokens.last().text += text;
         else
-            layout.tokens.append(Token{Token::Literal, text});
+            layout.tokens.append(Token { Token::Literal, text });
     };
     for (qsizetype i = 0; i < section.size(); ++i) {
         const QChar c = section.at(i);
@@ -151,17 +147,17 @@ Layout scanSection(const QString& section)
                 ++layout.fracPlaceholders;
                 if (c == u'0')
                     layout.forcedFrac = layout.fracPlaceholders;
-                layout.tokens.append(Token{Token::FracDigit, {}});
+                layout.tokens.append(Token { Token::FracDigit, {} });
             } else {
                 if (c == u'0' && firstIntZero < 0)
                     firstIntZero = layout.intPlaceholders;
                 ++layout.intPlaceholders;
-                layout.tokens.append(Token{Token::IntDigit, {}});
+                layout.tokens.append(Token { Token::IntDigit, {} });
             }
         } else if (c == u'.') {
             if (!afterPoint) {
                 afterPoint = true;
-                layout.tokens.append(Token{Token::Point, {}});
+                layout.tokens.append(Token { Token::Point, {} });
             }
         } else if (c == u',') {
             if (!afterPoint)
@@ -374,7 +370,7 @@ QTime FormatSettings::textToTime(const QString& text, bool* ok) const
     const QList<QString> parts = text.trimmed().split(m_timeSeparator);
     if (parts.size() < 2 || parts.size() > 3)
         return {};
-    int fields[3] = {0, 0, 0};
+    int fields[3] = { 0, 0, 0 };
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const QString& part = parts.at(i);
         if (part.isEmpty() || part.size() > 2 || !isAsciiDigits(part))
@@ -407,9 +403,8 @@ QString FormatSettings::formatDecimal(const QString& plainDecimal, const QString
     }
 
     const QList<QString> sections = splitSections(pattern);
-    const auto usable = [&sections](qsizetype index) {
-        return index < sections.size() && !sections.at(index).isEmpty() ? index : 0;
-    };
+    const auto usable
+        = [&sections](qsizetype index) { return index < sections.size() && !sections.at(index).isEmpty() ? index : 0; };
     qsizetype chosen = value.negative ? usable(1) : 0;
     Layout layout = scanSection(sections.at(chosen));
     Decimal shown = rounded(value, layout.fracPlaceholders);
@@ -418,7 +413,7 @@ QString FormatSettings::formatDecimal(const QString& plainDecimal, const QString
         // What shows as zero is zero: no sign, and the zero section applies.
         chosen = usable(2);
         layout = scanSection(sections.at(chosen));
-        shown = Decimal{false, {}, QString(layout.fracPlaceholders, u'0')};
+        shown = Decimal { false, {}, QString(layout.fracPlaceholders, u'0') };
     }
     const bool leadingMinus = value.negative && !zero && chosen == 0;
 

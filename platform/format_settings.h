@@ -13,10 +13,9 @@
 // decimal point and are output with the current separators.
 //
 // Not thread-safe: the settings are changed on the GUI thread at start-up.
-class FormatSettings
-{
+class FormatSettings {
 public:
-    FormatSettings();   // Turkish defaults, the same values applyMainWindowFormats() sets
+    FormatSettings(); // Turkish defaults, the same values applyMainWindowFormats() sets
 
     static FormatSettings& global();
 

@@ -67,14 +67,14 @@ bool IniFile::load()
             if (m_sections.isEmpty())
                 m_preamble.append(line);
             else
-                m_sections.last().lines.append(Line{line, {}, {}});
+                m_sections.last().lines.append(Line { line, {}, {} });
             continue;
         }
         if (trimmed.startsWith(u'[')) {
             const qsizetype close = trimmed.indexOf(u']');
             if (close < 0)
-                continue;   // damaged header
-            m_sections.append(Section{trimmed.mid(1, close - 1).trimmed(), {}});
+                continue; // damaged header
+            m_sections.append(Section { trimmed.mid(1, close - 1).trimmed(), {} });
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
@@ -83,7 +83,7 @@ bool IniFile::load()
         const QString key = line.left(eq).trimmed();
         if (key.isEmpty())
             continue;
-        m_sections.last().lines.append(Line{line, key, line.mid(eq + 1).trimmed()});
+        m_sections.last().lines.append(Line { line, key, line.mid(eq + 1).trimmed() });
     }
     return true;
 }
@@ -124,10 +124,10 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
 {
     const QString sectionName = oneLine(section);
     const QString keyName = oneLine(key);
-    if (sectionName.isEmpty() || sectionName.contains(u']') || keyName.isEmpty()
-        || keyName.contains(u'=') || keyName.startsWith(u'[') || isComment(keyName)) {
-        qWarning("IniFile: unwritable section or key name ignored: [%s] %s",
-                 qUtf8Printable(section), qUtf8Printable(key));
+    if (sectionName.isEmpty() || sectionName.contains(u']') || keyName.isEmpty() || keyName.contains(u'=')
+        || keyName.startsWith(u'[') || isComment(keyName)) {
+        qWarning(
+            "IniFile: unwritable section or key name ignored: [%s] %s", qUtf8Printable(section), qUtf8Printable(key));
         return;
     }
     const QString newValue = oneLine(value);
@@ -138,9 +138,9 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
         if (!m_sections.isEmpty()) {
             QList<Line>& previous = m_sections.last().lines;
             if (!previous.isEmpty() && !previous.last().text.trimmed().isEmpty())
-                previous.append(Line{});
+                previous.append(Line {});
         }
-        m_sections.append(Section{sectionName, {}});
+        m_sections.append(Section { sectionName, {} });
         target = &m_sections.last();
     }
 
@@ -159,7 +159,7 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
         lastEntry = i;
     }
     // New keys go after the last key, ahead of trailing blank lines and comments.
-    target->lines.insert(lastEntry + 1, Line{keyName + u'=' + newValue, keyName, newValue});
+    target->lines.insert(lastEntry + 1, Line { keyName + u'=' + newValue, keyName, newValue });
 }
 
 bool IniFile::save(QString* error, bool privateFile)

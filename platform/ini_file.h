@@ -14,8 +14,7 @@
 // that are neither a section header, a "key=value" pair nor a comment (and
 // pairs that stand before the first section, which Windows ignores too) are
 // not kept. The line ending and a UTF-8 byte-order mark found on load are kept.
-class IniFile
-{
+class IniFile {
 public:
     explicit IniFile(const QString& path);
 
@@ -37,14 +36,12 @@ public:
     bool save(QString* error = nullptr, bool privateFile = false);
 
 private:
-    struct Line
-    {
-        QString text;   // as read, or as rebuilt after setValue
-        QString key;    // empty for comments and blank lines
+    struct Line {
+        QString text; // as read, or as rebuilt after setValue
+        QString key; // empty for comments and blank lines
         QString value;
     };
-    struct Section
-    {
+    struct Section {
         QString name;
         QList<Line> lines;
     };
@@ -53,7 +50,7 @@ private:
     const Section* findSection(const QString& name) const;
 
     QString m_path;
-    QList<QString> m_preamble;   // comments and blank lines before the first section
+    QList<QString> m_preamble; // comments and blank lines before the first section
     QList<Section> m_sections;
     bool m_crlf = false;
     bool m_bom = false;

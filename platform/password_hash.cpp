@@ -11,10 +11,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Wipes the UTF-8 copy of a password once it is no longer needed.
-class SecretBytes
-{
+class SecretBytes {
 public:
-    explicit SecretBytes(const QString& text) : m_bytes(text.toUtf8()) {}
+    explicit SecretBytes(const QString& text)
+        : m_bytes(text.toUtf8())
+    {
+    }
     ~SecretBytes() { sodium_memzero(m_bytes.data(), size_t(m_bytes.size())); }
     SecretBytes(const SecretBytes&) = delete;
     SecretBytes& operator=(const SecretBytes&) = delete;
@@ -36,10 +38,9 @@ QString hash(const QString& plain)
         return {};
     const SecretBytes password(plain);
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(out, password.data(), password.size(),
-                              crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE,
-                              crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE,
-                              crypto_pwhash_ALG_ARGON2ID13) != 0)
+    if (crypto_pwhash_str_alg(out, password.data(), password.size(), crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE,
+            crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13)
+        != 0)
         return {};
     return QString::fromLatin1(out);
 }

@@ -69,8 +69,8 @@ QString decode(const QString& stored, SecretBox& box)
     return plain ? QString::fromUtf8(*plain) : QString();
 }
 
-bool write(const QString& iniPath, bool remember, const QString& company, const QString& user,
-           const QString& password, SecretBox& box, QString* error)
+bool write(const QString& iniPath, bool remember, const QString& company, const QString& user, const QString& password,
+    SecretBox& box, QString* error)
 {
     IniFile ini(iniPath);
     ini.load();

@@ -19,7 +19,7 @@ QString encode(const QString& password, SecretBox& box);
 QString decode(const QString& stored, SecretBox& box);
 
 // Writes Acilis.ini as a successful login leaves it (mode 0600).
-bool write(const QString& iniPath, bool remember, const QString& company, const QString& user,
-           const QString& password, SecretBox& box, QString* error = nullptr);
+bool write(const QString& iniPath, bool remember, const QString& company, const QString& user, const QString& password,
+    SecretBox& box, QString* error = nullptr);
 
 } // namespace RememberedLogin

@@ -55,18 +55,17 @@ bool SecretBox::ensureKey(bool create)
         }
         const QString folder = QFileInfo(m_keyFilePath).absolutePath();
         if (!QDir().mkpath(folder)
-            || !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                  | QFileDevice::ExeOwner)) {
+            || !QFile::setPermissions(
+                folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
             m_error = u"Anahtar klasörü hazırlanamadı: %1"_s.arg(QDir::toNativeSeparators(folder));
             return false;
         }
         // NewOnly: if another program creates the key at the same moment, use its key.
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                      QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             std::array<unsigned char, 32> key;
             randombytes_buf(key.data(), key.size());
-            bool written = file.write(reinterpret_cast<const char*>(key.data()), qint64(key.size()))
-                    == qint64(key.size())
+            bool written
+                = file.write(reinterpret_cast<const char*>(key.data()), qint64(key.size())) == qint64(key.size())
                 && file.flush();
 #ifdef Q_OS_UNIX
             written = written && ::fsync(file.handle()) == 0;
@@ -114,13 +113,13 @@ QByteArray SecretBox::encrypt(const QByteArray& plain)
 {
     if (!ensureKey(true))
         return {};
-    QByteArray sealed(qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plain.size(),
-                      Qt::Uninitialized);
+    QByteArray sealed(
+        qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plain.size(), Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
     crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
-                          reinterpret_cast<const unsigned char*>(plain.constData()),
-                          static_cast<unsigned long long>(plain.size()), nonce, m_key.data());
+        reinterpret_cast<const unsigned char*>(plain.constData()), static_cast<unsigned long long>(plain.size()), nonce,
+        m_key.data());
     return sealed;
 }
 
@@ -131,10 +130,10 @@ std::optional<QByteArray> SecretBox::decrypt(const QByteArray& sealed)
         return std::nullopt;
     const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
     QByteArray plain(sealed.size() - overhead, Qt::Uninitialized);
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
-                                   nonce + crypto_secretbox_NONCEBYTES,
-                                   static_cast<unsigned long long>(sealed.size() - qsizetype(crypto_secretbox_NONCEBYTES)),
-                                   nonce, m_key.data()) != 0)
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
+            static_cast<unsigned long long>(sealed.size() - qsizetype(crypto_secretbox_NONCEBYTES)), nonce,
+            m_key.data())
+        != 0)
         return std::nullopt;
     return plain;
 }

@@ -9,8 +9,7 @@
 // Encrypts small secrets (saved passwords) with a key kept in a per-user file.
 // The key is created on the first encrypt(), readable by its owner only, and
 // reused by every later instance and program of the suite.
-class SecretBox
-{
+class SecretBox {
 public:
     explicit SecretBox(const QString& keyFilePath = defaultKeyPath());
     ~SecretBox();
@@ -34,7 +33,7 @@ private:
     bool ensureKey(bool create);
 
     QString m_keyFilePath;
-    std::array<unsigned char, 32> m_key{};
+    std::array<unsigned char, 32> m_key {};
     bool m_haveKey = false;
     QString m_error;
 };

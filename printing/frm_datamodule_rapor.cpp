@@ -1,13 +1,13 @@
 #include "printing/frm_datamodule_rapor.h"
 
-#include "platform/app_paths.h"
-#include "db/dataset.h"
 #include "data/frm_datamodule.h"
-#include "ui/message_service.h"
-#include "report/report_export.h"
-#include "report/report_designer.h"
-#include "report/report_preview.h"
+#include "db/dataset.h"
+#include "platform/app_paths.h"
 #include "printing/tutar_yazi.h"
+#include "report/report_designer.h"
+#include "report/report_export.h"
+#include "report/report_preview.h"
+#include "ui/message_service.h"
 
 #include <QDir>
 #include <QLocale>
@@ -27,7 +27,7 @@ bool sameName(const QString& a, const QString& b)
 
 TFrm_DataModule_Rapor::TFrm_DataModule_Rapor(QObject* parent)
     : QObject(parent)
-    , m_bosIrsaliyeler({QStringLiteral("EVRAK_NO"), QStringLiteral("TARIH")})
+    , m_bosIrsaliyeler({ QStringLiteral("EVRAK_NO"), QStringLiteral("TARIH") })
 {
     setObjectName(QStringLiteral("Frm_DataModule_Rapor"));
     Frm_DataModule_Rapor = this;
@@ -41,7 +41,8 @@ TFrm_DataModule_Rapor::TFrm_DataModule_Rapor(QObject* parent)
         frxReport1.bindDataSet(QStringLiteral("FRA"), &FRA);
     }
     // The preview's "Tasarla" opens the designer on the same report.
-    report::ReportPreview::setDesignerOpener([](report::Report* r, QWidget* parent) { report::ReportDesigner::design(r, parent); });
+    report::ReportPreview::setDesignerOpener(
+        [](report::Report* r, QWidget* parent) { report::ReportDesigner::design(r, parent); });
 }
 
 TFrm_DataModule_Rapor::~TFrm_DataModule_Rapor()
@@ -74,7 +75,8 @@ QString TFrm_DataModule_Rapor::raporKlasoru()
 
 QString TFrm_DataModule_Rapor::sablonDosyasi(Belge belge)
 {
-    return raporKlasoru() + (belge == Belge::Fatura ? QStringLiteral("Fatura_Text.fr3") : QStringLiteral("Irsaliye_Text.fr3"));
+    return raporKlasoru()
+        + (belge == Belge::Fatura ? QStringLiteral("Fatura_Text.fr3") : QStringLiteral("Irsaliye_Text.fr3"));
 }
 
 void TFrm_DataModule_Rapor::bagla(Belge belge)

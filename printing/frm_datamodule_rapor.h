@@ -11,8 +11,7 @@ class QWidget;
 // current row), "FRA" (the current document's lines) and "FR" (the waybills an invoice was made
 // from), the one variable the program supplies, and the print and design commands of the
 // document forms. It lives from the login to the end of the program.
-class TFrm_DataModule_Rapor : public QObject
-{
+class TFrm_DataModule_Rapor : public QObject {
     Q_OBJECT
 
 public:

@@ -1,7 +1,7 @@
 #include "printing/grid_export.h"
 
-#include "ui/data_grid.h"
 #include "platform/decimal.h"
+#include "ui/data_grid.h"
 #include "ui/error_display.h"
 #include "ui/message_service.h"
 #include "xls/xls_writer.h"
@@ -95,8 +95,8 @@ QString Excel_Aktar(DataGrid* grid, QWidget* parent)
     std::unique_ptr<QProgressDialog> dialog;
     Progress progress;
     if (grid->rowCount() > kRowsShowingProgress) {
-        dialog = std::make_unique<QProgressDialog>(QStringLiteral("Liste kaydediliyor..."), QStringLiteral("Durdur"), 0,
-                                                   grid->rowCount(), parent);
+        dialog = std::make_unique<QProgressDialog>(
+            QStringLiteral("Liste kaydediliyor..."), QStringLiteral("Durdur"), 0, grid->rowCount(), parent);
         dialog->setObjectName(QStringLiteral("ExportProgress"));
         dialog->setWindowModality(Qt::WindowModal);
         dialog->setMinimumDuration(300);

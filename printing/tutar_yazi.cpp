@@ -8,16 +8,14 @@
 
 namespace {
 
-const QStringList kOnes{QString(),           QStringLiteral("BİR"),  QStringLiteral("İKİ"),
-                        QStringLiteral("ÜÇ"), QStringLiteral("DÖRT"), QStringLiteral("BEŞ"),
-                        QStringLiteral("ALTI"), QStringLiteral("YEDİ"), QStringLiteral("SEKİZ"),
-                        QStringLiteral("DOKUZ")};
-const QStringList kTens{QString(),              QStringLiteral("ON"),     QStringLiteral("YİRMİ"),
-                        QStringLiteral("OTUZ"),  QStringLiteral("KIRK"),   QStringLiteral("ELLİ"),
-                        QStringLiteral("ALTMIŞ"), QStringLiteral("YETMİŞ"), QStringLiteral("SEKSEN"),
-                        QStringLiteral("DOKSAN")};
-const QStringList kGroups{QStringLiteral("KATRİLYON"), QStringLiteral("TRİLYON"), QStringLiteral("MİLYAR"),
-                          QStringLiteral("MİLYON"),    QStringLiteral("BİN"),     QString()};
+const QStringList kOnes { QString(), QStringLiteral("BİR"), QStringLiteral("İKİ"), QStringLiteral("ÜÇ"),
+    QStringLiteral("DÖRT"), QStringLiteral("BEŞ"), QStringLiteral("ALTI"), QStringLiteral("YEDİ"),
+    QStringLiteral("SEKİZ"), QStringLiteral("DOKUZ") };
+const QStringList kTens { QString(), QStringLiteral("ON"), QStringLiteral("YİRMİ"), QStringLiteral("OTUZ"),
+    QStringLiteral("KIRK"), QStringLiteral("ELLİ"), QStringLiteral("ALTMIŞ"), QStringLiteral("YETMİŞ"),
+    QStringLiteral("SEKSEN"), QStringLiteral("DOKSAN") };
+const QStringList kGroups { QStringLiteral("KATRİLYON"), QStringLiteral("TRİLYON"), QStringLiteral("MİLYAR"),
+    QStringLiteral("MİLYON"), QStringLiteral("BİN"), QString() };
 
 int digit(QChar c)
 {

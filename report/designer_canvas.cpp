@@ -29,12 +29,17 @@ QColor bandColor(BandType type)
 {
     switch (type) {
     case BandType::PageHeader:
-    case BandType::PageFooter: return QColor(0xcf, 0xdc, 0xf0);
-    case BandType::Header: return QColor(0xd6, 0xea, 0xd2);
-    case BandType::DetailHeader: return QColor(0xf3, 0xe3, 0xc4);
+    case BandType::PageFooter:
+        return QColor(0xcf, 0xdc, 0xf0);
+    case BandType::Header:
+        return QColor(0xd6, 0xea, 0xd2);
+    case BandType::DetailHeader:
+        return QColor(0xf3, 0xe3, 0xc4);
     case BandType::Detail:
-    case BandType::Detail2: return QColor(0xf6, 0xd5, 0xc9);
-    case BandType::Summary: return QColor(0xe3, 0xd6, 0xef);
+    case BandType::Detail2:
+        return QColor(0xf6, 0xd5, 0xc9);
+    case BandType::Summary:
+        return QColor(0xe3, 0xd6, 0xef);
     }
     return QColor(0xdd, 0xdd, 0xdd);
 }
@@ -62,10 +67,12 @@ double visibleStep(double gridMm, double pixelsPerMm, double minPixels)
 
 // ----------------------------------------------------------------------------------------------
 
-class PageItem : public QGraphicsItem
-{
+class PageItem : public QGraphicsItem {
 public:
-    explicit PageItem(ReportDesigner* designer) : m_designer(designer) {}
+    explicit PageItem(ReportDesigner* designer)
+        : m_designer(designer)
+    {
+    }
 
     QRectF boundingRect() const override { return m_bounds; }
     void setBounds(const QRectF& r)
@@ -94,7 +101,9 @@ void PageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     const QTransform t = painter->worldTransform();
     const double px = t.m11();
     const QPointF o(t.dx(), t.dy());
-    auto dev = [&](const QRectF& mm) { return QRectF(o.x() + mm.x() * px, o.y() + mm.y() * px, mm.width() * px, mm.height() * px); };
+    auto dev = [&](const QRectF& mm) {
+        return QRectF(o.x() + mm.x() * px, o.y() + mm.y() * px, mm.width() * px, mm.height() * px);
+    };
     auto devPoint = [&](QPointF mm) { return o + mm * px; };
 
     QPainter& p = *painter;
@@ -150,7 +159,8 @@ void PageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     // Selection frames and handles are drawn whole, even past a band's bottom.
     const QList<ObjectRef> selected = m_designer->selectedObjects();
     for (const ObjectRef& ref : selected) {
-        if (ref.band < 0 || ref.band >= doc.bands.size() || ref.object < 0 || ref.object >= doc.bands[ref.band].objects.size())
+        if (ref.band < 0 || ref.band >= doc.bands.size() || ref.object < 0
+            || ref.object >= doc.bands[ref.band].objects.size())
             continue;
         const ReportObject& obj = doc.bands[ref.band].objects[ref.object];
         if (obj.type != ObjectType::Line) {
@@ -164,7 +174,7 @@ void PageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
         for (const QPointF& h : handles) {
             const QPointF c = devPoint(h);
             p.drawRect(QRectF(std::round(c.x()) - kHandleRadius + 0.5, std::round(c.y()) - kHandleRadius + 0.5,
-                              2 * kHandleRadius - 1, 2 * kHandleRadius - 1));
+                2 * kHandleRadius - 1, 2 * kHandleRadius - 1));
         }
     }
     p.restore();
@@ -172,7 +182,9 @@ void PageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
 
 void PageItem::paintBand(QPainter& p, const DesignerLayout& layout, int i, const Band& band, double px, QPointF o)
 {
-    auto dev = [&](const QRectF& mm) { return QRectF(o.x() + mm.x() * px, o.y() + mm.y() * px, mm.width() * px, mm.height() * px); };
+    auto dev = [&](const QRectF& mm) {
+        return QRectF(o.x() + mm.x() * px, o.y() + mm.y() * px, mm.width() * px, mm.height() * px);
+    };
     const bool current = m_designer->currentBand() == i;
     const QColor color = bandColor(band.type);
 
@@ -204,7 +216,8 @@ void PageItem::paintBand(QPainter& p, const DesignerLayout& layout, int i, const
         QList<QPointF> dots;
         for (double y = 0; y <= band.height() + 1e-9; y += step)
             for (double x = 0; x <= band.width() + 1e-9; x += step)
-                dots.append(QPointF(std::round(o.x() + (band.left() + x) * px), std::round(o.y() + (band.top() + y) * px)));
+                dots.append(
+                    QPointF(std::round(o.x() + (band.left() + x) * px), std::round(o.y() + (band.top() + y) * px)));
         p.setPen(QPen(QColor(0xa8, 0xb4, 0xc4), 1));
         p.drawPoints(dots.constData(), int(dots.size()));
     }
@@ -272,11 +285,11 @@ void DesignerCanvas::applyZoom()
 QList<QPointF> DesignerCanvas::handlePoints(const ReportObject& object, QPointF bandOrigin)
 {
     if (object.type == ObjectType::Line)
-        return {object.geometry.topLeft() + bandOrigin, object.geometry.bottomRight() + bandOrigin};
+        return { object.geometry.topLeft() + bandOrigin, object.geometry.bottomRight() + bandOrigin };
     const QRectF r = object.geometry.normalized().translated(bandOrigin);
     const QPointF c = r.center();
-    return {r.topLeft(), QPointF(c.x(), r.top()), r.topRight(), QPointF(r.right(), c.y()),
-            r.bottomRight(), QPointF(c.x(), r.bottom()), r.bottomLeft(), QPointF(r.left(), c.y())};
+    return { r.topLeft(), QPointF(c.x(), r.top()), r.topRight(), QPointF(r.right(), c.y()), r.bottomRight(),
+        QPointF(c.x(), r.bottom()), r.bottomLeft(), QPointF(r.left(), c.y()) };
 }
 
 QRectF DesignerCanvas::resizedGeometry(const ReportObject& object, int handle, QPointF pos, double minSize)
@@ -324,9 +337,11 @@ DesignerCanvas::Hit DesignerCanvas::hitTest(QPoint pos) const
 
     const QList<ObjectRef> selected = m_designer->selectedObjects();
     for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
-        if (it->band < 0 || it->band >= doc.bands.size() || it->object < 0 || it->object >= doc.bands[it->band].objects.size())
+        if (it->band < 0 || it->band >= doc.bands.size() || it->object < 0
+            || it->object >= doc.bands[it->band].objects.size())
             continue;
-        const QList<QPointF> handles = handlePoints(doc.bands[it->band].objects[it->object], layout.bandOrigin(it->band));
+        const QList<QPointF> handles
+            = handlePoints(doc.bands[it->band].objects[it->object], layout.bandOrigin(it->band));
         for (int h = 0; h < handles.size(); ++h) {
             if (near(handles[h], kHandleRadius)) {
                 hit.kind = HitKind::Handle;
@@ -354,8 +369,9 @@ DesignerCanvas::Hit DesignerCanvas::hitTest(QPoint pos) const
     // Objects: the one drawn last (on top) wins; only what is visible inside its band counts.
     for (int b = layout.bandCount() - 1; b >= 0; --b) {
         const QRectF band = layout.bandRect(b);
-        const QRectF visible = vt.mapRect(QRectF(layout.pageRect().left(), band.top(), layout.pageRect().width(), band.height()))
-                                   .adjusted(0, -2, 0, 2);
+        const QRectF visible
+            = vt.mapRect(QRectF(layout.pageRect().left(), band.top(), layout.pageRect().width(), band.height()))
+                  .adjusted(0, -2, 0, 2);
         if (!visible.contains(pos))
             continue;
         const QList<ReportObject>& objects = doc.bands[b].objects;
@@ -399,7 +415,8 @@ DesignerCanvas::Hit DesignerCanvas::hitTest(QPoint pos) const
 void DesignerCanvas::updateCursor(const Hit& hit)
 {
     if (m_designer->insertTool()) {
-        viewport()->setCursor(hit.kind == HitKind::Band || hit.kind == HitKind::Object ? Qt::CrossCursor : Qt::ForbiddenCursor);
+        viewport()->setCursor(
+            hit.kind == HitKind::Band || hit.kind == HitKind::Object ? Qt::CrossCursor : Qt::ForbiddenCursor);
         return;
     }
     switch (hit.kind) {
@@ -409,14 +426,20 @@ void DesignerCanvas::updateCursor(const Hit& hit)
             viewport()->setCursor(Qt::CrossCursor);
             break;
         }
-        static const Qt::CursorShape shapes[] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor,
-                                                 Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor};
+        static const Qt::CursorShape shapes[] = { Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
+            Qt::SizeHorCursor, Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor };
         viewport()->setCursor(shapes[hit.handle & 7]);
         break;
     }
-    case HitKind::BandEdge: viewport()->setCursor(Qt::SizeVerCursor); break;
-    case HitKind::Object: viewport()->setCursor(Qt::SizeAllCursor); break;
-    default: viewport()->setCursor(Qt::ArrowCursor); break;
+    case HitKind::BandEdge:
+        viewport()->setCursor(Qt::SizeVerCursor);
+        break;
+    case HitKind::Object:
+        viewport()->setCursor(Qt::SizeAllCursor);
+        break;
+    default:
+        viewport()->setCursor(Qt::ArrowCursor);
+        break;
     }
 }
 
@@ -452,7 +475,7 @@ void DesignerCanvas::mousePressEvent(QMouseEvent* event)
     switch (hit.kind) {
     case HitKind::Handle:
         m_drag = Drag::Resize;
-        m_dragObject = {hit.band, hit.object};
+        m_dragObject = { hit.band, hit.object };
         m_dragHandle = hit.handle;
         m_dragStartGeometry = m_designer->document().bands[hit.band].objects[hit.object].geometry;
         m_resizeResult = m_dragStartGeometry;
@@ -465,7 +488,7 @@ void DesignerCanvas::mousePressEvent(QMouseEvent* event)
             m_designer->selectBand(hit.band);
         break;
     case HitKind::Object: {
-        const ObjectRef ref{hit.band, hit.object};
+        const ObjectRef ref { hit.band, hit.object };
         if (shift) {
             m_designer->toggleObject(hit.band, hit.object);
             if (!m_designer->selectedObjects().contains(ref))
@@ -527,7 +550,8 @@ void DesignerCanvas::mouseMoveEvent(QMouseEvent* event)
     case Drag::Resize: {
         const ReportObject& obj = m_designer->document().bands[m_dragObject.band].objects[m_dragObject.object];
         const double minSize = m_designer->snapToGrid() ? m_designer->gridSize() : 0.5;
-        m_resizeResult = resizedGeometry(obj, m_dragHandle, m_designer->snap(bandPos(m_dragObject.band, scene)), minSize);
+        m_resizeResult
+            = resizedGeometry(obj, m_dragHandle, m_designer->snap(bandPos(m_dragObject.band, scene)), minSize);
         preview.bands[m_dragObject.band].objects[m_dragObject.object].geometry = m_resizeResult;
         m_designer->setPreview(preview);
         break;
@@ -551,7 +575,8 @@ void DesignerCanvas::mouseMoveEvent(QMouseEvent* event)
         m_rubber->setGeometry(QRect(m_pressPos, pos).normalized());
         m_rubber->show();
         break;
-    case Drag::None: break;
+    case Drag::None:
+        break;
     }
 }
 
@@ -615,11 +640,12 @@ void DesignerCanvas::mouseReleaseEvent(QMouseEvent* event)
         for (int b = 0; b < doc.bands.size(); ++b)
             for (int i = 0; i < doc.bands[b].objects.size(); ++i)
                 if (area.intersects(layout.objectRect(doc, b, i).adjusted(-0.01, -0.01, 0.01, 0.01)))
-                    found.append({b, i});
+                    found.append({ b, i });
         m_designer->selectObjects(found, m_rubberAdds);
         break;
     }
-    case Drag::None: break;
+    case Drag::None:
+        break;
     }
     updateCursor(hitTest(event->position().toPoint()));
 }
@@ -652,10 +678,18 @@ void DesignerCanvas::keyPressEvent(QKeyEvent* event)
     const double step = ctrl ? 0.1 : m_designer->gridSize();
     QPointF d;
     switch (event->key()) {
-    case Qt::Key_Left: d = QPointF(-step, 0); break;
-    case Qt::Key_Right: d = QPointF(step, 0); break;
-    case Qt::Key_Up: d = QPointF(0, -step); break;
-    case Qt::Key_Down: d = QPointF(0, step); break;
+    case Qt::Key_Left:
+        d = QPointF(-step, 0);
+        break;
+    case Qt::Key_Right:
+        d = QPointF(step, 0);
+        break;
+    case Qt::Key_Up:
+        d = QPointF(0, -step);
+        break;
+    case Qt::Key_Down:
+        d = QPointF(0, step);
+        break;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
         m_designer->deleteSelection();
@@ -881,7 +915,7 @@ void RulerWidget::paintEvent(QPaintEvent*)
         for (int b = 0; b < layout.bandCount(); ++b) {
             const QRectF cap = layout.captionRect(b);
             p.fillRect(QRect(0, toRuler(cap.topLeft()), thickness, toRuler(cap.bottomLeft()) - toRuler(cap.topLeft())),
-                       QColor(0xa8, 0xae, 0xb8));
+                QColor(0xa8, 0xae, 0xb8));
             const QRectF r = layout.bandRect(b);
             drawScale(r.top(), 0, r.height(), toRuler(r.topLeft()), toRuler(r.bottomLeft()));
         }

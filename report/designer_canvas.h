@@ -15,16 +15,14 @@ class DesignerLayout;
 // The page as the designer draws it. One scene item paints the paper, the bands and the
 // objects straight from the designer's document; the view does the hit testing itself, so
 // nothing of the drawing has to be kept in step with the document.
-class DesignerCanvas : public QGraphicsView
-{
+class DesignerCanvas : public QGraphicsView {
     Q_OBJECT
 
 public:
     // Handles of a selected object: 0..7 clockwise from the top-left corner; a line has its
     // start (0) and end (1) only.
     enum class HitKind { None, Page, Caption, Band, BandEdge, Object, Handle };
-    struct Hit
-    {
+    struct Hit {
         HitKind kind = HitKind::None;
         int band = -1;
         int object = -1;
@@ -98,13 +96,12 @@ private:
 
 // Millimetre rulers beside the canvas. The horizontal one counts from the left margin (band
 // X); the vertical one starts again at the top of every band, matching the Y of its objects.
-class RulerWidget : public QWidget
-{
+class RulerWidget : public QWidget {
     Q_OBJECT
 
 public:
-    RulerWidget(Qt::Orientation orientation, DesignerCanvas* canvas, ReportDesigner* designer,
-                QWidget* parent = nullptr);
+    RulerWidget(
+        Qt::Orientation orientation, DesignerCanvas* canvas, ReportDesigner* designer, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     void setMarker(QPointF sceneMm);
 

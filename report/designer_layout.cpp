@@ -107,10 +107,18 @@ ReportObject defaultObject(ObjectType type)
     ReportObject o;
     o.type = type;
     switch (type) {
-    case ObjectType::Text: o.geometry = QRectF(0, 0, 30, 5); break;
-    case ObjectType::Line: o.geometry = QRectF(0, 0, 40, 0); break;
-    case ObjectType::Rect: o.geometry = QRectF(0, 0, 30, 10); break;
-    case ObjectType::Picture: o.geometry = QRectF(0, 0, 30, 15); break;
+    case ObjectType::Text:
+        o.geometry = QRectF(0, 0, 30, 5);
+        break;
+    case ObjectType::Line:
+        o.geometry = QRectF(0, 0, 40, 0);
+        break;
+    case ObjectType::Rect:
+        o.geometry = QRectF(0, 0, 30, 10);
+        break;
+    case ObjectType::Picture:
+        o.geometry = QRectF(0, 0, 30, 15);
+        break;
     }
     return o;
 }

@@ -11,8 +11,7 @@
 
 namespace report {
 
-struct ObjectRef
-{
+struct ObjectRef {
     int band = -1;
     int object = -1;
 
@@ -22,8 +21,7 @@ struct ObjectRef
 // Where the designer draws a template, in scene millimetres with the paper's top-left corner at
 // (0, 0). The bands are stacked from the top margin, each under a caption strip of its own, so
 // the drawn page grows when the bands need more room than the paper has.
-class DesignerLayout
-{
+class DesignerLayout {
 public:
     static constexpr double captionMm = 5.0;
 

@@ -1,9 +1,9 @@
 #include "report/designer_panels.h"
 
-#include "ui/modal_runner.h"
 #include "report/printer_offsets.h"
-#include "report/report_engine.h"
 #include "report/report_data.h"
+#include "report/report_engine.h"
+#include "ui/modal_runner.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -122,8 +122,8 @@ PropertyPanel::PropertyPanel(QWidget* parent)
     // Position and size.
     m_geometryGroup = group(QStringLiteral("Konum ve Boyut (mm)"), QStringLiteral("geometryGroup"));
     auto* g = new QGridLayout(m_geometryGroup);
-    static const char* const names[] = {"editX", "editY", "editW", "editH"};
-    static const char* const captions[] = {"X", "Y", "Genişlik", "Yükseklik"};
+    static const char* const names[] = { "editX", "editY", "editW", "editH" };
+    static const char* const captions[] = { "X", "Y", "Genişlik", "Yükseklik" };
     for (int i = 0; i < 4; ++i) {
         m_geometry[i] = new DecimalEdit(m_geometryGroup);
         m_geometry[i]->setObjectName(QLatin1String(names[i]));
@@ -140,13 +140,15 @@ PropertyPanel::PropertyPanel(QWidget* parent)
     m_text->setObjectName(QStringLiteral("editText"));
     m_text->setTabChangesFocus(true);
     m_text->setFixedHeight(70);
-    m_text->setToolTip(QStringLiteral("Sabit yazı ve köşeli parantez içinde ifadeler: [FRU.\"UNVANI\"], [PAGE], [SUM(FRA.\"TUTAR\")]"));
+    m_text->setToolTip(QStringLiteral(
+        "Sabit yazı ve köşeli parantez içinde ifadeler: [FRU.\"UNVANI\"], [PAGE], [SUM(FRA.\"TUTAR\")]"));
     tl->addWidget(m_text);
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
         if (m_updating)
             return;
         const QString t = m_text->toPlainText();
-        emitObject(QStringLiteral("Metin"), [t](ReportObject& o) { o.text = t; }, QStringLiteral("text:") + m_key);
+        emitObject(
+            QStringLiteral("Metin"), [t](ReportObject& o) { o.text = t; }, QStringLiteral("text:") + m_key);
     });
     layout->addWidget(m_textGroup);
 
@@ -196,12 +198,10 @@ PropertyPanel::PropertyPanel(QWidget* parent)
         }
         emitObject(QStringLiteral("Yazı boyu"), [v](ReportObject& o) { o.font.pointSize = v; });
     });
-    connect(m_bold, &QToolButton::toggled, this, [this](bool on) {
-        emitObject(QStringLiteral("Kalın"), [on](ReportObject& o) { o.font.bold = on; });
-    });
-    connect(m_italic, &QToolButton::toggled, this, [this](bool on) {
-        emitObject(QStringLiteral("İtalik"), [on](ReportObject& o) { o.font.italic = on; });
-    });
+    connect(m_bold, &QToolButton::toggled, this,
+        [this](bool on) { emitObject(QStringLiteral("Kalın"), [on](ReportObject& o) { o.font.bold = on; }); });
+    connect(m_italic, &QToolButton::toggled, this,
+        [this](bool on) { emitObject(QStringLiteral("İtalik"), [on](ReportObject& o) { o.font.italic = on; }); });
     connect(m_underline, &QToolButton::toggled, this, [this](bool on) {
         emitObject(QStringLiteral("Altı çizili"), [on](ReportObject& o) { o.font.underline = on; });
     });
@@ -228,22 +228,21 @@ PropertyPanel::PropertyPanel(QWidget* parent)
     layout->addWidget(m_alignGroup);
     connect(m_alignH, &QComboBox::currentIndexChanged, this, &PropertyPanel::emitAlignment);
     connect(m_alignV, &QComboBox::currentIndexChanged, this, &PropertyPanel::emitAlignment);
-    connect(m_wordWrap, &QCheckBox::toggled, this, [this](bool on) {
-        emitObject(QStringLiteral("Satır kaydırma"), [on](ReportObject& o) { o.wordWrap = on; });
-    });
+    connect(m_wordWrap, &QCheckBox::toggled, this,
+        [this](bool on) { emitObject(QStringLiteral("Satır kaydırma"), [on](ReportObject& o) { o.wordWrap = on; }); });
 
     // Frame.
     m_frameGroup = group(QStringLiteral("Çerçeve"), QStringLiteral("frameGroup"));
     auto* frl = new QGridLayout(m_frameGroup);
-    static const char* const sideNames[] = {"frameLeft", "frameTop", "frameRight", "frameBottom"};
-    static const char* const sideCaptions[] = {"Sol", "Üst", "Sağ", "Alt"};
+    static const char* const sideNames[] = { "frameLeft", "frameTop", "frameRight", "frameBottom" };
+    static const char* const sideCaptions[] = { "Sol", "Üst", "Sağ", "Alt" };
     for (int i = 0; i < 4; ++i) {
         m_frameSides[i] = new QCheckBox(QString::fromUtf8(sideCaptions[i]), m_frameGroup);
         m_frameSides[i]->setObjectName(QLatin1String(sideNames[i]));
         frl->addWidget(m_frameSides[i], 0, i);
         connect(m_frameSides[i], &QCheckBox::toggled, this, [this, i](bool on) {
             emitObject(QStringLiteral("Çerçeve"), [i, on](ReportObject& o) {
-                bool* sides[] = {&o.frame.left, &o.frame.top, &o.frame.right, &o.frame.bottom};
+                bool* sides[] = { &o.frame.left, &o.frame.top, &o.frame.right, &o.frame.bottom };
                 *sides[i] = on;
             });
         });
@@ -274,8 +273,9 @@ PropertyPanel::PropertyPanel(QWidget* parent)
     m_formatPattern->setObjectName(QStringLiteral("formatPattern"));
     m_formatPattern->setEditable(true);
     m_formatPattern->setInsertPolicy(QComboBox::NoInsert);
-    m_formatPattern->addItems({QString(), QStringLiteral("#,##0.00"), QStringLiteral("#,##0"), QStringLiteral("#,##0.000"),
-                               QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm"), QStringLiteral("HH:mm:ss")});
+    m_formatPattern->addItems(
+        { QString(), QStringLiteral("#,##0.00"), QStringLiteral("#,##0"), QStringLiteral("#,##0.000"),
+            QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm"), QStringLiteral("HH:mm:ss") });
     fml->addRow(QStringLiteral("Tür"), m_formatKind);
     fml->addRow(QStringLiteral("Kalıp"), m_formatPattern);
     layout->addWidget(m_formatGroup);
@@ -318,9 +318,8 @@ PropertyPanel::PropertyPanel(QWidget* parent)
     });
     connect(m_colorButton, &QPushButton::clicked, this, [this] { chooseColor(false); });
     connect(m_fillButton, &QPushButton::clicked, this, [this] { chooseColor(true); });
-    connect(m_noFillButton, &QToolButton::clicked, this, [this] {
-        emitObject(QStringLiteral("Dolgu yok"), [](ReportObject& o) { o.fill = QColor(); });
-    });
+    connect(m_noFillButton, &QToolButton::clicked, this,
+        [this] { emitObject(QStringLiteral("Dolgu yok"), [](ReportObject& o) { o.fill = QColor(); }); });
 
     // Band.
     m_bandGroup = group(QStringLiteral("Bant"), QStringLiteral("bandGroup"));
@@ -340,9 +339,8 @@ PropertyPanel::PropertyPanel(QWidget* parent)
     bl->addRow(m_onFirstPage);
     bl->addRow(m_onLastPage);
     layout->addWidget(m_bandGroup);
-    connect(m_bandHeight, &DecimalEdit::valueEdited, this, [this](double v) {
-        Q_EMIT bandEdit(QStringLiteral("Bant yüksekliği"), [v](Band& b) { b.heightMm = v; });
-    });
+    connect(m_bandHeight, &DecimalEdit::valueEdited, this,
+        [this](double v) { Q_EMIT bandEdit(QStringLiteral("Bant yüksekliği"), [v](Band& b) { b.heightMm = v; }); });
     connect(m_bandDataSet, &QComboBox::currentIndexChanged, this, [this] {
         if (m_updating)
             return;
@@ -382,14 +380,22 @@ void PropertyPanel::emitGeometry(int coord, double v)
         m_geometry[coord]->revert();
         return;
     }
-    static const char* const labels[] = {"Konum", "Konum", "Boyut", "Boyut"};
+    static const char* const labels[] = { "Konum", "Konum", "Boyut", "Boyut" };
     emitObject(QString::fromUtf8(labels[coord]), [coord, v](ReportObject& o) {
         QRectF& g = o.geometry;
         switch (coord) {
-        case 0: g.moveLeft(v); break;
-        case 1: g.moveTop(v); break;
-        case 2: g.setWidth(v); break;
-        case 3: g.setHeight(v); break;
+        case 0:
+            g.moveLeft(v);
+            break;
+        case 1:
+            g.moveTop(v);
+            break;
+        case 2:
+            g.setWidth(v);
+            break;
+        case 3:
+            g.setHeight(v);
+            break;
         }
     });
 }
@@ -398,7 +404,8 @@ void PropertyPanel::emitAlignment()
 {
     if (m_updating)
         return;
-    const Qt::Alignment a = Qt::Alignment(m_alignH->currentData().toInt()) | Qt::Alignment(m_alignV->currentData().toInt());
+    const Qt::Alignment a
+        = Qt::Alignment(m_alignH->currentData().toInt()) | Qt::Alignment(m_alignV->currentData().toInt());
     emitObject(QStringLiteral("Hizalama"), [a](ReportObject& o) { o.alignment = a; });
 }
 
@@ -421,12 +428,14 @@ void PropertyPanel::showNothing(const PageSetup& page)
     m_updating = true;
     m_key.clear();
     m_title->setText(QStringLiteral("Sayfa"));
-    m_hint->setText(QStringLiteral("%1 × %2 mm, kenar boşlukları sol %3, üst %4, sağ %5, alt %6 mm.\n\n"
-                                   "Bir nesne ya da bant seçin; alanları \"Veri\" listesinden bantların üzerine sürükleyin.")
-                        .arg(decimalText(page.widthMm), decimalText(page.heightMm), decimalText(page.leftMm),
-                             decimalText(page.topMm), decimalText(page.rightMm), decimalText(page.bottomMm)));
+    m_hint->setText(
+        QStringLiteral("%1 × %2 mm, kenar boşlukları sol %3, üst %4, sağ %5, alt %6 mm.\n\n"
+                       "Bir nesne ya da bant seçin; alanları \"Veri\" listesinden bantların üzerine sürükleyin.")
+            .arg(decimalText(page.widthMm), decimalText(page.heightMm), decimalText(page.leftMm),
+                decimalText(page.topMm), decimalText(page.rightMm), decimalText(page.bottomMm)));
     m_hint->show();
-    for (QGroupBox* g : {m_geometryGroup, m_textGroup, m_fontGroup, m_alignGroup, m_frameGroup, m_formatGroup, m_lineGroup, m_bandGroup})
+    for (QGroupBox* g : { m_geometryGroup, m_textGroup, m_fontGroup, m_alignGroup, m_frameGroup, m_formatGroup,
+             m_lineGroup, m_bandGroup })
         g->hide();
     m_updating = false;
 }
@@ -438,13 +447,14 @@ void PropertyPanel::showObject(const ReportObject& o, int count, const QString& 
     m_type = o.type;
     m_color = o.color;
     m_fill = o.fill;
-    static const char* const typeNames[] = {"Metin", "Çizgi", "Dikdörtgen", "Resim"};
+    static const char* const typeNames[] = { "Metin", "Çizgi", "Dikdörtgen", "Resim" };
     const QString type = QString::fromUtf8(typeNames[int(o.type)]);
-    m_title->setText(count > 1 ? QStringLiteral("%1 nesne seçili").arg(count) : QStringLiteral("%1 — %2").arg(type, where));
+    m_title->setText(
+        count > 1 ? QStringLiteral("%1 nesne seçili").arg(count) : QStringLiteral("%1 — %2").arg(type, where));
     m_hint->setVisible(count > 1);
     m_hint->setText(QStringLiteral("Değişiklikler seçili nesnelerin hepsine uygulanır."));
 
-    const double values[] = {o.geometry.x(), o.geometry.y(), o.geometry.width(), o.geometry.height()};
+    const double values[] = { o.geometry.x(), o.geometry.y(), o.geometry.width(), o.geometry.height() };
     for (int i = 0; i < 4; ++i)
         m_geometry[i]->setValue(values[i]);
     m_geometryGroup->show();
@@ -471,7 +481,7 @@ void PropertyPanel::showObject(const ReportObject& o, int count, const QString& 
     setComboData(m_alignH, h ? h : int(Qt::AlignLeft));
     setComboData(m_alignV, v ? v : int(Qt::AlignVCenter));
     setChecked(m_wordWrap, o.wordWrap);
-    const bool sides[] = {o.frame.left, o.frame.top, o.frame.right, o.frame.bottom};
+    const bool sides[] = { o.frame.left, o.frame.top, o.frame.right, o.frame.bottom };
     for (int i = 0; i < 4; ++i)
         setChecked(m_frameSides[i], sides[i]);
     m_frameWidth->setValue(o.frame.widthMm);
@@ -479,7 +489,8 @@ void PropertyPanel::showObject(const ReportObject& o, int count, const QString& 
     if (m_formatPattern->currentText() != o.format)
         m_formatPattern->setEditText(o.format);
     m_lineWidth->setValue(o.lineWidthMm);
-    m_colorButton->setText(o.type == ObjectType::Text ? QStringLiteral("Yazı rengi...") : QStringLiteral("Çizgi rengi..."));
+    m_colorButton->setText(
+        o.type == ObjectType::Text ? QStringLiteral("Yazı rengi...") : QStringLiteral("Çizgi rengi..."));
     m_colorButton->setStyleSheet(colorStyle(o.color));
     m_fillButton->setVisible(o.type != ObjectType::Line);
     m_noFillButton->setVisible(o.type != ObjectType::Line);
@@ -494,7 +505,8 @@ void PropertyPanel::showBand(const Band& band, const QStringList& dataSets)
     m_key.clear();
     m_title->setText(QStringLiteral("Bant — %1").arg(bandTypeCaption(band.type)));
     m_hint->hide();
-    for (QGroupBox* g : {m_geometryGroup, m_textGroup, m_fontGroup, m_alignGroup, m_frameGroup, m_formatGroup, m_lineGroup})
+    for (QGroupBox* g :
+        { m_geometryGroup, m_textGroup, m_fontGroup, m_alignGroup, m_frameGroup, m_formatGroup, m_lineGroup })
         g->hide();
     m_bandGroup->show();
     m_bandType->setText(bandTypeCaption(band.type));
@@ -568,7 +580,7 @@ void DataTree::fill(const Report& report)
 {
     clear();
     auto groupItem = [this](const QString& text) {
-        auto* item = new QTreeWidgetItem(this, {text});
+        auto* item = new QTreeWidgetItem(this, { text });
         item->setFlags(Qt::ItemIsEnabled);
         QFont f = item->font(0);
         f.setBold(true);
@@ -576,7 +588,7 @@ void DataTree::fill(const Report& report)
         return item;
     };
     auto leaf = [](QTreeWidgetItem* parent, const QString& text, const QString& expression, const QString& tip) {
-        auto* item = new QTreeWidgetItem(parent, {text});
+        auto* item = new QTreeWidgetItem(parent, { text });
         item->setData(0, Qt::UserRole, expression);
         item->setToolTip(0, tip.isEmpty() ? expression : tip);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
@@ -601,7 +613,8 @@ void DataTree::fill(const Report& report)
     leaf(system, QStringLiteral("[DATE]  Tarih"), QStringLiteral("[DATE]"), {});
     leaf(system, QStringLiteral("[TIME]  Saat"), QStringLiteral("[TIME]"), {});
     leaf(system, QStringLiteral("[SUM(DS.\"FIELD\")]  Toplam"), QStringLiteral("[SUM(DS.\"FIELD\")]"),
-         QStringLiteral("Bir sütunun o ana kadar basılan satırlarının toplamı: DS yerine veri adını, FIELD yerine alan adını yazın."));
+        QStringLiteral("Bir sütunun o ana kadar basılan satırlarının toplamı: DS yerine veri adını, FIELD yerine alan "
+                       "adını yazın."));
     system->setExpanded(true);
 
     QTreeWidgetItem* variables = groupItem(QStringLiteral("Değişkenler"));
@@ -622,7 +635,7 @@ QTreeWidgetItem* DataTree::findExpression(const QString& expression) const
 
 QStringList DataTree::mimeTypes() const
 {
-    return {mimeType(), QStringLiteral("text/plain")};
+    return { mimeType(), QStringLiteral("text/plain") };
 }
 
 QMimeData* DataTree::mimeData(const QList<QTreeWidgetItem*>& items) const
@@ -653,20 +666,19 @@ QString pageSetupProblem(const PageSetup& p)
 
 namespace {
 
-struct Paper
-{
+struct Paper {
     const char* name;
     double width;
     double height;
 };
 
 constexpr Paper kPapers[] = {
-    {"A4 dikey", 210, 297},
-    {"A4 yatay", 297, 210},
-    {"A5 dikey", 148, 210},
-    {"A5 yatay", 210, 148},
-    {"A3 dikey", 297, 420},
-    {"Letter dikey", 215.9, 279.4},
+    { "A4 dikey", 210, 297 },
+    { "A4 yatay", 297, 210 },
+    { "A5 dikey", 148, 210 },
+    { "A5 yatay", 210, 148 },
+    { "A3 dikey", 297, 420 },
+    { "Letter dikey", 215.9, 279.4 },
 };
 
 } // namespace
@@ -723,8 +735,8 @@ void PageSetupDialog::paperChosen(int index)
 
 std::optional<PageSetup> PageSetupDialog::value() const
 {
-    const std::optional<double> v[] = {m_width->value(), m_height->value(), m_margins[0]->value(),
-                                       m_margins[1]->value(), m_margins[2]->value(), m_margins[3]->value()};
+    const std::optional<double> v[] = { m_width->value(), m_height->value(), m_margins[0]->value(),
+        m_margins[1]->value(), m_margins[2]->value(), m_margins[3]->value() };
     for (const auto& x : v)
         if (!x)
             return std::nullopt;
@@ -746,9 +758,10 @@ PrinterOffsetDialog::PrinterOffsetDialog(QWidget* parent)
     setObjectName(QStringLiteral("PrinterOffsetDialog"));
     setWindowTitle(QStringLiteral("Yazıcı Kaydırma"));
     auto* form = new QFormLayout(this);
-    auto* note = new QLabel(QStringLiteral("Basılan her şey seçilen yazıcıda bu kadar kaydırılır; rapor dosyası değişmez. "
-                                           "Sağa ve aşağı artı, sola ve yukarı eksi."),
-                            this);
+    auto* note
+        = new QLabel(QStringLiteral("Basılan her şey seçilen yazıcıda bu kadar kaydırılır; rapor dosyası değişmez. "
+                                    "Sağa ve aşağı artı, sola ve yukarı eksi."),
+            this);
     note->setWordWrap(true);
     form->addRow(note);
 

@@ -22,16 +22,15 @@ class Report;
 
 // A decimal entry (millimetres, points): a Turkish comma or a point, read when the user leaves
 // it or presses Enter. Text that is not a number puts the last value back.
-class DecimalEdit : public QLineEdit
-{
+class DecimalEdit : public QLineEdit {
     Q_OBJECT
 
 public:
     explicit DecimalEdit(QWidget* parent = nullptr);
     void setValue(double value);
     std::optional<double> value() const; // what is typed now
-    void commit();                       // emits valueEdited if the typed value differs
-    void revert();                       // back to the value before the last valueEdited
+    void commit(); // emits valueEdited if the typed value differs
+    void revert(); // back to the value before the last valueEdited
 
 Q_SIGNALS:
     void valueEdited(double value);
@@ -43,8 +42,7 @@ private:
 
 // The properties of the selected objects (the first one's values shown, edits applied to all)
 // or of the current band.
-class PropertyPanel : public QWidget
-{
+class PropertyPanel : public QWidget {
     Q_OBJECT
 
 public:
@@ -112,8 +110,7 @@ private:
 
 // The "Veri" tree: each bound data set with its fields, the built-in expressions and the
 // variables, each dragged onto a band as a text object.
-class DataTree : public QTreeWidget
-{
+class DataTree : public QTreeWidget {
     Q_OBJECT
 
 public:
@@ -131,8 +128,7 @@ protected:
     QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
 };
 
-class PageSetupDialog : public QDialog
-{
+class PageSetupDialog : public QDialog {
     Q_OBJECT
 
 public:
@@ -150,8 +146,7 @@ private:
 };
 
 // Picks a printer and its fitting offset; the offset shown follows the printer chosen.
-class PrinterOffsetDialog : public QDialog
-{
+class PrinterOffsetDialog : public QDialog {
     Q_OBJECT
 
 public:

@@ -38,7 +38,7 @@ QPointF offset(const QString& printerName)
     if (!ini.load())
         return {};
     const QString section = sectionFor(printerName);
-    return {readMm(ini, section, QStringLiteral("X")), readMm(ini, section, QStringLiteral("Y"))};
+    return { readMm(ini, section, QStringLiteral("X")), readMm(ini, section, QStringLiteral("Y")) };
 }
 
 bool setOffset(const QString& printerName, QPointF offsetMm, QString* error)

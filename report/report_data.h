@@ -11,8 +11,7 @@ class DataSet;
 namespace report {
 
 // What a template sees of one named data set: its columns, its rows and which row is current.
-class DataSource
-{
+class DataSource {
 public:
     virtual ~DataSource() = default;
     virtual QStringList fieldNames() const = 0;
@@ -24,10 +23,12 @@ public:
 };
 
 // Rows held in memory: for the command line, tests and benchmarks.
-class TableSource : public DataSource
-{
+class TableSource : public DataSource {
 public:
-    explicit TableSource(QStringList fields = {}) : m_fields(std::move(fields)) {}
+    explicit TableSource(QStringList fields = {})
+        : m_fields(std::move(fields))
+    {
+    }
     void setFields(const QStringList& fields) { m_fields = fields; }
     void addRow(const QVariantList& row) { m_rows.append(row); }
     void clearRows() { m_rows.clear(); }
@@ -46,8 +47,7 @@ private:
 
 // A data set of the data layer, read live: its rows as they are at the moment of printing,
 // pending edits included. A closed data set offers its columns (when it had been opened) and no rows.
-class DataSetSource : public DataSource
-{
+class DataSetSource : public DataSource {
 public:
     explicit DataSetSource(DataSet* dataSet = nullptr);
     void setDataSet(DataSet* dataSet);

@@ -2,11 +2,11 @@
 
 #include "report/designer_canvas.h"
 #include "report/designer_panels.h"
-#include "ui/message_service.h"
-#include "ui/modal_runner.h"
 #include "report/printer_offsets.h"
 #include "report/report_data.h"
 #include "report/report_engine.h"
+#include "ui/message_service.h"
+#include "ui/modal_runner.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -42,11 +42,10 @@ const QString kTitle = QStringLiteral("Rapor Tasarımı");
 
 // One step of the undo history: the whole document before and after, which is small enough for
 // report templates and makes every undo exact.
-class DocumentCommand : public QUndoCommand
-{
+class DocumentCommand : public QUndoCommand {
 public:
     DocumentCommand(ReportDesigner* designer, const QString& text, ReportTemplate before, ReportTemplate after,
-                    DesignerSelection selBefore, DesignerSelection selAfter, QString mergeKey)
+        DesignerSelection selBefore, DesignerSelection selAfter, QString mergeKey)
         : QUndoCommand(text)
         , m_designer(designer)
         , m_before(std::move(before))
@@ -90,27 +89,37 @@ bool validRef(const ReportTemplate& doc, int band, int object)
 double defaultBandHeight(BandType type)
 {
     switch (type) {
-    case BandType::PageHeader: return 15;
-    case BandType::Header: return 40;
-    case BandType::DetailHeader: return 8;
+    case BandType::PageHeader:
+        return 15;
+    case BandType::Header:
+        return 40;
+    case BandType::DetailHeader:
+        return 8;
     case BandType::Detail:
-    case BandType::Detail2: return 6;
-    case BandType::Summary: return 20;
-    case BandType::PageFooter: return 15;
+    case BandType::Detail2:
+        return 6;
+    case BandType::Summary:
+        return 20;
+    case BandType::PageFooter:
+        return 15;
     }
     return 10;
 }
 
-constexpr BandType kBandTypes[] = {BandType::PageHeader, BandType::Header,  BandType::DetailHeader, BandType::Detail,
-                                   BandType::Detail2,    BandType::Summary, BandType::PageFooter};
+constexpr BandType kBandTypes[] = { BandType::PageHeader, BandType::Header, BandType::DetailHeader, BandType::Detail,
+    BandType::Detail2, BandType::Summary, BandType::PageFooter };
 
 QString objectTypeName(ObjectType type)
 {
     switch (type) {
-    case ObjectType::Text: return QStringLiteral("Metin");
-    case ObjectType::Line: return QStringLiteral("Çizgi");
-    case ObjectType::Rect: return QStringLiteral("Dikdörtgen");
-    case ObjectType::Picture: return QStringLiteral("Resim");
+    case ObjectType::Text:
+        return QStringLiteral("Metin");
+    case ObjectType::Line:
+        return QStringLiteral("Çizgi");
+    case ObjectType::Rect:
+        return QStringLiteral("Dikdörtgen");
+    case ObjectType::Picture:
+        return QStringLiteral("Resim");
     }
     return {};
 }
@@ -132,13 +141,17 @@ QIcon toolIcon(ObjectType type)
         p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, QStringLiteral("T"));
         break;
     }
-    case ObjectType::Line: p.drawLine(3, 20, 21, 4); break;
-    case ObjectType::Rect: p.drawRect(4, 6, 16, 12); break;
+    case ObjectType::Line:
+        p.drawLine(3, 20, 21, 4);
+        break;
+    case ObjectType::Rect:
+        p.drawRect(4, 6, 16, 12);
+        break;
     case ObjectType::Picture:
         p.setPen(QPen(QColor(0x20, 0x30, 0x50), 1.5));
         p.drawRect(3, 5, 18, 14);
         p.setBrush(QColor(0x3a, 0x8a, 0x3a));
-        p.drawPolygon(QPolygon({QPoint(5, 17), QPoint(11, 10), QPoint(15, 14), QPoint(17, 12), QPoint(20, 17)}));
+        p.drawPolygon(QPolygon({ QPoint(5, 17), QPoint(11, 10), QPoint(15, 14), QPoint(17, 12), QPoint(20, 17) }));
         break;
     }
     return QIcon(pm);
@@ -152,8 +165,8 @@ QIcon pointerIcon()
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(0x20, 0x30, 0x50), 1.2));
     p.setBrush(Qt::white);
-    p.drawPolygon(QPolygonF({QPointF(7, 3), QPointF(7, 19), QPointF(11, 15), QPointF(14, 21), QPointF(16.5, 20),
-                             QPointF(13.5, 14), QPointF(18.5, 14)}));
+    p.drawPolygon(QPolygonF({ QPointF(7, 3), QPointF(7, 19), QPointF(11, 15), QPointF(14, 21), QPointF(16.5, 20),
+        QPointF(13.5, 14), QPointF(18.5, 14) }));
     return QIcon(pm);
 }
 
@@ -246,7 +259,7 @@ void ReportDesigner::buildUi()
     dataDock->setWidget(m_dataTree);
     dataDock->setMinimumWidth(200);
     m_window->addDockWidget(Qt::LeftDockWidgetArea, dataDock);
-    m_window->resizeDocks({dataDock, propertyDock}, {210, 300}, Qt::Horizontal);
+    m_window->resizeDocks({ dataDock, propertyDock }, { 210, 300 }, Qt::Horizontal);
 
     m_status = new QLabel(m_window);
     m_status->setObjectName(QStringLiteral("designerStatus"));
@@ -258,9 +271,9 @@ void ReportDesigner::buildUi()
         b->setAutoDefault(false);
 
     connect(m_panel, &PropertyPanel::objectEdit, this,
-            [this](const QString& label, const ObjectEdit& edit, const QString& key) { editSelection(label, edit, key); });
+        [this](const QString& label, const ObjectEdit& edit, const QString& key) { editSelection(label, edit, key); });
     connect(m_panel, &PropertyPanel::bandEdit, this,
-            [this](const QString& label, const BandEdit& edit) { editBand(m_selection.band, label, edit); });
+        [this](const QString& label, const BandEdit& edit) { editBand(m_selection.band, label, edit); });
     connect(m_dataTree, &DataTree::expressionActivated, this, &ReportDesigner::addExpressionToCurrentBand);
     connect(m_canvas, &DesignerCanvas::mousePositionChanged, this, [this](int band, QPointF pos) {
         const DesignerLayout layout(displayDocument());
@@ -270,7 +283,7 @@ void ReportDesigner::buildUi()
         if (band >= 0)
             m_status->setText(QStringLiteral("%1   X: %2   Y: %3 mm")
                                   .arg(bandTypeCaption(displayDocument().bands[band].type), decimalText(pos.x(), 1),
-                                       decimalText(pos.y(), 1)));
+                                      decimalText(pos.y(), 1)));
     });
 }
 
@@ -296,7 +309,8 @@ void ReportDesigner::buildActions()
     QAction* save = action(QStringLiteral("actionSave"), QStringLiteral("Kaydet"), QKeySequence::Save);
     save->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     connect(save, &QAction::triggered, this, &ReportDesigner::save);
-    QAction* saveAs = action(QStringLiteral("actionSaveAs"), QStringLiteral("Farklı Kaydet..."), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    QAction* saveAs = action(QStringLiteral("actionSaveAs"), QStringLiteral("Farklı Kaydet..."),
+        QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     connect(saveAs, &QAction::triggered, this, &ReportDesigner::saveAs);
     QAction* page = action(QStringLiteral("actionPageSetup"), QStringLiteral("Sayfa Yapısı..."));
     connect(page, &QAction::triggered, this, &ReportDesigner::editPageSetup);
@@ -321,15 +335,15 @@ void ReportDesigner::buildActions()
     connect(undo, &QAction::triggered, m_undo, &QUndoStack::undo);
     connect(m_undo, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
     connect(m_undo, &QUndoStack::undoTextChanged, undo,
-            [undo](const QString& text) { undo->setToolTip(QStringLiteral("Geri Al: ") + text); });
+        [undo](const QString& text) { undo->setToolTip(QStringLiteral("Geri Al: ") + text); });
     QAction* redo = action(QStringLiteral("actionRedo"), QStringLiteral("Yinele"));
-    redo->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))});
+    redo->setShortcuts({ QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z")) });
     redo->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
     redo->setEnabled(false);
     connect(redo, &QAction::triggered, m_undo, &QUndoStack::redo);
     connect(m_undo, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
     connect(m_undo, &QUndoStack::redoTextChanged, redo,
-            [redo](const QString& text) { redo->setToolTip(QStringLiteral("Yinele: ") + text); });
+        [redo](const QString& text) { redo->setToolTip(QStringLiteral("Yinele: ") + text); });
     // Delete is the canvas's key: in a text field it deletes text.
     m_deleteAction = action(QStringLiteral("actionDelete"), QStringLiteral("Sil"));
     m_deleteAction->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
@@ -351,10 +365,8 @@ void ReportDesigner::buildActions()
     m_selectTool->setIcon(pointerIcon());
     m_toolGroup->addAction(m_selectTool);
     connect(m_selectTool, &QAction::triggered, this, [this] { setInsertTool(std::nullopt); });
-    const std::pair<ObjectType, const char*> toolNames[] = {{ObjectType::Text, "toolText"},
-                                                            {ObjectType::Line, "toolLine"},
-                                                            {ObjectType::Rect, "toolRect"},
-                                                            {ObjectType::Picture, "toolPicture"}};
+    const std::pair<ObjectType, const char*> toolNames[] = { { ObjectType::Text, "toolText" },
+        { ObjectType::Line, "toolLine" }, { ObjectType::Rect, "toolRect" }, { ObjectType::Picture, "toolPicture" } };
     insert->addAction(m_selectTool);
     for (const auto& [type, name] : toolNames) {
         QAction* a = action(QLatin1String(name), objectTypeName(type));
@@ -365,7 +377,7 @@ void ReportDesigner::buildActions()
         insert->addAction(a);
         const ObjectType t = type;
         connect(a, &QAction::triggered, this, [this, t] { setInsertTool(t); });
-        m_toolActions.append({type, a});
+        m_toolActions.append({ type, a });
     }
     insert->addSeparator();
     m_addBandMenu = insert->addMenu(QStringLiteral("Bant Ekle"));
@@ -385,7 +397,8 @@ void ReportDesigner::buildActions()
     connect(zoomIn, &QAction::triggered, this, [this] { setZoom(m_zoom * 1.25); });
     QAction* zoomOut = action(QStringLiteral("actionZoomOut"), QStringLiteral("Uzaklaştır"), QKeySequence::ZoomOut);
     connect(zoomOut, &QAction::triggered, this, [this] { setZoom(m_zoom / 1.25); });
-    QAction* real = action(QStringLiteral("actionZoomReal"), QStringLiteral("Gerçek Boyut"), QKeySequence(QStringLiteral("Ctrl+0")));
+    QAction* real = action(
+        QStringLiteral("actionZoomReal"), QStringLiteral("Gerçek Boyut"), QKeySequence(QStringLiteral("Ctrl+0")));
     connect(real, &QAction::triggered, this, [this] { setZoom(1.0); });
     view->addAction(m_snapAction);
     view->addSeparator();
@@ -420,7 +433,8 @@ void ReportDesigner::buildActions()
     m_gridCombo->setObjectName(QStringLiteral("gridSize"));
     m_gridCombo->setEditable(true);
     m_gridCombo->setInsertPolicy(QComboBox::NoInsert);
-    m_gridCombo->addItems({QStringLiteral("0,5"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("2,5"), QStringLiteral("5")});
+    m_gridCombo->addItems({ QStringLiteral("0,5"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("2,5"),
+        QStringLiteral("5") });
     m_gridCombo->setCurrentText(decimalText(m_gridSize));
     m_gridCombo->setMinimumContentsLength(4);
     tools->addWidget(m_gridCombo);
@@ -439,7 +453,7 @@ void ReportDesigner::buildActions()
     m_zoomCombo->setObjectName(QStringLiteral("zoomCombo"));
     m_zoomCombo->setEditable(true);
     m_zoomCombo->setInsertPolicy(QComboBox::NoInsert);
-    for (int z : {50, 75, 100, 125, 150, 200, 300, 400})
+    for (int z : { 50, 75, 100, 125, 150, 200, 300, 400 })
         m_zoomCombo->addItem(QStringLiteral("%%1").arg(z), z);
     m_zoomCombo->setMinimumContentsLength(5);
     tools->addWidget(m_zoomCombo);
@@ -457,7 +471,7 @@ void ReportDesigner::buildActions()
     setZoom(m_zoom);
 
     // Shortcuts work anywhere in the designer, also while a panel field has the focus.
-    for (QAction* a : {save, saveAs, undo, redo, zoomIn, zoomOut, real})
+    for (QAction* a : { save, saveAs, undo, redo, zoomIn, zoomOut, real })
         addAction(a);
 }
 
@@ -509,10 +523,12 @@ void ReportDesigner::refreshActions()
 void ReportDesigner::refreshTitle()
 {
     const QString file = m_report->fileName();
-    setWindowTitle(kTitle + QStringLiteral(" - ") + (file.isEmpty() ? QStringLiteral("Yeni Rapor") : QFileInfo(file).fileName()));
+    setWindowTitle(
+        kTitle + QStringLiteral(" - ") + (file.isEmpty() ? QStringLiteral("Yeni Rapor") : QFileInfo(file).fileName()));
     m_status->setToolTip(file);
     if (m_window)
-        m_window->statusBar()->showMessage(isModified() ? QStringLiteral("Kaydedilmemiş değişiklikler var") : QString());
+        m_window->statusBar()->showMessage(
+            isModified() ? QStringLiteral("Kaydedilmemiş değişiklikler var") : QString());
 }
 
 DesignerSelection ReportDesigner::clampedSelection(const DesignerSelection& sel, const ReportTemplate& doc) const
@@ -594,7 +610,7 @@ QRectF ReportDesigner::bandSceneRect(int band) const
 
 void ReportDesigner::selectObjects(const QList<ObjectRef>& objects, bool add)
 {
-    DesignerSelection s = add ? m_selection : DesignerSelection{};
+    DesignerSelection s = add ? m_selection : DesignerSelection {};
     for (const ObjectRef& r : objects)
         if (!s.objects.contains(r))
             s.objects.append(r);
@@ -621,7 +637,7 @@ void ReportDesigner::selectObject(int band, int object, bool add)
 {
     if (!validRef(m_document, band, object))
         return;
-    selectObjects({{band, object}}, add);
+    selectObjects({ { band, object } }, add);
 }
 
 void ReportDesigner::toggleObject(int band, int object)
@@ -629,7 +645,7 @@ void ReportDesigner::toggleObject(int band, int object)
     if (!validRef(m_document, band, object))
         return;
     DesignerSelection s = m_selection;
-    const ObjectRef r{band, object};
+    const ObjectRef r { band, object };
     if (s.objects.contains(r))
         s.objects.removeAll(r);
     else
@@ -650,7 +666,7 @@ void ReportDesigner::selectAll()
     QList<ObjectRef> all;
     for (int b = 0; b < m_document.bands.size(); ++b)
         for (int i = 0; i < m_document.bands[b].objects.size(); ++i)
-            all.append({b, i});
+            all.append({ b, i });
     selectObjects(all);
 }
 
@@ -667,7 +683,8 @@ void ReportDesigner::setLastClick(int band, QPointF posMm)
 
 // --- undo steps --------------------------------------------------------------------------------
 
-bool ReportDesigner::commit(const QString& label, const ReportTemplate& doc, const DesignerSelection& sel, const QString& mergeKey)
+bool ReportDesigner::commit(
+    const QString& label, const ReportTemplate& doc, const DesignerSelection& sel, const QString& mergeKey)
 {
     if (doc == m_document)
         return false;
@@ -698,8 +715,8 @@ bool ReportDesigner::setObjectGeometry(int band, int object, const QRectF& mm)
     ReportObject& o = doc.bands[band].objects[object];
     o.geometry = o.type == ObjectType::Line ? mm : mm.normalized();
     DesignerSelection sel = m_selection;
-    if (!sel.objects.contains(ObjectRef{band, object}))
-        sel = DesignerSelection{{{band, object}}, band};
+    if (!sel.objects.contains(ObjectRef { band, object }))
+        sel = DesignerSelection { { { band, object } }, band };
     const bool done = commit(QStringLiteral("Konum ve boyut"), doc, sel);
     if (!done)
         refreshPanel();
@@ -760,10 +777,18 @@ QString ReportDesigner::uniqueName(const ReportTemplate& doc, ObjectType type) c
 {
     QString prefix;
     switch (type) {
-    case ObjectType::Text: prefix = QStringLiteral("Metin"); break;
-    case ObjectType::Line: prefix = QStringLiteral("Cizgi"); break;
-    case ObjectType::Rect: prefix = QStringLiteral("Kutu"); break;
-    case ObjectType::Picture: prefix = QStringLiteral("Resim"); break;
+    case ObjectType::Text:
+        prefix = QStringLiteral("Metin");
+        break;
+    case ObjectType::Line:
+        prefix = QStringLiteral("Cizgi");
+        break;
+    case ObjectType::Rect:
+        prefix = QStringLiteral("Kutu");
+        break;
+    case ObjectType::Picture:
+        prefix = QStringLiteral("Resim");
+        break;
     }
     QSet<QString> used;
     for (const Band& b : doc.bands)
@@ -785,7 +810,7 @@ int ReportDesigner::addObject(ObjectType type, int band, const QRectF& mm, const
     o.text = text;
     doc.bands[band].objects.append(o);
     const int index = int(doc.bands[band].objects.size()) - 1;
-    commit(QStringLiteral("%1 ekle").arg(objectTypeName(type)), doc, DesignerSelection{{{band, index}}, band});
+    commit(QStringLiteral("%1 ekle").arg(objectTypeName(type)), doc, DesignerSelection { { { band, index } }, band });
     return index;
 }
 
@@ -810,7 +835,8 @@ int ReportDesigner::addExpressionToCurrentBand(const QString& text)
 {
     const int band = m_selection.band;
     if (band < 0) {
-        MessageService::show(this, QStringLiteral("Önce alanın ekleneceği bandı seçin."), kTitle, MessageService::Icon::Information);
+        MessageService::show(
+            this, QStringLiteral("Önce alanın ekleneceği bandı seçin."), kTitle, MessageService::Icon::Information);
         return -1;
     }
     const QPointF pos = m_lastClickBand == band ? m_lastClickMm : QPointF(0, 0);
@@ -824,8 +850,8 @@ int ReportDesigner::addPicture(int band, QPointF posMm, const QString& imageFile
     QImageReader reader(imageFile);
     const QImage image = reader.read();
     if (image.isNull()) {
-        MessageService::show(this, QStringLiteral("Resim okunamadı: %1\n%2").arg(imageFile, reader.errorString()), kTitle,
-                             MessageService::Icon::Error);
+        MessageService::show(this, QStringLiteral("Resim okunamadı: %1\n%2").arg(imageFile, reader.errorString()),
+            kTitle, MessageService::Icon::Error);
         return -1;
     }
     QByteArray png;
@@ -850,7 +876,7 @@ int ReportDesigner::addPicture(int band, QPointF posMm, const QString& imageFile
     o.picture = png;
     doc.bands[band].objects.append(o);
     const int index = int(doc.bands[band].objects.size()) - 1;
-    commit(QStringLiteral("Resim ekle"), doc, DesignerSelection{{{band, index}}, band});
+    commit(QStringLiteral("Resim ekle"), doc, DesignerSelection { { { band, index } }, band });
     return index;
 }
 
@@ -952,7 +978,8 @@ int ReportDesigner::addBandAsked(BandType type)
             return -1;
         dataSet = ask.textValue().trimmed();
         if (dataSet.isEmpty()) {
-            MessageService::show(this, QStringLiteral("Liste bandının bir verisi olmalı."), kTitle, MessageService::Icon::Warning);
+            MessageService::show(
+                this, QStringLiteral("Liste bandının bir verisi olmalı."), kTitle, MessageService::Icon::Warning);
             return -1;
         }
     }
@@ -966,7 +993,7 @@ bool ReportDesigner::removeBand(int band)
     ReportTemplate doc = m_document;
     const QString caption = bandTypeCaption(doc.bands[band].type);
     doc.bands.removeAt(band);
-    return commit(QStringLiteral("%1 bandını sil").arg(caption), doc, DesignerSelection{});
+    return commit(QStringLiteral("%1 bandını sil").arg(caption), doc, DesignerSelection {});
 }
 
 bool ReportDesigner::setPageSetup(const PageSetup& page)
@@ -987,7 +1014,8 @@ void ReportDesigner::setInsertTool(std::optional<ObjectType> type)
         for (const auto& [t, a] : m_toolActions)
             if (t == *type)
                 a->setChecked(true);
-        m_window->statusBar()->showMessage(QStringLiteral("%1: yerleştirmek için bir banda tıklayın ya da sürükleyin.").arg(objectTypeName(*type)));
+        m_window->statusBar()->showMessage(
+            QStringLiteral("%1: yerleştirmek için bir banda tıklayın ya da sürükleyin.").arg(objectTypeName(*type)));
     }
 }
 
@@ -1019,8 +1047,8 @@ bool ReportDesigner::editPrinterOffset()
         return false;
     const std::optional<QPointF> offset = dialog.offsetMm();
     if (!offset) {
-        MessageService::show(this, QStringLiteral("Kaydırma milimetre olarak bir sayı olmalı."), QStringLiteral("Yazıcı Kaydırma"),
-                             MessageService::Icon::Warning);
+        MessageService::show(this, QStringLiteral("Kaydırma milimetre olarak bir sayı olmalı."),
+            QStringLiteral("Yazıcı Kaydırma"), MessageService::Icon::Warning);
         return false;
     }
     return setPrinterOffset(dialog.printerName(), *offset);
@@ -1030,8 +1058,8 @@ bool ReportDesigner::setPrinterOffset(const QString& printerName, QPointF offset
 {
     QString error;
     if (!PrinterOffsets::setOffset(printerName, offsetMm, &error)) {
-        MessageService::show(this, QStringLiteral("Yazıcı kaydırması kaydedilemedi.\n%1").arg(error), QStringLiteral("Yazıcı Kaydırma"),
-                             MessageService::Icon::Error);
+        MessageService::show(this, QStringLiteral("Yazıcı kaydırması kaydedilemedi.\n%1").arg(error),
+            QStringLiteral("Yazıcı Kaydırma"), MessageService::Icon::Error);
         return false;
     }
     return true;
@@ -1088,11 +1116,14 @@ bool ReportDesigner::confirmClose()
     m_panel->commitPending();
     if (!isModified())
         return true;
-    switch (MessageService::show(this, QStringLiteral("Değişiklikler kaydedilsin mi?"), windowTitle(), MessageService::Icon::Question,
-                                 MessageService::Buttons::YesNoCancel)) {
-    case MessageService::Answer::Yes: return save();
-    case MessageService::Answer::No: return true;
-    default: return false;
+    switch (MessageService::show(this, QStringLiteral("Değişiklikler kaydedilsin mi?"), windowTitle(),
+        MessageService::Icon::Question, MessageService::Buttons::YesNoCancel)) {
+    case MessageService::Answer::Yes:
+        return save();
+    case MessageService::Answer::No:
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -29,8 +29,7 @@ class RulerWidget;
 
 // What is selected: objects (possibly of several bands), and the band the panel and the insert
 // commands work on.
-struct DesignerSelection
-{
+struct DesignerSelection {
     QList<ObjectRef> objects;
     int band = -1;
 
@@ -46,8 +45,7 @@ using BandEdit = std::function<void(Band&)>;
 //
 // Mouse and keyboard handlers call the same public routines a test calls; each routine that
 // changes the document returns false (and pushes nothing) when it would change nothing.
-class ReportDesigner : public QDialog
-{
+class ReportDesigner : public QDialog {
     Q_OBJECT
 
 public:
@@ -112,7 +110,7 @@ public:
     bool setPageSetup(const PageSetup& page);
 
     // Commands that ask the user first (through MessageService / ModalRunner).
-    int addBandAsked(BandType type);        // asks a detail band's data set
+    int addBandAsked(BandType type); // asks a detail band's data set
     int addPictureAsked(int band, QPointF posMm);
     bool editPageSetup();
     bool editPrinterOffset();
@@ -138,8 +136,8 @@ public:
     void setLastClick(int band, QPointF posMm);
 
     // One undo step that turns the document into doc and the selection into sel.
-    bool commit(const QString& label, const ReportTemplate& doc, const DesignerSelection& sel,
-                const QString& mergeKey = {});
+    bool commit(
+        const QString& label, const ReportTemplate& doc, const DesignerSelection& sel, const QString& mergeKey = {});
     // Used by the undo steps.
     void restoreState(const ReportTemplate& doc, const DesignerSelection& sel);
 

@@ -17,8 +17,7 @@ namespace {
 constexpr double kEpsilonMm = 1e-6;
 
 // A running sum: exact while the values are exact, floating point once any value is.
-struct Sum
-{
+struct Sum {
     Decimal exact;
     double floating = 0;
     bool isFloating = false;
@@ -33,7 +32,7 @@ struct Sum
             addExact(v.value<Decimal>());
             floating += v.value<Decimal>().toDouble();
         } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong
-                   || v.typeId() == QMetaType::Short) {
+            || v.typeId() == QMetaType::Short) {
             addExact(Decimal::fromInt(v.toLongLong()));
             floating += double(v.toLongLong());
         } else {
@@ -46,10 +45,7 @@ struct Sum
         }
     }
 
-    QVariant value() const
-    {
-        return isFloating ? QVariant(floating) : QVariant::fromValue(exact);
-    }
+    QVariant value() const { return isFloating ? QVariant(floating) : QVariant::fromValue(exact); }
 
 private:
     void addExact(const Decimal& d)
@@ -67,29 +63,26 @@ private:
 
 enum class Node { Literal, Field, SumOf, CountOf, Page, Pages, Date, Time, Variable };
 
-struct Part
-{
+struct Part {
     Node node = Node::Literal;
-    QString text;        // the literal, or the variable's name
-    int source = -1;     // index into the bound sources
+    QString text; // the literal, or the variable's name
+    int source = -1; // index into the bound sources
     int field = -1;
 };
 
 // A text object compiled once: its literals and resolved names.
-struct CompiledText
-{
+struct CompiledText {
     QList<Part> parts;
     bool constant = true;
     QImage picture; // a picture object's image, decoded once
 };
 
-struct BoundSource
-{
+struct BoundSource {
     QString name;
     DataSource* source = nullptr;
-    int walkedRow = -1;    // the row its detail band is printing, -1 outside it
-    bool walked = false;   // a detail band walks it
-    QHash<int, Sum> sums;  // running sums by field, for walked sources
+    int walkedRow = -1; // the row its detail band is printing, -1 outside it
+    bool walked = false; // a detail band walks it
+    QHash<int, Sum> sums; // running sums by field, for walked sources
     qint64 rowsPrinted = 0;
 };
 
@@ -102,16 +95,15 @@ QString plainNumber(const QString& plain)
     return s;
 }
 
-class Preparer
-{
+class Preparer {
 public:
-    Preparer(const ReportTemplate& t, const QList<QPair<QString, DataSource*>>& sources, const VariableHandler& variables)
+    Preparer(
+        const ReportTemplate& t, const QList<QPair<QString, DataSource*>>& sources, const VariableHandler& variables)
         : m_template(t)
         , m_variables(variables)
         , m_now(QDateTime::currentDateTime())
     {
-        for (const auto& s : sources)
-            {
+        for (const auto& s : sources) {
             BoundSource b;
             b.name = s.first;
             b.source = s.second;
@@ -264,7 +256,7 @@ private:
                 if (close < 0)
                     fail(band, object, QStringLiteral("Kapanmayan köşeli ayraç"));
                 if (!literal.isEmpty()) {
-                    c.parts.append(Part{Node::Literal, literal});
+                    c.parts.append(Part { Node::Literal, literal });
                     literal.clear();
                 }
                 c.parts.append(compileExpression(band, object, t.mid(i + 1, close - i - 1)));
@@ -276,7 +268,7 @@ private:
             }
         }
         if (!literal.isEmpty())
-            c.parts.append(Part{Node::Literal, literal});
+            c.parts.append(Part { Node::Literal, literal });
         return c;
     }
 
@@ -286,7 +278,7 @@ private:
         for (const Band& band : m_template.bands) {
             QList<CompiledText> texts;
             for (const ReportObject& o : band.objects) {
-                CompiledText c = o.type == ObjectType::Text ? compileText(band, o) : CompiledText{};
+                CompiledText c = o.type == ObjectType::Text ? compileText(band, o) : CompiledText {};
                 if (o.type == ObjectType::Picture)
                     c.picture = decodePicture(o.picture);
                 texts.append(c);
@@ -294,13 +286,16 @@ private:
             m_compiled.append(texts);
             if (band.type == BandType::Detail || band.type == BandType::Detail2) {
                 if (band.dataSet.isEmpty())
-                    throw ReportError(QStringLiteral("%1 bandının veri kümesi seçilmemiş").arg(bandTypeCaption(band.type)));
+                    throw ReportError(
+                        QStringLiteral("%1 bandının veri kümesi seçilmemiş").arg(bandTypeCaption(band.type)));
                 const int s = sourceIndex(band.dataSet);
                 if (s < 0)
-                    throw ReportError(QStringLiteral("Bilinmeyen veri kümesi: %1 (%2 bandı)").arg(band.dataSet, bandTypeCaption(band.type)));
+                    throw ReportError(QStringLiteral("Bilinmeyen veri kümesi: %1 (%2 bandı)")
+                                          .arg(band.dataSet, bandTypeCaption(band.type)));
                 m_sources[s].walked = true;
             } else if (!band.dataSet.isEmpty() && sourceIndex(band.dataSet) < 0) {
-                throw ReportError(QStringLiteral("Bilinmeyen veri kümesi: %1 (%2 bandı)").arg(band.dataSet, bandTypeCaption(band.type)));
+                throw ReportError(QStringLiteral("Bilinmeyen veri kümesi: %1 (%2 bandı)")
+                                      .arg(band.dataSet, bandTypeCaption(band.type)));
             }
         }
     }
@@ -356,18 +351,19 @@ private:
                 break;
             case Node::Date:
                 out += formatValue(m_now.date(), o.formatKind == FormatKind::Date ? o.formatKind : FormatKind::None,
-                                   o.formatKind == FormatKind::Date ? o.format : QString());
+                    o.formatKind == FormatKind::Date ? o.format : QString());
                 break;
             case Node::Time:
                 out += formatValue(m_now.time(), o.formatKind == FormatKind::Time ? o.formatKind : FormatKind::None,
-                                   o.formatKind == FormatKind::Time ? o.format : QString());
+                    o.formatKind == FormatKind::Time ? o.format : QString());
                 break;
             case Node::Variable: {
                 QVariant v;
                 if (m_variables)
                     m_variables(p.text, v);
                 if (!v.isValid())
-                    throw ReportError(QStringLiteral("Bilinmeyen değişken: %1 (%2: \"%3\")").arg(p.text, o.name, o.text));
+                    throw ReportError(
+                        QStringLiteral("Bilinmeyen değişken: %1 (%2: \"%3\")").arg(p.text, o.name, o.text));
 
                 out += formatValue(v, o.formatKind, o.format);
                 break;
@@ -408,7 +404,7 @@ private:
     {
         ++m_pageCount;
         if (m_evaluate)
-            m_result.pages.append(PreparedPage{QSizeF(m_template.page.widthMm, m_template.page.heightMm), {}});
+            m_result.pages.append(PreparedPage { QSizeF(m_template.page.widthMm, m_template.page.heightMm), {} });
         m_y = m_template.page.topMm;
         m_contentBottom = pageBottom() - (m_pageFooter >= 0 ? m_template.bands[m_pageFooter].heightMm : 0);
         if (m_pageHeader >= 0) {
@@ -487,7 +483,7 @@ private:
     {
         m_evaluate = evaluate;
         m_pageCount = 0;
-        m_result = PreparedReport{m_template.page, {}};
+        m_result = PreparedReport { m_template.page, {} };
         if (m_template.bands.isEmpty())
             return;
         m_pageHeader = m_pageFooter = m_detailHeader = -1;
@@ -495,13 +491,27 @@ private:
         for (int i = 0; i < m_template.bands.size(); ++i) {
             int* slot = nullptr;
             switch (m_template.bands[i].type) {
-            case BandType::PageHeader: slot = &m_pageHeader; break;
-            case BandType::PageFooter: slot = &m_pageFooter; break;
-            case BandType::DetailHeader: slot = &m_detailHeader; break;
-            case BandType::Header: slot = &header; break;
-            case BandType::Detail: slot = &detail; break;
-            case BandType::Detail2: slot = &detail2; break;
-            case BandType::Summary: slot = &summary; break;
+            case BandType::PageHeader:
+                slot = &m_pageHeader;
+                break;
+            case BandType::PageFooter:
+                slot = &m_pageFooter;
+                break;
+            case BandType::DetailHeader:
+                slot = &m_detailHeader;
+                break;
+            case BandType::Header:
+                slot = &header;
+                break;
+            case BandType::Detail:
+                slot = &detail;
+                break;
+            case BandType::Detail2:
+                slot = &detail2;
+                break;
+            case BandType::Summary:
+                slot = &summary;
+                break;
             }
             if (*slot < 0)
                 *slot = i;
@@ -562,7 +572,7 @@ void Report::bindDataSet(const QString& name, DataSource* source)
         }
     }
     if (source)
-        m_sources.append({name, source});
+        m_sources.append({ name, source });
 }
 
 DataSource* Report::dataSet(const QString& name) const

@@ -20,8 +20,7 @@ class DataSource;
 
 // One thing to draw on a prepared page; the rectangle is in millimetres from the page's
 // top-left corner (margins included), the text final.
-struct PreparedItem
-{
+struct PreparedItem {
     ObjectType type = ObjectType::Text;
     QRectF rectMm;
     QString text;
@@ -35,14 +34,12 @@ struct PreparedItem
     QImage picture;
 };
 
-struct PreparedPage
-{
+struct PreparedPage {
     QSizeF sizeMm;
     QList<PreparedItem> items;
 };
 
-struct PreparedReport
-{
+struct PreparedReport {
     PageSetup page;
     QList<PreparedPage> pages;
 
@@ -66,13 +63,12 @@ using VariableHandler = std::function<void(const QString& name, QVariant& value)
 //   [DATE], [TIME]        when the report was prepared
 //   [Fatura_Yazi]         any other name is asked from the variable handler
 // An unknown data set, column or variable stops the preparation with a ReportError naming it.
-class Report
-{
+class Report {
 public:
     Report() = default;
 
     void bindDataSet(const QString& name, DataSource* source); // nullptr removes the binding
-    DataSource* dataSet(const QString& name) const;            // case-insensitive
+    DataSource* dataSet(const QString& name) const; // case-insensitive
     QStringList dataSetNames() const;
 
     void setVariableHandler(VariableHandler handler) { m_variables = std::move(handler); }

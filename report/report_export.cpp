@@ -5,6 +5,7 @@
 #include "xls/xls_writer.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
-#include <QDir>
 
 #include <algorithm>
 #include <cmath>
@@ -73,15 +73,18 @@ QString pageFileName(const QString& path, int index)
         return path;
     const QFileInfo fi(path);
     const QString suffix = fi.suffix();
-    const QString base = suffix.isEmpty() ? fi.fileName() : fi.fileName().left(fi.fileName().size() - suffix.size() - 1);
-    const QString name = QStringLiteral("%1_%2").arg(base).arg(index + 1) + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    const QString base
+        = suffix.isEmpty() ? fi.fileName() : fi.fileName().left(fi.fileName().size() - suffix.size() - 1);
+    const QString name
+        = QStringLiteral("%1_%2").arg(base).arg(index + 1) + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
     return fi.dir().filePath(name);
 }
 
 QImage renderImage(const PreparedPage& page, int dpi)
 {
     const double px = dpi / 25.4;
-    QImage image(qMax(1, qRound(page.sizeMm.width() * px)), qMax(1, qRound(page.sizeMm.height() * px)), QImage::Format_RGB32);
+    QImage image(
+        qMax(1, qRound(page.sizeMm.width() * px)), qMax(1, qRound(page.sizeMm.height() * px)), QImage::Format_RGB32);
     image.setDotsPerMeterX(qRound(dpi / 0.0254));
     image.setDotsPerMeterY(qRound(dpi / 0.0254));
     image.fill(Qt::white);
@@ -134,7 +137,8 @@ QString htmlVAlign(Qt::Alignment a)
 QByteArray exportHtml(const PreparedReport& report, const QString& title)
 {
     QString h;
-    h += QStringLiteral("<!DOCTYPE html>\n<html lang=\"tr\"><head><meta charset=\"utf-8\"><title>%1</title>\n").arg(title.toHtmlEscaped());
+    h += QStringLiteral("<!DOCTYPE html>\n<html lang=\"tr\"><head><meta charset=\"utf-8\"><title>%1</title>\n")
+             .arg(title.toHtmlEscaped());
     h += QStringLiteral("<style>body{background:#888;margin:0;padding:8mm}"
                         ".page{position:relative;background:#fff;margin:0 auto 8mm auto;overflow:hidden}"
                         ".page>*{position:absolute;box-sizing:border-box}"
@@ -142,17 +146,23 @@ QByteArray exportHtml(const PreparedReport& report, const QString& title)
                         ".w{white-space:pre-wrap}</style></head><body>\n")
              .arg(css(kTextPaddingMm));
     for (const PreparedPage& page : report.pages) {
-        h += QStringLiteral("<div class=\"page\" style=\"width:%1;height:%2\">\n").arg(css(page.sizeMm.width()), css(page.sizeMm.height()));
+        h += QStringLiteral("<div class=\"page\" style=\"width:%1;height:%2\">\n")
+                 .arg(css(page.sizeMm.width()), css(page.sizeMm.height()));
         for (const PreparedItem& it : page.items) {
             const QRectF& r = it.rectMm;
-            const QString box = QStringLiteral("left:%1;top:%2;width:%3;height:%4;").arg(css(r.x()), css(r.y()), css(r.width()), css(r.height()));
+            const QString box = QStringLiteral("left:%1;top:%2;width:%3;height:%4;")
+                                    .arg(css(r.x()), css(r.y()), css(r.width()), css(r.height()));
             switch (it.type) {
             case ObjectType::Text: {
                 QString style = box;
                 style += QStringLiteral("font-family:'%1';font-size:%2pt;color:%3;justify-content:%4;align-items:%5;")
-                             .arg(it.font.family, QString::number(it.font.pointSize), it.color.name(), htmlAlign(it.alignment), htmlVAlign(it.alignment));
+                             .arg(it.font.family, QString::number(it.font.pointSize), it.color.name(),
+                                 htmlAlign(it.alignment), htmlVAlign(it.alignment));
                 if (it.wordWrap)
-                    style += QStringLiteral("text-align:%1;").arg(it.alignment & Qt::AlignHCenter ? QStringLiteral("center") : it.alignment & Qt::AlignRight ? QStringLiteral("right") : QStringLiteral("left"));
+                    style += QStringLiteral("text-align:%1;")
+                                 .arg(it.alignment & Qt::AlignHCenter    ? QStringLiteral("center")
+                                         : it.alignment & Qt::AlignRight ? QStringLiteral("right")
+                                                                         : QStringLiteral("left"));
                 if (it.font.bold)
                     style += QStringLiteral("font-weight:bold;");
                 if (it.font.italic)
@@ -180,8 +190,10 @@ QByteArray exportHtml(const PreparedReport& report, const QString& title)
                 const bool horizontal = std::abs(r.height()) < std::abs(r.width());
                 const QRectF n = r.normalized();
                 const QString style = horizontal
-                    ? QStringLiteral("left:%1;top:%2;width:%3;height:%4;background:%5").arg(css(n.x()), css(n.y() - w / 2), css(n.width()), css(w), it.color.name())
-                    : QStringLiteral("left:%1;top:%2;width:%3;height:%4;background:%5").arg(css(n.x() - w / 2), css(n.y()), css(w), css(n.height()), it.color.name());
+                    ? QStringLiteral("left:%1;top:%2;width:%3;height:%4;background:%5")
+                          .arg(css(n.x()), css(n.y() - w / 2), css(n.width()), css(w), it.color.name())
+                    : QStringLiteral("left:%1;top:%2;width:%3;height:%4;background:%5")
+                          .arg(css(n.x() - w / 2), css(n.y()), css(w), css(n.height()), it.color.name());
                 h += QStringLiteral("<div style=\"%1\"></div>\n").arg(style);
                 break;
             }
@@ -220,7 +232,8 @@ std::map<long, std::vector<const PreparedItem*>> textRows(const PreparedPage& pa
         if (it.type == ObjectType::Text && !it.text.trimmed().isEmpty())
             rows[std::lround(it.rectMm.top() * 2)].push_back(&it); // same row within half a millimetre
     for (auto& [y, cells] : rows)
-        std::stable_sort(cells.begin(), cells.end(), [](const PreparedItem* a, const PreparedItem* b) { return a->rectMm.left() < b->rectMm.left(); });
+        std::stable_sort(cells.begin(), cells.end(),
+            [](const PreparedItem* a, const PreparedItem* b) { return a->rectMm.left() < b->rectMm.left(); });
     return rows;
 }
 
@@ -360,15 +373,15 @@ void exportXls(const PreparedReport& report, const QString& path)
 const QList<ExportFilter>& exportFilters()
 {
     static const QList<ExportFilter> filters = {
-        {ExportFormat::Pdf, QStringLiteral("PDF Dosyası"), QStringLiteral("pdf")},
-        {ExportFormat::Png, QStringLiteral("PNG Resmi"), QStringLiteral("png")},
-        {ExportFormat::Jpeg, QStringLiteral("JPEG Resmi"), QStringLiteral("jpg")},
-        {ExportFormat::Bmp, QStringLiteral("BMP Resmi"), QStringLiteral("bmp")},
-        {ExportFormat::Tiff, QStringLiteral("TIFF Resmi"), QStringLiteral("tif")},
-        {ExportFormat::Html, QStringLiteral("HTML Sayfası"), QStringLiteral("html")},
-        {ExportFormat::Csv, QStringLiteral("CSV Dosyası"), QStringLiteral("csv")},
-        {ExportFormat::Text, QStringLiteral("Düz Metin"), QStringLiteral("txt")},
-        {ExportFormat::Xls, QStringLiteral("Excel Çalışma Kitabı"), QStringLiteral("xls")},
+        { ExportFormat::Pdf, QStringLiteral("PDF Dosyası"), QStringLiteral("pdf") },
+        { ExportFormat::Png, QStringLiteral("PNG Resmi"), QStringLiteral("png") },
+        { ExportFormat::Jpeg, QStringLiteral("JPEG Resmi"), QStringLiteral("jpg") },
+        { ExportFormat::Bmp, QStringLiteral("BMP Resmi"), QStringLiteral("bmp") },
+        { ExportFormat::Tiff, QStringLiteral("TIFF Resmi"), QStringLiteral("tif") },
+        { ExportFormat::Html, QStringLiteral("HTML Sayfası"), QStringLiteral("html") },
+        { ExportFormat::Csv, QStringLiteral("CSV Dosyası"), QStringLiteral("csv") },
+        { ExportFormat::Text, QStringLiteral("Düz Metin"), QStringLiteral("txt") },
+        { ExportFormat::Xls, QStringLiteral("Excel Çalışma Kitabı"), QStringLiteral("xls") },
     };
     return filters;
 }
@@ -393,7 +406,7 @@ QStringList exportReport(const PreparedReport& report, ExportFormat format, cons
     switch (format) {
     case ExportFormat::Pdf:
         exportPdf(report, path);
-        return {path};
+        return { path };
     case ExportFormat::Png:
         return exportImages(report, path, "png");
     case ExportFormat::Jpeg:
@@ -404,16 +417,16 @@ QStringList exportReport(const PreparedReport& report, ExportFormat format, cons
         return exportImages(report, path, "tiff");
     case ExportFormat::Html:
         writeFile(path, exportHtml(report, QFileInfo(path).completeBaseName()));
-        return {path};
+        return { path };
     case ExportFormat::Csv:
         writeFile(path, exportCsv(report));
-        return {path};
+        return { path };
     case ExportFormat::Text:
         writeFile(path, exportText(report));
-        return {path};
+        return { path };
     case ExportFormat::Xls:
         exportXls(report, path);
-        return {path};
+        return { path };
     }
     return {};
 }
@@ -423,12 +436,37 @@ QByteArray toWindows1254(const QString& text)
     // Windows-1254 is Latin-1 with the Turkish letters in place of six Icelandic ones and the
     // typographic marks in 0x80-0x9F.
     static const std::pair<char16_t, unsigned char> kSpecial[] = {
-        {u'Ğ', 0xD0}, {u'ğ', 0xF0}, {u'İ', 0xDD}, {u'ı', 0xFD}, {u'Ş', 0xDE}, {u'ş', 0xFE},
-        {u'€', 0x80}, {u'‚', 0x82}, {u'ƒ', 0x83}, {u'„', 0x84}, {u'…', 0x85}, {u'†', 0x86},
-        {u'‡', 0x87}, {u'ˆ', 0x88}, {u'‰', 0x89}, {u'Š', 0x8A}, {u'‹', 0x8B}, {u'Œ', 0x8C},
-        {u'‘', 0x91}, {u'’', 0x92}, {u'“', 0x93}, {u'”', 0x94}, {u'•', 0x95}, {u'–', 0x96},
-        {u'—', 0x97}, {u'˜', 0x98}, {u'™', 0x99}, {u'š', 0x9A}, {u'›', 0x9B}, {u'œ', 0x9C},
-        {u'Ÿ', 0x9F},
+        { u'Ğ', 0xD0 },
+        { u'ğ', 0xF0 },
+        { u'İ', 0xDD },
+        { u'ı', 0xFD },
+        { u'Ş', 0xDE },
+        { u'ş', 0xFE },
+        { u'€', 0x80 },
+        { u'‚', 0x82 },
+        { u'ƒ', 0x83 },
+        { u'„', 0x84 },
+        { u'…', 0x85 },
+        { u'†', 0x86 },
+        { u'‡', 0x87 },
+        { u'ˆ', 0x88 },
+        { u'‰', 0x89 },
+        { u'Š', 0x8A },
+        { u'‹', 0x8B },
+        { u'Œ', 0x8C },
+        { u'‘', 0x91 },
+        { u'’', 0x92 },
+        { u'“', 0x93 },
+        { u'”', 0x94 },
+        { u'•', 0x95 },
+        { u'–', 0x96 },
+        { u'—', 0x97 },
+        { u'˜', 0x98 },
+        { u'™', 0x99 },
+        { u'š', 0x9A },
+        { u'›', 0x9B },
+        { u'œ', 0x9C },
+        { u'Ÿ', 0x9F },
     };
     QByteArray out;
     out.reserve(text.size());

@@ -10,10 +10,9 @@ namespace report {
 
 enum class ExportFormat { Pdf, Png, Jpeg, Bmp, Tiff, Html, Csv, Text, Xls };
 
-struct ExportFilter
-{
+struct ExportFilter {
     ExportFormat format;
-    QString caption;   // Turkish, for the preview's menu
+    QString caption; // Turkish, for the preview's menu
     QString extension; // without the dot
 };
 

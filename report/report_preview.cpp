@@ -1,8 +1,8 @@
 #include "report/report_preview.h"
 
+#include "report/report_print.h"
 #include "ui/message_service.h"
 #include "ui/modal_runner.h"
-#include "report/report_print.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -35,12 +35,12 @@ namespace {
 
 const QString kTitle = QStringLiteral("Önizleme");
 constexpr double kScreenDpi = 96.0;
-constexpr int kGap = 16;          // pixels around and between the pages
+constexpr int kGap = 16; // pixels around and between the pages
 constexpr int kShadow = 4;
 constexpr double kMinZoom = 0.25;
 constexpr double kMaxZoom = 4.0;
 constexpr double kMinFitZoom = 0.1; // a whole page may need less than the smallest step
-const QList<double> kZoomSteps{0.25, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0, 4.0};
+const QList<double> kZoomSteps { 0.25, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0, 4.0 };
 constexpr double kPageWidthData = -1.0;
 constexpr double kWholePageData = -2.0;
 
@@ -70,10 +70,11 @@ bool sameZoom(double a, double b)
 
 // The scroll area's content: the pages one under the other, each drawn from the preview's
 // cache of rendered pages.
-class PreviewPageView : public QWidget
-{
+class PreviewPageView : public QWidget {
 public:
-    explicit PreviewPageView(ReportPreview* preview) : QWidget(preview), m_preview(preview)
+    explicit PreviewPageView(ReportPreview* preview)
+        : QWidget(preview)
+        , m_preview(preview)
     {
         setObjectName(QStringLiteral("pageView"));
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -104,7 +105,9 @@ private:
 };
 
 ReportPreview::ReportPreview(Report* report, QWidget* parent)
-    : QDialog(parent), m_report(report), m_printer(QPrinter::HighResolution)
+    : QDialog(parent)
+    , m_report(report)
+    , m_printer(QPrinter::HighResolution)
 {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(kTitle);
@@ -167,24 +170,25 @@ void ReportPreview::buildToolBar()
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_toolBar->setIconSize(QSize(20, 20));
 
-    auto makeAction = [this](const char* name, const QString& text, const QKeySequence& shortcut,
-                             const QIcon& icon = QIcon()) {
-        auto* action = new QAction(icon, text, this);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcut(shortcut);
-        action->setToolTip(shortcut.isEmpty() ? text
-                                              : QStringLiteral("%1 (%2)").arg(text, shortcut.toString(QKeySequence::NativeText)));
-        return action;
-    };
+    auto makeAction
+        = [this](const char* name, const QString& text, const QKeySequence& shortcut, const QIcon& icon = QIcon()) {
+              auto* action = new QAction(icon, text, this);
+              action->setObjectName(QString::fromLatin1(name));
+              action->setShortcut(shortcut);
+              action->setToolTip(shortcut.isEmpty()
+                      ? text
+                      : QStringLiteral("%1 (%2)").arg(text, shortcut.toString(QKeySequence::NativeText)));
+              return action;
+          };
     auto iconOnly = [this](QAction* action) {
         if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(action)))
             button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     };
 
     m_actPrint = makeAction("actionPrint", QStringLiteral("Yazdır"), QKeySequence::Print,
-                            QIcon::fromTheme(QStringLiteral("document-print")));
-    m_actPageSetup = makeAction("actionPageSetup", QStringLiteral("Sayfa Yapısı"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
-                                QIcon::fromTheme(QStringLiteral("document-page-setup")));
+        QIcon::fromTheme(QStringLiteral("document-print")));
+    m_actPageSetup = makeAction("actionPageSetup", QStringLiteral("Sayfa Yapısı"),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), QIcon::fromTheme(QStringLiteral("document-page-setup")));
     connect(m_actPrint, &QAction::triggered, this, [this] { print(); });
     connect(m_actPageSetup, &QAction::triggered, this, [this] { pageSetup(); });
 
@@ -201,10 +205,10 @@ void ReportPreview::buildToolBar()
     m_actExport->setText(QStringLiteral("Dışa Aktar"));
     m_actExport->setIcon(QIcon::fromTheme(QStringLiteral("document-export")));
 
-    m_actZoomOut = makeAction("actionZoomOut", QStringLiteral("Küçült"), QKeySequence::ZoomOut,
-                              QIcon::fromTheme(QStringLiteral("zoom-out")));
-    m_actZoomIn = makeAction("actionZoomIn", QStringLiteral("Büyüt"), QKeySequence::ZoomIn,
-                             QIcon::fromTheme(QStringLiteral("zoom-in")));
+    m_actZoomOut = makeAction(
+        "actionZoomOut", QStringLiteral("Küçült"), QKeySequence::ZoomOut, QIcon::fromTheme(QStringLiteral("zoom-out")));
+    m_actZoomIn = makeAction(
+        "actionZoomIn", QStringLiteral("Büyüt"), QKeySequence::ZoomIn, QIcon::fromTheme(QStringLiteral("zoom-in")));
     connect(m_actZoomOut, &QAction::triggered, this, &ReportPreview::zoomOut);
     connect(m_actZoomIn, &QAction::triggered, this, &ReportPreview::zoomIn);
 
@@ -223,13 +227,13 @@ void ReportPreview::buildToolBar()
 
     QStyle* s = style();
     m_actFirst = makeAction("actionFirstPage", QStringLiteral("İlk Sayfa"), QKeySequence(Qt::CTRL | Qt::Key_Home),
-                            QIcon::fromTheme(QStringLiteral("go-first"), s->standardIcon(QStyle::SP_MediaSkipBackward)));
+        QIcon::fromTheme(QStringLiteral("go-first"), s->standardIcon(QStyle::SP_MediaSkipBackward)));
     m_actPrevious = makeAction("actionPreviousPage", QStringLiteral("Önceki Sayfa"), QKeySequence(Qt::Key_PageUp),
-                               QIcon::fromTheme(QStringLiteral("go-previous"), s->standardIcon(QStyle::SP_MediaSeekBackward)));
+        QIcon::fromTheme(QStringLiteral("go-previous"), s->standardIcon(QStyle::SP_MediaSeekBackward)));
     m_actNext = makeAction("actionNextPage", QStringLiteral("Sonraki Sayfa"), QKeySequence(Qt::Key_PageDown),
-                           QIcon::fromTheme(QStringLiteral("go-next"), s->standardIcon(QStyle::SP_MediaSeekForward)));
+        QIcon::fromTheme(QStringLiteral("go-next"), s->standardIcon(QStyle::SP_MediaSeekForward)));
     m_actLast = makeAction("actionLastPage", QStringLiteral("Son Sayfa"), QKeySequence(Qt::CTRL | Qt::Key_End),
-                           QIcon::fromTheme(QStringLiteral("go-last"), s->standardIcon(QStyle::SP_MediaSkipForward)));
+        QIcon::fromTheme(QStringLiteral("go-last"), s->standardIcon(QStyle::SP_MediaSkipForward)));
     connect(m_actFirst, &QAction::triggered, this, [this] { setCurrentPage(0); });
     connect(m_actPrevious, &QAction::triggered, this, [this] { setCurrentPage(m_current - 1); });
     connect(m_actNext, &QAction::triggered, this, [this] { setCurrentPage(m_current + 1); });
@@ -248,9 +252,9 @@ void ReportPreview::buildToolBar()
     });
 
     m_actDesign = makeAction("actionDesign", QStringLiteral("Tasarla"), QKeySequence(Qt::CTRL | Qt::Key_T),
-                             QIcon::fromTheme(QStringLiteral("document-edit")));
+        QIcon::fromTheme(QStringLiteral("document-edit")));
     m_actClose = makeAction("actionClose", QStringLiteral("Kapat"), QKeySequence(Qt::Key_Escape),
-                            QIcon::fromTheme(QStringLiteral("window-close")));
+        QIcon::fromTheme(QStringLiteral("window-close")));
     connect(m_actDesign, &QAction::triggered, this, &ReportPreview::design);
     connect(m_actClose, &QAction::triggered, this, &QDialog::reject);
 
@@ -269,7 +273,7 @@ void ReportPreview::buildToolBar()
     m_toolBar->addWidget(m_pageBox);
     m_toolBar->addAction(m_actNext);
     m_toolBar->addAction(m_actLast);
-    for (QAction* action : {m_actFirst, m_actPrevious, m_actNext, m_actLast})
+    for (QAction* action : { m_actFirst, m_actPrevious, m_actNext, m_actLast })
         iconOnly(action);
     m_toolBar->addSeparator();
     m_toolBar->addAction(m_actDesign);
@@ -296,9 +300,9 @@ void ReportPreview::refresh()
         }
     }
     if (!m_chosenLayout)
-        applyPageSetup(m_printer, m_report ? (m_error.isEmpty() && !m_prepared.isEmpty() ? m_prepared.page
-                                                                                          : m_report->definition().page)
-                                           : PageSetup());
+        applyPageSetup(m_printer,
+            m_report ? (m_error.isEmpty() && !m_prepared.isEmpty() ? m_prepared.page : m_report->definition().page)
+                     : PageSetup());
 
     const QString shown = m_error.isEmpty() ? QString() : QStringLiteral("Rapor hazırlanamadı: %1").arg(m_error);
     m_errorLabel->setText(shown);
@@ -367,7 +371,8 @@ void ReportPreview::zoomIn()
 
 void ReportPreview::zoomOut()
 {
-    const auto it = std::find_if(kZoomSteps.rbegin(), kZoomSteps.rend(), [this](double z) { return z < m_zoom - 1e-6; });
+    const auto it
+        = std::find_if(kZoomSteps.rbegin(), kZoomSteps.rend(), [this](double z) { return z < m_zoom - 1e-6; });
     setZoom(it == kZoomSteps.rend() ? kMinZoom : *it);
 }
 
@@ -418,9 +423,15 @@ void ReportPreview::updateZoomText()
 {
     QString text;
     switch (m_fitMode) {
-    case FitMode::PageWidth: text = QStringLiteral("Sayfa Genişliği"); break;
-    case FitMode::WholePage: text = QStringLiteral("Tam Sayfa"); break;
-    case FitMode::None: text = percentText(m_zoom); break;
+    case FitMode::PageWidth:
+        text = QStringLiteral("Sayfa Genişliği");
+        break;
+    case FitMode::WholePage:
+        text = QStringLiteral("Tam Sayfa");
+        break;
+    case FitMode::None:
+        text = percentText(m_zoom);
+        break;
     }
     const QSignalBlocker block(m_zoomBox);
     const int index = m_zoomBox->findText(text);
@@ -573,7 +584,7 @@ bool ReportPreview::print()
     QPrintDialog dialog(&m_printer, this);
     dialog.setWindowTitle(QStringLiteral("Yazdır"));
     dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCurrentPage
-                      | QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+        | QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
     dialog.setMinMax(1, pageCount());
     if (ModalRunner::exec(&dialog) != QDialog::Accepted)
         return false;
@@ -626,8 +637,8 @@ bool ReportPreview::pageSetup()
 bool ReportPreview::exportAs(ExportFormat format)
 {
     const auto& filters = exportFilters();
-    const auto filter = std::find_if(filters.begin(), filters.end(),
-                                     [format](const ExportFilter& f) { return f.format == format; });
+    const auto filter
+        = std::find_if(filters.begin(), filters.end(), [format](const ExportFilter& f) { return f.format == format; });
     if (filter == filters.end() || pageCount() == 0)
         return false;
 
@@ -652,7 +663,8 @@ bool ReportPreview::exportAs(ExportFormat format)
 bool ReportPreview::exportTo(ExportFormat format, const QString& path)
 {
     if (pageCount() == 0) {
-        MessageService::show(this, QStringLiteral("Dışa aktarılacak sayfa yok."), kTitle, MessageService::Icon::Warning);
+        MessageService::show(
+            this, QStringLiteral("Dışa aktarılacak sayfa yok."), kTitle, MessageService::Icon::Warning);
         return false;
     }
     try {

@@ -28,8 +28,7 @@ class PreviewPageView;
 // "Önizleme": the prepared pages of a report, stacked in a scroll area, with printing, the
 // exports, zoom, page navigation and the way into the designer. Pages are numbered from 0
 // here; the page box shows them from 1.
-class ReportPreview : public QDialog
-{
+class ReportPreview : public QDialog {
     Q_OBJECT
 
 public:
@@ -55,10 +54,10 @@ public:
 
     int pageCount() const { return int(m_prepared.pages.size()); }
     int currentPage() const { return m_current; } // -1 without pages
-    void setCurrentPage(int index);               // clamped; scrolls the page into view
+    void setCurrentPage(int index); // clamped; scrolls the page into view
 
     double zoom() const { return m_zoom; } // 1.0 = 100 %
-    void setZoom(double zoom);             // clamped to 25..400 %, leaves any fit mode
+    void setZoom(double zoom); // clamped to 25..400 %, leaves any fit mode
     FitMode fitMode() const { return m_fitMode; }
     void setFitMode(FitMode mode);
     void zoomIn();

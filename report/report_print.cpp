@@ -23,7 +23,7 @@ void applyPageSetup(QPrinter& printer, const PageSetup& page)
         : QPageSize(upright, QPageSize::Millimeter, QStringLiteral("Özel"), QPageSize::ExactMatch);
 
     QPageLayout layout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                       QPageLayout::Millimeter);
+        QPageLayout::Millimeter);
     layout.setMode(QPageLayout::FullPageMode);
     printer.setPageLayout(layout);
     printer.setFullPage(true);
@@ -41,8 +41,8 @@ void printPages(const PreparedReport& report, QPrinter& printer, int fromPage, i
     const QPointF offset = PrinterOffsets::offset(printer.printerName());
     QPainter painter;
     if (!painter.begin(&printer)) {
-        const QString target = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName()
-                                                                              : printer.printerName();
+        const QString target
+            = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : printer.printerName();
         throw ReportError(QStringLiteral("Yazıcıya yazdırılamadı: %1").arg(target));
     }
     const double pixelsPerMm = printer.resolution() / 25.4;

@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -17,34 +17,32 @@ ReportError::ReportError(const QString& message)
 
 namespace {
 
-struct BandName
-{
+struct BandName {
     BandType type;
     const char* xml;
     const char* caption;
 };
 
 constexpr BandName kBandNames[] = {
-    {BandType::PageHeader, "pageHeader", "Sayfa Başlığı"},
-    {BandType::Header, "header", "Belge Başı"},
-    {BandType::DetailHeader, "detailHeader", "Liste Başlığı"},
-    {BandType::Detail, "detail", "Liste"},
-    {BandType::Detail2, "detail2", "İkinci Liste"},
-    {BandType::Summary, "summary", "Toplamlar"},
-    {BandType::PageFooter, "pageFooter", "Sayfa Altı"},
+    { BandType::PageHeader, "pageHeader", "Sayfa Başlığı" },
+    { BandType::Header, "header", "Belge Başı" },
+    { BandType::DetailHeader, "detailHeader", "Liste Başlığı" },
+    { BandType::Detail, "detail", "Liste" },
+    { BandType::Detail2, "detail2", "İkinci Liste" },
+    { BandType::Summary, "summary", "Toplamlar" },
+    { BandType::PageFooter, "pageFooter", "Sayfa Altı" },
 };
 
-struct ObjectName
-{
+struct ObjectName {
     ObjectType type;
     const char* xml;
 };
 
 constexpr ObjectName kObjectNames[] = {
-    {ObjectType::Text, "text"},
-    {ObjectType::Line, "line"},
-    {ObjectType::Rect, "rect"},
-    {ObjectType::Picture, "picture"},
+    { ObjectType::Text, "text" },
+    { ObjectType::Line, "line" },
+    { ObjectType::Rect, "rect" },
+    { ObjectType::Picture, "picture" },
 };
 
 QString mm(double value)
@@ -53,7 +51,10 @@ QString mm(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-QString boolText(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
 
 QString alignmentText(Qt::Alignment a)
 {
@@ -95,10 +96,14 @@ Qt::Alignment alignmentFrom(const QString& text)
 QString formatKindText(FormatKind k)
 {
     switch (k) {
-    case FormatKind::Number: return QStringLiteral("number");
-    case FormatKind::Date: return QStringLiteral("date");
-    case FormatKind::Time: return QStringLiteral("time");
-    case FormatKind::None: break;
+    case FormatKind::Number:
+        return QStringLiteral("number");
+    case FormatKind::Date:
+        return QStringLiteral("date");
+    case FormatKind::Time:
+        return QStringLiteral("time");
+    case FormatKind::None:
+        break;
     }
     return QStringLiteral("none");
 }
@@ -124,10 +129,12 @@ bool has(const QXmlStreamAttributes& a, const char* name)
     return a.hasAttribute(QLatin1String(name));
 }
 
-class Reader
-{
+class Reader {
 public:
-    explicit Reader(const QByteArray& xml) : m_xml(xml) {}
+    explicit Reader(const QByteArray& xml)
+        : m_xml(xml)
+    {
+    }
 
     ReportTemplate read()
     {

@@ -13,8 +13,7 @@ namespace report {
 
 // Every failure of the report engine (a file that cannot be read, an unknown name in an
 // expression) carries one readable text.
-class ReportError : public std::runtime_error
-{
+class ReportError : public std::runtime_error {
 public:
     explicit ReportError(const QString& message);
     QString message() const { return m_message; }
@@ -24,19 +23,18 @@ private:
 };
 
 enum class BandType {
-    PageHeader,   // top of every page
-    Header,       // once, the header data set's current row (the document's head)
+    PageHeader, // top of every page
+    Header, // once, the header data set's current row (the document's head)
     DetailHeader, // column titles: before the first row of the first detail band, again on each new page
-    Detail,       // once for every row of its data set
-    Detail2,      // a second list after the first one
-    Summary,      // once, after the lists
-    PageFooter,   // bottom of every page, never overlapped
+    Detail, // once for every row of its data set
+    Detail2, // a second list after the first one
+    Summary, // once, after the lists
+    PageFooter, // bottom of every page, never overlapped
 };
 
 enum class ObjectType { Text, Line, Rect, Picture };
 
-struct FontSpec
-{
+struct FontSpec {
     QString family = QStringLiteral("DejaVu Sans");
     double pointSize = 9.0;
     bool bold = false;
@@ -46,8 +44,7 @@ struct FontSpec
     bool operator==(const FontSpec&) const = default;
 };
 
-struct FrameSpec
-{
+struct FrameSpec {
     bool left = false;
     bool top = false;
     bool right = false;
@@ -63,8 +60,7 @@ enum class FormatKind { None, Number, Date, Time };
 // One object of a band. The geometry is in millimetres from the band's top-left corner (which
 // itself starts at the page's left margin). A line runs from the geometry's top-left to its
 // bottom-right corner, so a horizontal line has no height.
-struct ReportObject
-{
+struct ReportObject {
     ObjectType type = ObjectType::Text;
     QString name;
     QRectF geometry;
@@ -76,28 +72,26 @@ struct ReportObject
     FormatKind formatKind = FormatKind::None;
     QString format; // "#,##0.00" for numbers, "dd.MM.yyyy" for dates
     QColor color = Qt::black;
-    QColor fill;             // invalid = no fill
+    QColor fill; // invalid = no fill
     double lineWidthMm = 0.2; // lines and rectangle borders
-    QByteArray picture;      // PNG bytes of a picture
+    QByteArray picture; // PNG bytes of a picture
 
     bool operator==(const ReportObject&) const = default;
 };
 
-struct Band
-{
+struct Band {
     BandType type = BandType::Detail;
     QString name;
     double heightMm = 5.0;
-    QString dataSet;          // the data set a Header reads or a Detail band walks
-    bool onFirstPage = true;  // page header and footer only
-    bool onLastPage = true;   // page header and footer only
+    QString dataSet; // the data set a Header reads or a Detail band walks
+    bool onFirstPage = true; // page header and footer only
+    bool onLastPage = true; // page header and footer only
     QList<ReportObject> objects;
 
     bool operator==(const Band&) const = default;
 };
 
-struct PageSetup
-{
+struct PageSetup {
     double widthMm = 210.0;
     double heightMm = 297.0;
     double leftMm = 10.0;
@@ -111,8 +105,7 @@ struct PageSetup
 };
 
 // A report definition, kept as UTF-8 XML with positions in decimal millimetres.
-class ReportTemplate
-{
+class ReportTemplate {
 public:
     static constexpr int currentVersion = 1;
 

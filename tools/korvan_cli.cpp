@@ -6,19 +6,19 @@
 //   korvan-cli upgrade DIR|host:/path   (brings every database of a data folder to this program's schema)
 //   korvan-cli check-xls FILE   (reads a workbook whole; the program runs it before opening one)
 
-#include "platform/app_paths.h"
 #include "data/data_folder.h"
-#include "db/db_error.h"
-#include "platform/decimal.h"
-#include "platform/format_settings.h"
 #include "data/frm_datamodule.h"
 #include "data/frm_datamodule_firma.h"
-#include "printing/frm_datamodule_rapor.h"
 #include "db/connection.h"
+#include "db/db_error.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "platform/app_paths.h"
+#include "platform/decimal.h"
+#include "platform/format_settings.h"
 #include "platform/remembered_login.h"
 #include "platform/secret_box.h"
+#include "printing/frm_datamodule_rapor.h"
 #include "printing/tutar_yazi.h"
 #include "xls/xls_reader.h"
 
@@ -131,7 +131,7 @@ int runInit(const QStringList& args)
         // The first start shows the login filled in, so Enter opens the main window.
         SecretBox box;
         if (!RememberedLogin::write(AppPaths::loginSettingsFile(), true, options.companyCode.trimmed(),
-                                    options.user.trimmed(), r.password, box, &error))
+                options.user.trimmed(), r.password, box, &error))
             err(QStringLiteral("Giriş bilgileri anımsanamadı (%1): %2").arg(AppPaths::loginSettingsFile(), error));
         out(QStringLiteral("Veri klasörü hazırlandı: %1").arg(options.folder));
         out(QStringLiteral("Şirket: %1 (veri tabanı %2.FDB)").arg(options.companyCode, r.dataYol));
@@ -154,8 +154,8 @@ int runUpgrade(const QStringList& args)
 {
     if (args.size() != 1 || args[0].startsWith(u'-'))
         return usage();
-    const QString folder =
-        Connection::isRemoteName(args[0]) ? args[0] : QDir::cleanPath(QFileInfo(args[0]).absoluteFilePath());
+    const QString folder
+        = Connection::isRemoteName(args[0]) ? args[0] : QDir::cleanPath(QFileInfo(args[0]).absoluteFilePath());
     const DbAyar settings = DbAyar::read(AppPaths::dbSettingsFile());
     try {
         const Schema::FolderUpgrade r = Schema::upgradeDataFolder(folder, settings);
@@ -278,7 +278,8 @@ int runPrint(const QStringList& args)
     }
     if (plain.size() != 3 || (plain[0] != u"fatura" && plain[0] != u"irsaliye"))
         return usage();
-    const auto belge = plain[0] == u"fatura" ? TFrm_DataModule_Rapor::Belge::Fatura : TFrm_DataModule_Rapor::Belge::Irsaliye;
+    const auto belge
+        = plain[0] == u"fatura" ? TFrm_DataModule_Rapor::Belge::Fatura : TFrm_DataModule_Rapor::Belge::Irsaliye;
     bool ok = false;
     const int number = plain[1].toInt(&ok);
     if (!ok)
@@ -296,8 +297,9 @@ int runPrint(const QStringList& args)
         firma.IBDatabase->setCredentials(settings.kullanici, settings.sifre);
         firma.IBDatabase->open(VeriKlasoru::directoryDatabase(settings.veriYolu));
         Statement q(firma.IBDatabase, firma.IBTransaction);
-        q.setSql(company.isEmpty() ? QStringLiteral("select firma_kodu, data_yol from firma_tanim")
-                                   : QStringLiteral("select firma_kodu, data_yol from firma_tanim where firma_kodu = :kod"));
+        q.setSql(company.isEmpty()
+                ? QStringLiteral("select firma_kodu, data_yol from firma_tanim")
+                : QStringLiteral("select firma_kodu, data_yol from firma_tanim where firma_kodu = :kod"));
         if (!company.isEmpty())
             q.setParam(QStringLiteral("kod"), company.trimmed());
         q.open();
@@ -346,7 +348,8 @@ int main(int argc, char** argv)
     const bool printing = argc > 1 && qstrcmp(argv[1], "print") == 0;
     if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::unique_ptr<QCoreApplication> application(printing ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
+    std::unique_ptr<QCoreApplication> application(
+        printing ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
     QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("korvan-velunta"));
     const QStringList args = app.arguments().mid(1);

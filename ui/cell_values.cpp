@@ -39,13 +39,15 @@ std::optional<Decimal> toDecimal(const QVariant& value)
     case QMetaType::UShort:
     case QMetaType::Long:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong: return Decimal::fromInt(value.toLongLong());
+    case QMetaType::ULongLong:
+        return Decimal::fromInt(value.toLongLong());
     case QMetaType::Double:
     case QMetaType::Float: {
         const auto d = Decimal::fromString(QString::number(value.toDouble(), 'f', 10));
         return d ? std::optional<Decimal>(d->normalized()) : std::nullopt;
     }
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -77,8 +79,7 @@ QString keyText(const QVariant& value)
     return value.toString();
 }
 
-QString editText(const QVariant& value, ColumnInfo::Kind kind, const QString& numberPattern,
-                 const QString& timePattern)
+QString editText(const QVariant& value, ColumnInfo::Kind kind, const QString& numberPattern, const QString& timePattern)
 {
     if (isNull(value))
         return QString();
@@ -90,13 +91,16 @@ QString editText(const QVariant& value, ColumnInfo::Kind kind, const QString& nu
         return s.replace(u'.', fs.decimalSeparator());
     }
     switch (value.typeId()) {
-    case QMetaType::QDate: return fs.dateToText(value.toDate());
-    case QMetaType::QTime: return fs.timeToText(value.toTime(), timePattern).trimmed();
+    case QMetaType::QDate:
+        return fs.dateToText(value.toDate());
+    case QMetaType::QTime:
+        return fs.timeToText(value.toTime(), timePattern).trimmed();
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
         return fs.dateToText(dt.date()) + u' ' + fs.timeToText(dt.time(), timePattern).trimmed();
     }
-    default: return value.toString();
+    default:
+        return value.toString();
     }
 }
 
@@ -106,10 +110,14 @@ std::optional<QVariant> parse(const QString& text, ColumnInfo::Kind kind)
     const QString trimmed = text.trimmed();
     switch (kind) {
     case ColumnInfo::Kind::Text:
-    case ColumnInfo::Kind::TextBlob: return text.isEmpty() ? QVariant() : QVariant(text);
-    case ColumnInfo::Kind::Blob: return std::nullopt;
-    case ColumnInfo::Kind::Boolean: return trimmed.isEmpty() ? QVariant() : QVariant(text);
-    default: break;
+    case ColumnInfo::Kind::TextBlob:
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    case ColumnInfo::Kind::Blob:
+        return std::nullopt;
+    case ColumnInfo::Kind::Boolean:
+        return trimmed.isEmpty() ? QVariant() : QVariant(text);
+    default:
+        break;
     }
     if (trimmed.isEmpty())
         return QVariant();
@@ -154,7 +162,8 @@ std::optional<QVariant> parse(const QString& text, ColumnInfo::Kind kind)
         }
         return QVariant(QDateTime(date, time));
     }
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -166,7 +175,8 @@ QString invalidInputMessage(const QString& caption, const QString& text, ColumnI
     case ColumnInfo::Kind::Decimal:
     case ColumnInfo::Kind::Double:
         return QStringLiteral("%1 için \"%2\" geçerli bir sayı değil.").arg(caption, text);
-    default: return QStringLiteral("%1 için \"%2\" geçerli bir değer değil.").arg(caption, text);
+    default:
+        return QStringLiteral("%1 için \"%2\" geçerli bir değer değil.").arg(caption, text);
     }
 }
 
@@ -256,8 +266,8 @@ Reading read(const QString& text, ColumnInfo::Kind kind, const Limits& limits, c
     const bool below = number ? limits.minimum && *number < *limits.minimum : negative && limits.minimum;
     if (above || below) {
         reading.value.reset();
-        reading.message = above ? rangeMessage(caption, *limits.maximum, true)
-                                : rangeMessage(caption, *limits.minimum, false);
+        reading.message
+            = above ? rangeMessage(caption, *limits.maximum, true) : rangeMessage(caption, *limits.minimum, false);
     }
     return reading;
 }

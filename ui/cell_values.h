@@ -34,8 +34,8 @@ QString keyText(const QVariant& value);
 
 // Text for an editor. numberPattern is a Delphi number pattern (empty: plain value);
 // timePattern a time pattern (empty: the long time format).
-QString editText(const QVariant& value, ColumnInfo::Kind kind, const QString& numberPattern = {},
-                 const QString& timePattern = {});
+QString editText(
+    const QVariant& value, ColumnInfo::Kind kind, const QString& numberPattern = {}, const QString& timePattern = {});
 
 // Typed text read as a value of the kind; empty text means null. nullopt when the text is
 // not a value of the kind (not a number, an impossible date, a fraction for an integer).
@@ -45,10 +45,9 @@ std::optional<QVariant> parse(const QString& text, ColumnInfo::Kind kind);
 QString invalidInputMessage(const QString& caption, const QString& text, ColumnInfo::Kind kind);
 
 // What an editor lets a user put into a column.
-struct Limits
-{
+struct Limits {
     int characters = 0; // a text's length, 0: any
-    int decimals = -1;  // digits after the decimal comma, -1: any
+    int decimals = -1; // digits after the decimal comma, -1: any
     std::optional<Decimal> minimum;
     std::optional<Decimal> maximum;
 };
@@ -66,8 +65,7 @@ int typedDecimals(const QString& text);
 bool exceedsDecimals(const QLineEdit* editor, const QString& typed, int decimals);
 
 // Typed text read as parse() does, then held to the limits.
-struct Reading
-{
+struct Reading {
     std::optional<QVariant> value; // nullopt: refused
     // Why a refused text cannot be stored, naming the caption and the limit ("Miktar en çok
     // 99.999.999.999.999,9999 olabilir."). Empty for text that is no value of the column

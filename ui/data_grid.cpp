@@ -1,12 +1,12 @@
 #include "ui/data_grid.h"
 
-#include "ui/cell_values.h"
-#include "ui/data_grid_p.h"
+#include "data/number_format.h"
 #include "db/dataset.h"
 #include "db/dataset_model.h"
 #include "db/db_error.h"
 #include "platform/format_settings.h"
-#include "data/number_format.h"
+#include "ui/cell_values.h"
+#include "ui/data_grid_p.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -19,8 +19,8 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMetaMethod>
-#include <QMouseEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -92,114 +92,114 @@ void DataGridModel::setSource(DataSetModel* source)
     for (Lookup& l : m_lookups)
         l.valid = false;
     if (source) {
-        m_sourceConnections
-            << connect(source, &QAbstractItemModel::modelAboutToBeReset, this,
-                       [this] {
-                           ++m_changing;
-                           m_grid->dropEditor();
-                           beginResetModel();
-                       })
-            << connect(source, &QAbstractItemModel::modelReset, this,
-                       [this] {
-                           m_resolvedFieldCount = -1;
-                           regroup();
-                           endResetModel();
-                           --m_changing;
-                           if (isGrouped())
-                               Q_EMIT settled();
-                       })
-            // Grouped, a row coming or going can change any group: the rows are laid out anew.
-            << connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
-                       [this](const QModelIndex&, int first, int last) {
-                           ++m_changing;
-                           if (isGrouped()) {
-                               m_grid->dropEditor();
-                               beginResetModel();
-                           } else {
-                               beginInsertRows({}, first, last);
-                           }
-                       })
-            << connect(source, &QAbstractItemModel::rowsInserted, this,
-                       [this] {
-                           if (isGrouped()) {
-                               regroup();
-                               endResetModel();
-                           } else {
-                               endInsertRows();
-                           }
-                           --m_changing;
-                           if (isGrouped())
-                               Q_EMIT settled();
-                       })
-            << connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-                       [this](const QModelIndex&, int first, int last) {
-                           // The view moves its current index off the leaving row and would
-                           // write the open editor into it on the way: the editor goes first.
-                           ++m_changing;
-                           m_grid->dropEditor();
-                           if (isGrouped())
-                               beginResetModel();
-                           else
-                               beginRemoveRows({}, first, last);
-                       })
-            << connect(source, &QAbstractItemModel::rowsRemoved, this,
-                       [this] {
-                           if (isGrouped()) {
-                               regroup();
-                               endResetModel();
-                           } else {
-                               endRemoveRows();
-                           }
-                           --m_changing;
-                           if (isGrouped())
-                               Q_EMIT settled();
-                       })
-            // A rearranged source is simplest to show again from scratch.
-            << connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this,
-                       [this] {
-                           ++m_changing;
-                           m_grid->dropEditor();
-                           beginResetModel();
-                       })
-            << connect(source, &QAbstractItemModel::layoutChanged, this,
-                       [this] {
-                           regroup();
-                           endResetModel();
-                           --m_changing;
-                           if (isGrouped())
-                               Q_EMIT settled();
-                       })
-            << connect(source, &QAbstractItemModel::dataChanged, this,
-                       [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-                           if (columnCount() == 0 || !topLeft.isValid() || !bottomRight.isValid())
-                               return;
-                           if (!isGrouped()) {
-                               Q_EMIT dataChanged(index(topLeft.row(), 0), index(bottomRight.row(), columnCount() - 1));
-                               return;
-                           }
-                           const int first = topLeft.row();
-                           const int last = std::min(bottomRight.row(), int(m_recordRows.size()) - 1);
-                           for (int record = first; record <= last; ++record) {
-                               const int row = m_recordRows[size_t(record)];
-                               Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
-                           }
-                           // A record whose group value changed moves to its group once the
-                           // change that brought it is over.
-                           for (int record = first; record <= last; ++record) {
-                               QString path;
-                               for (int column : std::as_const(m_groupColumns))
-                                   path += groupKey(record, column) + QChar(0x1f);
-                               if (path != m_recordPaths[size_t(record)]) {
-                                   scheduleRegroup();
-                                   break;
-                               }
-                           }
-                       })
-            << connect(source, &QObject::destroyed, this, [this] {
-                   beginResetModel();
-                   regroup();
-                   endResetModel();
-               });
+        m_sourceConnections << connect(source, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] {
+                ++m_changing;
+                m_grid->dropEditor();
+                beginResetModel();
+            })
+                            << connect(source, &QAbstractItemModel::modelReset, this,
+                                   [this] {
+                                       m_resolvedFieldCount = -1;
+                                       regroup();
+                                       endResetModel();
+                                       --m_changing;
+                                       if (isGrouped())
+                                           Q_EMIT settled();
+                                   })
+                            // Grouped, a row coming or going can change any group: the rows are laid out anew.
+                            << connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                                   [this](const QModelIndex&, int first, int last) {
+                                       ++m_changing;
+                                       if (isGrouped()) {
+                                           m_grid->dropEditor();
+                                           beginResetModel();
+                                       } else {
+                                           beginInsertRows({}, first, last);
+                                       }
+                                   })
+                            << connect(source, &QAbstractItemModel::rowsInserted, this,
+                                   [this] {
+                                       if (isGrouped()) {
+                                           regroup();
+                                           endResetModel();
+                                       } else {
+                                           endInsertRows();
+                                       }
+                                       --m_changing;
+                                       if (isGrouped())
+                                           Q_EMIT settled();
+                                   })
+                            << connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                                   [this](const QModelIndex&, int first, int last) {
+                                       // The view moves its current index off the leaving row and would
+                                       // write the open editor into it on the way: the editor goes first.
+                                       ++m_changing;
+                                       m_grid->dropEditor();
+                                       if (isGrouped())
+                                           beginResetModel();
+                                       else
+                                           beginRemoveRows({}, first, last);
+                                   })
+                            << connect(source, &QAbstractItemModel::rowsRemoved, this,
+                                   [this] {
+                                       if (isGrouped()) {
+                                           regroup();
+                                           endResetModel();
+                                       } else {
+                                           endRemoveRows();
+                                       }
+                                       --m_changing;
+                                       if (isGrouped())
+                                           Q_EMIT settled();
+                                   })
+                            // A rearranged source is simplest to show again from scratch.
+                            << connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this,
+                                   [this] {
+                                       ++m_changing;
+                                       m_grid->dropEditor();
+                                       beginResetModel();
+                                   })
+                            << connect(source, &QAbstractItemModel::layoutChanged, this,
+                                   [this] {
+                                       regroup();
+                                       endResetModel();
+                                       --m_changing;
+                                       if (isGrouped())
+                                           Q_EMIT settled();
+                                   })
+                            << connect(source, &QAbstractItemModel::dataChanged, this,
+                                   [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                                       if (columnCount() == 0 || !topLeft.isValid() || !bottomRight.isValid())
+                                           return;
+                                       if (!isGrouped()) {
+                                           Q_EMIT dataChanged(
+                                               index(topLeft.row(), 0), index(bottomRight.row(), columnCount() - 1));
+                                           return;
+                                       }
+                                       const int first = topLeft.row();
+                                       const int last = std::min(bottomRight.row(), int(m_recordRows.size()) - 1);
+                                       for (int record = first; record <= last; ++record) {
+                                           const int row = m_recordRows[size_t(record)];
+                                           Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+                                       }
+                                       // A record whose group value changed moves to its group once the
+                                       // change that brought it is over.
+                                       for (int record = first; record <= last; ++record) {
+                                           QString path;
+                                           for (int column : std::as_const(m_groupColumns))
+                                               path += groupKey(record, column) + QChar(0x1f);
+                                           if (path != m_recordPaths[size_t(record)]) {
+                                               scheduleRegroup();
+                                               break;
+                                           }
+                                       }
+                                   })
+                            << connect(source, &QObject::destroyed, this, [this] {
+                                   beginResetModel();
+                                   regroup();
+                                   endResetModel();
+                               });
     }
     regroup();
     endResetModel();
@@ -343,7 +343,7 @@ void DataGridModel::rebuildLookup(int column) const
     for (int r = 0; r < n; ++r) {
         const QVariant k = list->value(r, key);
         const QString text = list->displayText(r, name);
-        l.items.append({k, text});
+        l.items.append({ k, text });
         l.names.insert(CellValues::keyText(k), text);
     }
 }
@@ -390,10 +390,14 @@ QString DataGridModel::recordText(int row, int column) const
             return fs.formatDecimal(CellValues::plainNumber(v), pattern);
     } else if (!c.displayFormat.isEmpty()) {
         switch (v.typeId()) {
-        case QMetaType::QDate: return fs.formatDateTime(v.toDate(), QTime(), c.displayFormat);
-        case QMetaType::QTime: return fs.timeToText(v.toTime(), c.displayFormat);
-        case QMetaType::QDateTime: return fs.formatDateTime(v.toDateTime().date(), v.toDateTime().time(), c.displayFormat);
-        default: break;
+        case QMetaType::QDate:
+            return fs.formatDateTime(v.toDate(), QTime(), c.displayFormat);
+        case QMetaType::QTime:
+            return fs.timeToText(v.toTime(), c.displayFormat);
+        case QMetaType::QDateTime:
+            return fs.formatDateTime(v.toDateTime().date(), v.toDateTime().time(), c.displayFormat);
+        default:
+            break;
         }
     }
     return ds->displayText(row, f);
@@ -437,20 +441,24 @@ QVariant DataGridModel::data(const QModelIndex& index, int role) const
         case Qt::DisplayRole:
             // The sign tells open from closed; nested groups stand further in.
             return QString(QString(groupLevel(index.row()) * 4, u' ')
-                           + (isExpanded(index.row()) ? QStringLiteral("\u25BC ") : QStringLiteral("\u25BA "))
-                           + groupText(index.row()));
+                + (isExpanded(index.row()) ? QStringLiteral("\u25BC ") : QStringLiteral("\u25BA "))
+                + groupText(index.row()));
         case Qt::FontRole: {
             QFont font = QApplication::font();
             font.setBold(true);
             return font;
         }
-        case Qt::BackgroundRole: return QApplication::palette().button();
-        case Qt::TextAlignmentRole: return int(Qt::AlignLeft | Qt::AlignVCenter);
-        default: return {};
+        case Qt::BackgroundRole:
+            return QApplication::palette().button();
+        case Qt::TextAlignmentRole:
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        default:
+            return {};
         }
     }
     switch (role) {
-    case Qt::DisplayRole: return displayText(index.row(), index.column());
+    case Qt::DisplayRole:
+        return displayText(index.row(), index.column());
     case Qt::DecorationRole: {
         const QIcon& icon = m_columns[index.column()].icon;
         return icon.isNull() ? QVariant() : QVariant(icon);
@@ -466,7 +474,8 @@ QVariant DataGridModel::data(const QModelIndex& index, int role) const
         const bool number = !c.lookupList && CellValues::isNumberKind(kindOf(index.column()));
         return int(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -638,8 +647,8 @@ void DataGridModel::regroup()
             ShownRow group;
             group.level = l;
             group.parent = l > 0 ? open[size_t(l - 1)] : -1;
-            group.path = (l > 0 ? m_shown[size_t(group.parent)].path : QString()) + keys[base + size_t(l)]
-                + QChar(0x1f);
+            group.path
+                = (l > 0 ? m_shown[size_t(group.parent)].path : QString()) + keys[base + size_t(l)] + QChar(0x1f);
             group.value = texts[base + size_t(l)];
             open[size_t(l)] = int(m_shown.size());
             m_shown.push_back(group);
@@ -850,8 +859,8 @@ bool DataGridDelegate::commit(QWidget* editor) const
     // read back, it would change a value the user never touched.
     if (text == m_given)
         return true;
-    const CellValues::Reading reading = CellValues::read(text, model->kindOf(index.column()), limitsOf(index.column()),
-                                                         m_grid->columnCaption(index.column()));
+    const CellValues::Reading reading = CellValues::read(
+        text, model->kindOf(index.column()), limitsOf(index.column()), m_grid->columnCaption(index.column()));
     if (!reading.value) {
         // The stored value shows again before anyone reacts, so a message box taking the
         // focus does not report the same text twice.
@@ -941,7 +950,8 @@ bool DataGridDelegate::eventFilter(QObject* watched, QEvent* event)
                 return false;
             setEditorData(editor, m_index);
             return true;
-        default: return false;
+        default:
+            return false;
         }
     }
     case QEvent::FocusOut: {
@@ -954,7 +964,8 @@ bool DataGridDelegate::eventFilter(QObject* watched, QEvent* event)
         commit(editor);
         return false;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -1047,8 +1058,8 @@ void DataGridHeader::mouseMoveEvent(QMouseEvent* event)
         const QRect rect(sectionViewportPosition(section), 0, sectionSize(section), height() - m_extra);
         dragEndsNowhere(this, m_grid->columnMimeData(m_grid->column(section).field), viewport()->grab(rect));
         // The drag took the release: the header forgets its press without a click.
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-1, -1), QPointF(-1, -1), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(
+            QEvent::MouseButtonRelease, QPointF(-1, -1), QPointF(-1, -1), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QHeaderView::mouseReleaseEvent(&release);
         return;
     }
@@ -1171,7 +1182,8 @@ void GroupByBox::dropEvent(QDropEvent* event)
     // Queued: a grouping dragged out of this box is still under the drag that carries it.
     const int position = dropPosition(event->position().toPoint());
     QMetaObject::invokeMethod(
-        m_grid, [grid = QPointer<DataGrid>(m_grid), field, position] {
+        m_grid,
+        [grid = QPointer<DataGrid>(m_grid), field, position] {
             if (grid)
                 grid->groupByColumn(field, position);
         },
@@ -1421,16 +1433,23 @@ void DataGridView::keyPressEvent(QKeyEvent* event)
         // A group row opens and closes; it is no record to activate or edit.
         switch (event->key()) {
         case Qt::Key_Right:
-        case Qt::Key_Plus: m_grid->setGroupExpanded(row, true); event->accept(); return;
+        case Qt::Key_Plus:
+            m_grid->setGroupExpanded(row, true);
+            event->accept();
+            return;
         case Qt::Key_Left:
-        case Qt::Key_Minus: m_grid->setGroupExpanded(row, false); event->accept(); return;
+        case Qt::Key_Minus:
+            m_grid->setGroupExpanded(row, false);
+            event->accept();
+            return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Space:
             m_grid->setGroupExpanded(row, !m_grid->isGroupExpanded(row));
             event->accept();
             return;
-        default: break;
+        default:
+            break;
         }
     }
     switch (event->key()) {
@@ -1457,7 +1476,8 @@ void DataGridView::keyPressEvent(QKeyEvent* event)
             return;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     // Typed letters never jump to another row: they either go to an editor or nowhere.
     if (!event->text().isEmpty() && event->text().at(0).isPrint() && plain) {
@@ -1609,19 +1629,19 @@ void DataGrid::init()
     connect(m_gridModel, &QAbstractItemModel::rowsInserted, this, &DataGrid::invalidateFooter);
     connect(m_gridModel, &QAbstractItemModel::rowsRemoved, this, &DataGrid::invalidateFooter);
     connect(m_gridModel, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-                invalidateFooter();
-                // An editor the user has not touched shows what the row now holds.
-                QWidget* editor = m_delegate->editor();
-                const QModelIndex at = m_delegate->editorIndex();
-                if (!editor || !at.isValid() || at.row() < topLeft.row() || at.row() > bottomRight.row()
-                    || at.column() < topLeft.column() || at.column() > bottomRight.column())
-                    return;
-                if (auto* line = qobject_cast<QLineEdit*>(editor); line && !line->isModified())
-                    m_delegate->setEditorData(line, at);
-                else if (auto* combo = qobject_cast<QComboBox*>(editor); combo && !combo->view()->isVisible())
-                    m_delegate->setEditorData(combo, at);
-            });
+        [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+            invalidateFooter();
+            // An editor the user has not touched shows what the row now holds.
+            QWidget* editor = m_delegate->editor();
+            const QModelIndex at = m_delegate->editorIndex();
+            if (!editor || !at.isValid() || at.row() < topLeft.row() || at.row() > bottomRight.row()
+                || at.column() < topLeft.column() || at.column() > bottomRight.column())
+                return;
+            if (auto* line = qobject_cast<QLineEdit*>(editor); line && !line->isModified())
+                m_delegate->setEditorData(line, at);
+            else if (auto* combo = qobject_cast<QComboBox*>(editor); combo && !combo->view()->isVisible())
+                m_delegate->setEditorData(combo, at);
+        });
     connect(qApp, &QApplication::focusChanged, this, &DataGrid::updateFilterPrompt);
 }
 
@@ -1773,8 +1793,8 @@ void DataGrid::onHeaderClicked(int section)
     if (!m_headerSorting || section < 0 || section >= columnCount() || column(section).lookupList
         || !column(section).sortable)
         return;
-    const Qt::SortOrder order = m_sortSection == section && m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
-                                                                                            : Qt::AscendingOrder;
+    const Qt::SortOrder order
+        = m_sortSection == section && m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     sortByColumn(column(section).field, order);
 }
 
@@ -1790,9 +1810,9 @@ void DataGrid::setRowSelect(bool rowSelect)
     m_view->setTabKeyNavigation(!rowSelect);
     const QModelIndex current = m_view->currentIndex();
     if (current.isValid())
-        m_view->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect
-                                                               | (rowSelect ? QItemSelectionModel::Rows
-                                                                            : QItemSelectionModel::NoUpdate));
+        m_view->selectionModel()->setCurrentIndex(current,
+            QItemSelectionModel::ClearAndSelect
+                | (rowSelect ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate));
     ensureEditor();
 }
 
@@ -1883,7 +1903,8 @@ int DataGrid::columnDecimals(int column) const
     if (point < 0)
         return 0;
     int decimals = 0;
-    for (int i = point + 1; i < pattern.size() && (pattern[i] == QLatin1Char('0') || pattern[i] == QLatin1Char('#')); ++i)
+    for (int i = point + 1; i < pattern.size() && (pattern[i] == QLatin1Char('0') || pattern[i] == QLatin1Char('#'));
+         ++i)
         ++decimals;
     return decimals;
 }
@@ -1920,8 +1941,8 @@ bool DataGrid::moveCurrentCell(Move move)
     if (order.isEmpty() || rows == 0)
         return false;
     const QModelIndex current = m_view->currentIndex();
-    int row = current.isValid() ? current.row()
-                                : std::max(0, m_gridModel->rowOfRecord(dataSet() ? dataSet()->recNo() : 0));
+    int row
+        = current.isValid() ? current.row() : std::max(0, m_gridModel->rowOfRecord(dataSet() ? dataSet()->recNo() : 0));
     // From a group row the move goes to the records beside it, never along the group row.
     const bool onGroup = isGroupRow(row);
     const qsizetype at = current.isValid() && !onGroup ? order.indexOf(current.column()) : -1;
@@ -2048,8 +2069,8 @@ void DataGrid::ensureEditor()
     // Only while the keyboard is in the table (or nowhere yet): an editor opening takes the
     // focus, and the filter row or another control of the form must keep it.
     const QWidget* focus = window()->focusWidget();
-    const bool inTable = !focus || focus == m_view || focus == m_view->viewport()
-        || m_view->viewport()->isAncestorOf(focus);
+    const bool inTable
+        = !focus || focus == m_view || focus == m_view->viewport() || m_view->viewport()->isAncestorOf(focus);
     if (!inTable)
         return;
     m_view->openEditorAt(current);
@@ -2129,7 +2150,7 @@ void DataGrid::rebuildFilterEditors()
 DataSet::FilterCondition DataGrid::typedCondition(const QString& field, const QString& text)
 {
     const bool like = text.contains(u'%') || text.contains(u'_');
-    return {field, text, like ? DataSet::FilterMode::Like : DataSet::FilterMode::BeginsWith};
+    return { field, text, like ? DataSet::FilterMode::Like : DataSet::FilterMode::BeginsWith };
 }
 
 QList<DataSet::FilterCondition> DataGrid::filterConditions(int exceptColumn) const
@@ -2299,8 +2320,9 @@ void DataGrid::recomputeFooter() const
                 continue; // a total too large to hold shows nothing rather than a wrong number
             }
             const QString pattern = c.footerFormat.isEmpty() ? m_gridModel->numberPattern(i) : c.footerFormat;
-            m_footerTexts[i] = pattern.isEmpty() ? CellValues::editText(QVariant::fromValue(sum), ColumnInfo::Kind::Decimal)
-                                                 : fs.formatDecimal(sum.toString(), pattern);
+            m_footerTexts[i] = pattern.isEmpty()
+                ? CellValues::editText(QVariant::fromValue(sum), ColumnInfo::Kind::Decimal)
+                : fs.formatDecimal(sum.toString(), pattern);
         }
     }
     m_footerDirty = false;
@@ -2342,7 +2364,7 @@ void DataGrid::setHeaderFilter(const QString& field, const QString& value)
     if (value.isEmpty())
         m_headerFilters.remove(col);
     else
-        m_headerFilters.insert(col, DataSet::FilterCondition{column(col).field, value, DataSet::FilterMode::Equals});
+        m_headerFilters.insert(col, DataSet::FilterCondition { column(col).field, value, DataSet::FilterMode::Equals });
     m_header->viewport()->update();
     applyFilter();
 }

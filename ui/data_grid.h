@@ -3,8 +3,8 @@
 #include "db/dataset.h"
 #include "db/dataset_model.h"
 
-#include <QIcon>
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -24,8 +24,7 @@ class QMimeData;
 class QTimer;
 
 // The table part of a DataGrid. Forms give it the object name their screens know it by.
-class DataGridView : public QTableView
-{
+class DataGridView : public QTableView {
     Q_OBJECT
 
 public:
@@ -57,13 +56,11 @@ private:
 // A grid over a data set: optional grouping strip, optional filter row under the column
 // headers, the table and an optional footer. The view's current row and the data set's
 // current row follow each other. The grid never inserts or deletes rows; the form does.
-class DataGrid : public QWidget
-{
+class DataGrid : public QWidget {
     Q_OBJECT
 
 public:
-    struct Column
-    {
+    struct Column {
         enum class Summary { None, Count, Sum };
 
         Column() = default;
@@ -87,7 +84,7 @@ public:
         NumberFormatItem* numberFormat = nullptr;
         // Stores the list's key, shows the list's name.
         DataSet* lookupList = nullptr;
-        QString lookupKeyField;  // "ID" when empty
+        QString lookupKeyField; // "ID" when empty
         QString lookupListField;
         Summary footer = Summary::None;
         QString footerFormat; // "Kayıt: ,0", ",0.00 ;-,0.00 "

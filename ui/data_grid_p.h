@@ -2,8 +2,8 @@
 
 // Parts of DataGrid that forms do not use directly.
 
-#include "ui/cell_values.h"
 #include "db/column.h"
+#include "ui/cell_values.h"
 #include "ui/data_grid.h"
 
 #include <QAbstractTableModel>
@@ -28,8 +28,7 @@ class QHBoxLayout;
 // changes arrive through the data set's model, so a shared model of the data module and
 // every grid on it see the same rows at the same moment. Grouped, the model's rows are the
 // group rows and the records in group order; otherwise row n is the data set's row n.
-class DataGridModel : public QAbstractTableModel
-{
+class DataGridModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
@@ -94,8 +93,7 @@ Q_SIGNALS:
     void settled();
 
 private:
-    struct Lookup
-    {
+    struct Lookup {
         bool valid = false;
         QList<QPair<QVariant, QString>> items;
         QHash<QString, QString> names;
@@ -103,8 +101,7 @@ private:
 
     // A row of a grouped model: a record, or a group with its level, its records and the
     // keys leading to it.
-    struct ShownRow
-    {
+    struct ShownRow {
         int record = -1;
         int level = -1;
         int parent = -1;
@@ -148,8 +145,7 @@ private:
 // Editors for the cells: a line editor for text, numbers and dates, a drop-down for lookups.
 // Enter and Tab write the editor and move on; focus leaving the grid writes but keeps the
 // editor open, so an edit in progress is never thrown away.
-class DataGridDelegate : public QStyledItemDelegate
-{
+class DataGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
@@ -188,8 +184,7 @@ private:
 
 // Column headers with room below them for the filter row. Captions are dragged from here
 // to the grouping box (and groupings back), and columns with a header filter show its button.
-class DataGridHeader : public QHeaderView
-{
+class DataGridHeader : public QHeaderView {
     Q_OBJECT
 
 public:
@@ -226,8 +221,7 @@ private:
 // The grouping box above the headers: the prompt while nothing groups, else one caption per
 // grouping column, outermost first. Captions dropped here group; a caption dragged away
 // (to the header or out of the box) stops grouping.
-class GroupByBox : public QFrame
-{
+class GroupByBox : public QFrame {
     Q_OBJECT
 
 public:
@@ -255,8 +249,7 @@ private:
 };
 
 // The drop-down of a header filter: custom text on top, then "(Tümü)" and the values.
-class HeaderFilterPopup : public QFrame
-{
+class HeaderFilterPopup : public QFrame {
     Q_OBJECT
 
 public:
@@ -276,8 +269,7 @@ private:
 
 // A row of widgets, one per column, kept under the column's header section: it follows
 // section resizes and moves, hidden columns and horizontal scrolling.
-class ColumnStrip : public QWidget
-{
+class ColumnStrip : public QWidget {
     Q_OBJECT
 
 public:
@@ -302,8 +294,7 @@ private:
 
 // A drop-down whose typed letters select the first name that begins with them, with
 // Turkish case folding (typing "ı" finds "IĞDIR", "i" finds "İZMİR").
-class LookupComboBox : public QComboBox
-{
+class LookupComboBox : public QComboBox {
     Q_OBJECT
 
 public:

@@ -22,11 +22,16 @@ MessageService::FileResponder& fileResponder()
 QMessageBox::Icon toQt(MessageService::Icon icon)
 {
     switch (icon) {
-    case MessageService::Icon::Information: return QMessageBox::Information;
-    case MessageService::Icon::Warning: return QMessageBox::Warning;
-    case MessageService::Icon::Error: return QMessageBox::Critical;
-    case MessageService::Icon::Question: return QMessageBox::Question;
-    case MessageService::Icon::None: break;
+    case MessageService::Icon::Information:
+        return QMessageBox::Information;
+    case MessageService::Icon::Warning:
+        return QMessageBox::Warning;
+    case MessageService::Icon::Error:
+        return QMessageBox::Critical;
+    case MessageService::Icon::Question:
+        return QMessageBox::Question;
+    case MessageService::Icon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -34,10 +39,14 @@ QMessageBox::Icon toQt(MessageService::Icon icon)
 QMessageBox::StandardButtons toQt(MessageService::Buttons buttons)
 {
     switch (buttons) {
-    case MessageService::Buttons::Ok: return QMessageBox::Ok;
-    case MessageService::Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
-    case MessageService::Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-    case MessageService::Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MessageService::Buttons::Ok:
+        return QMessageBox::Ok;
+    case MessageService::Buttons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case MessageService::Buttons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageService::Buttons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }
@@ -50,10 +59,14 @@ MessageService::Answer MessageService::show(QWidget* parent, const Message& mess
         return responder()(message);
     const std::unique_ptr<QMessageBox> box = makeBox(parent, message);
     switch (box->exec()) {
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    case QMessageBox::Cancel: return Answer::Cancel;
-    default: return message.buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Cancel:
+        return Answer::Cancel;
+    default:
+        return message.buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
     }
 }
 
@@ -63,10 +76,10 @@ std::unique_ptr<QMessageBox> MessageService::makeBox(QWidget* parent, const Mess
         toQt(message.icon), message.title, message.text, toQt(message.buttons), parent);
 }
 
-MessageService::Answer MessageService::show(QWidget* parent, const QString& text, const QString& title, Icon icon,
-                                            Buttons buttons)
+MessageService::Answer MessageService::show(
+    QWidget* parent, const QString& text, const QString& title, Icon icon, Buttons buttons)
 {
-    return show(parent, Message{text, title, icon, buttons});
+    return show(parent, Message { text, title, icon, buttons });
 }
 
 bool MessageService::confirm(QWidget* parent, const QString& text, const QString& title, Icon icon)

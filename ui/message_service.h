@@ -10,23 +10,20 @@ class QWidget;
 
 // Every message box and file dialog of the program goes through here, so a test can answer
 // them without a modal loop and see what the user would have been told.
-class MessageService
-{
+class MessageService {
 public:
     enum class Icon { None, Information, Warning, Error, Question };
     enum class Buttons { Ok, YesNo, OkCancel, YesNoCancel };
     enum class Answer { Ok, Yes, No, Cancel };
 
-    struct Message
-    {
+    struct Message {
         QString text;
         QString title;
         Icon icon = Icon::Information;
         Buttons buttons = Buttons::Ok;
     };
 
-    struct FileRequest
-    {
+    struct FileRequest {
         bool save = false;
         QString caption;
         QString directory;
@@ -39,11 +36,10 @@ public:
     using FileResponder = std::function<QString(const FileRequest&)>;
 
     static Answer show(QWidget* parent, const Message& message);
-    static Answer show(QWidget* parent, const QString& text, const QString& title, Icon icon,
-                       Buttons buttons = Buttons::Ok);
+    static Answer show(
+        QWidget* parent, const QString& text, const QString& title, Icon icon, Buttons buttons = Buttons::Ok);
     // A question that acts on Yes only.
-    static bool confirm(QWidget* parent, const QString& text, const QString& title,
-                        Icon icon = Icon::Question);
+    static bool confirm(QWidget* parent, const QString& text, const QString& title, Icon icon = Icon::Question);
 
     // The box show() runs, for a look at it without its modal loop.
     static std::unique_ptr<QMessageBox> makeBox(QWidget* parent, const Message& message);

@@ -15,8 +15,7 @@ RecordNavigator::RecordNavigator(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
 
-    struct ButtonDef
-    {
+    struct ButtonDef {
         const char* name;
         QString tip;
         QStyle::StandardPixmap icon;
@@ -24,12 +23,18 @@ RecordNavigator::RecordNavigator(QWidget* parent)
         void (RecordNavigator::*slot)();
     };
     const ButtonDef defs[6] = {
-        {"btnFirst", QStringLiteral("İlk kayıt"), QStyle::SP_MediaSkipBackward, QStringLiteral("|<"), &RecordNavigator::first},
-        {"btnPriorPage", QStringLiteral("Önceki sayfa"), QStyle::SP_MediaSeekBackward, QStringLiteral("<<"), &RecordNavigator::priorPage},
-        {"btnPrior", QStringLiteral("Önceki kayıt"), QStyle::SP_ArrowLeft, QStringLiteral("<"), &RecordNavigator::prior},
-        {"btnNext", QStringLiteral("Sonraki kayıt"), QStyle::SP_ArrowRight, QStringLiteral(">"), &RecordNavigator::next},
-        {"btnNextPage", QStringLiteral("Sonraki sayfa"), QStyle::SP_MediaSeekForward, QStringLiteral(">>"), &RecordNavigator::nextPage},
-        {"btnLast", QStringLiteral("Son kayıt"), QStyle::SP_MediaSkipForward, QStringLiteral(">|"), &RecordNavigator::last},
+        { "btnFirst", QStringLiteral("İlk kayıt"), QStyle::SP_MediaSkipBackward, QStringLiteral("|<"),
+            &RecordNavigator::first },
+        { "btnPriorPage", QStringLiteral("Önceki sayfa"), QStyle::SP_MediaSeekBackward, QStringLiteral("<<"),
+            &RecordNavigator::priorPage },
+        { "btnPrior", QStringLiteral("Önceki kayıt"), QStyle::SP_ArrowLeft, QStringLiteral("<"),
+            &RecordNavigator::prior },
+        { "btnNext", QStringLiteral("Sonraki kayıt"), QStyle::SP_ArrowRight, QStringLiteral(">"),
+            &RecordNavigator::next },
+        { "btnNextPage", QStringLiteral("Sonraki sayfa"), QStyle::SP_MediaSeekForward, QStringLiteral(">>"),
+            &RecordNavigator::nextPage },
+        { "btnLast", QStringLiteral("Son kayıt"), QStyle::SP_MediaSkipForward, QStringLiteral(">|"),
+            &RecordNavigator::last },
     };
     for (int i = 0; i < 6; ++i) {
         auto* b = new QToolButton(this);
@@ -65,7 +70,7 @@ void RecordNavigator::setDataSet(DataSet* dataSet)
     m_connections.clear();
     m_dataSet = dataSet;
     if (dataSet) {
-        for (auto signal : {&DataSet::currentChanged, &DataSet::reset, &DataSet::stateChanged})
+        for (auto signal : { &DataSet::currentChanged, &DataSet::reset, &DataSet::stateChanged })
             m_connections << connect(dataSet, signal, this, &RecordNavigator::updateButtons);
         m_connections << connect(dataSet, &DataSet::rowInserted, this, &RecordNavigator::updateButtons)
                       << connect(dataSet, &DataSet::rowRemoved, this, &RecordNavigator::updateButtons)
@@ -84,8 +89,7 @@ QToolButton* RecordNavigator::button(Button which) const
     return m_buttons[int(which)];
 }
 
-template<typename Move>
-void RecordNavigator::run(Move move)
+template <typename Move> void RecordNavigator::run(Move move)
 {
     DataSet* ds = m_dataSet;
     if (!ds || !ds->isActive())
@@ -156,8 +160,8 @@ void RecordNavigator::updateButtons()
     const bool active = ds && ds->isActive() && ds->recNo() >= 0;
     const bool back = active && ds->recNo() > 0;
     const bool forward = active && ds->recNo() < ds->recordCount() - 1;
-    for (Button b : {Button::First, Button::PriorPage, Button::Prior})
+    for (Button b : { Button::First, Button::PriorPage, Button::Prior })
         button(b)->setEnabled(back);
-    for (Button b : {Button::Next, Button::NextPage, Button::Last})
+    for (Button b : { Button::Next, Button::NextPage, Button::Last })
         button(b)->setEnabled(forward);
 }

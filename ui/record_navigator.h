@@ -9,8 +9,7 @@ class QToolButton;
 
 // First, previous page, previous, next, next page and last record of a data set. The
 // buttons that lead nowhere from the current row are disabled.
-class RecordNavigator : public QWidget
-{
+class RecordNavigator : public QWidget {
     Q_OBJECT
 
 public:
@@ -42,8 +41,7 @@ Q_SIGNALS:
     void dataError(const QString& message);
 
 private:
-    template<typename Move>
-    void run(Move move);
+    template <typename Move> void run(Move move);
     void moveBy(int rows);
     void updateButtons();
 

@@ -1,9 +1,9 @@
 #include "ui/vertical_grid.h"
 
-#include "ui/cell_values.h"
 #include "db/dataset.h"
 #include "db/db_error.h"
 #include "platform/format_settings.h"
+#include "ui/cell_values.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -103,7 +103,7 @@ void VerticalGrid::setDataSet(DataSet* dataSet)
 
 int VerticalGrid::addRow(const Row& row)
 {
-    m_rows.append(RowState{row, nullptr, nullptr});
+    m_rows.append(RowState { row, nullptr, nullptr });
     build(int(m_rows.size()) - 1);
     loadRow(int(m_rows.size()) - 1);
     return int(m_rows.size()) - 1;
@@ -306,8 +306,8 @@ void VerticalGrid::loadRow(int index)
     const QVariant v = f >= 0 && ds->recNo() >= 0 ? ds->value(f) : QVariant();
     const ColumnInfo::Kind kind = f >= 0 ? ds->column(f).kind : ColumnInfo::Kind::Text;
     const FormatSettings& fs = FormatSettings::global();
-    s.editor->setEnabled(f >= 0 && (!s.def.readOnly || qobject_cast<QLineEdit*>(s.editor)
-                                    || qobject_cast<QPlainTextEdit*>(s.editor)));
+    s.editor->setEnabled(
+        f >= 0 && (!s.def.readOnly || qobject_cast<QLineEdit*>(s.editor) || qobject_cast<QPlainTextEdit*>(s.editor)));
 
     QString text;
     switch (s.def.kind) {
@@ -327,7 +327,9 @@ void VerticalGrid::loadRow(int index)
         else
             text = v.toString();
         break;
-    default: text = CellValues::editText(v, kind); break;
+    default:
+        text = CellValues::editText(v, kind);
+        break;
     }
 
     // Text rows take no more characters than the column holds (a mask has its own length).
@@ -408,7 +410,8 @@ bool VerticalGrid::commitRow(int index)
         return reading.value;
     };
     switch (s.def.kind) {
-    case Kind::Category: return true;
+    case Kind::Category:
+        return true;
     case Kind::ValueList: {
         auto* combo = static_cast<QComboBox*>(s.editor);
         if (combo->currentIndex() < 0)
@@ -440,7 +443,8 @@ bool VerticalGrid::commitRow(int index)
         value = CellValues::parse(text, date ? ColumnInfo::Kind::Date : ColumnInfo::Kind::Time);
         // A text column keeps the date or time the way it is shown.
         if (value && !CellValues::isNull(*value) && !CellValues::isDateTimeKind(kind))
-            value = date ? fs.dateToText(value->toDate()) : fs.timeToText(value->toTime(), timePatternOf(ds, s.def.field)).trimmed();
+            value = date ? fs.dateToText(value->toDate())
+                         : fs.timeToText(value->toTime(), timePatternOf(ds, s.def.field)).trimmed();
         break;
     }
     case Kind::Masked:

@@ -21,13 +21,11 @@ class QLabel;
 // one row per field, with category rows as bold headings between them. Editors follow the
 // data set's current row; a finished edit (Enter, leaving the editor, a pick from a list)
 // is written to the row with setValue. Posting is the form's decision.
-class VerticalGrid : public QWidget
-{
+class VerticalGrid : public QWidget {
     Q_OBJECT
 
 public:
-    struct Row
-    {
+    struct Row {
         enum class Kind { Category, Text, Masked, Password, Date, Time, DropDown, ValueList, Memo };
 
         Row() = default;
@@ -44,8 +42,8 @@ public:
         bool visible = true;
         bool focusable = true;
         bool readOnly = false;
-        QString inputMask;                     // Masked
-        QStringList items;                     // DropDown: suggestions; typed values are taken too
+        QString inputMask; // Masked
+        QStringList items; // DropDown: suggestions; typed values are taken too
         QList<QPair<QString, QString>> values; // ValueList: stored value, shown caption
         // A number below it is refused as one beyond the column's range is (a counter from 1).
         std::optional<Decimal> minimum;
@@ -91,8 +89,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct RowState
-    {
+    struct RowState {
         Row def;
         QLabel* caption = nullptr;
         QWidget* editor = nullptr;

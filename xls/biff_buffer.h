@@ -13,8 +13,7 @@ namespace Biff {
 
 // A growing little-endian byte buffer that records are written straight into, so writing a
 // cell costs a bounds check and a few stores.
-class Buffer
-{
+class Buffer {
 public:
     qsizetype size() const { return m_size; }
     const char* constData() const { return m_data.constData(); }
@@ -86,7 +85,13 @@ inline bool fitsOneByte(QStringView text)
     return true;
 }
 
-inline void store16(char* p, quint16 v) { qToLittleEndian(v, p); }
-inline void store32(char* p, quint32 v) { qToLittleEndian(v, p); }
+inline void store16(char* p, quint16 v)
+{
+    qToLittleEndian(v, p);
+}
+inline void store32(char* p, quint32 v)
+{
+    qToLittleEndian(v, p);
+}
 
 } // namespace Biff

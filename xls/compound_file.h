@@ -17,8 +17,7 @@ inline constexpr qsizetype MinStreamSize = 4096;
 // How the sectors are laid out for a stream of the given size: the stream first, then the
 // FAT sectors, the DIFAT sectors (only when more than 109 FAT sectors are needed) and one
 // directory sector.
-struct Layout
-{
+struct Layout {
     quint32 streamSectors = 0;
     quint32 fatSectors = 0;
     quint32 difatSectors = 0;

@@ -12,8 +12,7 @@
 
 namespace {
 
-struct Checker
-{
+struct Checker {
     QString program;
     QStringList arguments;
     int timeoutMs = 10000;
@@ -31,7 +30,7 @@ QString checkedElsewhere(const QString& path, const QString& shown)
     const Checker& c = checker();
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
-    p.start(c.program, c.arguments + QStringList{path});
+    p.start(c.program, c.arguments + QStringList { path });
     if (!p.waitForStarted(c.timeoutMs))
         return QStringLiteral("Çalışma kitabı denetlenemedi (%1 çalıştırılamadı): %2").arg(c.program, shown);
     if (!p.waitForFinished(c.timeoutMs)) {
@@ -52,7 +51,7 @@ QString checkedElsewhere(const QString& path, const QString& shown)
 
 void XlsReader::setChecker(const QString& program, const QStringList& arguments, int timeoutMs)
 {
-    checker() = Checker{program, arguments, timeoutMs};
+    checker() = Checker { program, arguments, timeoutMs };
 }
 
 XlsReader::~XlsReader()
@@ -88,8 +87,7 @@ bool XlsReader::open(const QString& path, QString* error)
         return fail(QStringLiteral("Bu dosya bir Excel çalışma kitabı değil: %1").arg(shown));
     }
     unsigned int password = FREEXL_UNKNOWN;
-    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK
-        && password == FREEXL_BIFF_OBFUSCATED) {
+    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED) {
         freexl_close(handle);
         return fail(QStringLiteral("Bu çalışma kitabı parolayla korunuyor: %1").arg(shown));
     }
@@ -171,13 +169,11 @@ XlsReader::Cell XlsReader::cell(int row, int column) const
         break;
     case FREEXL_CELL_DATETIME:
         c.type = Cell::DateTime;
-        c.value = QDateTime::fromString(QString::fromLatin1(v.value.text_value),
-                                        QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        c.value = QDateTime::fromString(QString::fromLatin1(v.value.text_value), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         break;
     case FREEXL_CELL_TIME:
         c.type = Cell::Time;
-        c.value = QTime::fromString(QString::fromLatin1(v.value.text_value),
-                                    QStringLiteral("HH:mm:ss"));
+        c.value = QTime::fromString(QString::fromLatin1(v.value.text_value), QStringLiteral("HH:mm:ss"));
         break;
     default:
         break;

@@ -5,11 +5,9 @@
 
 // Reads the cells of an Excel 97-2003 workbook (.xls) through FreeXL. One sheet is the
 // current one at a time; rows and columns count from 0.
-class XlsReader
-{
+class XlsReader {
 public:
-    struct Cell
-    {
+    struct Cell {
         enum Type { Empty, Integer, Double, Text, Date, DateTime, Time };
         Type type = Empty;
         // Integer: qint64; Double: double; Text: QString; Date: QDate; DateTime: QDateTime;

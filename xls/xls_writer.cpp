@@ -1,8 +1,8 @@
 #include "xls/xls_writer.h"
 
+#include "platform/decimal.h"
 #include "xls/biff_buffer.h"
 #include "xls/compound_file.h"
-#include "platform/decimal.h"
 
 #include <QDir>
 #include <QHash>
@@ -51,9 +51,9 @@ enum Record : quint16 {
 
 constexpr int MaxRecordData = 8224;
 constexpr quint16 RegularFont = 0;
-constexpr quint16 BoldFont = 6;  // fonts 0-3 and 5 are the defaults; index 4 does not exist
+constexpr quint16 BoldFont = 6; // fonts 0-3 and 5 are the defaults; index 4 does not exist
 constexpr int FirstCustomFormat = 164;
-constexpr int FirstCellXf = 21;  // 0-14 and 16-20 are style XFs, 15 the default cell XF
+constexpr int FirstCellXf = 21; // 0-14 and 16-20 are style XFs, 15 the default cell XF
 constexpr int MaxXfCount = 4000;
 
 // A cell as kept until save(): 16 bytes, no allocation of its own.
@@ -61,8 +61,7 @@ enum Kind : quint16 { KindBlank = 0, KindText = 1u << 14, KindNumber = 2u << 14 
 constexpr quint16 XfMask = 0x0FFF;
 constexpr quint16 KindMask = 0xC000;
 
-struct Cell
-{
+struct Cell {
     quint32 row;
     quint16 column;
     quint16 xfKind;
@@ -89,9 +88,8 @@ std::optional<double> serialNumber(QDate date, QTime time)
 double decimalToDouble(const Decimal& value)
 {
     // Both operands exact, so one IEEE division gives the correctly rounded nearest double.
-    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double powers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14,
+        1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
     constexpr qint64 exactLimit = qint64(1) << 53;
     const qint64 m = value.mantissa();
     const int s = value.scale();
@@ -148,12 +146,12 @@ QString cleanSheetName(const QString& name)
 void writeBof(Buffer& b, quint16 type)
 {
     const qsizetype at = b.begin(RecBof);
-    b.put16(0x0600);  // BIFF8
+    b.put16(0x0600); // BIFF8
     b.put16(type);
-    b.put16(0x0DBB);  // build
-    b.put16(0x07CC);  // year
-    b.put32(0);       // file history
-    b.put32(6);       // lowest BIFF version that can read all records
+    b.put16(0x0DBB); // build
+    b.put16(0x07CC); // year
+    b.put32(0); // file history
+    b.put32(6); // lowest BIFF version that can read all records
     b.end(at);
 }
 
@@ -173,14 +171,14 @@ void writeEof(Buffer& b)
 void writeFont(Buffer& b, bool bold)
 {
     const qsizetype at = b.begin(RecFont);
-    b.put16(200);                // 10 pt in twips
-    b.put16(0);                  // not italic, not struck out
-    b.put16(0x7FFF);             // automatic colour
-    b.put16(bold ? 700 : 400);   // weight
-    b.put16(0);                  // no super/subscript
-    b.put8(0);                   // no underline
-    b.put8(0);                   // family
-    b.put8(0);                   // character set
+    b.put16(200); // 10 pt in twips
+    b.put16(0); // not italic, not struck out
+    b.put16(0x7FFF); // automatic colour
+    b.put16(bold ? 700 : 400); // weight
+    b.put16(0); // no super/subscript
+    b.put8(0); // no underline
+    b.put8(0); // family
+    b.put8(0); // character set
     b.put8(0);
     const QString name = QStringLiteral("Arial");
     b.put8(quint8(name.size()));
@@ -207,14 +205,14 @@ void writeXf(Buffer& b, quint16 font, quint16 format, bool isStyle, quint8 usedA
     const qsizetype at = b.begin(RecXf);
     b.put16(font);
     b.put16(format);
-    b.put16(isStyle ? 0xFFF5 : 0x0001);  // locked; a style has no parent, a cell the Normal style
-    b.put8(0x20);                        // bottom aligned
-    b.put8(0);                           // no rotation
-    b.put8(0);                           // no indent
+    b.put16(isStyle ? 0xFFF5 : 0x0001); // locked; a style has no parent, a cell the Normal style
+    b.put8(0x20); // bottom aligned
+    b.put8(0); // no rotation
+    b.put8(0); // no indent
     b.put8(usedAttributes);
-    b.put32(0);                          // no borders
+    b.put32(0); // no borders
     b.put32(0);
-    b.put16(0x20C0);                     // pattern colours: system window text and background
+    b.put16(0x20C0); // pattern colours: system window text and background
     b.end(at);
 }
 
@@ -229,25 +227,23 @@ void writeBuiltinStyle(Buffer& b, quint16 xf, quint8 builtinId)
 
 } // namespace
 
-struct XlsWriter::Private
-{
+struct XlsWriter::Private {
     QString sheetName = QStringLiteral("Sayfa1");
     int repeatedRows = 0;
     QMap<int, double> columnWidths;
 
-    QStringList customFormats;          // format index 164 + i
+    QStringList customFormats; // format index 164 + i
     QHash<QString, int> formatIndex;
-    struct CellXf
-    {
+    struct CellXf {
         quint16 font;
         quint16 format;
     };
-    QList<CellXf> cellXfs;              // XF index 21 + i
-    QHash<quint32, int> xfIndex;        // (format << 1 | bold) -> XF index
+    QList<CellXf> cellXfs; // XF index 21 + i
+    QHash<quint32, int> xfIndex; // (format << 1 | bold) -> XF index
     int dateXf = -1, dateTimeXf = -1, timeXf = -1, headerXf = -1;
     int numberXf[Decimal::maxScale + 1];
 
-    QList<QString> strings;             // the shared string table in order
+    QList<QString> strings; // the shared string table in order
     QHash<QString, quint32> stringIndex; // string -> index + 1
 
     std::vector<Cell> cells;
@@ -263,9 +259,8 @@ struct XlsWriter::Private
         if (row >= 0 && column >= 0 && column < MaxColumns)
             return true;
         if (error.isEmpty()) {
-            error = column >= MaxColumns
-                        ? QStringLiteral("Liste bir .xls sayfasına sığmıyor (en çok 256 sütun).")
-                        : QStringLiteral("Geçersiz hücre: satır %1, sütun %2.").arg(row).arg(column);
+            error = column >= MaxColumns ? QStringLiteral("Liste bir .xls sayfasına sığmıyor (en çok 256 sütun).")
+                                         : QStringLiteral("Geçersiz hücre: satır %1, sütun %2.").arg(row).arg(column);
         }
         return false;
     }
@@ -293,14 +288,14 @@ struct XlsWriter::Private
     int formatFor(const QString& code)
     {
         static const QHash<QString, int> builtins = {
-            {QString(), 0},
-            {QStringLiteral("General"), 0},
-            {QStringLiteral("0"), 1},
-            {QStringLiteral("0.00"), 2},
-            {QStringLiteral("#,##0"), 3},
-            {QStringLiteral("#,##0.00"), 4},
-            {QStringLiteral("0%"), 9},
-            {QStringLiteral("0.00%"), 10},
+            { QString(), 0 },
+            { QStringLiteral("General"), 0 },
+            { QStringLiteral("0"), 1 },
+            { QStringLiteral("0.00"), 2 },
+            { QStringLiteral("#,##0"), 3 },
+            { QStringLiteral("#,##0.00"), 4 },
+            { QStringLiteral("0%"), 9 },
+            { QStringLiteral("0.00%"), 10 },
         };
         if (const auto it = builtins.constFind(code); it != builtins.cend())
             return *it;
@@ -317,8 +312,7 @@ struct XlsWriter::Private
     {
         if (sorted)
             return;
-        std::stable_sort(cells.begin(), cells.end(),
-                         [](const Cell& a, const Cell& b) { return a.key() < b.key(); });
+        std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.key() < b.key(); });
         auto out = cells.begin();
         for (auto it = cells.begin(); it != cells.end();) {
             auto next = it + 1;
@@ -368,27 +362,26 @@ struct XlsWriter::Private
     QByteArray build();
 };
 
-void XlsWriter::Private::writeGlobals(Buffer& b, int sheets, quint32 textCellRefs,
-                                      QList<qsizetype>& sheetOffsetAt)
+void XlsWriter::Private::writeGlobals(Buffer& b, int sheets, quint32 textCellRefs, QList<qsizetype>& sheetOffsetAt)
 {
     writeBof(b, 0x0005);
-    writeSimple(b, RecCodepage, 1200);  // UTF-16
+    writeSimple(b, RecCodepage, 1200); // UTF-16
 
     {
         const qsizetype at = b.begin(RecWindow1);
-        b.put16(0);       // position
+        b.put16(0); // position
         b.put16(0);
-        b.put16(0x25BC);  // size
+        b.put16(0x25BC); // size
         b.put16(0x1572);
-        b.put16(0x0038);  // scroll bars and sheet tabs shown
-        b.put16(0);       // active sheet
-        b.put16(0);       // first visible tab
-        b.put16(1);       // selected sheets
-        b.put16(0x0258);  // tab bar width ratio
+        b.put16(0x0038); // scroll bars and sheet tabs shown
+        b.put16(0); // active sheet
+        b.put16(0); // first visible tab
+        b.put16(1); // selected sheets
+        b.put16(0x0258); // tab bar width ratio
         b.end(at);
     }
-    writeSimple(b, RecDateMode, 0);   // 1900 date system
-    writeSimple(b, RecPrecision, 1);  // full precision
+    writeSimple(b, RecDateMode, 0); // 1900 date system
+    writeSimple(b, RecPrecision, 1); // full precision
     writeSimple(b, RecBookBool, 0);
 
     for (int i = 0; i < 5; ++i)
@@ -403,18 +396,17 @@ void XlsWriter::Private::writeGlobals(Buffer& b, int sheets, quint32 textCellRef
     for (int i = 1; i <= 14; ++i)
         writeXf(b, i <= 2 ? 1 : (i <= 4 ? 2 : 0), 0, true, 0xF4);
     writeXf(b, RegularFont, 0, false, 0x00);
-    for (const quint16 format : {0x2B, 0x29, 0x2C, 0x2A, 0x09})
+    for (const quint16 format : { 0x2B, 0x29, 0x2C, 0x2A, 0x09 })
         writeXf(b, 1, format, true, 0xF8);
     for (const CellXf& xf : cellXfs)
-        writeXf(b, xf.font, xf.format, false,
-                quint8((xf.format ? 0x04 : 0) | (xf.font != RegularFont ? 0x08 : 0)));
+        writeXf(b, xf.font, xf.format, false, quint8((xf.format ? 0x04 : 0) | (xf.font != RegularFont ? 0x08 : 0)));
 
-    writeBuiltinStyle(b, 0, 0);   // Normal
-    writeBuiltinStyle(b, 16, 3);  // Comma
-    writeBuiltinStyle(b, 17, 6);  // Comma [0]
-    writeBuiltinStyle(b, 18, 4);  // Currency
-    writeBuiltinStyle(b, 19, 7);  // Currency [0]
-    writeBuiltinStyle(b, 20, 5);  // Percent
+    writeBuiltinStyle(b, 0, 0); // Normal
+    writeBuiltinStyle(b, 16, 3); // Comma
+    writeBuiltinStyle(b, 17, 6); // Comma [0]
+    writeBuiltinStyle(b, 18, 4); // Currency
+    writeBuiltinStyle(b, 19, 7); // Currency [0]
+    writeBuiltinStyle(b, 20, 5); // Percent
     writeSimple(b, RecUseSelfs, 1);
 
     for (int s = 0; s < sheets; ++s) {
@@ -422,9 +414,9 @@ void XlsWriter::Private::writeGlobals(Buffer& b, int sheets, quint32 textCellRef
         const bool compressed = Biff::fitsOneByte(sheet);
         const qsizetype at = b.begin(RecBoundSheet);
         sheetOffsetAt.append(b.size());
-        b.put32(0);  // stream offset of the sheet's BOF, filled in later
-        b.put8(0);   // visible
-        b.put8(0);   // worksheet
+        b.put32(0); // stream offset of the sheet's BOF, filled in later
+        b.put8(0); // visible
+        b.put8(0); // worksheet
         b.put8(quint8(sheet.size()));
         b.put8(compressed ? 0 : 1);
         b.putChars(sheet, compressed);
@@ -459,7 +451,7 @@ void XlsWriter::Private::writeSst(Buffer& b, quint32 textCellRefs)
         if (room() < 3 + charSize)
             nextRecord();
         if (i % perBucket == 0)
-            buckets.append({quint32(b.size()), quint16(b.size() - recordAt)});
+            buckets.append({ quint32(b.size()), quint16(b.size() - recordAt) });
         b.put16(quint16(text.size()));
         b.put8(compressed ? 0 : 1);
         QStringView rest(text);
@@ -487,8 +479,7 @@ void XlsWriter::Private::writeSst(Buffer& b, quint32 textCellRefs)
     b.end(at);
 }
 
-void XlsWriter::Private::writeSheet(Buffer& b, int sheet, const Cell* first, const Cell* last,
-                                    const Cell* headerEnd)
+void XlsWriter::Private::writeSheet(Buffer& b, int sheet, const Cell* first, const Cell* last, const Cell* headerEnd)
 {
     // Further sheets start with the repeated rows, which are the first cells of the list.
     const Cell* headerBegin = cells.data();
@@ -575,11 +566,11 @@ void XlsWriter::Private::writeSheet(Buffer& b, int sheet, const Cell* first, con
         const qsizetype at = b.begin(RecWindow2);
         // Grid, headings, zeros, outline symbols; the first sheet is the selected one.
         b.put16(sheet == 0 ? 0x06B6 : 0x00B6);
-        b.put16(0);     // top row
-        b.put16(0);     // left column
-        b.put32(0x40);  // heading and grid line colour: automatic
-        b.put16(0);     // zoom in page break preview: default
-        b.put16(0);     // zoom in normal view: default
+        b.put16(0); // top row
+        b.put16(0); // left column
+        b.put32(0x40); // heading and grid line colour: automatic
+        b.put16(0); // zoom in page break preview: default
+        b.put16(0); // zoom in normal view: default
         b.put32(0);
         b.end(at);
     }
@@ -596,9 +587,7 @@ QByteArray XlsWriter::Private::build()
     while (headerEnd != allEnd && headerEnd->row < quint32(repeatedRows))
         ++headerEnd;
     const auto textCells = [](const Cell* from, const Cell* to) {
-        return quint32(std::count_if(from, to, [](const Cell& c) {
-            return (c.xfKind & KindMask) == KindText;
-        }));
+        return quint32(std::count_if(from, to, [](const Cell& c) { return (c.xfKind & KindMask) == KindText; }));
     };
     const quint32 refs = textCells(all, allEnd) + textCells(all, headerEnd) * quint32(sheets - 1);
 
@@ -625,7 +614,10 @@ QByteArray XlsWriter::Private::build()
     return b.take();
 }
 
-XlsWriter::XlsWriter() : d(std::make_unique<Private>()) {}
+XlsWriter::XlsWriter()
+    : d(std::make_unique<Private>())
+{
+}
 
 XlsWriter::~XlsWriter() = default;
 
@@ -662,7 +654,7 @@ int XlsWriter::style(const QString& numberFormat, bool bold)
     const int index = FirstCellXf + int(d->cellXfs.size());
     if (index >= MaxXfCount)
         return DefaultStyle;
-    d->cellXfs.append({bold ? BoldFont : RegularFont, quint16(format)});
+    d->cellXfs.append({ bold ? BoldFont : RegularFont, quint16(format) });
     d->xfIndex.insert(key, index);
     return index;
 }
@@ -679,8 +671,7 @@ int XlsWriter::numberStyle(int decimals)
     decimals = std::clamp(decimals, 0, int(Decimal::maxScale));
     int& xf = d->numberXf[decimals];
     if (xf < 0)
-        xf = style(decimals == 0 ? QStringLiteral("#,##0")
-                                 : QStringLiteral("#,##0.") + QString(decimals, u'0'));
+        xf = style(decimals == 0 ? QStringLiteral("#,##0") : QStringLiteral("#,##0.") + QString(decimals, u'0'));
     return xf;
 }
 
@@ -752,8 +743,7 @@ void XlsWriter::writeNumber(int row, int column, double value, int style)
 
 void XlsWriter::writeDecimal(int row, int column, const Decimal& value, int decimals)
 {
-    writeNumber(row, column, decimalToDouble(value),
-                numberStyle(decimals < 0 ? value.scale() : decimals));
+    writeNumber(row, column, decimalToDouble(value), numberStyle(decimals < 0 ? value.scale() : decimals));
 }
 
 void XlsWriter::writeDate(int row, int column, QDate date)

@@ -21,14 +21,13 @@ class Decimal;
 //
 // Cell styles are small integer handles (the workbook's XF indices) made by style() and its
 // shorthands; they stay valid for the writer's life.
-class XlsWriter
-{
+class XlsWriter {
 public:
     static constexpr int MaxSheetRows = 65536;
-    static constexpr int MaxSheets = 1000;       // a list needing more cannot be saved
+    static constexpr int MaxSheets = 1000; // a list needing more cannot be saved
     static constexpr int MaxColumns = 256;
-    static constexpr int MaxTextLength = 32767;  // longer text is cut
-    static constexpr int DefaultStyle = 15;      // "General", regular font
+    static constexpr int MaxTextLength = 32767; // longer text is cut
+    static constexpr int DefaultStyle = 15; // "General", regular font
 
     XlsWriter();
     ~XlsWriter();
@@ -47,11 +46,11 @@ public:
 
     // A style with an Excel number format ("" = General) and optionally a bold font.
     int style(const QString& numberFormat, bool bold = false);
-    int headerStyle();                 // bold, General
-    int numberStyle(int decimals);     // "#,##0", "#,##0.00", "#,##0.000", ...
-    int dateStyle();                   // "dd.mm.yyyy"
-    int dateTimeStyle();               // "dd.mm.yyyy hh:mm:ss"
-    int timeStyle();                   // "hh:mm:ss"
+    int headerStyle(); // bold, General
+    int numberStyle(int decimals); // "#,##0", "#,##0.00", "#,##0.000", ...
+    int dateStyle(); // "dd.mm.yyyy"
+    int dateTimeStyle(); // "dd.mm.yyyy hh:mm:ss"
+    int timeStyle(); // "hh:mm:ss"
 
     // Empty text leaves a blank cell.
     void writeString(int row, int column, const QString& text, int style = DefaultStyle);

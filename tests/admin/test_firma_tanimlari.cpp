@@ -1,10 +1,10 @@
-#include "tests/app/app_fixture.h"
-#include "ui/data_grid.h"
-#include "list_picture.h"
-#include "db/dataset.h"
 #include "admin/frm_firma_tanimlari.h"
+#include "db/dataset.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "list_picture.h"
+#include "tests/app/app_fixture.h"
+#include "ui/data_grid.h"
 #include "ui/vertical_grid.h"
 
 #include <QDir>
@@ -16,8 +16,7 @@
 #include <QTest>
 
 // The companies form on a real data folder: adding makes the company's database.
-class TestFirmaTanimlari : public QObject
-{
+class TestFirmaTanimlari : public QObject {
     Q_OBJECT
 
 private:
@@ -48,15 +47,15 @@ private:
         Connection c;
         c.open(VeriKlasoru::directoryDatabase(m_app->dataFolder));
         Transaction t(&c);
-        return Statement::singleValue(&c, &t, QStringLiteral("SELECT LIST(%1, '|') FROM (SELECT %1 FROM FIRMA_TANIM ORDER BY ID)")
-                                                  .arg(column))
+        return Statement::singleValue(
+            &c, &t, QStringLiteral("SELECT LIST(%1, '|') FROM (SELECT %1 FROM FIRMA_TANIM ORDER BY ID)").arg(column))
             .toString()
             .split(u'|');
     }
 
     QStringList companyFiles() const
     {
-        return QDir(m_app->dataFolder).entryList({QStringLiteral("*.FDB")}, QDir::Files, QDir::Name);
+        return QDir(m_app->dataFolder).entryList({ QStringLiteral("*.FDB") }, QDir::Files, QDir::Name);
     }
 
 private Q_SLOTS:
@@ -134,7 +133,7 @@ private Q_SLOTS:
         type(QStringLiteral("UNVANI"), QStringLiteral("İKİNCİ ŞUBE"));
         m_form->btnKaydetClick();
         QVERIFY(m_app->messages.isEmpty());
-        QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList{"KV", "ŞUBE2"}));
+        QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList { "KV", "ŞUBE2" }));
         QCOMPARE(committed(QStringLiteral("DATA_YOL")).last(), QStringLiteral("2016_09_05_07"));
         QVERIFY(companyFiles().contains(QStringLiteral("2016_09_05_07.FDB")));
         // The copy is a usable company database.
@@ -142,7 +141,7 @@ private Q_SLOTS:
         c.open(VeriKlasoru::companyDatabase(m_app->dataFolder, QStringLiteral("2016_09_05_07")));
         Transaction t(&c);
         QCOMPARE(Statement::singleValue(&c, &t, QStringLiteral("SELECT SERI || FATURA_NO FROM TANIMLAR")).toString(),
-                 QStringLiteral("A1"));
+            QStringLiteral("A1"));
         // The list shows the new name.
         bool shown = false;
         for (int r = 0; r < m_form->liste->dataSet()->recordCount(); ++r)
@@ -153,13 +152,13 @@ private Q_SLOTS:
     void twoAdditionsInOneSecondGetTwoFiles()
     {
         openForm();
-        for (const QString& code : {QStringLiteral("A"), QStringLiteral("B")}) {
+        for (const QString& code : { QStringLiteral("A"), QStringLiteral("B") }) {
             m_form->btnFirmaEkleClick();
             type(QStringLiteral("FIRMA_KODU"), code);
             m_form->btnKaydetClick();
         }
         const QStringList names = committed(QStringLiteral("DATA_YOL"));
-        QCOMPARE(names.mid(1), (QStringList{"2016_09_05_07", "2016_09_05_07_2"}));
+        QCOMPARE(names.mid(1), (QStringList { "2016_09_05_07", "2016_09_05_07_2" }));
         QVERIFY(companyFiles().contains(QStringLiteral("2016_09_05_07_2.FDB")));
     }
 
@@ -177,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(companyFiles(), before);
         // Cancelling the addition leaves the list as it was.
         m_form->btnIptalClick();
-        QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList{"KV"}));
+        QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList { "KV" }));
         QCOMPARE(m_form->liste->dataSet()->recordCount(), 1);
         QCOMPARE(companyFiles(), before);
     }
@@ -193,7 +192,7 @@ private Q_SLOTS:
         QVERIFY(m_app->messages[0].text.contains(QStringLiteral("Şirket kaydedilmedi")));
         QCOMPARE(m_form->mode(), RecordPagesForm::Mode::Add);
         m_form->btnIptalClick();
-        QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList{"KV"}));
+        QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList { "KV" }));
     }
 
     void changingCodeOrTitleLeavesTheDatabaseAlone()
@@ -204,8 +203,8 @@ private Q_SLOTS:
         type(QStringLiteral("FIRMA_KODU"), QStringLiteral("KV2"));
         type(QStringLiteral("UNVANI"), QStringLiteral("YENİ ÜNVAN"));
         m_form->btnKaydetClick();
-        QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList{"KV2"}));
-        QCOMPARE(committed(QStringLiteral("DATA_YOL")), (QStringList{m_app->data.dataYol}));
+        QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList { "KV2" }));
+        QCOMPARE(committed(QStringLiteral("DATA_YOL")), (QStringList { m_app->data.dataYol }));
         QCOMPARE(companyFiles(), files);
     }
 
@@ -216,7 +215,7 @@ private Q_SLOTS:
         type(QStringLiteral("FIRMA_KODU"), QStringLiteral("KV"));
         m_form->btnKaydetClick();
         QVERIFY(m_app->messages.isEmpty());
-        QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList{"KV", "KV"}));
+        QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList { "KV", "KV" }));
     }
 
     void nothingToChange()
@@ -252,7 +251,7 @@ private Q_SLOTS:
         m_form->btnKapatClick();
         QCOMPARE(m_app->messages.size(), 1);
         QCOMPARE(m_app->messages[0].title, QStringLiteral("Onay"));
-        QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList{kept}));
+        QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList { kept }));
         QCOMPARE(m_form->result(), int(QDialog::Accepted));
     }
 };

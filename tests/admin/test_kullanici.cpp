@@ -1,12 +1,12 @@
-#include "tests/app/app_fixture.h"
-#include "ui/data_grid.h"
-#include "list_picture.h"
-#include "db/dataset.h"
-#include "app/frm_giris.h"
 #include "admin/frm_kullanici.h"
-#include "platform/password_hash.h"
+#include "app/frm_giris.h"
+#include "db/dataset.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "list_picture.h"
+#include "platform/password_hash.h"
+#include "tests/app/app_fixture.h"
+#include "ui/data_grid.h"
 #include "ui/vertical_grid.h"
 
 #include <QCheckBox>
@@ -29,8 +29,7 @@ void type(QWidget* widget, const QString& text)
 } // namespace
 
 // The users form: names and hashed passwords, at least one user left, seen by the login.
-class TestKullanici : public QObject
-{
+class TestKullanici : public QObject {
     Q_OBJECT
 
 private:
@@ -162,14 +161,17 @@ private Q_SLOTS:
     void newUserGetsTheCompaniesGeneratorAndNotAnAdministrator()
     {
         const int lastId = committed(QStringLiteral("SELECT MAX(ID) FROM (SELECT ID FROM FIRMA_TANIM UNION ALL "
-                                                    "SELECT ID FROM KULLANICI)")).toInt();
+                                                    "SELECT ID FROM KULLANICI)"))
+                               .toInt();
         openForm();
         addUser(QStringLiteral("AYŞE"), QStringLiteral("çiçek"));
         QVERIFY(m_app->messages.isEmpty());
-        QCOMPARE(committed(QStringLiteral("SELECT ID FROM KULLANICI WHERE KULLANICI_ADI = 'AYŞE'")).toInt(), lastId + 1);
+        QCOMPARE(
+            committed(QStringLiteral("SELECT ID FROM KULLANICI WHERE KULLANICI_ADI = 'AYŞE'")).toInt(), lastId + 1);
         QCOMPARE(committed(QStringLiteral("SELECT YONETICI FROM KULLANICI WHERE KULLANICI_ADI = 'AYŞE'")).toString(),
-                 QStringLiteral("False"));
-        const QString stored = committed(QStringLiteral("SELECT SIFRE FROM KULLANICI WHERE KULLANICI_ADI = 'AYŞE'")).toString();
+            QStringLiteral("False"));
+        const QString stored
+            = committed(QStringLiteral("SELECT SIFRE FROM KULLANICI WHERE KULLANICI_ADI = 'AYŞE'")).toString();
         QVERIFY(PasswordHash::isHash(stored));
         QVERIFY(PasswordHash::verify(stored, QStringLiteral("çiçek")));
         QCOMPARE(m_form->mode(), RecordPagesForm::Mode::None);
@@ -179,8 +181,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
-        QTest::newRow("no password") << "MEHMET" << "";
-        QTest::newRow("no name") << "" << "x";
+        QTest::newRow("no password") << "MEHMET"
+                                     << "";
+        QTest::newRow("no name") << ""
+                                 << "x";
     }
     void nameAndPasswordAreRequired()
     {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/app_paths.h"
-#include "db/connection.h"
-#include "data/data_folder.h"
 #include "app/frm_anaform.h"
+#include "data/data_folder.h"
 #include "data/frm_datamodule.h"
 #include "data/frm_datamodule_firma.h"
+#include "db/connection.h"
+#include "platform/app_paths.h"
 #include "printing/frm_datamodule_rapor.h"
 #include "ui/message_service.h"
 
@@ -18,8 +18,7 @@
 
 // A program folder with its Ayarlar/ and a data folder made as korvan-cli makes one; the
 // messages the program would show are collected and answered here.
-struct AppFixture
-{
+struct AppFixture {
     QTemporaryDir dir;
     QString dataFolder;
     InitResult data;

@@ -4,17 +4,16 @@
 #include "db/statement.h"
 #include "db/transaction.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QRandomGenerator>
-#include <QCheckBox>
 #include <QTest>
 
 // Files the program reads at start that someone or something damaged: each is told clearly or
 // passed over, and the program goes on; none brings it down.
-class TestBadFiles : public QObject
-{
+class TestBadFiles : public QObject {
     Q_OBJECT
 
     std::unique_ptr<AppFixture> m_app;
@@ -59,8 +58,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("noise") << noise(600, 7);
-        QTest::newRow("password not ours") << QByteArray("[ACILIS]\nANIMSA=True\nFIRMA=KV\nKULLANICI=AHMET\nSIFRE=%%%%çöp\n");
-        QTest::newRow("password cut short") << QByteArray("[ACILIS]\nANIMSA=True\nFIRMA=KV\nKULLANICI=AHMET\nSIFRE=Ab\n");
+        QTest::newRow("password not ours")
+            << QByteArray("[ACILIS]\nANIMSA=True\nFIRMA=KV\nKULLANICI=AHMET\nSIFRE=%%%%çöp\n");
+        QTest::newRow("password cut short")
+            << QByteArray("[ACILIS]\nANIMSA=True\nFIRMA=KV\nKULLANICI=AHMET\nSIFRE=Ab\n");
         QTest::newRow("no sections") << QByteArray("ANIMSA=True\nFIRMA=\n=\n[\n");
         QTest::newRow("unknown company") << QByteArray("[ACILIS]\nANIMSA=True\nFIRMA=YOK\nKULLANICI=AHMET\n");
     }

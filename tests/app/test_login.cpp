@@ -1,13 +1,13 @@
+#include "app/frm_giris.h"
 #include "app_fixture.h"
 #include "db/dataset.h"
+#include "db/statement.h"
+#include "db/transaction.h"
 #include "file_mode.h"
-#include "app/frm_giris.h"
 #include "platform/ini_file.h"
 #include "platform/password_hash.h"
 #include "platform/remembered_login.h"
 #include "platform/secret_box.h"
-#include "db/statement.h"
-#include "db/transaction.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,8 +17,7 @@
 #include <QTest>
 
 // The login form on a real data folder: every step of OK, the remembered login, the keys.
-class TestLogin : public QObject
-{
+class TestLogin : public QObject {
     Q_OBJECT
 
 private:
@@ -80,16 +79,51 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
         QTest::addColumn<bool>("loggedIn");
-        QTest::newRow("unknown company") << "YOK" << "AHMET" << "Gizli1" << "" << "" << false;
-        QTest::newRow("company case differs") << "kv" << "AHMET" << "Gizli1" << "" << "" << false;
-        QTest::newRow("empty user name") << "KV" << "" << "Gizli1" << "" << "" << false;
-        QTest::newRow("empty password") << "KV" << "AHMET" << "" << "" << "" << false;
-        QTest::newRow("wrong user name") << "KV" << "MEHMET" << "Gizli1" << "Yanlış Kullanıcı Adı" << "edKullanici" << false;
-        QTest::newRow("user name case differs") << "KV" << "ahmet" << "Gizli1" << "Yanlış Kullanıcı Adı" << "edKullanici"
-                                                << false;
-        QTest::newRow("wrong password") << "KV" << "AHMET" << "yanlis" << "Yanlış Şifre" << "edSifre" << false;
-        QTest::newRow("password case differs") << "KV" << "AHMET" << "gizli1" << "Yanlış Şifre" << "edSifre" << false;
-        QTest::newRow("right") << "KV" << "AHMET" << "Gizli1" << "" << "" << true;
+        QTest::newRow("unknown company") << "YOK"
+                                         << "AHMET"
+                                         << "Gizli1"
+                                         << ""
+                                         << "" << false;
+        QTest::newRow("company case differs") << "kv"
+                                              << "AHMET"
+                                              << "Gizli1"
+                                              << ""
+                                              << "" << false;
+        QTest::newRow("empty user name") << "KV"
+                                         << ""
+                                         << "Gizli1"
+                                         << ""
+                                         << "" << false;
+        QTest::newRow("empty password") << "KV"
+                                        << "AHMET"
+                                        << ""
+                                        << ""
+                                        << "" << false;
+        QTest::newRow("wrong user name") << "KV"
+                                         << "MEHMET"
+                                         << "Gizli1"
+                                         << "Yanlış Kullanıcı Adı"
+                                         << "edKullanici" << false;
+        QTest::newRow("user name case differs") << "KV"
+                                                << "ahmet"
+                                                << "Gizli1"
+                                                << "Yanlış Kullanıcı Adı"
+                                                << "edKullanici" << false;
+        QTest::newRow("wrong password") << "KV"
+                                        << "AHMET"
+                                        << "yanlis"
+                                        << "Yanlış Şifre"
+                                        << "edSifre" << false;
+        QTest::newRow("password case differs") << "KV"
+                                               << "AHMET"
+                                               << "gizli1"
+                                               << "Yanlış Şifre"
+                                               << "edSifre" << false;
+        QTest::newRow("right") << "KV"
+                               << "AHMET"
+                               << "Gizli1"
+                               << ""
+                               << "" << true;
     }
     void okSteps()
     {
@@ -140,8 +174,10 @@ private Q_SLOTS:
         QVERIFY(ini.load());
         const QString s = QStringLiteral("ACILIS");
         QCOMPARE(ini.value(s, QStringLiteral("ANIMSA")), remember ? QStringLiteral("True") : QStringLiteral("False"));
-        QCOMPARE(ini.value(s, QStringLiteral("FIRMA"), QStringLiteral("-")), remember ? QStringLiteral("KV") : QString());
-        QCOMPARE(ini.value(s, QStringLiteral("KULLANICI"), QStringLiteral("-")), remember ? QStringLiteral("AHMET") : QString());
+        QCOMPARE(
+            ini.value(s, QStringLiteral("FIRMA"), QStringLiteral("-")), remember ? QStringLiteral("KV") : QString());
+        QCOMPARE(ini.value(s, QStringLiteral("KULLANICI"), QStringLiteral("-")),
+            remember ? QStringLiteral("AHMET") : QString());
         const QString stored = ini.value(s, QStringLiteral("SIFRE"), QStringLiteral("-"));
         QVERIFY(!stored.contains(QStringLiteral("Gizli1")));
         SecretBox box;
@@ -172,8 +208,8 @@ private Q_SLOTS:
         QCOMPARE(m_login->cbFirma->currentText(), QStringLiteral("KV"));
         QCOMPARE(m_login->edKullanici->text(), QStringLiteral("AHMET"));
         QCOMPARE(m_login->edSifre->text(), QStringLiteral("Gizli1"));
-        QCOMPARE(m_login->focusWidget(), ticked ? static_cast<QWidget*>(m_login->btnTamam)
-                                                : static_cast<QWidget*>(m_login->cbFirma));
+        QCOMPARE(m_login->focusWidget(),
+            ticked ? static_cast<QWidget*>(m_login->btnTamam) : static_cast<QWidget*>(m_login->cbFirma));
         if (ticked) {
             // Enter on "&Tamam" logs straight in.
             QTest::keyClick(m_login->btnTamam, Qt::Key_Return);

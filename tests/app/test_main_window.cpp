@@ -1,14 +1,14 @@
-#include "app_fixture.h"
-#include "masterdata/cagiran.h"
-#include "platform/caps_lock.h"
-#include "db/dataset.h"
-#include "platform/format_settings.h"
 #include "app/frm_hakkinda.h"
-#include "ui/modal_runner.h"
+#include "app_fixture.h"
 #include "data/number_format.h"
-#include "tests/support/recording_keyboard.h"
+#include "db/dataset.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "masterdata/cagiran.h"
+#include "platform/caps_lock.h"
+#include "platform/format_settings.h"
+#include "tests/support/recording_keyboard.h"
+#include "ui/modal_runner.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,8 +23,7 @@
 #include <QTreeWidget>
 
 // The main window after a login: formats, tree, commands, the exit question, the about box.
-class TestMainWindow : public QObject
-{
+class TestMainWindow : public QObject {
     Q_OBJECT
 
 private:
@@ -70,7 +69,8 @@ private Q_SLOTS:
         QCOMPARE(fs.timeSeparator(), QChar(u':'));
         QCOMPARE(fs.dateToText(QDate(2016, 12, 31)), QStringLiteral("31.12.2016"));
         QCOMPARE(FRMANAFORM, m_window.data());
-        QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvan Yazılım - Fatura ve İrsaliye Yazdırma Programı - Sürüm 6.0.3"));
+        QCOMPARE(m_window->windowTitle(),
+            QStringLiteral("Korvan Yazılım - Fatura ve İrsaliye Yazdırma Programı - Sürüm 6.0.3"));
         // It covers the work area without being maximised.
         QCOMPARE(m_window->geometry().size(), m_window->screen()->availableGeometry().size());
         QVERIFY(!m_window->isMaximized());
@@ -129,15 +129,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("node");
         QTest::addColumn<QString>("window");
-        QTest::newRow("İrsaliye") << "İrsaliye" << "Frm_Irsaliye_Giris";
-        QTest::newRow("Fatura") << "Fatura" << "Frm_Fatura_Giris";
-        QTest::newRow("Müşteriler") << "Müşteriler" << "Frm_Cari_Kart";
-        QTest::newRow("Ürünler") << "Ürünler" << "Frm_Stok_Karti";
-        QTest::newRow("Müşteri Fiyat") << "Müşteri Fiyat" << "Frm_Cari_Stok_Fiyat";
-        QTest::newRow("Genel Ayarlar") << "Genel Ayarlar" << "Frm_Tanimlar";
-        QTest::newRow("Kullanıcılar") << "Kullanıcılar" << "Frm_Kullanici";
-        QTest::newRow("Şirketim") << "Şirketim" << "Frm_Firma_Tanimlari";
-        QTest::newRow("Hakkında") << "Hakkında" << "FRMHAKKINDA";
+        QTest::newRow("İrsaliye") << "İrsaliye"
+                                  << "Frm_Irsaliye_Giris";
+        QTest::newRow("Fatura") << "Fatura"
+                                << "Frm_Fatura_Giris";
+        QTest::newRow("Müşteriler") << "Müşteriler"
+                                    << "Frm_Cari_Kart";
+        QTest::newRow("Ürünler") << "Ürünler"
+                                 << "Frm_Stok_Karti";
+        QTest::newRow("Müşteri Fiyat") << "Müşteri Fiyat"
+                                       << "Frm_Cari_Stok_Fiyat";
+        QTest::newRow("Genel Ayarlar") << "Genel Ayarlar"
+                                       << "Frm_Tanimlar";
+        QTest::newRow("Kullanıcılar") << "Kullanıcılar"
+                                      << "Frm_Kullanici";
+        QTest::newRow("Şirketim") << "Şirketim"
+                                  << "Frm_Firma_Tanimlari";
+        QTest::newRow("Hakkında") << "Hakkında"
+                                  << "FRMHAKKINDA";
     }
     void commandsOpenTheirWindows()
     {
@@ -156,7 +165,7 @@ private Q_SLOTS:
         m_window->agac()->setCurrentItem(this->node(node));
         QTest::keyClick(m_window->agac(), Qt::Key_Return);
         ModalRunner::setRunner(nullptr);
-        QCOMPARE(opened, QStringList{window});
+        QCOMPARE(opened, QStringList { window });
         // The tree keeps the node selected after the window has closed.
         QCOMPARE(m_window->agac()->currentItem()->text(0), node);
     }
@@ -357,8 +366,9 @@ private Q_SLOTS:
         box->show();
         QCOMPARE(FRMHAKKINDA, box.data());
         QCOMPARE(box->size(), QSize(369, 314));
-        const QStringList captions{QStringLiteral("Ürün Adı"), QStringLiteral("Ürün Sürümü"), QStringLiteral("E-Mail"),
-                                   QStringLiteral("Web Adresi"), QStringLiteral("Gsm No"), QStringLiteral("Telefon")};
+        const QStringList captions { QStringLiteral("Ürün Adı"), QStringLiteral("Ürün Sürümü"),
+            QStringLiteral("E-Mail"), QStringLiteral("Web Adresi"), QStringLiteral("Gsm No"),
+            QStringLiteral("Telefon") };
         QCOMPARE(box->rows()->rowCount(), captions.size());
         for (int i = 0; i < captions.size(); ++i) {
             QCOMPARE(box->rows()->verticalHeaderItem(i)->text(), captions[i]);

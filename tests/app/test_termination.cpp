@@ -1,8 +1,8 @@
-#include "db/connection.h"
 #include "data/data_folder.h"
-#include "tests/support/desktop_process.h"
+#include "db/connection.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "tests/support/desktop_process.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "tests/documents/document_fixture.h"
-#include "tests/documents/waybill_helpers.h"
 #include "app/frm_anaform.h"
 #include "documents/waybill_invoicing.h"
+#include "tests/documents/document_fixture.h"
+#include "tests/documents/waybill_helpers.h"
 #include "xls/xls_reader.h"
 
 #include <QHeaderView>
@@ -200,8 +200,8 @@ private Q_SLOTS:
             { { p, QStringLiteral("2"), QStringLiteral("12"), QStringLiteral("18") },
                 { q, QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("1") } },
             0);
-        const int others = addOpenWaybill(
-            f, other, { { q, QStringLiteral("4"), QStringLiteral("1"), QStringLiteral("8") } }, 0);
+        const int others
+            = addOpenWaybill(f, other, { { q, QStringLiteral("4"), QStringLiteral("1"), QStringLiteral("8") } }, 0);
         const QString before = counter(true);
 
         if (weekList)
@@ -240,8 +240,8 @@ private Q_SLOTS:
 
         const QStringList invoices
             = f.committed(QStringLiteral("SELECT ID, FATURA_DURUM, CARI_KART_ID FROM SATIS_FATURASI_UST"));
-        const QStringList marks = f.committed(
-            QStringLiteral("SELECT ID, FATURA_IRSALIYE, FATURA_ID FROM IRSALIYE_UST ORDER BY ID"));
+        const QStringList marks
+            = f.committed(QStringLiteral("SELECT ID, FATURA_IRSALIYE, FATURA_ID FROM IRSALIYE_UST ORDER BY ID"));
         if (save) {
             QCOMPARE(invoices.size(), 1);
             const QString id = invoices[0].section(u'|', 0, 0);
@@ -279,8 +279,10 @@ private Q_SLOTS:
         const int customer = f.addCustomer(QStringLiteral("ALICI"));
         const int lower = f.nextId(QStringLiteral("GEN_IRSALIYE_UST_ID"));
         const int higher = f.nextId(QStringLiteral("GEN_IRSALIYE_UST_ID"));
-        addOpenWaybill(f, customer, { { p, QStringLiteral("2"), QStringLiteral("12"), QStringLiteral("18") } }, 0, higher);
-        addOpenWaybill(f, customer, { { p, QStringLiteral("3"), QStringLiteral("10"), QStringLiteral("8") } }, 0, lower);
+        addOpenWaybill(
+            f, customer, { { p, QStringLiteral("2"), QStringLiteral("12"), QStringLiteral("18") } }, 0, higher);
+        addOpenWaybill(
+            f, customer, { { p, QStringLiteral("3"), QStringLiteral("10"), QStringLiteral("8") } }, 0, lower);
         m_window->btnFaturalandirilacakClick();
         QStringList lines;
         f.modal = [&](QDialog* dialog) {
@@ -441,10 +443,10 @@ private Q_SLOTS:
             Transaction ddl(Frm_DataModule->Database);
             ddl.executeImmediate(QStringLiteral("CREATE EXCEPTION E_DENEME 'deneme hatasi'"));
             ddl.commit();
-            ddl.executeImmediate(QStringLiteral(
-                "CREATE TRIGGER T_DENEME FOR SATIS_FATURASI_ALT BEFORE INSERT AS BEGIN "
-                "IF ((SELECT COUNT(*) FROM SATIS_FATURASI_ALT WHERE FATURA_ID = NEW.FATURA_ID) >= 2) "
-                "THEN EXCEPTION E_DENEME; END"));
+            ddl.executeImmediate(
+                QStringLiteral("CREATE TRIGGER T_DENEME FOR SATIS_FATURASI_ALT BEFORE INSERT AS BEGIN "
+                               "IF ((SELECT COUNT(*) FROM SATIS_FATURASI_ALT WHERE FATURA_ID = NEW.FATURA_ID) >= 2) "
+                               "THEN EXCEPTION E_DENEME; END"));
             ddl.commit();
         }
         const QString before = counter(false);
@@ -465,8 +467,8 @@ private Q_SLOTS:
             t->rollback();
         QVERIFY(f.modalWindows.isEmpty());
         QCOMPARE(f.messages.size(), 1);
-        QVERIFY2(f.messages[0].text.contains(invoicedElsewhere ? QStringLiteral("başka bir kullanıcı")
-                                                               : QStringLiteral("deneme hatasi")),
+        QVERIFY2(f.messages[0].text.contains(
+                     invoicedElsewhere ? QStringLiteral("başka bir kullanıcı") : QStringLiteral("deneme hatasi")),
             qPrintable(f.messages[0].text));
         QVERIFY(f.pending(QStringLiteral("SELECT ID FROM SATIS_FATURASI_UST")).isEmpty());
         QVERIFY(f.pending(QStringLiteral("SELECT ID FROM SATIS_FATURASI_ALT")).isEmpty());

@@ -1,9 +1,9 @@
-#include "app_fixture.h"
-#include "platform/caps_lock.h"
 #include "app/frm_giris.h"
 #include "app/korvan_application.h"
-#include "ui/modal_runner.h"
+#include "app_fixture.h"
+#include "platform/caps_lock.h"
 #include "tests/support/x_server.h"
+#include "ui/modal_runner.h"
 
 #include <QApplication>
 #include <QCheckBox>

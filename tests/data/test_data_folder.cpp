@@ -1,11 +1,11 @@
-#include "db/connection.h"
 #include "data/data_folder.h"
+#include "db/connection.h"
 #include "db/db_error.h"
+#include "db/statement.h"
+#include "db/transaction.h"
 #include "file_mode.h"
 #include "platform/password_hash.h"
-#include "db/statement.h"
 #include "tests/support/test_databases.h"
-#include "db/transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +15,7 @@
 #include <memory>
 
 // A data folder: its files, the names of company databases, and the settings file.
-class TestDataFolder : public QObject
-{
+class TestDataFolder : public QObject {
     Q_OBJECT
 
 private:
@@ -59,7 +58,7 @@ private Q_SLOTS:
     void anExistingFileIsNeverReplaced()
     {
         const QDateTime when(QDate(2016, 10, 29), QTime(22, 15, 3));
-        for (const QString& taken : {QStringLiteral("2016_22_15_03"), QStringLiteral("2016_22_15_03_2")}) {
+        for (const QString& taken : { QStringLiteral("2016_22_15_03"), QStringLiteral("2016_22_15_03_2") }) {
             QFile f(VeriKlasoru::companyDatabase(m_folder->path(), taken));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
@@ -71,15 +70,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("dataYol");
         QTest::addColumn<QString>("path"); // empty: refused
-        QTest::newRow("local") << "/srv/veri" << "2016_22_15_03" << "/srv/veri/2016_22_15_03.FDB";
-        QTest::newRow("trailing slash") << "/srv/veri/" << "2016_22_15_03" << "/srv/veri/2016_22_15_03.FDB";
-        QTest::newRow("server") << "sunucu:/srv/veri" << "X" << "sunucu:/srv/veri/X.FDB";
-        QTest::newRow("empty name still fails later") << "/srv/veri" << "" << "/srv/veri/.FDB";
-        QTest::newRow("parent folder") << "/srv/veri" << "../etc/passwd" << "";
-        QTest::newRow("separator") << "/srv/veri" << "a/b" << "";
-        QTest::newRow("backslash") << "/srv/veri" << "a\\b" << "";
-        QTest::newRow("dots") << "/srv/veri" << ".." << "";
-        QTest::newRow("server name") << "/srv/veri" << "evil:/x" << "";
+        QTest::newRow("local") << "/srv/veri"
+                               << "2016_22_15_03"
+                               << "/srv/veri/2016_22_15_03.FDB";
+        QTest::newRow("trailing slash") << "/srv/veri/"
+                                        << "2016_22_15_03"
+                                        << "/srv/veri/2016_22_15_03.FDB";
+        QTest::newRow("server") << "sunucu:/srv/veri"
+                                << "X"
+                                << "sunucu:/srv/veri/X.FDB";
+        QTest::newRow("empty name still fails later") << "/srv/veri"
+                                                      << ""
+                                                      << "/srv/veri/.FDB";
+        QTest::newRow("parent folder") << "/srv/veri"
+                                       << "../etc/passwd"
+                                       << "";
+        QTest::newRow("separator") << "/srv/veri"
+                                   << "a/b"
+                                   << "";
+        QTest::newRow("backslash") << "/srv/veri"
+                                   << "a\\b"
+                                   << "";
+        QTest::newRow("dots") << "/srv/veri"
+                              << ".."
+                              << "";
+        QTest::newRow("server name") << "/srv/veri"
+                                     << "evil:/x"
+                                     << "";
     }
     void companyDatabasePath()
     {
@@ -145,9 +162,10 @@ private Q_SLOTS:
         c.open(VeriKlasoru::companyDatabase(dataDir(), r.dataYol));
         Transaction ct(&c);
         QCOMPARE(Statement::singleValue(&c, &ct, QStringLiteral("SELECT SERI || IRSALIYE_NO FROM TANIMLAR")).toString(),
-                 QStringLiteral("A1"));
+            QStringLiteral("A1"));
         QCOMPARE(Statement::singleValue(&c, &ct, QStringLiteral("SELECT COUNT(*) FROM CARI_KART")).toInt() > 0, demo);
-        QCOMPARE(Statement::singleValue(&c, &ct, QStringLiteral("SELECT COUNT(*) FROM CARI_STOK_FIYAT")).toInt() > 0, demo);
+        QCOMPARE(
+            Statement::singleValue(&c, &ct, QStringLiteral("SELECT COUNT(*) FROM CARI_STOK_FIYAT")).toInt() > 0, demo);
     }
 
     void initRefusesAnExistingDirectory()
@@ -177,10 +195,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no folder") << "" << "A" << "belirtilmemiş";
-        QTest::newRow("server folder") << "sunucu:/srv/veri" << "A" << "bu bilgisayarda";
-        QTest::newRow("no user") << "veri" << " " << "Kullanıcı adı";
-        QTest::newRow("unwritable place") << "/proc/korvan-veri" << "A" << "oluşturulamadı";
+        QTest::newRow("no folder") << ""
+                                   << "A"
+                                   << "belirtilmemiş";
+        QTest::newRow("server folder") << "sunucu:/srv/veri"
+                                       << "A"
+                                       << "bu bilgisayarda";
+        QTest::newRow("no user") << "veri"
+                                 << " "
+                                 << "Kullanıcı adı";
+        QTest::newRow("unwritable place") << "/proc/korvan-veri"
+                                          << "A"
+                                          << "oluşturulamadı";
     }
     void initRefusesBadInput()
     {
@@ -205,11 +231,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
-        QTest::newRow("missing file") << QString() << "" << "SYSDBA" << "brivulonc";
-        QTest::newRow("folder only") << "[DB_YOL]\nVeri Tabanı Yol=/srv/veri\n" << "/srv/veri" << "SYSDBA" << "brivulonc";
-        QTest::newRow("all keys") << "[DB_YOL]\r\nVeri Tabanı Yol=sunucu:/srv/veri\r\nKullanıcı=KORVAN\r\nŞifre=p@ss\r\n"
-                                  << "sunucu:/srv/veri" << "KORVAN" << "p@ss";
-        QTest::newRow("damaged file") << QString::fromLatin1("\x01\x02garbage\n[DB_YOL\n=\n") << "" << "SYSDBA" << "brivulonc";
+        QTest::newRow("missing file") << QString() << ""
+                                      << "SYSDBA"
+                                      << "brivulonc";
+        QTest::newRow("folder only") << "[DB_YOL]\nVeri Tabanı Yol=/srv/veri\n"
+                                     << "/srv/veri"
+                                     << "SYSDBA"
+                                     << "brivulonc";
+        QTest::newRow("all keys")
+            << "[DB_YOL]\r\nVeri Tabanı Yol=sunucu:/srv/veri\r\nKullanıcı=KORVAN\r\nŞifre=p@ss\r\n"
+            << "sunucu:/srv/veri"
+            << "KORVAN"
+            << "p@ss";
+        QTest::newRow("damaged file") << QString::fromLatin1("\x01\x02garbage\n[DB_YOL\n=\n") << ""
+                                      << "SYSDBA"
+                                      << "brivulonc";
     }
     void settingsFile()
     {

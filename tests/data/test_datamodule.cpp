@@ -1,14 +1,14 @@
-#include "db/connection.h"
-#include "db/dataset.h"
-#include "db/dataset_model.h"
-#include "platform/decimal.h"
-#include "platform/format_settings.h"
 #include "data/frm_datamodule.h"
 #include "data/frm_datamodule_firma.h"
 #include "data/number_format.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "db/dataset_model.h"
 #include "db/statement.h"
-#include "tests/support/test_databases.h"
 #include "db/transaction.h"
+#include "platform/decimal.h"
+#include "platform/format_settings.h"
+#include "tests/support/test_databases.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -18,8 +18,7 @@
 
 // The two data modules: which transaction each data set writes in, what a unit of work
 // keeps, and the number formats that follow the company's settings.
-class TestDataModule : public QObject
-{
+class TestDataModule : public QObject {
     Q_OBJECT
 
 private:
@@ -64,11 +63,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("dataSet");
         QTest::addColumn<QString>("transaction");
-        for (const char* ds : {"Tbl_Cari_Kart", "Tbl_Stok_Kart", "Tbl_Cari_Stok_Fiyat"})
+        for (const char* ds : { "Tbl_Cari_Kart", "Tbl_Stok_Kart", "Tbl_Cari_Stok_Fiyat" })
             QTest::newRow(ds) << ds << "pFIBTransaction1";
-        for (const char* ds : {"Tbl_Fatura_Ust", "Tbl_Fatura_Alt", "Tbl_Stok_Liste", "Tbl_Tanimlar", "Tbl_Cari_Left",
-                               "Tbl_Irsaliye_Ust", "Tbl_Irsaliye_Alt", "Tbl_Irsaliye_Ust_Ftr", "Tbl_Irsaliye_Alt_Ftr",
-                               "Tbl_Irsaliyeler", "Tbl_Rapor"})
+        for (const char* ds :
+            { "Tbl_Fatura_Ust", "Tbl_Fatura_Alt", "Tbl_Stok_Liste", "Tbl_Tanimlar", "Tbl_Cari_Left", "Tbl_Irsaliye_Ust",
+                "Tbl_Irsaliye_Alt", "Tbl_Irsaliye_Ust_Ftr", "Tbl_Irsaliye_Alt_Ftr", "Tbl_Irsaliyeler", "Tbl_Rapor" })
             QTest::newRow(ds) << ds << "Transaction";
     }
     void dataSetsBelongToTheirTransactions()
@@ -120,7 +119,7 @@ private Q_SLOTS:
         c.open(m_path);
         Transaction t(&c);
         QCOMPARE(Statement::singleValue(&c, &t, QStringLiteral("SELECT UNVANI FROM CARI_KART")).toString(),
-                 QStringLiteral("KALICI"));
+            QStringLiteral("KALICI"));
         QCOMPARE(Statement::singleValue(&c, &t, QStringLiteral("SELECT COUNT(*) FROM IRSALIYE_UST")).toInt(), 1);
         QCOMPARE(Statement::singleValue(&c, &t, QStringLiteral("SELECT IRSALIYE_NO FROM TANIMLAR")).toInt(), 2);
     }
@@ -129,8 +128,10 @@ private Q_SLOTS:
     {
         exec(QStringLiteral("INSERT INTO CARI_KART (ID, UNVANI) VALUES (1, 'A')"), m_dm->pFIBTransaction1);
         exec(QStringLiteral("INSERT INTO CARI_KART (ID, UNVANI) VALUES (2, 'B')"), m_dm->pFIBTransaction1);
-        exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, MIKTAR, FIYAT) VALUES (1, 2, 5, 3, 1.5)"),
-             m_dm->pFIBTransaction1);
+        exec(
+            QStringLiteral(
+                "INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, MIKTAR, FIYAT) VALUES (1, 2, 5, 3, 1.5)"),
+            m_dm->pFIBTransaction1);
         m_dm->pFIBTransaction1->commitRetaining();
         m_dm->Tbl_Cari_Left->open();
         m_dm->Tbl_Cari_Stok_Fiyat->open();
@@ -143,7 +144,8 @@ private Q_SLOTS:
     void gridModelsStayConsistent()
     {
         QAbstractItemModelTester tester(m_dm->DS_Irsaliye_Alt, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QAbstractItemModelTester headerTester(m_dm->Ds_Irsaliye_Ust, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester headerTester(
+            m_dm->Ds_Irsaliye_Ust, QAbstractItemModelTester::FailureReportingMode::QtTest);
         DataSet* h = m_dm->Tbl_Irsaliye_Ust;
         DataSet* l = m_dm->Tbl_Irsaliye_Alt;
         h->open();
@@ -219,12 +221,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("display");
         QTest::addColumn<QString>("edit");
-        QTest::newRow("two decimals") << 2 << "1234.5" << "1.234,50 " << "1.234,50 ";
-        QTest::newRow("negative") << 2 << "-1234.5" << "-1.234,50 " << "-1.234,50 ";
-        QTest::newRow("none") << 0 << "1234.5" << "1.235 " << "1.235";
-        QTest::newRow("six") << 6 << "0.1234567" << "0,123457 " << "0,123457 ";
-        QTest::newRow("millions") << 3 << "1234567.8915" << "1.234.567,892 " << "1.234.567,892 ";
-        QTest::newRow("zero") << 1 << "0" << "0,0 " << "0,0 ";
+        QTest::newRow("two decimals") << 2 << "1234.5"
+                                      << "1.234,50 "
+                                      << "1.234,50 ";
+        QTest::newRow("negative") << 2 << "-1234.5"
+                                  << "-1.234,50 "
+                                  << "-1.234,50 ";
+        QTest::newRow("none") << 0 << "1234.5"
+                              << "1.235 "
+                              << "1.235";
+        QTest::newRow("six") << 6 << "0.1234567"
+                             << "0,123457 "
+                             << "0,123457 ";
+        QTest::newRow("millions") << 3 << "1234567.8915"
+                                  << "1.234.567,892 "
+                                  << "1.234.567,892 ";
+        QTest::newRow("zero") << 1 << "0"
+                              << "0,0 "
+                              << "0,0 ";
     }
     void formatsAreShownWithTheProcessSeparators()
     {

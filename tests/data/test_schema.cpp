@@ -1,12 +1,12 @@
 #include "data/company_tables.h"
-#include "db/connection.h"
 #include "data/data_folder.h"
-#include "db/dataset.h"
-#include "platform/decimal.h"
 #include "data/frm_datamodule.h"
+#include "db/connection.h"
+#include "db/dataset.h"
 #include "db/statement.h"
-#include "tests/support/test_databases.h"
 #include "db/transaction.h"
+#include "platform/decimal.h"
+#include "tests/support/test_databases.h"
 
 #include <QTest>
 
@@ -21,8 +21,7 @@ Decimal dec(const char16_t* text)
 
 // The company database: its tables, and the values it supplies by itself, seen through the
 // module's data sets the way the forms see them.
-class TestSchema : public QObject
-{
+class TestSchema : public QObject {
     Q_OBJECT
 
 private:
@@ -43,13 +42,13 @@ private:
     {
         exec(QStringLiteral("INSERT INTO CARI_KART (ID, CARI_KODU, UNVANI, OZEL_KOD, ADRES_1, ADRES_2, VERGI_DAIRESI, "
                             "VERGI_NO) VALUES (1, 'C1', 'ÖZ ŞEKERCİ', 'SABAH', 'İNÖNÜ CAD.', 'NO 5', 'KONAK', '123')"),
-             m_dm->pFIBTransaction1);
+            m_dm->pFIBTransaction1);
         exec(QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI, KDV, BIRIM, BIRIM_FIYAT) "
                             "VALUES (1, 'P1', 'LOKUM', 18, 'KG', 12.5)"),
-             m_dm->pFIBTransaction1);
+            m_dm->pFIBTransaction1);
         exec(QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI, KDV, BIRIM, BIRIM_FIYAT) "
                             "VALUES (2, 'P2', 'HELVA', 8, 'ADET', 3.333333)"),
-             m_dm->pFIBTransaction1);
+            m_dm->pFIBTransaction1);
         m_dm->pFIBTransaction1->commitRetaining();
     }
 
@@ -68,7 +67,7 @@ private:
 
     // A line: inserted with product 0, then its product, then quantity, price and discount.
     void newLine(DataSet* lines, DataSet* header, const QString& link, int product, const Decimal& quantity,
-                 const Decimal& price, const Decimal& discount = Decimal())
+        const Decimal& price, const Decimal& discount = Decimal())
     {
         lines->open();
         lines->append();
@@ -100,18 +99,19 @@ private Q_SLOTS:
     void tablesHaveTheirColumnsInOrder_data()
     {
         QTest::addColumn<QString>("table");
-        for (const char* t : {"CARI_KART", "STOK_KARTI", "CARI_STOK_FIYAT", "TANIMLAR", "IRSALIYE_UST", "IRSALIYE_ALT",
-                              "SATIS_FATURASI_UST", "SATIS_FATURASI_ALT"})
+        for (const char* t : { "CARI_KART", "STOK_KARTI", "CARI_STOK_FIYAT", "TANIMLAR", "IRSALIYE_UST", "IRSALIYE_ALT",
+                 "SATIS_FATURASI_UST", "SATIS_FATURASI_ALT" })
             QTest::newRow(t) << QString::fromLatin1(t);
     }
     void tablesHaveTheirColumnsInOrder()
     {
         QFETCH(QString, table);
-        QCOMPARE(scalar(QStringLiteral("SELECT LIST(TRIM(RDB$FIELD_NAME), ',') FROM (SELECT RDB$FIELD_NAME FROM "
-                                       "RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '%1' ORDER BY RDB$FIELD_POSITION)")
-                            .arg(table))
-                     .toString(),
-                 CompanyTables::columns(table).join(u','));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT LIST(TRIM(RDB$FIELD_NAME), ',') FROM (SELECT RDB$FIELD_NAME FROM "
+                                  "RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '%1' ORDER BY RDB$FIELD_POSITION)")
+                       .arg(table))
+                .toString(),
+            CompanyTables::columns(table).join(u','));
     }
 
     void eightTablesEightGeneratorsOneSettingsRow()
@@ -120,9 +120,11 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
                                        "AND RDB$RELATION_NAME <> 'SEMA_SURUMU'"))
                      .toInt(),
-                 8);
+            8);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM SEMA_SURUMU")).toInt(), 1);
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")).toInt(), 8);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
+                     .toInt(),
+            8);
         m_dm->Tbl_Tanimlar->open();
         DataSet* t = m_dm->Tbl_Tanimlar;
         QCOMPARE(t->recordCount(), 1);
@@ -141,13 +143,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("column");
         QTest::addColumn<int>("scale");
-        QTest::newRow("line amount") << "IRSALIYE_ALT" << "TUTAR" << 2;
-        QTest::newRow("invoice total") << "SATIS_FATURASI_UST" << "GENEL_TOPLAM" << 2;
-        QTest::newRow("line price") << "SATIS_FATURASI_ALT" << "BIRIM_FIYAT" << 6;
-        QTest::newRow("product price") << "STOK_KARTI" << "BIRIM_FIYAT" << 6;
-        QTest::newRow("standing price") << "CARI_STOK_FIYAT" << "FIYAT" << 6;
-        QTest::newRow("line quantity") << "IRSALIYE_ALT" << "MIKTAR" << 4;
-        QTest::newRow("standing quantity") << "CARI_STOK_FIYAT" << "MIKTAR" << 4;
+        QTest::newRow("line amount") << "IRSALIYE_ALT"
+                                     << "TUTAR" << 2;
+        QTest::newRow("invoice total") << "SATIS_FATURASI_UST"
+                                       << "GENEL_TOPLAM" << 2;
+        QTest::newRow("line price") << "SATIS_FATURASI_ALT"
+                                    << "BIRIM_FIYAT" << 6;
+        QTest::newRow("product price") << "STOK_KARTI"
+                                       << "BIRIM_FIYAT" << 6;
+        QTest::newRow("standing price") << "CARI_STOK_FIYAT"
+                                        << "FIYAT" << 6;
+        QTest::newRow("line quantity") << "IRSALIYE_ALT"
+                                       << "MIKTAR" << 4;
+        QTest::newRow("standing quantity") << "CARI_STOK_FIYAT"
+                                           << "MIKTAR" << 4;
     }
     void moneyPricesAndQuantitiesAreExactDecimals()
     {
@@ -155,10 +164,11 @@ private Q_SLOTS:
         QFETCH(QString, column);
         QFETCH(int, scale);
         // Type 16 is a 64-bit integer; with a negative scale it is NUMERIC(18, n).
-        const QString sql = QStringLiteral("SELECT F.RDB$FIELD_TYPE * 100 - F.RDB$FIELD_SCALE FROM RDB$RELATION_FIELDS RF "
-                                           "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-                                           "WHERE RF.RDB$RELATION_NAME = '%1' AND RF.RDB$FIELD_NAME = '%2'")
-                                .arg(table, column);
+        const QString sql
+            = QStringLiteral("SELECT F.RDB$FIELD_TYPE * 100 - F.RDB$FIELD_SCALE FROM RDB$RELATION_FIELDS RF "
+                             "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                             "WHERE RF.RDB$RELATION_NAME = '%1' AND RF.RDB$FIELD_NAME = '%2'")
+                  .arg(table, column);
         QCOMPARE(scalar(sql).toInt(), 1600 + scale);
     }
 
@@ -173,9 +183,11 @@ private Q_SLOTS:
         QCOMPARE(h->field(QStringLiteral("EVRAK_NO")).asInteger(), 57);
         QCOMPARE(h->field(QStringLiteral("SERI")).asString(), QStringLiteral("KV"));
         QCOMPARE(h->field(QStringLiteral("FATURA_IRSALIYE")).asString(), QStringLiteral("I"));
-        QCOMPARE(h->field(QStringLiteral("TARIH")).asDate(), scalar(QStringLiteral("SELECT CURRENT_DATE FROM RDB$DATABASE")).toDate());
+        QCOMPARE(h->field(QStringLiteral("TARIH")).asDate(),
+            scalar(QStringLiteral("SELECT CURRENT_DATE FROM RDB$DATABASE")).toDate());
         QVERIFY(!h->field(QStringLiteral("SAAT")).isNull());
-        QCOMPARE(h->displayText(QStringLiteral("SAAT")), h->field(QStringLiteral("SAAT")).asTime().toString(QStringLiteral("HH:mm ")));
+        QCOMPARE(h->displayText(QStringLiteral("SAAT")),
+            h->field(QStringLiteral("SAAT")).asTime().toString(QStringLiteral("HH:mm ")));
         // The customer's data is copied when the header gets its customer.
         h->setValue(QStringLiteral("CARI_KART_ID"), 1);
         h->post();
@@ -252,14 +264,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("discount");
         QTest::addColumn<int>("product");
         QTest::addColumn<QStringList>("amounts"); // TUTAR, INDIRIM_TUTARI, MATRAH, KDV_TUTARI, KDVLI_MATRAH
-        QTest::newRow("discount and VAT") << "3" << "10" << "10" << 1 << QStringList{"30", "3", "27", "4.86", "31.86"};
-        QTest::newRow("no discount") << "2" << "12.5" << "0" << 1 << QStringList{"25", "0", "25", "4.5", "29.5"};
-        QTest::newRow("half kuruş rounds up") << "1.005" << "1" << "0" << 2 << QStringList{"1.01", "0", "1.01", "0.08", "1.09"};
-        QTest::newRow("negative rounds away from zero") << "-1.005" << "1" << "0" << 2
-                                                        << QStringList{"-1.01", "0", "-1.01", "-0.08", "-1.09"};
-        QTest::newRow("six-decimal price") << "3" << "3.333333" << "0" << 2 << QStringList{"10", "0", "10", "0.8", "10.8"};
-        QTest::newRow("large line") << "1000" << "1000000" << "0" << 1
-                                    << QStringList{"1000000000", "0", "1000000000", "180000000", "1180000000"};
+        QTest::newRow("discount and VAT") << "3"
+                                          << "10"
+                                          << "10" << 1 << QStringList { "30", "3", "27", "4.86", "31.86" };
+        QTest::newRow("no discount") << "2"
+                                     << "12.5"
+                                     << "0" << 1 << QStringList { "25", "0", "25", "4.5", "29.5" };
+        QTest::newRow("half kuruş rounds up") << "1.005"
+                                              << "1"
+                                              << "0" << 2 << QStringList { "1.01", "0", "1.01", "0.08", "1.09" };
+        QTest::newRow("negative rounds away from zero")
+            << "-1.005"
+            << "1"
+            << "0" << 2 << QStringList { "-1.01", "0", "-1.01", "-0.08", "-1.09" };
+        QTest::newRow("six-decimal price") << "3"
+                                           << "3.333333"
+                                           << "0" << 2 << QStringList { "10", "0", "10", "0.8", "10.8" };
+        QTest::newRow("large line") << "1000"
+                                    << "1000000"
+                                    << "0" << 1
+                                    << QStringList { "1000000000", "0", "1000000000", "180000000", "1180000000" };
     }
     void lineAmounts()
     {
@@ -271,12 +295,13 @@ private Q_SLOTS:
         addMasterData();
         newHeader(m_dm->Tbl_Fatura_Ust, true);
         newLine(m_dm->Tbl_Fatura_Alt, m_dm->Tbl_Fatura_Ust, QStringLiteral("FATURA_ID"), product,
-                *Decimal::fromString(quantity), *Decimal::fromString(price), *Decimal::fromString(discount));
+            *Decimal::fromString(quantity), *Decimal::fromString(price), *Decimal::fromString(discount));
         DataSet* l = m_dm->Tbl_Fatura_Alt;
-        const QStringList columns{QStringLiteral("TUTAR"), QStringLiteral("INDIRIM_TUTARI"), QStringLiteral("MATRAH"),
-                                  QStringLiteral("KDV_TUTARI"), QStringLiteral("KDVLI_MATRAH")};
+        const QStringList columns { QStringLiteral("TUTAR"), QStringLiteral("INDIRIM_TUTARI"), QStringLiteral("MATRAH"),
+            QStringLiteral("KDV_TUTARI"), QStringLiteral("KDVLI_MATRAH") };
         for (int i = 0; i < columns.size(); ++i)
-            QCOMPARE(l->field(columns[i]).asDecimal().toString(), Decimal::fromString(amounts[i])->rescaled(2).toString());
+            QCOMPARE(
+                l->field(columns[i]).asDecimal().toString(), Decimal::fromString(amounts[i])->rescaled(2).toString());
         // The header shows the totals without any further command.
         DataSet* h = m_dm->Tbl_Fatura_Ust;
         QCOMPARE(h->field(QStringLiteral("ARA_TOPLAM")).asDecimal(), *Decimal::fromString(amounts[0]));
@@ -292,7 +317,7 @@ private Q_SLOTS:
         DataSet* l = m_dm->Tbl_Fatura_Alt;
         newHeader(h, true);
         newLine(l, h, QStringLiteral("FATURA_ID"), 1, dec(u"3"), dec(u"10"), dec(u"10")); // 27 + 4.86
-        newLine(l, h, QStringLiteral("FATURA_ID"), 2, dec(u"2"), dec(u"5"));               // 10 + 0.80
+        newLine(l, h, QStringLiteral("FATURA_ID"), 2, dec(u"2"), dec(u"5")); // 10 + 0.80
         QCOMPARE(h->field(QStringLiteral("ARA_TOPLAM")).asDecimal(), dec(u"40"));
         QCOMPARE(h->field(QStringLiteral("ISKONTO_TOPLAM")).asDecimal(), dec(u"3"));
         QCOMPARE(h->field(QStringLiteral("KDV_TOPLAM")).asDecimal(), dec(u"5.66"));
@@ -327,11 +352,12 @@ private Q_SLOTS:
         open->fullRefresh();
         QCOMPARE(open->recordCount(), 0); // no longer among the waybills to invoice
         QCOMPARE(scalar(QStringLiteral("SELECT FATURA_IRSALIYE || FATURA_ID FROM IRSALIYE_UST")).toString(),
-                 QStringLiteral("F%1").arg(invoice));
+            QStringLiteral("F%1").arg(invoice));
 
         m_dm->Tbl_Fatura_Ust->remove();
-        QCOMPARE(scalar(QStringLiteral("SELECT FATURA_IRSALIYE || COALESCE(FATURA_ID, 0) FROM IRSALIYE_UST")).toString(),
-                 QStringLiteral("I0"));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT FATURA_IRSALIYE || COALESCE(FATURA_ID, 0) FROM IRSALIYE_UST")).toString(),
+            QStringLiteral("I0"));
         open->fullRefresh();
         QCOMPARE(open->recordCount(), 1);
     }
@@ -352,27 +378,29 @@ private Q_SLOTS:
         Transaction tr(&dir);
         auto columns = [&](const QString& table) {
             return Statement::singleValue(&dir, &tr,
-                                          QStringLiteral("SELECT LIST(TRIM(RDB$FIELD_NAME), ',') FROM (SELECT RDB$FIELD_NAME "
-                                                         "FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '%1' ORDER BY "
-                                                         "RDB$FIELD_POSITION)")
-                                              .arg(table))
+                QStringLiteral("SELECT LIST(TRIM(RDB$FIELD_NAME), ',') FROM (SELECT RDB$FIELD_NAME "
+                               "FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '%1' ORDER BY "
+                               "RDB$FIELD_POSITION)")
+                    .arg(table))
                 .toString();
         };
-        QCOMPARE(columns(QStringLiteral("FIRMA_TANIM")), CompanyTables::columns(QStringLiteral("FIRMA_TANIM")).join(u','));
+        QCOMPARE(
+            columns(QStringLiteral("FIRMA_TANIM")), CompanyTables::columns(QStringLiteral("FIRMA_TANIM")).join(u','));
         QCOMPARE(CompanyTables::columns(QStringLiteral("FIRMA_TANIM")).size(), 22);
         QCOMPARE(columns(QStringLiteral("KULLANICI")), CompanyTables::columns(QStringLiteral("KULLANICI")).join(u','));
         QCOMPARE(CompanyTables::columns(QStringLiteral("KULLANICI")).size(), 8);
         // Room for an Argon2id hash.
         QVERIFY(Statement::singleValue(&dir, &tr,
-                                       QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F "
-                                                      "ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = "
-                                                      "'KULLANICI' AND RF.RDB$FIELD_NAME = 'SIFRE'"))
+                    QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F "
+                                   "ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = "
+                                   "'KULLANICI' AND RF.RDB$FIELD_NAME = 'SIFRE'"))
                     .toInt()
-                >= 128);
-        QCOMPARE(Statement::singleValue(&dir, &tr, QStringLiteral("SELECT LIST(TRIM(RDB$GENERATOR_NAME)) FROM RDB$GENERATORS "
-                                                                  "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
+            >= 128);
+        QCOMPARE(Statement::singleValue(&dir, &tr,
+                     QStringLiteral("SELECT LIST(TRIM(RDB$GENERATOR_NAME)) FROM RDB$GENERATORS "
+                                    "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
                      .toString(),
-                 QStringLiteral("GEN_FIRMA_TANIM_ID"));
+            QStringLiteral("GEN_FIRMA_TANIM_ID"));
         QCOMPARE(Schema::version(dir), Schema::directoryVersion);
     }
 };

@@ -1,12 +1,12 @@
-#include "db/connection.h"
 #include "data/data_folder.h"
+#include "data/schema_upgrade.h"
+#include "db/connection.h"
 #include "db/db_error.h"
+#include "db/statement.h"
+#include "db/transaction.h"
 #include "platform/decimal.h"
 #include "tests/support/firebird_server.h"
-#include "data/schema_upgrade.h"
-#include "db/statement.h"
 #include "tests/support/test_databases.h"
-#include "db/transaction.h"
 
 #include <QDir>
 #include <QFileInfo>

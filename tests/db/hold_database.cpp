@@ -22,7 +22,6 @@ int main(int argc, char** argv)
     std::printf("ready\n");
     std::fflush(stdout);
     char line[16];
-    while (std::fgets(line, sizeof line, stdin)) {
-    }
+    while (std::fgets(line, sizeof line, stdin)) { }
     return 0;
 }

@@ -1,8 +1,8 @@
 #include "db/connection.h"
 #include "db/db_error.h"
 #include "db/statement.h"
-#include "tests/support/test_databases.h"
 #include "db/transaction.h"
+#include "tests/support/test_databases.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -12,8 +12,7 @@
 #include <memory>
 
 // Connections, transactions and what happens when the database is not where it should be.
-class TestConnection : public QObject
-{
+class TestConnection : public QObject {
     Q_OBJECT
 
 private:
@@ -99,7 +98,7 @@ private Q_SLOTS:
     void databaseHeldByAnotherProcess()
     {
         QProcess holder;
-        holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/hold_database"), {m_db});
+        holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/hold_database"), { m_db });
         QVERIFY(holder.waitForStarted());
         QVERIFY(holder.waitForReadyRead(30000));
         QCOMPARE(holder.readLine().trimmed(), QByteArray("ready"));
@@ -133,7 +132,7 @@ private Q_SLOTS:
         c.open(m_db);
         Transaction t(&c);
         QCOMPARE(Statement::singleValue(&c, &t, QStringLiteral("SELECT UNVANI FROM CARI_KART")).toString(),
-                 QStringLiteral("ÖZTÜRK GIDA"));
+            QStringLiteral("ÖZTÜRK GIDA"));
     }
 
     void uncommittedRowsAreUnseenByTheOtherTransaction()
@@ -234,8 +233,9 @@ private Q_SLOTS:
         } catch (const DbError& e) {
             QVERIFY2(e.isLockConflict(), qPrintable(e.message()));
             // Told in Turkish first, the engine's words after.
-            QVERIFY2(e.message().startsWith(QStringLiteral("Bu kayıt şu anda başka bir kullanıcı tarafından değiştiriliyor")),
-                     qPrintable(e.message()));
+            QVERIFY2(e.message().startsWith(
+                         QStringLiteral("Bu kayıt şu anda başka bir kullanıcı tarafından değiştiriliyor")),
+                qPrintable(e.message()));
             QVERIFY(e.message().endsWith(e.engineText()));
         }
         a.commitRetaining();

@@ -3,10 +3,10 @@
 #include "db/dataset.h"
 #include "db/dataset_model.h"
 #include "db/db_error.h"
-#include "platform/decimal.h"
 #include "db/statement.h"
-#include "tests/support/test_databases.h"
 #include "db/transaction.h"
+#include "platform/decimal.h"
+#include "tests/support/test_databases.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -15,8 +15,7 @@
 #include <memory>
 
 // The data set: rows in memory, writes at once inside its transaction, re-read after post.
-class TestDataSet : public QObject
-{
+class TestDataSet : public QObject {
     Q_OBJECT
 
 private:
@@ -25,16 +24,16 @@ private:
     std::unique_ptr<Transaction> m_tr;
     std::unique_ptr<Transaction> m_other;
 
-    std::unique_ptr<DataSet> makeDataSet(const QString& table, const QString& generator,
-                                         const QString& masterCondition = {}, Transaction* tr = nullptr)
+    std::unique_ptr<DataSet> makeDataSet(
+        const QString& table, const QString& generator, const QString& masterCondition = {}, Transaction* tr = nullptr)
     {
         auto ds = std::make_unique<DataSet>(table);
         ds->setConnection(m_db.get());
         ds->setTransaction(tr ? tr : m_tr.get());
         const QString select = QStringLiteral("select * from ") + table;
-        ds->setSelectSql(masterCondition.isEmpty() ? select
-                                                   : select + QStringLiteral(" where ") + masterCondition
-                                                       + QStringLiteral(" order by id"));
+        ds->setSelectSql(masterCondition.isEmpty()
+                ? select
+                : select + QStringLiteral(" where ") + masterCondition + QStringLiteral(" order by id"));
         const auto m = CompanyTables::modifySql(table, CompanyTables::columns(table), select, masterCondition);
         ds->setRefreshSql(m.refresh);
         ds->setInsertSql(m.insert);
@@ -88,7 +87,7 @@ private Q_SLOTS:
 
     void openAndWalk()
     {
-        addCustomers({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+        addCustomers({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") });
         auto ds = makeDataSet(QStringLiteral("CARI_KART"), QStringLiteral("GEN_CARI_KART_ID"));
         QVERIFY(!ds->isActive());
         QVERIFY(ds->eof() && ds->bof());
@@ -96,7 +95,7 @@ private Q_SLOTS:
         QCOMPARE(ds->recordCount(), 3);
         QVERIFY(ds->bof());
         QVERIFY(!ds->eof());
-        QCOMPARE(walk(*ds, QStringLiteral("UNVANI")), (QStringList{"A", "B", "C"}));
+        QCOMPARE(walk(*ds, QStringLiteral("UNVANI")), (QStringList { "A", "B", "C" }));
         QVERIFY(ds->eof());
         QCOMPARE(ds->recNo(), 2); // the last row stays current at the end
         ds->prior();
@@ -131,7 +130,8 @@ private Q_SLOTS:
         QCOMPARE(ds->field(QStringLiteral("FATURA_IRSALIYE")).asString(), QStringLiteral("I"));
         QCOMPARE(ds->field(QStringLiteral("SERI")).asString(), QStringLiteral("A"));
         QCOMPARE(ds->field(QStringLiteral("EVRAK_NO")).asInteger(), 1);
-        QCOMPARE(ds->field(QStringLiteral("TARIH")).asDate(), scalar(QStringLiteral("SELECT CURRENT_DATE FROM RDB$DATABASE")).toDate());
+        QCOMPARE(ds->field(QStringLiteral("TARIH")).asDate(),
+            scalar(QStringLiteral("SELECT CURRENT_DATE FROM RDB$DATABASE")).toDate());
         QVERIFY(!ds->field(QStringLiteral("SAAT")).isNull());
         QCOMPARE(ds->field(QStringLiteral("GENEL_TOPLAM")).asDecimal(), Decimal());
     }
@@ -148,13 +148,15 @@ private Q_SLOTS:
 
     void emptyTextIsWrittenAsNull()
     {
-        addCustomers({QStringLiteral("DOLU")});
+        addCustomers({ QStringLiteral("DOLU") });
         auto ds = makeDataSet(QStringLiteral("CARI_KART"), QStringLiteral("GEN_CARI_KART_ID"));
         ds->open();
         ds->setValue(QStringLiteral("UNVANI"), QString());
         ds->setValue(QStringLiteral("OZEL_KOD"), QStringLiteral(""));
         ds->post();
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM CARI_KART WHERE UNVANI IS NULL AND OZEL_KOD IS NULL")).toInt(), 1);
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT COUNT(*) FROM CARI_KART WHERE UNVANI IS NULL AND OZEL_KOD IS NULL")).toInt(),
+            1);
     }
 
     void aNameTwiceInASelectMeansTheFirst()
@@ -180,7 +182,7 @@ private Q_SLOTS:
 
     void editCancelAndPost()
     {
-        addCustomers({QStringLiteral("ESKİ")});
+        addCustomers({ QStringLiteral("ESKİ") });
         auto ds = makeDataSet(QStringLiteral("CARI_KART"), QStringLiteral("GEN_CARI_KART_ID"));
         ds->open();
         ds->edit();
@@ -194,14 +196,16 @@ private Q_SLOTS:
         QCOMPARE(ds->state(), DataSet::State::Browse);
         // Written at once, but only ours until committed.
         QCOMPARE(scalar(QStringLiteral("SELECT UNVANI FROM CARI_KART")).toString(), QStringLiteral("YENİ"));
-        QCOMPARE(scalar(QStringLiteral("SELECT UNVANI FROM CARI_KART"), m_other.get()).toString(), QStringLiteral("ESKİ"));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT UNVANI FROM CARI_KART"), m_other.get()).toString(), QStringLiteral("ESKİ"));
         m_tr->commitRetaining();
-        QCOMPARE(scalar(QStringLiteral("SELECT UNVANI FROM CARI_KART"), m_other.get()).toString(), QStringLiteral("YENİ"));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT UNVANI FROM CARI_KART"), m_other.get()).toString(), QStringLiteral("YENİ"));
     }
 
     void movingAwayPostsThePendingEdit()
     {
-        addCustomers({QStringLiteral("A"), QStringLiteral("B")});
+        addCustomers({ QStringLiteral("A"), QStringLiteral("B") });
         auto ds = makeDataSet(QStringLiteral("CARI_KART"), QStringLiteral("GEN_CARI_KART_ID"));
         ds->open();
         ds->setValue(QStringLiteral("UNVANI"), QStringLiteral("A2"));
@@ -227,7 +231,7 @@ private Q_SLOTS:
 
     void deleteRemovesTheRowAndMovesOn()
     {
-        addCustomers({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+        addCustomers({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") });
         auto ds = makeDataSet(QStringLiteral("CARI_KART"), QStringLiteral("GEN_CARI_KART_ID"));
         ds->open();
         ds->setRecNo(1);
@@ -260,7 +264,7 @@ private Q_SLOTS:
         QFETCH(QVariant, value);
         QFETCH(bool, found);
         QFETCH(int, row);
-        addCustomers({QStringLiteral("AKIN"), QStringLiteral("BARIŞ"), QStringLiteral("ŞİMŞEK")});
+        addCustomers({ QStringLiteral("AKIN"), QStringLiteral("BARIŞ"), QStringLiteral("ŞİMŞEK") });
         auto ds = makeDataSet(QStringLiteral("CARI_KART"), QStringLiteral("GEN_CARI_KART_ID"));
         ds->open();
         ds->setRecNo(1);
@@ -277,28 +281,29 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("rows");
         const int begins = int(DataSet::FilterMode::BeginsWith);
         const int contains = int(DataSet::FilterMode::Contains);
-        QTest::newRow("dotted i finds İ") << "is" << begins << QStringList{"İSTANBUL ŞUBE", "istasyon"};
-        QTest::newRow("dotless ı finds I") << "ıs" << begins << QStringList{"ISPARTA"};
-        QTest::newRow("capital I finds ı only") << "IĞ" << begins << QStringList{"ığdır"};
-        QTest::newRow("contains") << "şube" << contains << QStringList{"İSTANBUL ŞUBE"};
-        QTest::newRow("like with wildcards") << "%ı_d%" << int(DataSet::FilterMode::Like) << QStringList{"ığdır"};
-        QTest::newRow("like is anchored") << "stan" << int(DataSet::FilterMode::Like) << QStringList{};
-        QTest::newRow("nothing") << "xyz" << contains << QStringList{};
+        QTest::newRow("dotted i finds İ") << "is" << begins << QStringList { "İSTANBUL ŞUBE", "istasyon" };
+        QTest::newRow("dotless ı finds I") << "ıs" << begins << QStringList { "ISPARTA" };
+        QTest::newRow("capital I finds ı only") << "IĞ" << begins << QStringList { "ığdır" };
+        QTest::newRow("contains") << "şube" << contains << QStringList { "İSTANBUL ŞUBE" };
+        QTest::newRow("like with wildcards") << "%ı_d%" << int(DataSet::FilterMode::Like) << QStringList { "ığdır" };
+        QTest::newRow("like is anchored") << "stan" << int(DataSet::FilterMode::Like) << QStringList {};
+        QTest::newRow("nothing") << "xyz" << contains << QStringList {};
     }
     void filterIgnoresCaseTheTurkishWay()
     {
         QFETCH(QString, text);
         QFETCH(int, mode);
         QFETCH(QStringList, rows);
-        addCustomers({QStringLiteral("İSTANBUL ŞUBE"), QStringLiteral("ISPARTA"), QStringLiteral("ığdır"),
-                      QStringLiteral("istasyon")});
+        addCustomers({ QStringLiteral("İSTANBUL ŞUBE"), QStringLiteral("ISPARTA"), QStringLiteral("ığdır"),
+            QStringLiteral("istasyon") });
         auto ds = makeDataSet(QStringLiteral("CARI_KART"), QStringLiteral("GEN_CARI_KART_ID"));
         ds->open();
-        ds->setFilter({{QStringLiteral("UNVANI"), text, DataSet::FilterMode(mode)}});
+        ds->setFilter({ { QStringLiteral("UNVANI"), text, DataSet::FilterMode(mode) } });
         QCOMPARE(ds->recordCount(), rows.size());
         QCOMPARE(walk(*ds, QStringLiteral("UNVANI")), rows);
         // Locate sees only what the filter lets through.
-        QCOMPARE(ds->locate(QStringLiteral("UNVANI"), QStringLiteral("ISPARTA")), rows.contains(QStringLiteral("ISPARTA")));
+        QCOMPARE(
+            ds->locate(QStringLiteral("UNVANI"), QStringLiteral("ISPARTA")), rows.contains(QStringLiteral("ISPARTA")));
         ds->clearFilter();
         QCOMPARE(ds->recordCount(), 4);
     }
@@ -309,17 +314,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("order");
         QTest::addColumn<QStringList>("rows");
         QTest::newRow("turkish order") << "UNVANI" << int(Qt::AscendingOrder)
-                                       << QStringList{"CAN", "ÇAĞRI", "IŞIK", "İPEK", "OĞUZ", "ÖZGE", "ŞAHİN", "ZEKİ"};
+                                       << QStringList { "CAN", "ÇAĞRI", "IŞIK", "İPEK", "OĞUZ", "ÖZGE", "ŞAHİN",
+                                              "ZEKİ" };
         QTest::newRow("key descending") << "ID" << int(Qt::DescendingOrder)
-                                        << QStringList{"ÇAĞRI", "İPEK", "IŞIK", "ÖZGE", "OĞUZ", "CAN", "ZEKİ", "ŞAHİN"};
+                                        << QStringList { "ÇAĞRI", "İPEK", "IŞIK", "ÖZGE", "OĞUZ", "CAN", "ZEKİ",
+                                               "ŞAHİN" };
     }
     void sortKeepsTheCurrentRow()
     {
         QFETCH(QString, field);
         QFETCH(int, order);
         QFETCH(QStringList, rows);
-        addCustomers({QStringLiteral("ŞAHİN"), QStringLiteral("ZEKİ"), QStringLiteral("CAN"), QStringLiteral("OĞUZ"),
-                      QStringLiteral("ÖZGE"), QStringLiteral("IŞIK"), QStringLiteral("İPEK"), QStringLiteral("ÇAĞRI")});
+        addCustomers({ QStringLiteral("ŞAHİN"), QStringLiteral("ZEKİ"), QStringLiteral("CAN"), QStringLiteral("OĞUZ"),
+            QStringLiteral("ÖZGE"), QStringLiteral("IŞIK"), QStringLiteral("İPEK"), QStringLiteral("ÇAĞRI") });
         auto ds = makeDataSet(QStringLiteral("CARI_KART"), QStringLiteral("GEN_CARI_KART_ID"));
         DataSetModel model(ds.get());
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -332,7 +339,7 @@ private Q_SLOTS:
 
     void disabledControlsHearNothingUntilTheEnd()
     {
-        addCustomers({QStringLiteral("ALİ"), QStringLiteral("VELİ")});
+        addCustomers({ QStringLiteral("ALİ"), QStringLiteral("VELİ") });
         auto ds = makeDataSet(QStringLiteral("CARI_KART"), QStringLiteral("GEN_CARI_KART_ID"));
         DataSetModel model(ds.get());
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -344,7 +351,7 @@ private Q_SLOTS:
             ControlsDisabled quiet(ds.get());
             ds->disableControls(); // nests
             QVERIFY(ds->controlsDisabled());
-            for (const QString& name : {QStringLiteral("AYŞE"), QStringLiteral("ÖMER"), QStringLiteral("İPEK")}) {
+            for (const QString& name : { QStringLiteral("AYŞE"), QStringLiteral("ÖMER"), QStringLiteral("İPEK") }) {
                 ds->append();
                 ds->setValue(QStringLiteral("UNVANI"), name);
                 ds->post();
@@ -362,7 +369,9 @@ private Q_SLOTS:
         QCOMPARE(moved.count(), 1);
         QCOMPARE(model.rowCount(), 5);
         QCOMPARE(ds->field(QStringLiteral("UNVANI")).asString(), QStringLiteral("İPEK"));
-        QCOMPARE(Statement::singleValue(m_db.get(), m_tr.get(), QStringLiteral("SELECT COUNT(*) FROM CARI_KART")).toInt(), 5);
+        QCOMPARE(
+            Statement::singleValue(m_db.get(), m_tr.get(), QStringLiteral("SELECT COUNT(*) FROM CARI_KART")).toInt(),
+            5);
         // An unmatched enable does nothing.
         ds->enableControls();
         QCOMPARE(resets.count(), 1);
@@ -370,40 +379,40 @@ private Q_SLOTS:
 
     void filteredRowsCanBeEditedAndDeleted()
     {
-        addCustomers({QStringLiteral("ALİ"), QStringLiteral("VELİ"), QStringLiteral("AYŞE")});
+        addCustomers({ QStringLiteral("ALİ"), QStringLiteral("VELİ"), QStringLiteral("AYŞE") });
         auto ds = makeDataSet(QStringLiteral("CARI_KART"), QStringLiteral("GEN_CARI_KART_ID"));
         ds->open();
-        ds->setFilter({{QStringLiteral("UNVANI"), QStringLiteral("a")}});
-        QCOMPARE(walk(*ds, QStringLiteral("UNVANI")), (QStringList{"ALİ", "AYŞE"}));
+        ds->setFilter({ { QStringLiteral("UNVANI"), QStringLiteral("a") } });
+        QCOMPARE(walk(*ds, QStringLiteral("UNVANI")), (QStringList { "ALİ", "AYŞE" }));
         ds->last();
         ds->remove();
         ds->first();
         ds->setValue(QStringLiteral("UNVANI"), QStringLiteral("ALİ RIZA"));
         ds->post();
         ds->clearFilter();
-        QCOMPARE(walk(*ds, QStringLiteral("UNVANI")), (QStringList{"ALİ RIZA", "VELİ"}));
+        QCOMPARE(walk(*ds, QStringLiteral("UNVANI")), (QStringList { "ALİ RIZA", "VELİ" }));
     }
 
     void detailFollowsItsMaster()
     {
-        addCustomers({QStringLiteral("A"), QStringLiteral("B")});
+        addCustomers({ QStringLiteral("A"), QStringLiteral("B") });
         Statement s(m_db.get(), m_tr.get());
         s.setSql(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, MIKTAR) "
                                 "VALUES (NEXT VALUE FOR GEN_CARI_STOK_FIYAT_ID, :C, :S, 1)"));
-        for (auto [c, p] : {std::pair{1, 10}, {1, 11}, {2, 12}}) {
+        for (auto [c, p] : { std::pair { 1, 10 }, { 1, 11 }, { 2, 12 } }) {
             s.setParam(QStringLiteral("C"), c);
             s.setParam(QStringLiteral("S"), p);
             s.execute();
         }
         auto master = makeDataSet(QStringLiteral("CARI_KART"), QStringLiteral("GEN_CARI_KART_ID"));
         auto detail = makeDataSet(QStringLiteral("CARI_STOK_FIYAT"), QStringLiteral("GEN_CARI_STOK_FIYAT_ID"),
-                                  QStringLiteral("cari_kart_id=:id"));
+            QStringLiteral("cari_kart_id=:id"));
         detail->setMaster(master.get());
         master->open();
         detail->open();
-        QCOMPARE(walk(*detail, QStringLiteral("STOK_KART_ID")), (QStringList{"10", "11"}));
+        QCOMPARE(walk(*detail, QStringLiteral("STOK_KART_ID")), (QStringList { "10", "11" }));
         master->next();
-        QCOMPARE(walk(*detail, QStringLiteral("STOK_KART_ID")), (QStringList{"12"}));
+        QCOMPARE(walk(*detail, QStringLiteral("STOK_KART_ID")), (QStringList { "12" }));
         // A new row of the detail keeps its own ID; ":id" of the select is the master's.
         detail->append();
         const int ownId = detail->field(QStringLiteral("ID")).asInteger();
@@ -411,7 +420,7 @@ private Q_SLOTS:
         detail->setValue(QStringLiteral("STOK_KART_ID"), 13);
         detail->post();
         QCOMPARE(detail->field(QStringLiteral("ID")).asInteger(), ownId);
-        QCOMPARE(walk(*detail, QStringLiteral("STOK_KART_ID")), (QStringList{"12", "13"}));
+        QCOMPARE(walk(*detail, QStringLiteral("STOK_KART_ID")), (QStringList { "12", "13" }));
         master->close();
         QCOMPARE(detail->recordCount(), 0);
     }
@@ -419,8 +428,8 @@ private Q_SLOTS:
     void linesReReadTheirHeaderAfterEveryWrite()
     {
         auto header = makeDataSet(QStringLiteral("IRSALIYE_UST"), QStringLiteral("GEN_IRSALIYE_UST_ID"));
-        auto lines = makeDataSet(QStringLiteral("IRSALIYE_ALT"), QStringLiteral("GEN_IRSALIYE_ALT_ID"),
-                                 QStringLiteral("irsaliye_id=:id"));
+        auto lines = makeDataSet(
+            QStringLiteral("IRSALIYE_ALT"), QStringLiteral("GEN_IRSALIYE_ALT_ID"), QStringLiteral("irsaliye_id=:id"));
         lines->setMaster(header.get(), true);
         header->open();
         lines->open();
@@ -441,7 +450,7 @@ private Q_SLOTS:
 
     void refreshSeesOtherTransactionsCommittedWork()
     {
-        addCustomers({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+        addCustomers({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") });
         auto ds = makeDataSet(QStringLiteral("CARI_KART"), QStringLiteral("GEN_CARI_KART_ID"));
         ds->open();
         ds->setRecNo(1);
@@ -489,14 +498,15 @@ private Q_SLOTS:
         int n = 0;
         for (ds->first(); !ds->eof(); ds->next()) {
             ++n;
-            QCOMPARE(ds->field(QStringLiteral("METIN")).asString(), n % 1000 == 500 ? big : QStringLiteral("küçük %1").arg(n));
+            QCOMPARE(ds->field(QStringLiteral("METIN")).asString(),
+                n % 1000 == 500 ? big : QStringLiteral("küçük %1").arg(n));
         }
         QCOMPARE(n, 3000);
     }
 
     void rowsOfOneDatabaseAreNeverWrittenIntoAnother()
     {
-        addCustomers({QStringLiteral("A ŞİRKETİ")});
+        addCustomers({ QStringLiteral("A ŞİRKETİ") });
         const QString other = m_folder->newCompanyDatabase(QStringLiteral("OTHER.FDB"));
         {
             Connection c;
@@ -518,15 +528,15 @@ private Q_SLOTS:
         c.open(first);
         Transaction t(&c);
         QCOMPARE(Statement::singleValue(&c, &t, QStringLiteral("SELECT UNVANI FROM CARI_KART")).toString(),
-                 QStringLiteral("A YENİ"));
+            QStringLiteral("A YENİ"));
     }
 
     void aDetailEditThatCannotBePostedKeepsTheMasterWhereItIs()
     {
-        addCustomers({QStringLiteral("A"), QStringLiteral("B")});
+        addCustomers({ QStringLiteral("A"), QStringLiteral("B") });
         auto master = makeDataSet(QStringLiteral("CARI_KART"), QStringLiteral("GEN_CARI_KART_ID"));
         auto detail = makeDataSet(QStringLiteral("CARI_STOK_FIYAT"), QStringLiteral("GEN_CARI_STOK_FIYAT_ID"),
-                                  QStringLiteral("cari_kart_id=:id"));
+            QStringLiteral("cari_kart_id=:id"));
         detail->setMaster(master.get());
         master->open();
         detail->open();
@@ -547,7 +557,7 @@ private Q_SLOTS:
     {
         auto header = makeDataSet(QStringLiteral("SATIS_FATURASI_UST"), QStringLiteral("GEN_SATIS_FATURASI_UST_ID"));
         auto lines = makeDataSet(QStringLiteral("SATIS_FATURASI_ALT"), QStringLiteral("GEN_SATIS_FATURASI_ALT_ID"),
-                                 QStringLiteral("fatura_id=:id"));
+            QStringLiteral("fatura_id=:id"));
         lines->setMaster(header.get(), true);
         header->open();
         lines->open();
@@ -596,7 +606,7 @@ private Q_SLOTS:
 
     void modelFollowsTheDataSet()
     {
-        addCustomers({QStringLiteral("A"), QStringLiteral("B")});
+        addCustomers({ QStringLiteral("A"), QStringLiteral("B") });
         auto ds = makeDataSet(QStringLiteral("CARI_KART"), QStringLiteral("GEN_CARI_KART_ID"));
         DataSetModel model(ds.get());
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -610,13 +620,13 @@ private Q_SLOTS:
         QVERIFY(model.setData(model.index(2, unvani), QStringLiteral("C")));
         ds->post();
         QCOMPARE(model.data(model.index(2, unvani)).toString(), QStringLiteral("C"));
-        ds->setFilter({{QStringLiteral("UNVANI"), QStringLiteral("b")}});
+        ds->setFilter({ { QStringLiteral("UNVANI"), QStringLiteral("b") } });
         QCOMPARE(model.rowCount(), 1);
         ds->clearFilter();
         ds->first();
         ds->remove();
         QCOMPARE(model.rowCount(), 2);
-        model.setColumns({QStringLiteral("UNVANI"), QStringLiteral("ID")}, {QStringLiteral("Müşteri Adı/Ünvanı")});
+        model.setColumns({ QStringLiteral("UNVANI"), QStringLiteral("ID") }, { QStringLiteral("Müşteri Adı/Ünvanı") });
         QCOMPARE(model.columnCount(), 2);
         QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Müşteri Adı/Ünvanı"));
         QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("B"));

@@ -1,14 +1,14 @@
 #include "data/company_tables.h"
-#include "db/connection.h"
 #include "data/data_folder.h"
+#include "db/connection.h"
 #include "db/dataset.h"
 #include "db/db_error.h"
-#include "platform/decimal.h"
-#include "tests/support/firebird_server.h"
 #include "db/services.h"
 #include "db/statement.h"
-#include "tests/support/test_databases.h"
 #include "db/transaction.h"
+#include "platform/decimal.h"
+#include "tests/support/firebird_server.h"
+#include "tests/support/test_databases.h"
 
 #include <QDir>
 #include <QElapsedTimer>

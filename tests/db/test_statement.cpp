@@ -1,18 +1,17 @@
 #include "db/connection.h"
 #include "db/db_error.h"
-#include "platform/decimal.h"
 #include "db/sql_script.h"
 #include "db/statement.h"
-#include "tests/support/test_databases.h"
 #include "db/transaction.h"
+#include "platform/decimal.h"
+#include "tests/support/test_databases.h"
 
 #include <QTest>
 
 #include <memory>
 
 // Statements with named parameters, value conversion both ways, engine errors, scripts.
-class TestStatement : public QObject
-{
+class TestStatement : public QObject {
     Q_OBJECT
 
 private:
@@ -43,15 +42,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("engineSql");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("plain") << "select * from t where id = :id" << "select * from t where id = ?" << QStringList{"ID"};
-        QTest::newRow("repeated") << "where a=:X or b=:x" << "where a=? or b=?" << QStringList{"X", "X"};
-        QTest::newRow("old value") << "update t set a=:A where id=:OLD_ID" << "update t set a=? where id=?"
-                                   << QStringList{"A", "OLD_ID"};
-        QTest::newRow("inside quotes") << "select ':no' from t where x=:yes" << "select ':no' from t where x=?"
-                                       << QStringList{"YES"};
+        QTest::newRow("plain") << "select * from t where id = :id"
+                               << "select * from t where id = ?" << QStringList { "ID" };
+        QTest::newRow("repeated") << "where a=:X or b=:x"
+                                  << "where a=? or b=?" << QStringList { "X", "X" };
+        QTest::newRow("old value") << "update t set a=:A where id=:OLD_ID"
+                                   << "update t set a=? where id=?" << QStringList { "A", "OLD_ID" };
+        QTest::newRow("inside quotes") << "select ':no' from t where x=:yes"
+                                       << "select ':no' from t where x=?" << QStringList { "YES" };
         QTest::newRow("inside comment") << "select 1 -- :no\nfrom t /* :no */ where x=:y"
-                                        << "select 1 -- :no\nfrom t /* :no */ where x=?" << QStringList{"Y"};
-        QTest::newRow("no parameter") << "select 1 from rdb$database" << "select 1 from rdb$database" << QStringList{};
+                                        << "select 1 -- :no\nfrom t /* :no */ where x=?" << QStringList { "Y" };
+        QTest::newRow("no parameter") << "select 1 from rdb$database"
+                                      << "select 1 from rdb$database" << QStringList {};
     }
     void namedParameters()
     {
@@ -69,14 +71,18 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("written");
         QTest::addColumn<QVariant>("read");
         const QVariant dec = QVariant::fromValue(*Decimal::fromString(u"1234.50"));
-        QTest::newRow("turkish text") << "METIN" << QVariant(QStringLiteral("ŞİŞLİ ĞÜÇÖ ıi")) << QVariant(QStringLiteral("ŞİŞLİ ĞÜÇÖ ıi"));
+        QTest::newRow("turkish text") << "METIN" << QVariant(QStringLiteral("ŞİŞLİ ĞÜÇÖ ıi"))
+                                      << QVariant(QStringLiteral("ŞİŞLİ ĞÜÇÖ ıi"));
         QTest::newRow("empty text is null") << "METIN" << QVariant(QString()) << QVariant();
-        QTest::newRow("fixed text trimmed") << "SABIT" << QVariant(QStringLiteral("AB")) << QVariant(QStringLiteral("AB"));
+        QTest::newRow("fixed text trimmed")
+            << "SABIT" << QVariant(QStringLiteral("AB")) << QVariant(QStringLiteral("AB"));
         QTest::newRow("money") << "PARA" << dec << dec;
-        QTest::newRow("money from text") << "PARA" << QVariant(QStringLiteral("7.255")) << QVariant::fromValue(*Decimal::fromString(u"7.26"));
+        QTest::newRow("money from text") << "PARA" << QVariant(QStringLiteral("7.255"))
+                                         << QVariant::fromValue(*Decimal::fromString(u"7.26"));
         QTest::newRow("price keeps six") << "FIYAT" << QVariant::fromValue(*Decimal::fromString(u"0.123456"))
                                          << QVariant::fromValue(*Decimal::fromString(u"0.123456"));
-        QTest::newRow("integer into money") << "PARA" << QVariant(12) << QVariant::fromValue(*Decimal::fromString(u"12.00"));
+        QTest::newRow("integer into money")
+            << "PARA" << QVariant(12) << QVariant::fromValue(*Decimal::fromString(u"12.00"));
         QTest::newRow("date") << "GUN" << QVariant(QDate(2016, 12, 31)) << QVariant(QDate(2016, 12, 31));
         QTest::newRow("time") << "SAAT" << QVariant(QTime(22, 15, 3)) << QVariant(QTime(22, 15, 3));
         QTest::newRow("timestamp") << "AN" << QVariant(QDateTime(QDate(2008, 10, 29), QTime(22, 0)))
@@ -96,7 +102,8 @@ private Q_SLOTS:
         ins.setParam(QStringLiteral("v"), written);
         ins.execute();
         QCOMPARE(ins.rowsAffected(), 1);
-        const QVariant got = Statement::singleValue(m_db.get(), m_tr.get(), QStringLiteral("SELECT %1 FROM T").arg(column));
+        const QVariant got
+            = Statement::singleValue(m_db.get(), m_tr.get(), QStringLiteral("SELECT %1 FROM T").arg(column));
         QCOMPARE(got.isValid(), read.isValid());
         if (read.isValid())
             QCOMPARE(got, read);
@@ -129,8 +136,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("engineWords");
-        QTest::newRow("letters into a number") << "INSERT INTO T (PARA) VALUES (:V)" << QVariant(QStringLiteral("abc"))
-                                               << "conversion error";
+        QTest::newRow("letters into a number")
+            << "INSERT INTO T (PARA) VALUES (:V)" << QVariant(QStringLiteral("abc")) << "conversion error";
         QTest::newRow("text too long") << "INSERT INTO T (SABIT) VALUES (:V)" << QVariant(QString(9, u'x'))
                                        << "truncation";
         QTest::newRow("bad statement") << "SELEC * FROM T WHERE ID = :V" << QVariant(1) << "Token unknown";
@@ -160,13 +167,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("script");
         QTest::addColumn<QStringList>("statements");
         QTest::newRow("two statements") << "CREATE TABLE A (X INT);\nCREATE TABLE B (Y INT);"
-                                        << QStringList{"CREATE TABLE A (X INT)", "CREATE TABLE B (Y INT)"};
-        QTest::newRow("semicolon in a string") << "INSERT INTO A VALUES ('a;b');"
-                                               << QStringList{"INSERT INTO A VALUES ('a;b')"};
-        QTest::newRow("comments dropped") << "-- note; here\nSELECT 1 FROM X; /* ; */"
-                                          << QStringList{"SELECT 1 FROM X"};
-        QTest::newRow("set term") << "SET TERM ^ ;\nCREATE TRIGGER X AS BEGIN A = 1; B = 2; END^\nSET TERM ; ^\nSELECT 2 FROM Y;"
-                                  << QStringList{"CREATE TRIGGER X AS BEGIN A = 1; B = 2; END", "SELECT 2 FROM Y"};
+                                        << QStringList { "CREATE TABLE A (X INT)", "CREATE TABLE B (Y INT)" };
+        QTest::newRow("semicolon in a string")
+            << "INSERT INTO A VALUES ('a;b');" << QStringList { "INSERT INTO A VALUES ('a;b')" };
+        QTest::newRow("comments dropped")
+            << "-- note; here\nSELECT 1 FROM X; /* ; */" << QStringList { "SELECT 1 FROM X" };
+        QTest::newRow("set term")
+            << "SET TERM ^ ;\nCREATE TRIGGER X AS BEGIN A = 1; B = 2; END^\nSET TERM ; ^\nSELECT 2 FROM Y;"
+            << QStringList { "CREATE TRIGGER X AS BEGIN A = 1; B = 2; END", "SELECT 2 FROM Y" };
     }
     void scriptSplitting()
     {

@@ -1,22 +1,22 @@
 #pragma once
 
-#include "masterdata/cagiran.h"
-#include "ui/cell_values.h"
+#include "data/frm_datamodule.h"
 #include "db/connection.h"
-#include "ui/data_grid.h"
 #include "db/dataset.h"
-#include "platform/decimal.h"
+#include "db/statement.h"
+#include "db/transaction.h"
 #include "documents/document_form.h"
 #include "documents/fatura_giris_cagiran.h"
-#include "platform/format_settings.h"
-#include "data/frm_datamodule.h"
 #include "documents/frm_fatura_giris.h"
 #include "documents/frm_irsaliye_giris.h"
+#include "masterdata/cagiran.h"
+#include "platform/decimal.h"
+#include "platform/format_settings.h"
+#include "tests/support/test_databases.h"
+#include "ui/cell_values.h"
+#include "ui/data_grid.h"
 #include "ui/message_service.h"
 #include "ui/modal_runner.h"
-#include "db/statement.h"
-#include "tests/support/test_databases.h"
-#include "db/transaction.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,12 +1,12 @@
-#include "db/connection.h"
 #include "data/data_folder.h"
+#include "db/connection.h"
 #include "db/db_error.h"
-#include "platform/decimal.h"
-#include "tests/support/desktop_process.h"
-#include "tests/support/firebird_server.h"
 #include "db/statement.h"
 #include "db/transaction.h"
 #include "documents/waybill_invoicing.h"
+#include "platform/decimal.h"
+#include "tests/support/desktop_process.h"
+#include "tests/support/firebird_server.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 #include "document_fixture.h"
 
+#include "data/number_format.h"
 #include "masterdata/frm_cari_kart.h"
 #include "masterdata/frm_cari_stok_fiyat.h"
 #include "masterdata/frm_stok_karti.h"
-#include "data/number_format.h"
 #include "ui/vertical_grid.h"
 
 #include <QAbstractItemDelegate>

@@ -1,7 +1,7 @@
 #include "document_fixture.h"
 
-#include "ui/data_grid_p.h"
 #include "documents/document_widgets.h"
+#include "ui/data_grid_p.h"
 #include "ui/record_navigator.h"
 #include "ui/vertical_grid.h"
 

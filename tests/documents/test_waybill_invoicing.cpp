@@ -1,8 +1,8 @@
 #include "document_fixture.h"
 #include "documents/document_widgets.h"
+#include "documents/waybill_invoicing.h"
 #include "printing/frm_datamodule_rapor.h"
 #include "waybill_helpers.h"
-#include "documents/waybill_invoicing.h"
 
 #include <QPushButton>
 
@@ -66,16 +66,15 @@ private Q_SLOTS:
             ids << addOpenWaybill(f, customer, w);
         }
         // Another customer's open waybill stays open.
-        addOpenWaybill(f, other, { { products[0], QStringLiteral("9"), QStringLiteral("1"),
-                                                          QStringLiteral("8") } });
+        addOpenWaybill(f, other, { { products[0], QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("8") } });
         const QString before = counter();
 
         f.openForm(invoiceKind());
         QVERIFY(f.selectCustomer(customer));
         QVERIFY(all ? invoiceForm()->cxButton9Click() : invoiceForm()->cxButton8Click());
 
-        const QStringList invoices = f.pending(
-            QStringLiteral("SELECT ID, FATURA_DURUM, CARI_KART_ID FROM SATIS_FATURASI_UST"));
+        const QStringList invoices
+            = f.pending(QStringLiteral("SELECT ID, FATURA_DURUM, CARI_KART_ID FROM SATIS_FATURASI_UST"));
         QCOMPARE(invoices.size(), 1);
         const QString invoiceId = invoices[0].section(u'|', 0, 0);
         QCOMPARE(invoices[0].section(u'|', 1), QStringLiteral("F|%1").arg(customer));
@@ -116,8 +115,10 @@ private Q_SLOTS:
         const int customer = f.addCustomer(QStringLiteral("ALICI"));
         const int lower = f.nextId(QStringLiteral("GEN_IRSALIYE_UST_ID"));
         const int higher = f.nextId(QStringLiteral("GEN_IRSALIYE_UST_ID"));
-        addOpenWaybill(f, customer, { { p, QStringLiteral("2"), QStringLiteral("12"), QStringLiteral("18") } }, 0, higher);
-        addOpenWaybill(f, customer, { { p, QStringLiteral("3"), QStringLiteral("10"), QStringLiteral("8") } }, 0, lower);
+        addOpenWaybill(
+            f, customer, { { p, QStringLiteral("2"), QStringLiteral("12"), QStringLiteral("18") } }, 0, higher);
+        addOpenWaybill(
+            f, customer, { { p, QStringLiteral("3"), QStringLiteral("10"), QStringLiteral("8") } }, 0, lower);
         f.openForm(invoiceKind());
         QVERIFY(f.selectCustomer(customer));
         QVERIFY(invoiceForm()->cxButton9Click());
@@ -326,10 +327,10 @@ private Q_SLOTS:
             Transaction ddl(Frm_DataModule->Database);
             ddl.executeImmediate(QStringLiteral("CREATE EXCEPTION E_DENEME 'deneme hatasi'"));
             ddl.commit();
-            ddl.executeImmediate(QStringLiteral(
-                "CREATE TRIGGER T_DENEME FOR SATIS_FATURASI_ALT BEFORE INSERT AS BEGIN "
-                "IF ((SELECT COUNT(*) FROM SATIS_FATURASI_ALT WHERE FATURA_ID = NEW.FATURA_ID) >= 2) "
-                "THEN EXCEPTION E_DENEME; END"));
+            ddl.executeImmediate(
+                QStringLiteral("CREATE TRIGGER T_DENEME FOR SATIS_FATURASI_ALT BEFORE INSERT AS BEGIN "
+                               "IF ((SELECT COUNT(*) FROM SATIS_FATURASI_ALT WHERE FATURA_ID = NEW.FATURA_ID) >= 2) "
+                               "THEN EXCEPTION E_DENEME; END"));
             ddl.commit();
         }
         const QString before = counter();
@@ -346,8 +347,8 @@ private Q_SLOTS:
         }
         QVERIFY(!(all ? invoiceForm()->cxButton9Click() : invoiceForm()->cxButton8Click()));
         QCOMPARE(f.messages.size(), 1);
-        QVERIFY2(f.messages[0].text.contains(invoicedElsewhere ? QStringLiteral("başka bir kullanıcı")
-                                                               : QStringLiteral("deneme hatasi")),
+        QVERIFY2(f.messages[0].text.contains(
+                     invoicedElsewhere ? QStringLiteral("başka bir kullanıcı") : QStringLiteral("deneme hatasi")),
             qPrintable(f.messages[0].text));
         QVERIFY(f.pending(QStringLiteral("SELECT ID FROM SATIS_FATURASI_UST")).isEmpty());
         QVERIFY(f.pending(QStringLiteral("SELECT ID FROM SATIS_FATURASI_ALT")).isEmpty());

@@ -1,14 +1,14 @@
-#include "masterdata/cagiran.h"
-#include "db/connection.h"
-#include "ui/data_grid.h"
-#include "db/dataset.h"
-#include "platform/format_settings.h"
-#include "masterdata/frm_cari_kart.h"
 #include "data/frm_datamodule.h"
-#include "ui/message_service.h"
+#include "db/connection.h"
+#include "db/dataset.h"
 #include "db/statement.h"
-#include "tests/support/test_databases.h"
 #include "db/transaction.h"
+#include "masterdata/cagiran.h"
+#include "masterdata/frm_cari_kart.h"
+#include "platform/format_settings.h"
+#include "tests/support/test_databases.h"
+#include "ui/data_grid.h"
+#include "ui/message_service.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -41,8 +41,7 @@ QString text(const QVariant& v)
 // The customers form on a real company database: its layout, its four commands and their
 // keys, the customers' standing lists going and coming back with them, and what closing
 // leaves behind for the document forms.
-class TestCariKart : public QObject
-{
+class TestCariKart : public QObject {
     Q_OBJECT
 
 private:
@@ -65,14 +64,14 @@ private:
     int addCustomer(const QString& name, int listRows)
     {
         exec(QStringLiteral("INSERT INTO CARI_KART (ID, UNVANI) VALUES (GEN_ID(GEN_CARI_KART_ID, 1), :AD)"),
-             {{QStringLiteral("AD"), name}});
+            { { QStringLiteral("AD"), name } });
         const int id = Statement::singleValue(Frm_DataModule->Database, Frm_DataModule->Transaction,
-                                              QStringLiteral("SELECT GEN_ID(GEN_CARI_KART_ID, 0) FROM RDB$DATABASE"))
+            QStringLiteral("SELECT GEN_ID(GEN_CARI_KART_ID, 0) FROM RDB$DATABASE"))
                            .toInt();
         for (int i = 0; i < listRows; ++i)
             exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, MIKTAR, FIYAT) "
                                 "VALUES (GEN_ID(GEN_CARI_STOK_FIYAT_ID, 1), :C, :S, 1, 2)"),
-                 {{QStringLiteral("C"), id}, {QStringLiteral("S"), i + 1}});
+                { { QStringLiteral("C"), id }, { QStringLiteral("S"), i + 1 } });
         Frm_DataModule->Transaction->commitRetaining();
         return id;
     }
@@ -165,9 +164,9 @@ private Q_SLOTS:
     void opensAsTheCustomerList()
     {
         // Rows come sorted by ID whatever order the database gives them in.
-        for (int id : {30, 10, 20})
+        for (int id : { 30, 10, 20 })
             exec(QStringLiteral("INSERT INTO CARI_KART (ID, UNVANI) VALUES (:ID, :AD)"),
-                 {{QStringLiteral("ID"), id}, {QStringLiteral("AD"), QStringLiteral("MÜŞTERİ %1").arg(id)}});
+                { { QStringLiteral("ID"), id }, { QStringLiteral("AD"), QStringLiteral("MÜŞTERİ %1").arg(id) } });
         Frm_DataModule->Transaction->commitRetaining();
 
         openForm();
@@ -179,8 +178,8 @@ private Q_SLOTS:
 
         QVERIFY(customers()->isActive());
         QCOMPARE(grid()->model(), Frm_DataModule->Ds_Cari_Kart);
-        QCOMPARE(names(), (QStringList{QStringLiteral("MÜŞTERİ 10"), QStringLiteral("MÜŞTERİ 20"),
-                                       QStringLiteral("MÜŞTERİ 30")}));
+        QCOMPARE(names(),
+            (QStringList { QStringLiteral("MÜŞTERİ 10"), QStringLiteral("MÜŞTERİ 20"), QStringLiteral("MÜŞTERİ 30") }));
 
         QStringList fields, captions;
         for (int i = 0; i < grid()->columnCount(); ++i) {
@@ -191,12 +190,13 @@ private Q_SLOTS:
             fields << grid()->column(i).field;
             captions << grid()->view()->model()->headerData(i, Qt::Horizontal).toString();
         }
-        QCOMPARE(fields, (QStringList{QStringLiteral("UNVANI"), QStringLiteral("ADRES_1"), QStringLiteral("ADRES_2"),
-                                      QStringLiteral("VERGI_DAIRESI"), QStringLiteral("VERGI_NO"),
-                                      QStringLiteral("OZEL_KOD")}));
-        QCOMPARE(captions, (QStringList{QStringLiteral("Müşteri Adı/Ünvanı"), QStringLiteral("Adres"),
-                                        QStringLiteral("Adres Devamı"), QStringLiteral("Vergi Dairesi"),
-                                        QStringLiteral("Vergi No"), QStringLiteral("Servis")}));
+        QCOMPARE(fields,
+            (QStringList { QStringLiteral("UNVANI"), QStringLiteral("ADRES_1"), QStringLiteral("ADRES_2"),
+                QStringLiteral("VERGI_DAIRESI"), QStringLiteral("VERGI_NO"), QStringLiteral("OZEL_KOD") }));
+        QCOMPARE(captions,
+            (QStringList { QStringLiteral("Müşteri Adı/Ünvanı"), QStringLiteral("Adres"),
+                QStringLiteral("Adres Devamı"), QStringLiteral("Vergi Dairesi"), QStringLiteral("Vergi No"),
+                QStringLiteral("Servis") }));
         QVERIFY(grid()->isFilterRowVisible());
         QCOMPARE(grid()->filterPrompt(), QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
         QVERIFY(!grid()->isGroupBoxVisible());
@@ -260,7 +260,7 @@ private Q_SLOTS:
         QCOMPARE(m_messages[0].title, QStringLiteral("Dikkat"));
         QCOMPARE(m_messages[0].icon, Icon::Warning);
         QCOMPARE(m_messages[0].buttons, Buttons::YesNo);
-        QCOMPARE(names(), QStringList{QStringLiteral("AHMET")});
+        QCOMPARE(names(), QStringList { QStringLiteral("AHMET") });
         QCOMPARE(pending(customersSql()).size(), 1);
         QCOMPARE(pending(listsSql()).size(), 2);
     }
@@ -270,10 +270,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<int>("row");
         QTest::addColumn<QStringList>("left");
-        QTest::newRow("the only customer") << QStringList{QStringLiteral("AHMET")} << 0 << QStringList{};
-        QTest::newRow("between two others")
-            << QStringList{QStringLiteral("AHMET"), QStringLiteral("İSMAİL"), QStringLiteral("ÇAĞLA")} << 1
-            << QStringList{QStringLiteral("AHMET"), QStringLiteral("ÇAĞLA")};
+        QTest::newRow("the only customer") << QStringList { QStringLiteral("AHMET") } << 0 << QStringList {};
+        QTest::newRow("between two others") << QStringList { QStringLiteral("AHMET"), QStringLiteral("İSMAİL"),
+            QStringLiteral("ÇAĞLA") } << 1 << QStringList { QStringLiteral("AHMET"), QStringLiteral("ÇAĞLA") };
     }
     void deleteAnsweredYesRemovesCustomerAndItsList()
     {
@@ -331,7 +330,7 @@ private Q_SLOTS:
         QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM CARI_KART WHERE CARI_KODU IS NULL AND UNVANI IS NULL "
                                           "AND OZEL_KOD IS NULL AND ADRES_1 IS NULL AND ADRES_2 IS NULL "
                                           "AND VERGI_DAIRESI IS NULL AND VERGI_NO IS NULL")),
-                 QStringList{QStringLiteral("2")});
+            QStringList { QStringLiteral("2") });
     }
 
     void typedTextIsWrittenBySave_data()
@@ -351,7 +350,8 @@ private Q_SLOTS:
         else
             m_form->cxButton3->click();
         QVERIFY(m_form->isFinished());
-        QCOMPARE(committed(QStringLiteral("SELECT UNVANI FROM CARI_KART")), QStringList{QStringLiteral("ŞİRİN GIDA")});
+        QCOMPARE(
+            committed(QStringLiteral("SELECT UNVANI FROM CARI_KART")), QStringList { QStringLiteral("ŞİRİN GIDA") });
     }
 
     void aNameStopsAtTheLengthOfItsColumn()
@@ -364,7 +364,7 @@ private Q_SLOTS:
         m_form->cxButton3->click();
         QVERIFY(m_messages.isEmpty());
         QVERIFY(m_form->isFinished());
-        QCOMPARE(committed(QStringLiteral("SELECT UNVANI FROM CARI_KART")), QStringList{name.left(100)});
+        QCOMPARE(committed(QStringLiteral("SELECT UNVANI FROM CARI_KART")), QStringList { name.left(100) });
     }
 
     void cancelBringsBackTheLastCommittedState()
@@ -385,7 +385,7 @@ private Q_SLOTS:
         m_form->cxButton1Click();
         type(editor(), QStringLiteral("YENİ"));
         QTest::keyClick(editor(), Qt::Key_Return);
-        QCOMPARE(names(), (QStringList{QStringLiteral("AHMET"), QStringLiteral("CEMAL"), QStringLiteral("YENİ")}));
+        QCOMPARE(names(), (QStringList { QStringLiteral("AHMET"), QStringLiteral("CEMAL"), QStringLiteral("YENİ") }));
         QCOMPARE(pending(listsSql()).size(), 3);
 
         m_form->cxButton4->click();
@@ -406,9 +406,9 @@ private Q_SLOTS:
         openForm();
         QVERIFY(m_form->deleteRow());
         QVERIFY(m_form->save());
-        QCOMPARE(committed(QStringLiteral("SELECT ID FROM CARI_KART")), QStringList{QString::number(bekir)});
+        QCOMPARE(committed(QStringLiteral("SELECT ID FROM CARI_KART")), QStringList { QString::number(bekir) });
         QCOMPARE(committed(QStringLiteral("SELECT DISTINCT CARI_KART_ID FROM CARI_STOK_FIYAT")),
-                 QStringList{QString::number(bekir)});
+            QStringList { QString::number(bekir) });
         QVERIFY(ahmet != bekir);
     }
 
@@ -432,7 +432,7 @@ private Q_SLOTS:
         QCOMPARE(m_messages[1].icon, Icon::Error);
         QVERIFY(!m_messages[1].text.isEmpty());
         QVERIFY(m_form->isVisible());
-        QCOMPARE(names(), QStringList{QStringLiteral("AHMET")});
+        QCOMPARE(names(), QStringList { QStringLiteral("AHMET") });
         // The list removed a moment before the customer failed comes back with it.
         QCOMPARE(pending(listsSql()).size(), 2);
     }
@@ -456,7 +456,7 @@ private Q_SLOTS:
         // Put right, the same row saves.
         customers()->setValue(QStringLiteral("UNVANI"), QStringLiteral("KISA"));
         QVERIFY(m_form->save());
-        QCOMPARE(committed(QStringLiteral("SELECT UNVANI FROM CARI_KART")), QStringList{QStringLiteral("KISA")});
+        QCOMPARE(committed(QStringLiteral("SELECT UNVANI FROM CARI_KART")), QStringList { QStringLiteral("KISA") });
     }
 
     void closingRereadsTheDocumentListOnlyForADocumentForm_data()
@@ -506,7 +506,7 @@ private Q_SLOTS:
         QVERIFY(filter);
         filter->setText(QStringLiteral("ism"));
         QVERIFY(customers()->isFiltered());
-        QCOMPARE(names(), QStringList{QStringLiteral("İSMAİL")});
+        QCOMPARE(names(), QStringList { QStringLiteral("İSMAİL") });
         QVERIFY(save ? m_form->save() : m_form->cancel());
         QVERIFY(!customers()->isActive());
         QVERIFY(!customers()->isFiltered());
@@ -533,7 +533,7 @@ private Q_SLOTS:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
         // The form's data set itself is filtered, and closing the form lifts it.
         QCOMPARE(customers()->recordCount(), 1);
-        QCOMPARE(names(), QStringList{QStringLiteral("AHMET")});
+        QCOMPARE(names(), QStringList { QStringLiteral("AHMET") });
         QVERIFY(m_form->save());
         QVERIFY(!customers()->isFiltered());
     }
@@ -543,13 +543,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<bool>("inFilterRow");
-        const QList<QPair<const char*, int>> mods{{"", int(Qt::NoModifier)},
-                                                  {"Shift+", int(Qt::ShiftModifier)},
-                                                  {"Ctrl+", int(Qt::ControlModifier)},
-                                                  {"Alt+", int(Qt::AltModifier)},
-                                                  {"Ctrl+Shift+", int(Qt::ControlModifier | Qt::ShiftModifier)}};
-        const QList<QPair<const char*, int>> keys{
-            {"F2", Qt::Key_F2}, {"F3", Qt::Key_F3}, {"F7", Qt::Key_F7}, {"F8", Qt::Key_F8}};
+        const QList<QPair<const char*, int>> mods { { "", int(Qt::NoModifier) }, { "Shift+", int(Qt::ShiftModifier) },
+            { "Ctrl+", int(Qt::ControlModifier) }, { "Alt+", int(Qt::AltModifier) },
+            { "Ctrl+Shift+", int(Qt::ControlModifier | Qt::ShiftModifier) } };
+        const QList<QPair<const char*, int>> keys { { "F2", Qt::Key_F2 }, { "F3", Qt::Key_F3 }, { "F7", Qt::Key_F7 },
+            { "F8", Qt::Key_F8 } };
         for (const auto& k : keys)
             for (const auto& m : mods)
                 QTest::addRow("%s%s", m.first, k.first) << k.second << m.second << false;

@@ -1,16 +1,16 @@
-#include "masterdata/cagiran.h"
+#include "data/frm_datamodule.h"
+#include "data/number_format.h"
 #include "db/connection.h"
-#include "ui/data_grid.h"
 #include "db/dataset.h"
+#include "db/statement.h"
+#include "db/transaction.h"
+#include "masterdata/cagiran.h"
+#include "masterdata/frm_cari_stok_fiyat.h"
 #include "platform/decimal.h"
 #include "platform/format_settings.h"
-#include "masterdata/frm_cari_stok_fiyat.h"
-#include "data/frm_datamodule.h"
-#include "ui/message_service.h"
-#include "data/number_format.h"
-#include "db/statement.h"
 #include "tests/support/test_databases.h"
-#include "db/transaction.h"
+#include "ui/data_grid.h"
+#include "ui/message_service.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -48,8 +48,7 @@ const QString kFiyat = QStringLiteral("FIYAT");
 // The customers' standing product lists on a real company database: adding and deleting
 // rows, saving or undoing the lists of several customers at once, the product look-up,
 // the live number formats, and what the form opens and leaves behind for its two openers.
-class TestCariStokFiyat : public QObject
-{
+class TestCariStokFiyat : public QObject {
     Q_OBJECT
 
 private:
@@ -68,10 +67,7 @@ private:
     }
 
     // What another transaction sees: committed data only.
-    QVariant committed(const QString& sql)
-    {
-        return Statement::singleValue(m_dm->Database, m_dm->Transaction, sql);
-    }
+    QVariant committed(const QString& sql) { return Statement::singleValue(m_dm->Database, m_dm->Transaction, sql); }
     int committedCount(const QString& where)
     {
         return committed(QStringLiteral("SELECT COUNT(*) FROM CARI_STOK_FIYAT WHERE ") + where).toInt();
@@ -92,7 +88,7 @@ private:
     void addProducts()
     {
         int n = 0;
-        for (const char* name : {"ŞEKER", "İNCE BULGUR", "ÇAY", "ISPANAK"})
+        for (const char* name : { "ŞEKER", "İNCE BULGUR", "ÇAY", "ISPANAK" })
             exec(QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI, BIRIM, BIRIM_FIYAT) "
                                 "VALUES (GEN_ID(GEN_STOK_KARTI_ID, 1), 'U%1', '%2', 'KG', 1)")
                      .arg(++n)
@@ -162,10 +158,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        FormatSettings::global().applyMainWindowFormats();
-    }
+    void initTestCase() { FormatSettings::global().applyMainWindowFormats(); }
 
     void init()
     {
@@ -196,7 +189,7 @@ private Q_SLOTS:
 
     void windowColumnsAndTexts()
     {
-        addCustomers({QStringLiteral("ANKARA UN")});
+        addCustomers({ QStringLiteral("ANKARA UN") });
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
         QCOMPARE(Frm_Cari_Stok_Fiyat, form);
         QCOMPARE(form->windowTitle(), QStringLiteral("Müşteri Ürün Fiyat Bilgi Girişi"));
@@ -221,8 +214,9 @@ private Q_SLOTS:
         DataGrid* liste = form->listeGrid();
         QCOMPARE(liste->dataSet(), m_dm->Tbl_Cari_Stok_Fiyat);
         QCOMPARE(liste->columnCount(), 3);
-        const QStringList fields{kUrun, kMiktar, kFiyat};
-        const QStringList captions{QStringLiteral("Ürün Adı"), QStringLiteral("Miktar"), QStringLiteral("Birim Fiyat")};
+        const QStringList fields { kUrun, kMiktar, kFiyat };
+        const QStringList captions { QStringLiteral("Ürün Adı"), QStringLiteral("Miktar"),
+            QStringLiteral("Birim Fiyat") };
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(liste->column(i).field, fields[i]);
             QCOMPARE(liste->column(i).caption, captions[i]);
@@ -239,16 +233,18 @@ private Q_SLOTS:
         QCOMPARE(form->btnSil()->text(), QStringLiteral("Ürün/Fiyat Sil"));
         QCOMPARE(form->btnKaydet()->text(), QStringLiteral("Kaydet"));
         QCOMPARE(form->btnIptal()->text(), QStringLiteral("İptal"));
-        QCOMPARE(form->lblBilgi1()->text(), QStringLiteral("Yeni ürün/fiyat eklemek  için öncelikle bir müşteri şeçiniz. "
-                                                           "\"Ürün/Fiyat Ekle\" butonuna tıklayın. "));
+        QCOMPARE(form->lblBilgi1()->text(),
+            QStringLiteral("Yeni ürün/fiyat eklemek  için öncelikle bir müşteri şeçiniz. "
+                           "\"Ürün/Fiyat Ekle\" butonuna tıklayın. "));
         QVERIFY(form->lblBilgi1()->font().bold());
-        QCOMPARE(form->lblBilgi2()->text(), QStringLiteral("Bu bölümde giriş yaptığımız ürünler ve miktar fiyat bilgileri "
-                                                           "fatura ve irsaliye bölümünde otomatik aktarılacaktır."));
+        QCOMPARE(form->lblBilgi2()->text(),
+            QStringLiteral("Bu bölümde giriş yaptığımız ürünler ve miktar fiyat bilgileri "
+                           "fatura ve irsaliye bölümünde otomatik aktarılacaktır."));
         QVERIFY(!form->lblBilgi2()->font().bold());
         // The customers have the keyboard first, then the bar, the list and the closing buttons.
         QCOMPARE(QApplication::focusWidget(), cari->view());
-        for (QWidget* next : {static_cast<QWidget*>(form->btnEkle()), static_cast<QWidget*>(form->btnSil()),
-                              static_cast<QWidget*>(liste->view())}) {
+        for (QWidget* next : { static_cast<QWidget*>(form->btnEkle()), static_cast<QWidget*>(form->btnSil()),
+                 static_cast<QWidget*>(liste->view()) }) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
         }
@@ -259,7 +255,7 @@ private Q_SLOTS:
 
     void onlyItsOwnButtonsCloseIt()
     {
-        addCustomers({QStringLiteral("ANKARA UN")});
+        addCustomers({ QStringLiteral("ANKARA UN") });
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
         QTest::keyClick(form->cariGrid()->view(), Qt::Key_Escape);
         QVERIFY(form->isVisible());
@@ -284,7 +280,7 @@ private Q_SLOTS:
     {
         QFETCH(int, flag);
         QFETCH(bool, kaydet);
-        addCustomers({QStringLiteral("ANKARA UN"), QStringLiteral("BURSA GIDA"), QStringLiteral("ÇORUM UN")});
+        addCustomers({ QStringLiteral("ANKARA UN"), QStringLiteral("BURSA GIDA"), QStringLiteral("ÇORUM UN") });
         addProducts();
         addListRow(3, 3, "5", "12.5");
         DataSet* cari = m_dm->Tbl_Cari_Left;
@@ -324,11 +320,11 @@ private Q_SLOTS:
 
     void filtersAreClearedWhenShownAndWhenClosed()
     {
-        addCustomers({QStringLiteral("ANKARA UN"), QStringLiteral("İZMİR UN"), QStringLiteral("BURSA GIDA")});
+        addCustomers({ QStringLiteral("ANKARA UN"), QStringLiteral("İZMİR UN"), QStringLiteral("BURSA GIDA") });
         DataSet* cari = m_dm->Tbl_Cari_Left;
         cari->open();
         // A filter the document form left on its customer list goes when the form shows.
-        cari->setFilter({{QStringLiteral("UNVANI"), QStringLiteral("BURSA")}});
+        cari->setFilter({ { QStringLiteral("UNVANI"), QStringLiteral("BURSA") } });
         QCOMPARE(cari->recordCount(), 1);
         TFrm_Cari_Stok_Fiyat* form = openForm(0, 0);
         QVERIFY(!cari->isFiltered());
@@ -365,15 +361,15 @@ private Q_SLOTS:
         QCOMPARE(m_dm->Tbl_Cari_Stok_Fiyat->state(), DataSet::State::Browse);
         // Not even a key was drawn.
         QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
-                                        QStringLiteral("SELECT GEN_ID(GEN_CARI_STOK_FIYAT_ID, 0) FROM RDB$DATABASE"))
+                     QStringLiteral("SELECT GEN_ID(GEN_CARI_STOK_FIYAT_ID, 0) FROM RDB$DATABASE"))
                      .toInt(),
-                 0);
+            0);
         QVERIFY(form->isVisible());
     }
 
     void addingPostsTheRowAtOnceAndEntersItsProduct()
     {
-        addCustomers({QStringLiteral("ANKARA UN"), QStringLiteral("BURSA GIDA")});
+        addCustomers({ QStringLiteral("ANKARA UN"), QStringLiteral("BURSA GIDA") });
         addProducts();
         addListRow(2, 1, "1", "1"); // ID 1
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
@@ -388,13 +384,13 @@ private Q_SLOTS:
         QCOMPARE(liste->recNo(), 1); // after the rows already there
         QCOMPARE(liste->field(QStringLiteral("ID")).asInteger(), 2);
         QCOMPARE(liste->field(QStringLiteral("CARI_KART_ID")).asInteger(), 2);
-        for (const QString& f : {kUrun, kMiktar, kFiyat})
+        for (const QString& f : { kUrun, kMiktar, kFiyat })
             QVERIFY2(liste->field(f).isNull(), qPrintable(f));
         // Written, but only inside the list's own transaction.
         QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
-                                        QStringLiteral("SELECT COUNT(*) FROM CARI_STOK_FIYAT WHERE ID = 2"))
+                     QStringLiteral("SELECT COUNT(*) FROM CARI_STOK_FIYAT WHERE ID = 2"))
                      .toInt(),
-                 1);
+            1);
         QCOMPARE(committedCount(QStringLiteral("ID = 2")), 0);
         // The product cell of the new row is open for a choice, the keyboard in the list.
         DataGrid* grid = form->listeGrid();
@@ -407,12 +403,12 @@ private Q_SLOTS:
         form->btnKaydetClick();
         QCOMPARE(committedCount(QStringLiteral("ID = 2 AND CARI_KART_ID = 2 AND STOK_KART_ID IS NULL "
                                                "AND MIKTAR IS NULL AND FIYAT IS NULL")),
-                 1);
+            1);
     }
 
     void lookupShowsTheNameAndStoresTheId()
     {
-        addCustomers({QStringLiteral("ANKARA UN")});
+        addCustomers({ QStringLiteral("ANKARA UN") });
         addProducts();
         addListRow(1, 3, "2", "12.5");
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
@@ -423,8 +419,9 @@ private Q_SLOTS:
         QStringList names;
         for (int i = 0; i < combo->count(); ++i)
             names << combo->itemText(i);
-        QCOMPARE(names, QStringList({QStringLiteral("ŞEKER"), QStringLiteral("İNCE BULGUR"), QStringLiteral("ÇAY"),
-                                     QStringLiteral("ISPANAK")}));
+        QCOMPARE(names,
+            QStringList({ QStringLiteral("ŞEKER"), QStringLiteral("İNCE BULGUR"), QStringLiteral("ÇAY"),
+                QStringLiteral("ISPANAK") }));
         chooseProduct(QStringLiteral("i"));
         QCOMPARE(m_dm->Tbl_Cari_Stok_Fiyat->field(kUrun).asInteger(), 2);
         QCOMPARE(grid->cellText(0, kUrun), QStringLiteral("İNCE BULGUR"));
@@ -435,10 +432,10 @@ private Q_SLOTS:
 
     void theSameProductMayStandTwice()
     {
-        addCustomers({QStringLiteral("ANKARA UN")});
+        addCustomers({ QStringLiteral("ANKARA UN") });
         addProducts();
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
-        for (const char* quantity : {"1", "2"}) {
+        for (const char* quantity : { "1", "2" }) {
             form->btnEkleClick();
             chooseProduct(QStringLiteral("ç"));
             typeNumber(kMiktar, QString::fromLatin1(quantity));
@@ -460,7 +457,7 @@ private Q_SLOTS:
     void twoCustomersAreSavedOrUndoneTogether()
     {
         QFETCH(bool, kaydet);
-        addCustomers({QStringLiteral("ANKARA UN"), QStringLiteral("BURSA GIDA")});
+        addCustomers({ QStringLiteral("ANKARA UN"), QStringLiteral("BURSA GIDA") });
         addProducts();
         addListRow(1, 1, "4", "3");
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
@@ -489,15 +486,18 @@ private Q_SLOTS:
         QVERIFY(m_messages.isEmpty());
         QVERIFY(!form->isVisible());
         QCOMPARE(committedCount(QStringLiteral("CARI_KART_ID = 1")), kaydet ? 2 : 1);
-        QCOMPARE(committedCount(QStringLiteral("CARI_KART_ID = 1 AND STOK_KART_ID = 1 AND MIKTAR = 9")), kaydet ? 1 : 0);
-        QCOMPARE(committedCount(QStringLiteral("CARI_KART_ID = 1 AND STOK_KART_ID = 1 AND MIKTAR = 4")), kaydet ? 0 : 1);
-        QCOMPARE(committedCount(QStringLiteral("CARI_KART_ID = 2 AND STOK_KART_ID = 1 AND FIYAT = 7.5")), kaydet ? 1 : 0);
+        QCOMPARE(
+            committedCount(QStringLiteral("CARI_KART_ID = 1 AND STOK_KART_ID = 1 AND MIKTAR = 9")), kaydet ? 1 : 0);
+        QCOMPARE(
+            committedCount(QStringLiteral("CARI_KART_ID = 1 AND STOK_KART_ID = 1 AND MIKTAR = 4")), kaydet ? 0 : 1);
+        QCOMPARE(
+            committedCount(QStringLiteral("CARI_KART_ID = 2 AND STOK_KART_ID = 1 AND FIYAT = 7.5")), kaydet ? 1 : 0);
         QCOMPARE(committedCount(QStringLiteral("CARI_KART_ID = 2")), kaydet ? 1 : 0);
         // Nothing is left pending in the form's own transaction either.
-        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
-                                        QStringLiteral("SELECT COUNT(*) FROM CARI_STOK_FIYAT"))
+        QCOMPARE(Statement::singleValue(
+                     m_dm->Database, m_dm->pFIBTransaction1, QStringLiteral("SELECT COUNT(*) FROM CARI_STOK_FIYAT"))
                      .toInt(),
-                 kaydet ? 3 : 1);
+            kaydet ? 3 : 1);
     }
 
     // --- deleting
@@ -511,12 +511,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("buttons");
         QTest::addColumn<int>("rowsLeft");
 
-        QTest::newRow("nothing to delete") << 0 << Answer::Yes << "Silinecek kayıt bulunamadı !" << "Uyarı"
-                                           << int(Buttons::Ok) << 0;
-        QTest::newRow("answered No") << 2 << Answer::No << "Bu kaydı silmek istiyor musunuz?" << "Dikkat"
-                                     << int(Buttons::YesNo) << 2;
-        QTest::newRow("answered Yes") << 2 << Answer::Yes << "Bu kaydı silmek istiyor musunuz?" << "Dikkat"
-                                      << int(Buttons::YesNo) << 1;
+        QTest::newRow("nothing to delete") << 0 << Answer::Yes << "Silinecek kayıt bulunamadı !"
+                                           << "Uyarı" << int(Buttons::Ok) << 0;
+        QTest::newRow("answered No") << 2 << Answer::No << "Bu kaydı silmek istiyor musunuz?"
+                                     << "Dikkat" << int(Buttons::YesNo) << 2;
+        QTest::newRow("answered Yes") << 2 << Answer::Yes << "Bu kaydı silmek istiyor musunuz?"
+                                      << "Dikkat" << int(Buttons::YesNo) << 1;
     }
     void deleting()
     {
@@ -526,7 +526,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(int, buttons);
         QFETCH(int, rowsLeft);
-        addCustomers({QStringLiteral("ANKARA UN")});
+        addCustomers({ QStringLiteral("ANKARA UN") });
         addProducts();
         for (int i = 1; i <= rows; ++i)
             addListRow(1, i, "1", "1");
@@ -558,15 +558,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::newRow("quantity") << kMiktar << "1.234,50 " << "1.234,5000 ";
-        QTest::newRow("price") << kFiyat << "12,50 " << "12,5000 ";
+        QTest::newRow("quantity") << kMiktar << "1.234,50 "
+                                  << "1.234,5000 ";
+        QTest::newRow("price") << kFiyat << "12,50 "
+                               << "12,5000 ";
     }
     void numberColumnsFollowTheDecimalsLive()
     {
         QFETCH(QString, field);
         QFETCH(QString, before);
         QFETCH(QString, after);
-        addCustomers({QStringLiteral("ANKARA UN")});
+        addCustomers({ QStringLiteral("ANKARA UN") });
         addProducts();
         addListRow(1, 3, "1234.5", "12.5");
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
@@ -588,7 +590,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("enter");   // false: the text is still in the editor at "Kaydet"
+        QTest::addColumn<bool>("enter"); // false: the text is still in the editor at "Kaydet"
         QTest::addColumn<QString>("stored"); // empty: refused
 
         QTest::newRow("grouped quantity, Enter") << kMiktar << "1.234,5" << true << "1234.5";
@@ -605,7 +607,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(bool, enter);
         QFETCH(QString, stored);
-        addCustomers({QStringLiteral("ANKARA UN")});
+        addCustomers({ QStringLiteral("ANKARA UN") });
         addProducts();
         addListRow(1, 3, "2", "12.5");
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
@@ -654,10 +656,10 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(int, decimals);
         QFETCH(QString, shown);
-        addCustomers({QStringLiteral("ANKARA UN")});
+        addCustomers({ QStringLiteral("ANKARA UN") });
         addProducts();
         addListRow(1, 3, field == kMiktar ? stored.toLatin1().constData() : "2",
-                   field == kFiyat ? stored.toLatin1().constData() : "12.5");
+            field == kFiyat ? stored.toLatin1().constData() : "12.5");
         (field == kMiktar ? m_dm->miktar_ondalik_format : m_dm->para_ondalik_format)->applySetting(decimals);
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
         DataGrid* grid = form->listeGrid();
@@ -673,7 +675,7 @@ private Q_SLOTS:
         QVERIFY(m_messages.isEmpty());
         QVERIFY(!form->isVisible());
         QCOMPARE(committed(QStringLiteral("SELECT %1 FROM CARI_STOK_FIYAT").arg(field)).value<Decimal>(),
-                 *Decimal::fromString(stored));
+            *Decimal::fromString(stored));
     }
 
     void aNumberBeyondTheColumnIsRefusedInTurkish_data()
@@ -683,14 +685,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("quantity 10^14") << kMiktar << "100.000.000.000.000"
                                         << "Miktar en çok 99.999.999.999.999,9999 olabilir.";
-        QTest::newRow("price") << kFiyat << "-1000000000000" << "Birim Fiyat en az -999.999.999.999,999999 olabilir.";
+        QTest::newRow("price") << kFiyat << "-1000000000000"
+                               << "Birim Fiyat en az -999.999.999.999,999999 olabilir.";
     }
     void aNumberBeyondTheColumnIsRefusedInTurkish()
     {
         QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(QString, message);
-        addCustomers({QStringLiteral("ANKARA UN")});
+        addCustomers({ QStringLiteral("ANKARA UN") });
         addProducts();
         addListRow(1, 3, "2", "12.5");
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
@@ -705,7 +708,7 @@ private Q_SLOTS:
 
     void aFailingWriteKeepsTheFormOpen()
     {
-        addCustomers({QStringLiteral("ANKARA UN")});
+        addCustomers({ QStringLiteral("ANKARA UN") });
         addProducts();
         addListRow(1, 3, "2", "12.5");
         // A price the database refuses when it is written.
@@ -728,10 +731,12 @@ private Q_SLOTS:
 
     void aCutOffCellShowsItsTextAsAHint()
     {
-        addCustomers({QStringLiteral("ANKARA UN")});
-        exec(QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI) VALUES (GEN_ID(GEN_STOK_KARTI_ID, 1), 'U1', "
-                            "'BURGUR PİLAVLIK SARI TAŞ DEĞİRMEN ÇEKİMİ BÜYÜK BOY ÇUVAL ELLİ KİLOGRAMLIK')"));
-        exec(QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI) VALUES (GEN_ID(GEN_STOK_KARTI_ID, 1), 'U2', 'ÇAY')"));
+        addCustomers({ QStringLiteral("ANKARA UN") });
+        exec(QStringLiteral(
+            "INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI) VALUES (GEN_ID(GEN_STOK_KARTI_ID, 1), 'U1', "
+            "'BURGUR PİLAVLIK SARI TAŞ DEĞİRMEN ÇEKİMİ BÜYÜK BOY ÇUVAL ELLİ KİLOGRAMLIK')"));
+        exec(QStringLiteral(
+            "INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI) VALUES (GEN_ID(GEN_STOK_KARTI_ID, 1), 'U2', 'ÇAY')"));
         addListRow(1, 1, "1", "1");
         addListRow(1, 2, "1", "1");
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
@@ -743,7 +748,8 @@ private Q_SLOTS:
             return QToolTip::isVisible() ? QToolTip::text() : QString();
         };
         QCOMPARE(hintAt(1), QString());
-        QCOMPARE(hintAt(0), QStringLiteral("BURGUR PİLAVLIK SARI TAŞ DEĞİRMEN ÇEKİMİ BÜYÜK BOY ÇUVAL ELLİ KİLOGRAMLIK"));
+        QCOMPARE(
+            hintAt(0), QStringLiteral("BURGUR PİLAVLIK SARI TAŞ DEĞİRMEN ÇEKİMİ BÜYÜK BOY ÇUVAL ELLİ KİLOGRAMLIK"));
     }
 };
 

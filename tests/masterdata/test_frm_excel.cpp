@@ -1,17 +1,17 @@
+#include "data/frm_datamodule.h"
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "platform/decimal.h"
-#include "platform/format_settings.h"
-#include "data/frm_datamodule.h"
+#include "db/statement.h"
+#include "db/transaction.h"
+#include "masterdata/cagiran.h"
 #include "masterdata/frm_excel.h"
 #include "masterdata/frm_stok_karti.h"
-#include "masterdata/cagiran.h"
+#include "platform/decimal.h"
+#include "platform/format_settings.h"
+#include "tests/support/test_databases.h"
 #include "ui/data_grid.h"
 #include "ui/message_service.h"
 #include "ui/modal_runner.h"
-#include "db/statement.h"
-#include "tests/support/test_databases.h"
-#include "db/transaction.h"
 #include "xls/xls_writer.h"
 
 #include <QApplication>
@@ -46,10 +46,9 @@ QString text(const QVariant& v)
 }
 
 // A product as the tests compare it: code|name|VAT|unit|price, numbers in plain form.
-QString product(const QString& code, const QString& name, const QString& vat, const QString& unit,
-                const QString& price)
+QString product(const QString& code, const QString& name, const QString& vat, const QString& unit, const QString& price)
 {
-    return QStringList{code, name, vat, unit, price}.join(u'|');
+    return QStringList { code, name, vat, unit, price }.join(u'|');
 }
 
 // Rows of five cells (code, name, VAT, unit, price) named after their row number.
@@ -57,8 +56,8 @@ Rows numberedRows(int count)
 {
     Rows rows;
     for (int r = 1; r <= count; ++r)
-        rows << QVariantList{QStringLiteral("K%1").arg(r), QStringLiteral("ÜRÜN %1").arg(r), 18, QStringLiteral("ADET"),
-                             10.0 + r};
+        rows << QVariantList { QStringLiteral("K%1").arg(r), QStringLiteral("ÜRÜN %1").arg(r), 18,
+            QStringLiteral("ADET"), 10.0 + r };
     return rows;
 }
 
@@ -75,8 +74,7 @@ QStringList names(const QList<int>& rowNumbers)
 // The product import on a real company database, with real workbooks: which rows are read,
 // how cells become product values, where the products go (the products form's unit of work),
 // the stops with their messages, and the form itself.
-class TestFrmExcel : public QObject
-{
+class TestFrmExcel : public QObject {
     Q_OBJECT
 
 private:
@@ -202,7 +200,7 @@ private:
         QCOMPARE(m_messages[0].icon, Icon::Error);
         QCOMPARE(m_finished->size(), 0);
         QVERIFY(!QApplication::overrideCursor());
-        QCOMPARE(m_cursorShownWithMessage, QList<bool>{false});
+        QCOMPARE(m_cursorShownWithMessage, QList<bool> { false });
     }
 
     QLabel* captionOf(QWidget* box) const
@@ -280,13 +278,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<int>("value");
         QTest::addColumn<int>("minimum");
-        QTest::newRow("code") << "stokKoduKolon" << "Stok Kodu Kolon No" << 1 << 1;
-        QTest::newRow("name") << "stokAdiKolon" << "Stok Adı Kolon No" << 2 << 1;
-        QTest::newRow("VAT") << "kdvKolon" << "Kdv Oranı Kolon No" << 3 << INT_MIN;
-        QTest::newRow("unit") << "birimKolon" << "Birim Kolon No" << 4 << INT_MIN;
-        QTest::newRow("price") << "birimFiyatKolon" << "Birim Fiyat Kolon No" << 5 << INT_MIN;
-        QTest::newRow("first row") << "baslangicSatir" << "Aktarıma Başlanacak \nSatır No" << 1 << 1;
-        QTest::newRow("count") << "kayitSayisi" << "Aktarım Yapılacak\nKayıt Sayısı :" << 1 << 1;
+        QTest::newRow("code") << "stokKoduKolon"
+                              << "Stok Kodu Kolon No" << 1 << 1;
+        QTest::newRow("name") << "stokAdiKolon"
+                              << "Stok Adı Kolon No" << 2 << 1;
+        QTest::newRow("VAT") << "kdvKolon"
+                             << "Kdv Oranı Kolon No" << 3 << INT_MIN;
+        QTest::newRow("unit") << "birimKolon"
+                              << "Birim Kolon No" << 4 << INT_MIN;
+        QTest::newRow("price") << "birimFiyatKolon"
+                               << "Birim Fiyat Kolon No" << 5 << INT_MIN;
+        QTest::newRow("first row") << "baslangicSatir"
+                                   << "Aktarıma Başlanacak \nSatır No" << 1 << 1;
+        QTest::newRow("count") << "kayitSayisi"
+                               << "Aktarım Yapılacak\nKayıt Sayısı :" << 1 << 1;
     }
     void settingBoxes()
     {
@@ -319,14 +324,16 @@ private Q_SLOTS:
         QCOMPARE(Frm_Excel, m_form.data());
         QCOMPARE(m_form->objectName(), QStringLiteral("Frm_Excel"));
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Excel'den Veri Al"));
-        QVERIFY(!(m_form->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint
-                                           | Qt::WindowSystemMenuHint | Qt::WindowContextHelpButtonHint)));
+        QVERIFY(!(m_form->windowFlags()
+            & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint | Qt::WindowSystemMenuHint
+                | Qt::WindowContextHelpButtonHint)));
         QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
         QCOMPARE(m_form->cxButton1->text(), QStringLiteral("Excel'den Aktar"));
         QCOMPARE(m_form->cxButton2->text(), QStringLiteral("Kapat"));
         showForm();
         const QPoint offCentre = m_form->frameGeometry().center() - parent->frameGeometry().center();
-        QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+        QVERIFY2(offCentre.manhattanLength() <= 2,
+            qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
 
         // Top to bottom: the five columns, a line, the first row, a line, the count, a line,
         // the buttons ("Excel'den Aktar" left, "Kapat" right).
@@ -336,10 +343,9 @@ private Q_SLOTS:
                 lines << f;
         QCOMPARE(lines.size(), 3);
         std::sort(lines.begin(), lines.end(), [](QFrame* a, QFrame* b) { return a->y() < b->y(); });
-        const QList<QWidget*> order{m_form->stokKoduKolon, m_form->stokAdiKolon, m_form->kdvKolon,
-                                    m_form->birimKolon,    m_form->birimFiyatKolon, lines[0],
-                                    m_form->baslangicSatir, lines[1],            m_form->kayitSayisi,
-                                    lines[2],              m_form->cxButton1};
+        const QList<QWidget*> order { m_form->stokKoduKolon, m_form->stokAdiKolon, m_form->kdvKolon, m_form->birimKolon,
+            m_form->birimFiyatKolon, lines[0], m_form->baslangicSatir, lines[1], m_form->kayitSayisi, lines[2],
+            m_form->cxButton1 };
         for (int i = 1; i < order.size(); ++i)
             QVERIFY2(order[i - 1]->geometry().bottom() < order[i]->geometry().top(), qPrintable(QString::number(i)));
         QCOMPARE(m_form->cxButton1->y(), m_form->cxButton2->y());
@@ -361,8 +367,9 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << focused();
         }
-        QCOMPARE(visited, (QStringList{"stokAdiKolon", "kdvKolon", "birimKolon", "baslangicSatir", "kayitSayisi",
-                                       "cxButton1", "cxButton2", "birimFiyatKolon", "stokKoduKolon"}));
+        QCOMPARE(visited,
+            (QStringList { "stokAdiKolon", "kdvKolon", "birimKolon", "baslangicSatir", "kayitSayisi", "cxButton1",
+                "cxButton2", "birimFiyatKolon", "stokKoduKolon" }));
     }
 
     void keys_data()
@@ -394,7 +401,7 @@ private Q_SLOTS:
         // No key imports: no file was asked for, nothing was added.
         QVERIFY(m_fileRequests.isEmpty());
         QVERIFY(m_messages.isEmpty());
-        QCOMPARE(pendingNames(), QStringList{"UN"});
+        QCOMPARE(pendingNames(), QStringList { "UN" });
     }
 
     void openRunsTheFormModallyAndFreesIt()
@@ -447,7 +454,7 @@ private Q_SLOTS:
         QCOMPARE(m_products->grid()->cellText(1, QStringLiteral("STOK_ADI")), QStringLiteral("ÜRÜN 1"));
         QCOMPARE(m_products->grid()->cellText(2, QStringLiteral("STOK_ADI")), QStringLiteral("ÜRÜN 2"));
         QVERIFY(list->value(2, list->fieldIndex(QStringLiteral("ID"))).toInt()
-                > list->value(0, list->fieldIndex(QStringLiteral("ID"))).toInt());
+            > list->value(0, list->fieldIndex(QStringLiteral("ID"))).toInt());
     }
 
     // --- which rows are read
@@ -457,12 +464,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("count");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("starting values: rows 1 and 2") << 1 << 1 << names({1, 2});
-        QTest::newRow("heading row, 10 records: rows 2 to 11") << 2 << 10 << names({2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
-        QTest::newRow("first row = count + 1: that row alone") << 4 << 3 << names({4});
-        QTest::newRow("first row > count + 1: no row") << 5 << 3 << QStringList{};
-        QTest::newRow("past the sheet's end") << 14 << 100 << names({14, 15});
-        QTest::newRow("beyond the sheet") << 40 << 100 << QStringList{};
+        QTest::newRow("starting values: rows 1 and 2") << 1 << 1 << names({ 1, 2 });
+        QTest::newRow("heading row, 10 records: rows 2 to 11") << 2 << 10 << names({ 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 });
+        QTest::newRow("first row = count + 1: that row alone") << 4 << 3 << names({ 4 });
+        QTest::newRow("first row > count + 1: no row") << 5 << 3 << QStringList {};
+        QTest::newRow("past the sheet's end") << 14 << 100 << names({ 14, 15 });
+        QTest::newRow("beyond the sheet") << 40 << 100 << QStringList {};
     }
     void rowsRead()
     {
@@ -478,7 +485,7 @@ private Q_SLOTS:
         QVERIFY(!m_fileRequests[0].save);
         QCOMPARE(m_fileRequests[0].filter, QStringLiteral("*.xls"));
         QCOMPARE(m_fileRequests[0].defaultSuffix, QStringLiteral("xls"));
-        QCOMPARE(m_cursorShownWithMessage, QList<bool>{false});
+        QCOMPARE(m_cursorShownWithMessage, QList<bool> { false });
         QVERIFY(!QApplication::overrideCursor());
     }
 
@@ -487,14 +494,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("listHoldsProducts");
         QTest::addColumn<Rows>("rows");
         QTest::addColumn<QStringList>("expected");
-        const Rows middleEmpty{{"K1", "ÜRÜN 1", 18, "ADET", 1.0},
-                               {"K2", QVariant(), 18, "ADET", 2.0},
-                               {"K3", "ÜRÜN 3", 18, "ADET", 3.0}};
-        const Rows allEmpty{{"K1", QVariant(), 18}, {"K2", QVariant(), 8}, {"K3"}};
-        QTest::newRow("empty list") << false << middleEmpty << QStringList{"ÜRÜN 1", "ÜRÜN 3"};
-        QTest::newRow("list with products") << true << middleEmpty << QStringList{"UN", "ÜRÜN 1", "ÜRÜN 3"};
-        QTest::newRow("no names, empty list") << false << allEmpty << QStringList{};
-        QTest::newRow("no names, list with products") << true << allEmpty << QStringList{"UN"};
+        const Rows middleEmpty { { "K1", "ÜRÜN 1", 18, "ADET", 1.0 }, { "K2", QVariant(), 18, "ADET", 2.0 },
+            { "K3", "ÜRÜN 3", 18, "ADET", 3.0 } };
+        const Rows allEmpty { { "K1", QVariant(), 18 }, { "K2", QVariant(), 8 }, { "K3" } };
+        QTest::newRow("empty list") << false << middleEmpty << QStringList { "ÜRÜN 1", "ÜRÜN 3" };
+        QTest::newRow("list with products") << true << middleEmpty << QStringList { "UN", "ÜRÜN 1", "ÜRÜN 3" };
+        QTest::newRow("no names, empty list") << false << allEmpty << QStringList {};
+        QTest::newRow("no names, list with products") << true << allEmpty << QStringList { "UN" };
     }
     void emptyNameAddsNothing()
     {
@@ -513,15 +519,15 @@ private Q_SLOTS:
     void columnsAsTheBoxesSay()
     {
         openForms();
-        const Rows rows{{"x", 5.5, "KOLİ", "Ü1", 8, "A-1"}, {"x", 7.0, QVariant(), "Ü2", 1, "A-2"}};
+        const Rows rows { { "x", 5.5, "KOLİ", "Ü1", 8, "A-1" }, { "x", 7.0, QVariant(), "Ü2", 1, "A-2" } };
         m_form->stokKoduKolon->setValue(6);
         m_form->stokAdiKolon->setValue(4);
         m_form->kdvKolon->setValue(5);
         m_form->birimKolon->setValue(3);
         m_form->birimFiyatKolon->setValue(2);
         QVERIFY(import(workbook(rows), 1, 1));
-        QCOMPARE(pending(), (QStringList{product("A-1", "Ü1", "8", "KOLİ", "5.5"),
-                                         product("A-2", "Ü2", "1", "<null>", "7")}));
+        QCOMPARE(pending(),
+            (QStringList { product("A-1", "Ü1", "8", "KOLİ", "5.5"), product("A-2", "Ü2", "1", "<null>", "7") }));
     }
 
     // --- how a cell becomes a product value
@@ -561,18 +567,18 @@ private Q_SLOTS:
         QFETCH(QVariant, cell);
         QFETCH(QString, stored);
         openForms();
-        QVariantList row{"K1", "ÜRÜN", 18.0, "ADET", 3.0};
+        QVariantList row { "K1", "ÜRÜN", 18.0, "ADET", 3.0 };
         row[column - 1] = cell;
-        QVERIFY(import(workbook({row}), 1, 1));
-        const QStringList fields{"STOK_KODU", "STOK_ADI", "KDV", "BIRIM", "BIRIM_FIYAT"};
-        QCOMPARE(pending(QStringLiteral("SELECT %1 FROM STOK_KARTI").arg(fields[column - 1])), QStringList{stored});
+        QVERIFY(import(workbook({ row }), 1, 1));
+        const QStringList fields { "STOK_KODU", "STOK_ADI", "KDV", "BIRIM", "BIRIM_FIYAT" };
+        QCOMPARE(pending(QStringLiteral("SELECT %1 FROM STOK_KARTI").arg(fields[column - 1])), QStringList { stored });
     }
 
     // 12.5 in the price cell is 12.5 exactly in BIRIM_FIYAT, whatever the list shows.
     void priceIsExact()
     {
         openForms();
-        QVERIFY(import(workbook({{"K1", "ÜRÜN", QVariant(), "ADET", 12.5}}), 1, 1));
+        QVERIFY(import(workbook({ { "K1", "ÜRÜN", QVariant(), "ADET", 12.5 } }), 1, 1));
         DataSet* list = Frm_DataModule->Tbl_Stok_Kart;
         list->last();
         QCOMPARE(list->field(QStringLiteral("BIRIM_FIYAT")).asDecimal(), *Decimal::fromString(QStringLiteral("12.5")));
@@ -586,7 +592,7 @@ private Q_SLOTS:
         QVERIFY(import(path, 1, 2));
         newForm(m_products.get());
         QVERIFY(import(path, 1, 2));
-        QCOMPARE(pendingNames(), names({1, 2, 3, 1, 2, 3}));
+        QCOMPARE(pendingNames(), names({ 1, 2, 3, 1, 2, 3 }));
     }
 
     // --- where the products go
@@ -603,12 +609,12 @@ private Q_SLOTS:
         addCommittedProduct(QStringLiteral("UN"));
         openForms();
         QVERIFY(import(workbook(numberedRows(2)), 1, 1));
-        QCOMPARE(pendingNames(), (QStringList{"UN", "ÜRÜN 1", "ÜRÜN 2"}));
+        QCOMPARE(pendingNames(), (QStringList { "UN", "ÜRÜN 1", "ÜRÜN 2" }));
         // Nothing of the import is committed yet: the products form's transaction holds it.
-        QCOMPARE(committed(QStringLiteral("SELECT STOK_ADI FROM STOK_KARTI")), QStringList{"UN"});
+        QCOMPARE(committed(QStringLiteral("SELECT STOK_ADI FROM STOK_KARTI")), QStringList { "UN" });
         QVERIFY(save ? m_products->save() : m_products->cancel());
         QCOMPARE(committed(QStringLiteral("SELECT STOK_ADI FROM STOK_KARTI ORDER BY ID")),
-                 save ? (QStringList{"UN", "ÜRÜN 1", "ÜRÜN 2"}) : QStringList{"UN"});
+            save ? (QStringList { "UN", "ÜRÜN 1", "ÜRÜN 2" }) : QStringList { "UN" });
     }
 
     // The run ends with a commit of the main transaction: what waits there is made permanent.
@@ -616,9 +622,9 @@ private Q_SLOTS:
     {
         openForms();
         exec(QStringLiteral("UPDATE TANIMLAR SET SERI = 'XY'"));
-        QVERIFY(committed(QStringLiteral("SELECT SERI FROM TANIMLAR")) != QStringList{"XY"});
+        QVERIFY(committed(QStringLiteral("SELECT SERI FROM TANIMLAR")) != QStringList { "XY" });
         QVERIFY(import(workbook(numberedRows(2)), 1, 1));
-        QCOMPARE(committed(QStringLiteral("SELECT SERI FROM TANIMLAR")), QStringList{"XY"});
+        QCOMPARE(committed(QStringLiteral("SELECT SERI FROM TANIMLAR")), QStringList { "XY" });
         QVERIFY(committed().isEmpty());
     }
 
@@ -677,21 +683,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("unposted");
         const QString p1 = product("K1", "ÜRÜN 1", "18", "ADET", "10");
         const QString p2 = product("K2", "ÜRÜN 2", "8", "KG", "12.5");
-        QTest::newRow("VAT, Kaydet")
-            << 3 << 5 << true << "Satır 3, Kdv Oranı sütunu (C): \"on sekiz\" bir sayı değil." << QStringList{p1, p2}
-            << product("K3", "ÜRÜN 3", "<null>", "<null>", "<null>");
-        QTest::newRow("VAT, İptal")
-            << 3 << 5 << false << "Satır 3, Kdv Oranı sütunu (C): \"on sekiz\" bir sayı değil." << QStringList{p1, p2}
-            << product("K3", "ÜRÜN 3", "<null>", "<null>", "<null>");
-        QTest::newRow("price, Kaydet")
-            << 6 << 5 << true << "Satır 3, Birim Fiyat sütunu (E): \"on iki\" bir sayı değil." << QStringList{p1, p2}
-            << product("K3", "ÜRÜN 3", "18", "PAKET", "<null>");
+        QTest::newRow("VAT, Kaydet") << 3 << 5 << true << "Satır 3, Kdv Oranı sütunu (C): \"on sekiz\" bir sayı değil."
+                                     << QStringList { p1, p2 } << product("K3", "ÜRÜN 3", "<null>", "<null>", "<null>");
+        QTest::newRow("VAT, İptal") << 3 << 5 << false << "Satır 3, Kdv Oranı sütunu (C): \"on sekiz\" bir sayı değil."
+                                    << QStringList { p1, p2 } << product("K3", "ÜRÜN 3", "<null>", "<null>", "<null>");
+        QTest::newRow("price, Kaydet") << 6 << 5 << true
+                                       << "Satır 3, Birim Fiyat sütunu (E): \"on iki\" bir sayı değil."
+                                       << QStringList { p1, p2 } << product("K3", "ÜRÜN 3", "18", "PAKET", "<null>");
         QTest::newRow("price in column AA, İptal")
             << 6 << 27 << false << "Satır 3, Birim Fiyat sütunu (AA): \"12,5 TL\" bir sayı değil."
-            << QStringList{p1, product("K2", "ÜRÜN 2", "8", "KG", "2")} << product("K3", "ÜRÜN 3", "18", "PAKET", "<null>");
+            << QStringList { p1, product("K2", "ÜRÜN 2", "8", "KG", "2") }
+            << product("K3", "ÜRÜN 3", "18", "PAKET", "<null>");
         QTest::newRow("VAT column 0, Kaydet")
             << 0 << 5 << true << "Satır 1, Kdv Oranı sütunu: 0 bir sütun numarası değil; sütunlar 1'den (A) başlar."
-            << QStringList{} << product("K1", "ÜRÜN 1", "<null>", "<null>", "<null>");
+            << QStringList {} << product("K1", "ÜRÜN 1", "<null>", "<null>", "<null>");
     }
     void cellColumnCannotTake()
     {
@@ -701,11 +706,11 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QStringList, posted);
         QFETCH(QString, unposted);
-        QVariantList r1{"K1", "ÜRÜN 1", 18, "ADET", 10, 18};
-        QVariantList r2{"K2", "ÜRÜN 2", 8, "KG", 12.5, 8};
-        QVariantList r3{"K3", "ÜRÜN 3", "on sekiz", "PAKET", "on iki", 18};
-        QVariantList r4{"K4", "ÜRÜN 4", 1, "ADET", 1, 1};
-        for (QVariantList* r : {&r1, &r2, &r3, &r4})
+        QVariantList r1 { "K1", "ÜRÜN 1", 18, "ADET", 10, 18 };
+        QVariantList r2 { "K2", "ÜRÜN 2", 8, "KG", 12.5, 8 };
+        QVariantList r3 { "K3", "ÜRÜN 3", "on sekiz", "PAKET", "on iki", 18 };
+        QVariantList r4 { "K4", "ÜRÜN 4", 1, "ADET", 1, 1 };
+        for (QVariantList* r : { &r1, &r2, &r3, &r4 })
             while (r->size() < 27)
                 *r << QVariant();
         r1[26] = 10;
@@ -715,7 +720,7 @@ private Q_SLOTS:
         openForms();
         m_form->kdvKolon->setValue(vatColumn);
         m_form->birimFiyatKolon->setValue(priceColumn);
-        QVERIFY(!import(workbook({r1, r2, r3, r4}), 1, 3));
+        QVERIFY(!import(workbook({ r1, r2, r3, r4 }), 1, 3));
         verifyStopped(message);
         // The products before the row are in the list, pending like the others; the one
         // being filled waits unposted in the list for the products form's decision.
@@ -726,7 +731,7 @@ private Q_SLOTS:
         QCOMPARE(list->field(QStringLiteral("STOK_ADI")).asString(), unposted.section(u'|', 1, 1));
         QVERIFY(committed().isEmpty());
         QVERIFY(save ? m_products->save() : m_products->cancel());
-        QCOMPARE(committed(), save ? posted + QStringList{unposted} : QStringList{});
+        QCOMPARE(committed(), save ? posted + QStringList { unposted } : QStringList {});
     }
 
     // A value the engine refuses (a name longer than the column) names the row.
@@ -734,11 +739,11 @@ private Q_SLOTS:
     {
         openForms();
         const QString longName(101, u'A');
-        QVERIFY(!import(workbook({{"K1", "ÜRÜN 1", 18, "ADET", 1}, {"K2", longName, 18, "ADET", 1}}), 1, 1));
+        QVERIFY(!import(workbook({ { "K1", "ÜRÜN 1", 18, "ADET", 1 }, { "K2", longName, 18, "ADET", 1 } }), 1, 1));
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(messageText().startsWith(QStringLiteral("Satır 2 aktarılamadı: ")), qPrintable(messageText()));
         QCOMPARE(m_messages[0].icon, Icon::Error);
-        QCOMPARE(pendingNames(), QStringList{"ÜRÜN 1"});
+        QCOMPARE(pendingNames(), QStringList { "ÜRÜN 1" });
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(m_form->result(), int(QDialog::Rejected));
         QVERIFY(m_products->cancel());
@@ -749,7 +754,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
-        QTest::newRow("text file") << QByteArray("STOK_KODU;STOK_ADI\nK1;UN\n") << "Bu dosya bir Excel çalışma kitabı değil: %1";
+        QTest::newRow("text file") << QByteArray("STOK_KODU;STOK_ADI\nK1;UN\n")
+                                   << "Bu dosya bir Excel çalışma kitabı değil: %1";
         QTest::newRow("empty file") << QByteArray() << "Bu dosya bir Excel çalışma kitabı değil: %1";
         QTest::newRow("missing file") << QByteArray("-") << "Dosya bulunamadı: %1";
     }
@@ -769,7 +775,7 @@ private Q_SLOTS:
         QVERIFY(pendingNames().isEmpty());
         // The form is ready for another try.
         QVERIFY(import(workbook(numberedRows(2)), 1, 1));
-        QCOMPARE(pendingNames(), names({1, 2}));
+        QCOMPARE(pendingNames(), names({ 1, 2 }));
     }
 
     // --- a long list
@@ -778,8 +784,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("threshold");
         QTest::addColumn<QList<int>>("shown");
-        QTest::newRow("more rows than the threshold") << 10 << QList<int>{0, 8, 16, 24, 30};
-        QTest::newRow("as many rows as the threshold") << 30 << QList<int>{};
+        QTest::newRow("more rows than the threshold") << 10 << QList<int> { 0, 8, 16, 24, 30 };
+        QTest::newRow("as many rows as the threshold") << 30 << QList<int> {};
     }
     void progress()
     {
@@ -797,7 +803,7 @@ private Q_SLOTS:
             auto* dialog = m_form->findChild<QProgressDialog*>();
             dialogValues << (dialog && dialog->isVisible() ? dialog->value() : -1);
             hourglass = hourglass && QApplication::overrideCursor()
-                        && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+                && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         });
         // Rows 1 to 30 read; every third row has no name.
         Rows rows = numberedRows(30);

@@ -1,16 +1,16 @@
-#include "masterdata/cagiran.h"
+#include "data/frm_datamodule.h"
+#include "data/number_format.h"
 #include "db/connection.h"
-#include "ui/data_grid.h"
 #include "db/dataset.h"
+#include "db/statement.h"
+#include "db/transaction.h"
+#include "masterdata/cagiran.h"
+#include "masterdata/frm_stok_karti.h"
 #include "platform/decimal.h"
 #include "platform/format_settings.h"
-#include "data/frm_datamodule.h"
-#include "masterdata/frm_stok_karti.h"
-#include "ui/message_service.h"
-#include "data/number_format.h"
-#include "db/statement.h"
 #include "tests/support/test_databases.h"
-#include "db/transaction.h"
+#include "ui/data_grid.h"
+#include "ui/message_service.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -45,8 +45,7 @@ QString text(const QVariant& v)
 // The products form on a real company database: its layout, add, edit, delete, save and
 // cancel, the price column that follows the company's decimals, refused numbers, and what
 // closing leaves behind for the document forms.
-class TestStokKarti : public QObject
-{
+class TestStokKarti : public QObject {
     Q_OBJECT
 
 private:
@@ -71,9 +70,9 @@ private:
     {
         exec(QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI, BIRIM, BIRIM_FIYAT, KDV) "
                             "VALUES (GEN_ID(GEN_STOK_KARTI_ID, 1), 'K1', :AD, 'KG', :FIYAT, :KDV)"),
-             {{QStringLiteral("AD"), name},
-              {QStringLiteral("FIYAT"), QVariant::fromValue(*Decimal::fromString(price))},
-              {QStringLiteral("KDV"), QVariant::fromValue(*Decimal::fromString(vat))}});
+            { { QStringLiteral("AD"), name },
+                { QStringLiteral("FIYAT"), QVariant::fromValue(*Decimal::fromString(price)) },
+                { QStringLiteral("KDV"), QVariant::fromValue(*Decimal::fromString(vat)) } });
         Frm_DataModule->Transaction->commitRetaining();
     }
 
@@ -177,7 +176,8 @@ private Q_SLOTS:
         openForm(m_mainWindow.get());
         QCOMPARE(Frm_Stok_Karti, m_form.get());
         const QPoint offCentre = m_form->frameGeometry().center() - m_mainWindow->frameGeometry().center();
-        QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+        QVERIFY2(offCentre.manhattanLength() <= 2,
+            qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Ürün/Hizmet Tanımları"));
         QVERIFY(!(m_form->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint)));
         QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
@@ -186,25 +186,22 @@ private Q_SLOTS:
 
         QStringList columns;
         for (int i = 0; i < grid()->columnCount(); ++i)
-            columns << QStringLiteral("%1:%2%3")
-                           .arg(grid()->column(i).field, grid()->column(i).caption,
-                                grid()->column(i).visible ? QString() : QStringLiteral(" (gizli)"));
-        QCOMPARE(columns, (QStringList{QStringLiteral("ID: (gizli)"),
-                                       QStringLiteral("STOK_KODU:Ürün/Hizmet Kodu (gizli)"),
-                                       QStringLiteral("STOK_ADI:Ürün/Hizmet Adı"),
-                                       QStringLiteral("STOK_KODU:Ürün Kodu (gizli)"),
-                                       QStringLiteral("BIRIM:Birim"),
-                                       QStringLiteral("BIRIM_FIYAT:Birim Fiyat"),
-                                       QStringLiteral("KDV:Kdv %")}));
+            columns << QStringLiteral("%1:%2%3").arg(grid()->column(i).field, grid()->column(i).caption,
+                grid()->column(i).visible ? QString() : QStringLiteral(" (gizli)"));
+        QCOMPARE(columns,
+            (QStringList { QStringLiteral("ID: (gizli)"), QStringLiteral("STOK_KODU:Ürün/Hizmet Kodu (gizli)"),
+                QStringLiteral("STOK_ADI:Ürün/Hizmet Adı"), QStringLiteral("STOK_KODU:Ürün Kodu (gizli)"),
+                QStringLiteral("BIRIM:Birim"), QStringLiteral("BIRIM_FIYAT:Birim Fiyat"),
+                QStringLiteral("KDV:Kdv %") }));
         QCOMPARE(grid()->column(grid()->columnIndex(QStringLiteral("BIRIM_FIYAT"))).numberFormat,
-                 Frm_DataModule->para_ondalik_format);
+            Frm_DataModule->para_ondalik_format);
         QCOMPARE(grid()->filterPrompt(), QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
         // A header filter drop-down on the name only.
         QStringList headerFilters;
         for (int i = 0; i < grid()->columnCount(); ++i)
             if (grid()->column(i).headerFilter)
                 headerFilters << grid()->column(i).field;
-        QCOMPARE(headerFilters, QStringList{QStringLiteral("STOK_ADI")});
+        QCOMPARE(headerFilters, QStringList { QStringLiteral("STOK_ADI") });
         QVERIFY(!grid()->showHeaderFilter(QStringLiteral("BIRIM")));
         QWidget* popup = grid()->showHeaderFilter(QStringLiteral("STOK_ADI"));
         QVERIFY(popup);
@@ -321,7 +318,7 @@ private Q_SLOTS:
         QCOMPARE(m_messages[0].icon, Icon::Warning);
         QCOMPARE(products()->recordCount(), left);
         QCOMPARE(pending().size(), left);
-        QCOMPARE(pending(QStringLiteral("SELECT ID FROM CARI_STOK_FIYAT")), QStringList{QStringLiteral("1")});
+        QCOMPARE(pending(QStringLiteral("SELECT ID FROM CARI_STOK_FIYAT")), QStringList { QStringLiteral("1") });
     }
 
     void priceFollowsTheCompanyDecimalsLive_data()
@@ -385,7 +382,7 @@ private Q_SLOTS:
         QVERIFY(m_form->save());
         QVERIFY(m_messages.isEmpty());
         QCOMPARE(committed(), before);
-        QCOMPARE(committed(QStringLiteral("SELECT BIRIM_FIYAT FROM STOK_KARTI")), QStringList{price});
+        QCOMPARE(committed(QStringLiteral("SELECT BIRIM_FIYAT FROM STOK_KARTI")), QStringList { price });
     }
 
     void aNameLongerThanItsColumnStopsAtItsLength()
@@ -399,7 +396,7 @@ private Q_SLOTS:
         QTest::keyClick(editor(), Qt::Key_Return);
         QVERIFY(m_form->save());
         QVERIFY(m_messages.isEmpty());
-        QCOMPARE(committed(QStringLiteral("SELECT STOK_ADI FROM STOK_KARTI")), QStringList{QString(100, u'Ç')});
+        QCOMPARE(committed(QStringLiteral("SELECT STOK_ADI FROM STOK_KARTI")), QStringList { QString(100, u'Ç') });
     }
 
     void lettersInANumberAreRefused_data()
@@ -535,7 +532,7 @@ private Q_SLOTS:
         QVERIFY(committed().isEmpty());
         QVERIFY(save ? m_form->save() : m_form->cancel());
         QCOMPARE(committed(QStringLiteral("SELECT STOK_KODU FROM STOK_KARTI")),
-                 save ? QStringList{QStringLiteral("X1")} : QStringList{});
+            save ? QStringList { QStringLiteral("X1") } : QStringList {});
     }
 };
 

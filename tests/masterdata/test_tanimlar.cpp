@@ -1,14 +1,14 @@
+#include "data/frm_datamodule.h"
+#include "data/number_format.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "db/statement.h"
+#include "db/transaction.h"
+#include "masterdata/frm_tanimlar.h"
 #include "platform/decimal.h"
 #include "platform/format_settings.h"
-#include "data/frm_datamodule.h"
-#include "masterdata/frm_tanimlar.h"
-#include "ui/message_service.h"
-#include "data/number_format.h"
-#include "db/statement.h"
 #include "tests/support/test_databases.h"
-#include "db/transaction.h"
+#include "ui/message_service.h"
 #include "ui/vertical_grid.h"
 
 #include <QApplication>
@@ -46,8 +46,7 @@ QString textOf(QWidget* editor)
 
 // The settings form on a real company database: its rows, what "Kaydet" and "İptal" do to
 // the main transaction, refused input, and the number formats rebuilt after it closes.
-class TestTanimlar : public QObject
-{
+class TestTanimlar : public QObject {
     Q_OBJECT
 
 private:
@@ -59,8 +58,8 @@ private:
     // What the other transaction sees: committed data only.
     QVariant committed(const QString& column)
     {
-        return Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
-                                      QStringLiteral("SELECT %1 FROM TANIMLAR").arg(column));
+        return Statement::singleValue(
+            m_dm->Database, m_dm->pFIBTransaction1, QStringLiteral("SELECT %1 FROM TANIMLAR").arg(column));
     }
 
     void exec(const QString& sql)
@@ -100,10 +99,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        FormatSettings::global().applyMainWindowFormats();
-    }
+    void initTestCase() { FormatSettings::global().applyMainWindowFormats(); }
 
     void init()
     {
@@ -140,26 +136,25 @@ private Q_SLOTS:
         QCOMPARE(form->btnKaydet()->text(), QStringLiteral("Kaydet"));
         QCOMPARE(form->btnIptal()->text(), QStringLiteral("İptal"));
 
-        struct Expected
-        {
+        struct Expected {
             Kind kind;
             const char* field;
             const char* caption;
             bool visible;
         };
-        const QList<Expected> expected{
-            {Kind::Category, "", "Evrak Ayarları", true},
-            {Kind::Text, "SERI", "Fatura Seri", true},
-            {Kind::Text, "FATURA_NO", "Fatura No", true},
-            {Kind::Text, "IRSALIYE_SERI", "İrsaliye Seri", true},
-            {Kind::Text, "IRSALIYE_NO", "İrsaliye No", true},
-            {Kind::Text, "DIP_NOT_1", "Dip Not", false},
-            {Kind::Text, "DIP_NOT_2", "Dip Not", false},
-            {Kind::Text, "GENEL_NOT", "Genel Notlar", false},
-            {Kind::Category, "", "Diğer Ayarlar", true},
-            {Kind::DropDown, "MIKTAR_ONDALIK", "Miktar Ondalık Hane", true},
-            {Kind::DropDown, "PARA_ONDALIK", "Fiyat Ondalık Hane", true},
-            {Kind::Text, "VARSAYILAN_KDV", "Varsayılan Kdv %", true},
+        const QList<Expected> expected {
+            { Kind::Category, "", "Evrak Ayarları", true },
+            { Kind::Text, "SERI", "Fatura Seri", true },
+            { Kind::Text, "FATURA_NO", "Fatura No", true },
+            { Kind::Text, "IRSALIYE_SERI", "İrsaliye Seri", true },
+            { Kind::Text, "IRSALIYE_NO", "İrsaliye No", true },
+            { Kind::Text, "DIP_NOT_1", "Dip Not", false },
+            { Kind::Text, "DIP_NOT_2", "Dip Not", false },
+            { Kind::Text, "GENEL_NOT", "Genel Notlar", false },
+            { Kind::Category, "", "Diğer Ayarlar", true },
+            { Kind::DropDown, "MIKTAR_ONDALIK", "Miktar Ondalık Hane", true },
+            { Kind::DropDown, "PARA_ONDALIK", "Fiyat Ondalık Hane", true },
+            { Kind::Text, "VARSAYILAN_KDV", "Varsayılan Kdv %", true },
         };
         VerticalGrid* grid = form->grid();
         QCOMPARE(grid->dataSet(), m_dm->Tbl_Tanimlar);
@@ -187,9 +182,9 @@ private Q_SLOTS:
         };
         QCOMPARE(items(QStringLiteral("MIKTAR_ONDALIK")), QString("0 1 2 3 4").split(u' '));
         QCOMPARE(items(QStringLiteral("PARA_ONDALIK")), QString("0 1 2 3 4 5 6").split(u' '));
-        for (const char* field : {"MIKTAR_ONDALIK", "PARA_ONDALIK"})
+        for (const char* field : { "MIKTAR_ONDALIK", "PARA_ONDALIK" })
             QVERIFY(qobject_cast<QComboBox*>(grid->editor(QString::fromLatin1(field)))->isEditable());
-        for (const char* field : {"FATURA_NO", "IRSALIYE_NO", "VARSAYILAN_KDV"})
+        for (const char* field : { "FATURA_NO", "IRSALIYE_NO", "VARSAYILAN_KDV" })
             QVERIFY(qobject_cast<QLineEdit*>(grid->editor(QString::fromLatin1(field)))->alignment() & Qt::AlignLeft);
     }
 
@@ -216,9 +211,14 @@ private Q_SLOTS:
                             "MIKTAR_ONDALIK = 3, PARA_ONDALIK = 4, VARSAYILAN_KDV = 1500, DIP_NOT_1 = 'NOT'"));
         m_dm->Tbl_Tanimlar->fullRefresh();
         openForm();
-        const QList<QPair<const char*, const char*>> shown{
-            {"SERI", "B"},           {"FATURA_NO", "1250"}, {"IRSALIYE_SERI", "İR"}, {"IRSALIYE_NO", "77"},
-            {"MIKTAR_ONDALIK", "3"}, {"PARA_ONDALIK", "4"}, {"VARSAYILAN_KDV", "1.500"},
+        const QList<QPair<const char*, const char*>> shown {
+            { "SERI", "B" },
+            { "FATURA_NO", "1250" },
+            { "IRSALIYE_SERI", "İR" },
+            { "IRSALIYE_NO", "77" },
+            { "MIKTAR_ONDALIK", "3" },
+            { "PARA_ONDALIK", "4" },
+            { "VARSAYILAN_KDV", "1.500" },
         };
         for (const auto& [field, text] : shown)
             QCOMPARE(textOf(editor(QString::fromLatin1(field))), QString::fromUtf8(text));
@@ -238,7 +238,7 @@ private Q_SLOTS:
         from->setFocus();
         QTest::keyClick(from, Qt::Key(key));
         QCOMPARE(QApplication::focusWidget(), editor(QStringLiteral("MIKTAR_ONDALIK")));
-        for (const char* field : {"DIP_NOT_1", "DIP_NOT_2", "GENEL_NOT"})
+        for (const char* field : { "DIP_NOT_1", "DIP_NOT_2", "GENEL_NOT" })
             QVERIFY(!editor(QString::fromLatin1(field))->isVisible());
     }
 
@@ -260,25 +260,25 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<bool>("kaydet");
 
-        const struct
-        {
+        const struct {
             const char* name;
             const char* field;
             const char* typed;
             QVariant stored;
         } cases[] = {
-            {"invoice series", "SERI", "B", QStringLiteral("B")},
-            {"invoice counter", "FATURA_NO", "250", 250},
-            {"invoice counter at its largest", "FATURA_NO", "2147483647", 2147483647},
-            {"waybill counter from one", "IRSALIYE_NO", "1", 1},
-            {"waybill series", "IRSALIYE_SERI", "İR", QStringLiteral("İR")},
-            {"waybill counter grouped", "IRSALIYE_NO", "1.000", 1000},
-            {"quantity decimals typed", "MIKTAR_ONDALIK", "3", 3},
-            {"price decimals picked", "PARA_ONDALIK", "", 4},
-            {"vat rate grouped", "VARSAYILAN_KDV", "1.250", QVariant::fromValue(*Decimal::fromString(QStringLiteral("1250")))},
+            { "invoice series", "SERI", "B", QStringLiteral("B") },
+            { "invoice counter", "FATURA_NO", "250", 250 },
+            { "invoice counter at its largest", "FATURA_NO", "2147483647", 2147483647 },
+            { "waybill counter from one", "IRSALIYE_NO", "1", 1 },
+            { "waybill series", "IRSALIYE_SERI", "İR", QStringLiteral("İR") },
+            { "waybill counter grouped", "IRSALIYE_NO", "1.000", 1000 },
+            { "quantity decimals typed", "MIKTAR_ONDALIK", "3", 3 },
+            { "price decimals picked", "PARA_ONDALIK", "", 4 },
+            { "vat rate grouped", "VARSAYILAN_KDV", "1.250",
+                QVariant::fromValue(*Decimal::fromString(QStringLiteral("1250"))) },
         };
         for (const auto& c : cases)
-            for (bool kaydet : {true, false})
+            for (bool kaydet : { true, false })
                 QTest::addRow("%s, %s", c.name, kaydet ? "Kaydet" : "İptal")
                     << QString::fromLatin1(c.field) << QString::fromUtf8(c.typed) << c.stored << kaydet;
     }
@@ -314,11 +314,12 @@ private Q_SLOTS:
         QCOMPARE(form->result(), kaydet ? int(QDialog::Accepted) : int(QDialog::Rejected));
         const QVariant expected = kaydet ? stored : before;
         QVERIFY2(committed(field).toString() == expected.toString(),
-                 qPrintable(committed(field).toString() + QStringLiteral(" != ") + expected.toString()));
+            qPrintable(committed(field).toString() + QStringLiteral(" != ") + expected.toString()));
         // Committed for everyone, or gone for the main transaction itself too.
-        for (Transaction* t : {m_dm->pFIBTransaction1, m_dm->Transaction})
-            QCOMPARE(Statement::singleValue(m_dm->Database, t, QStringLiteral("SELECT COUNT(*) FROM CARI_KART")).toInt(),
-                     kaydet ? 1 : 0);
+        for (Transaction* t : { m_dm->pFIBTransaction1, m_dm->Transaction })
+            QCOMPARE(
+                Statement::singleValue(m_dm->Database, t, QStringLiteral("SELECT COUNT(*) FROM CARI_KART")).toInt(),
+                kaydet ? 1 : 0);
         // The settings row stays open and shows what the database holds now.
         QVERIFY(m_dm->Tbl_Tanimlar->isActive());
         QCOMPARE(m_dm->Tbl_Tanimlar->state(), DataSet::State::Browse);
@@ -332,26 +333,37 @@ private Q_SLOTS:
         QTest::addColumn<bool>("enter"); // false: still in the editor when "Kaydet" is pressed
         QTest::addColumn<QString>("message"); // empty: the database's own
 
-        QTest::newRow("letters in the invoice counter") << "FATURA_NO" << "abc" << false
-                                                        << "Fatura No için \"abc\" geçerli bir tam sayı değil.";
-        QTest::newRow("fraction in the invoice counter") << "FATURA_NO" << "2,5" << false
-                                                         << "Fatura No için \"2,5\" geçerli bir tam sayı değil.";
-        QTest::newRow("letter in the waybill counter, Enter") << "IRSALIYE_NO" << "12a" << true
-                                                              << "İrsaliye No için \"12a\" geçerli bir tam sayı değil.";
-        QTest::newRow("letters in the quantity decimals") << "MIKTAR_ONDALIK" << "iki" << false
-                                                          << "Miktar Ondalık Hane için \"iki\" geçerli bir tam sayı değil.";
-        QTest::newRow("letters in the price decimals, Enter") << "PARA_ONDALIK" << "x" << true
-                                                              << "Fiyat Ondalık Hane için \"x\" geçerli bir tam sayı değil.";
-        QTest::newRow("letters in the vat rate") << "VARSAYILAN_KDV" << "yüzde" << false
-                                                 << "Varsayılan Kdv % için \"yüzde\" geçerli bir sayı değil.";
-        QTest::newRow("counter too large for its column") << "FATURA_NO" << "99999999999" << false
-                                                          << "Fatura No en çok 2.147.483.647 olabilir.";
-        QTest::newRow("counter one past the largest, Enter") << "IRSALIYE_NO" << "2147483648" << true
-                                                             << "İrsaliye No en çok 2.147.483.647 olabilir.";
-        QTest::newRow("counter zero, Enter") << "IRSALIYE_NO" << "0" << true << "İrsaliye No en az 1 olabilir.";
-        QTest::newRow("negative counter") << "FATURA_NO" << "-5" << false << "Fatura No en az 1 olabilir.";
-        QTest::newRow("vat rate beyond its column") << "VARSAYILAN_KDV" << "10.000.000" << false
-                                                    << "Varsayılan Kdv % en çok 9.999.999,99 olabilir.";
+        QTest::newRow("letters in the invoice counter")
+            << "FATURA_NO"
+            << "abc" << false << "Fatura No için \"abc\" geçerli bir tam sayı değil.";
+        QTest::newRow("fraction in the invoice counter")
+            << "FATURA_NO"
+            << "2,5" << false << "Fatura No için \"2,5\" geçerli bir tam sayı değil.";
+        QTest::newRow("letter in the waybill counter, Enter")
+            << "IRSALIYE_NO"
+            << "12a" << true << "İrsaliye No için \"12a\" geçerli bir tam sayı değil.";
+        QTest::newRow("letters in the quantity decimals")
+            << "MIKTAR_ONDALIK"
+            << "iki" << false << "Miktar Ondalık Hane için \"iki\" geçerli bir tam sayı değil.";
+        QTest::newRow("letters in the price decimals, Enter")
+            << "PARA_ONDALIK"
+            << "x" << true << "Fiyat Ondalık Hane için \"x\" geçerli bir tam sayı değil.";
+        QTest::newRow("letters in the vat rate")
+            << "VARSAYILAN_KDV"
+            << "yüzde" << false << "Varsayılan Kdv % için \"yüzde\" geçerli bir sayı değil.";
+        QTest::newRow("counter too large for its column")
+            << "FATURA_NO"
+            << "99999999999" << false << "Fatura No en çok 2.147.483.647 olabilir.";
+        QTest::newRow("counter one past the largest, Enter")
+            << "IRSALIYE_NO"
+            << "2147483648" << true << "İrsaliye No en çok 2.147.483.647 olabilir.";
+        QTest::newRow("counter zero, Enter") << "IRSALIYE_NO"
+                                             << "0" << true << "İrsaliye No en az 1 olabilir.";
+        QTest::newRow("negative counter") << "FATURA_NO"
+                                          << "-5" << false << "Fatura No en az 1 olabilir.";
+        QTest::newRow("vat rate beyond its column")
+            << "VARSAYILAN_KDV"
+            << "10.000.000" << false << "Varsayılan Kdv % en çok 9.999.999,99 olabilir.";
     }
     void refusedInput()
     {
@@ -400,12 +412,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("money");
         QTest::addColumn<int>("quantity");
 
-        QTest::newRow("price 2 to 4") << "PARA_ONDALIK" << "4" << true << 4 << 0;
-        QTest::newRow("price 2 to 4, İptal") << "PARA_ONDALIK" << "4" << false << 2 << 0;
-        QTest::newRow("price 7 is stored, format kept") << "PARA_ONDALIK" << "7" << true << 2 << 0;
-        QTest::newRow("quantity 0 to 3") << "MIKTAR_ONDALIK" << "3" << true << 2 << 3;
-        QTest::newRow("quantity 5 is stored, format kept") << "MIKTAR_ONDALIK" << "5" << true << 2 << 0;
-        QTest::newRow("quantity 7 is stored, format kept") << "MIKTAR_ONDALIK" << "7" << true << 2 << 0;
+        QTest::newRow("price 2 to 4") << "PARA_ONDALIK"
+                                      << "4" << true << 4 << 0;
+        QTest::newRow("price 2 to 4, İptal") << "PARA_ONDALIK"
+                                             << "4" << false << 2 << 0;
+        QTest::newRow("price 7 is stored, format kept") << "PARA_ONDALIK"
+                                                        << "7" << true << 2 << 0;
+        QTest::newRow("quantity 0 to 3") << "MIKTAR_ONDALIK"
+                                         << "3" << true << 2 << 3;
+        QTest::newRow("quantity 5 is stored, format kept") << "MIKTAR_ONDALIK"
+                                                           << "5" << true << 2 << 0;
+        QTest::newRow("quantity 7 is stored, format kept") << "MIKTAR_ONDALIK"
+                                                           << "7" << true << 2 << 0;
     }
     void formatsAfterTheFormHasClosed()
     {
@@ -436,7 +454,7 @@ private Q_SLOTS:
         QCOMPARE(m_dm->para_ondalik_format->displayFormat(), NumberFormatItem::displayFormatFor(money));
         QCOMPARE(m_dm->miktar_ondalik_format->displayFormat(), NumberFormatItem::displayFormatFor(quantity));
         QCOMPARE(m_dm->para_ondalik_format->format(*Decimal::fromString(QStringLiteral("1234.5"))),
-                 QStringLiteral("1.234,") + QStringLiteral("5").leftJustified(money, u'0') + u' ');
+            QStringLiteral("1.234,") + QStringLiteral("5").leftJustified(money, u'0') + u' ');
     }
 };
 

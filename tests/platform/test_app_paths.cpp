@@ -13,11 +13,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const char* const kVariables[] = {"FIREBIRD_LOCK", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"};
+const char* const kVariables[] = { "FIREBIRD_LOCK", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME" };
 }
 
-class TestAppPaths : public QObject
-{
+class TestAppPaths : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -75,15 +74,14 @@ void TestAppPaths::settingsFiles()
 
 void TestAppPaths::firebirdLock_data()
 {
-    QTest::addColumn<QString>("runtimeDir");   // relative to the temporary folder; empty: unset
+    QTest::addColumn<QString>("runtimeDir"); // relative to the temporary folder; empty: unset
     QTest::addColumn<QString>("cacheDir");
     QTest::addColumn<QString>("presetLock");
     QTest::addColumn<QString>("expectedLock");
 
-    QTest::newRow("runtime folder") << u"run"_s << u"cache"_s << QString()
-                                    << u"run/korvan-velunta/firebird-lock"_s;
-    QTest::newRow("cache without runtime folder") << QString() << u"cache"_s << QString()
-                                                  << u"cache/korvan-velunta/firebird-lock"_s;
+    QTest::newRow("runtime folder") << u"run"_s << u"cache"_s << QString() << u"run/korvan-velunta/firebird-lock"_s;
+    QTest::newRow("cache without runtime folder")
+        << QString() << u"cache"_s << QString() << u"cache/korvan-velunta/firebird-lock"_s;
     QTest::newRow("already set") << u"run"_s << u"cache"_s << u"kendi-kilidim"_s << u"kendi-kilidim"_s;
 }
 

@@ -2,8 +2,7 @@
 
 #include <QTest>
 
-class TestDecimal : public QObject
-{
+class TestDecimal : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -76,7 +75,7 @@ private Q_SLOTS:
         const Decimal p = *Decimal::fromString(u"10000000.0001") * *Decimal::fromString(u"1.23456789");
         QCOMPARE(p.toString(), QStringLiteral("12345678.90012345679"));
         QCOMPARE((*Decimal::fromString(u"0.000000001") * *Decimal::fromString(u"0.000000000005")).toString(),
-                 QStringLiteral("0.000000000000000000"));
+            QStringLiteral("0.000000000000000000"));
         QVERIFY_THROWS_EXCEPTION(std::overflow_error, Decimal(INT64_MAX, 0) * Decimal(2, 0));
     }
 

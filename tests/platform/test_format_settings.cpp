@@ -4,8 +4,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestFormatSettings : public QObject
-{
+class TestFormatSettings : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -73,8 +72,8 @@ void TestFormatSettings::formatDecimal_data()
     QTest::addColumn<QChar>("decimal");
     QTest::addColumn<QString>("expected");
 
-    const auto row = [](const char* name, const QString& plain, const QString& pattern,
-                        const QString& expected, QChar thousand = u'.', QChar decimal = u',') {
+    const auto row = [](const char* name, const QString& plain, const QString& pattern, const QString& expected,
+                         QChar thousand = u'.', QChar decimal = u',') {
         QTest::newRow(name) << plain << pattern << thousand << decimal << expected;
     };
     const QString money = u",0.00 ;-,0.00 "_s;
@@ -96,8 +95,7 @@ void TestFormatSettings::formatDecimal_data()
     row("half to whole", u"2.5"_s, u"0"_s, u"3"_s);
     row("negative half to whole", u"-2.5"_s, u"0"_s, u"-3"_s);
     row("under half to zero", u"0.49"_s, u"0"_s, u"0"_s);
-    row("beyond double precision", u"12345678901234567890.125"_s, u",0.00"_s,
-        u"12.345.678.901.234.567.890,13"_s);
+    row("beyond double precision", u"12345678901234567890.125"_s, u",0.00"_s, u"12.345.678.901.234.567.890,13"_s);
     row("no binary drift", u"0.145"_s, u"0.00"_s, u"0,15"_s);
 
     // One section: negatives get a leading '-', before any literal.
@@ -163,7 +161,7 @@ void TestFormatSettings::formatDecimalRejectsNonNumbers_data()
 {
     QTest::addColumn<QString>("plain");
 
-    for (const char* text : {"", " ", "abc", "1,5", "1.2.3", "1e5", "--1", "1.", ".5", "-", "12a", "١٢"})
+    for (const char* text : { "", " ", "abc", "1,5", "1.2.3", "1e5", "--1", "1.", ".5", "-", "12a", "١٢" })
         QTest::addRow("'%s'", text) << QString::fromUtf8(text);
 }
 
@@ -212,7 +210,7 @@ void TestFormatSettings::parseDecimal_data()
     bad("5-");
     bad("1,2,3");
     bad("1.2.3,4");
-    bad("3.5");          // a decimal point typed as in English is not read as 35
+    bad("3.5"); // a decimal point typed as in English is not read as 35
     bad("1234.567");
     bad("1..234");
     bad(".234");
@@ -238,8 +236,7 @@ void TestFormatSettings::parseDecimal()
     if (ok) {
         QCOMPARE(plain, expected);
         // What was read formats back to the same number.
-        QCOMPARE(m_settings.formatDecimal(plain, QString()),
-                 m_settings.formatDecimal(expected, QString()));
+        QCOMPARE(m_settings.formatDecimal(plain, QString()), m_settings.formatDecimal(expected, QString()));
     }
 }
 
@@ -250,7 +247,7 @@ void TestFormatSettings::formatDateTime_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("expected");
 
-    const QDate newYearsEve(2016, 12, 31);   // a Saturday
+    const QDate newYearsEve(2016, 12, 31); // a Saturday
     const QTime afternoon(14, 7, 9, 45);
     QTest::newRow("short date") << newYearsEve << QTime() << u"dd/mm/yyyy"_s << u"31.12.2016"_s;
     QTest::newRow("no padding") << QDate(2024, 2, 1) << QTime() << u"d/m/yy"_s << u"1.2.24"_s;
@@ -260,10 +257,8 @@ void TestFormatSettings::formatDateTime_data()
     QTest::newRow("day name") << newYearsEve << QTime() << u"dddd"_s << u"Cumartesi"_s;
     QTest::newRow("quoted text") << newYearsEve << QTime() << u"'Tarih: 'dd/mm/yyyy \"dd\""_s
                                  << u"Tarih: 31.12.2016 dd"_s;
-    QTest::newRow("date and time") << QDate(2024, 3, 5) << afternoon << u"dd/mm/yyyy hh:nn"_s
-                                   << u"05.03.2024 14:07"_s;
-    QTest::newRow("m after hour is minutes") << QDate(2024, 3, 5) << afternoon << u"hh:mm mm"_s
-                                             << u"14:07 03"_s;
+    QTest::newRow("date and time") << QDate(2024, 3, 5) << afternoon << u"dd/mm/yyyy hh:nn"_s << u"05.03.2024 14:07"_s;
+    QTest::newRow("m after hour is minutes") << QDate(2024, 3, 5) << afternoon << u"hh:mm mm"_s << u"14:07 03"_s;
     QTest::newRow("no padding time") << QDate() << QTime(9, 5, 3) << u"h:n:s"_s << u"9:5:3"_s;
     QTest::newRow("milliseconds") << QDate() << afternoon << u"hh:nn:ss.zzz"_s << u"14:07:09.045"_s;
     QTest::newRow("upper case tokens") << QDate(2024, 3, 5) << afternoon << u"DD/MM/YYYY HH:NN"_s
@@ -312,7 +307,7 @@ void TestFormatSettings::textToDate_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shortFormat");
     QTest::addColumn<QChar>("separator");
-    QTest::addColumn<QDate>("expected");   // invalid: must be refused
+    QTest::addColumn<QDate>("expected"); // invalid: must be refused
 
     const QString dmy = u"dd/mm/yyyy"_s;
     const auto row = [&dmy](const char* text, QDate expected, const QString& format = {}, QChar separator = u'.') {
@@ -399,7 +394,7 @@ void TestFormatSettings::textToTime_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QChar>("separator");
-    QTest::addColumn<QTime>("expected");   // invalid: must be refused
+    QTest::addColumn<QTime>("expected"); // invalid: must be refused
 
     const auto row = [](const char* text, QTime expected, QChar separator = u':') {
         QTest::newRow(text) << QString::fromUtf8(text) << separator << expected;

@@ -13,8 +13,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestIniFile : public QObject
-{
+class TestIniFile : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -103,31 +102,26 @@ void TestIniFile::readValue_data()
     QTest::newRow("key case") << plain << u"DB_YOL"_s << u"VERI TABANı YOL"_s << u"/srv/firma.fdb"_s;
     QTest::newRow("missing key") << plain << u"DB_YOL"_s << u"Yok"_s << u"varsayılan"_s;
     QTest::newRow("missing section") << plain << u"ACILIS"_s << u"FIRMA"_s << u"varsayılan"_s;
-    QTest::newRow("bom and crlf")
-        << QByteArray("\xEF\xBB\xBF[ACILIS]\r\nFIRMA=Örnek Ltd.\r\n") << u"ACILIS"_s << u"FIRMA"_s
-        << u"Örnek Ltd."_s;
-    QTest::newRow("blanks trimmed")
-        << QByteArray("  [ ACILIS ]  \n  KULLANICI   =   ayşe  \t\n") << u"ACILIS"_s << u"KULLANICI"_s
-        << u"ayşe"_s;
-    QTest::newRow("equals inside value")
-        << QByteArray("[ACILIS]\nSIFRE=a=b;c#d\n") << u"ACILIS"_s << u"SIFRE"_s << u"a=b;c#d"_s;
+    QTest::newRow("bom and crlf") << QByteArray("\xEF\xBB\xBF[ACILIS]\r\nFIRMA=Örnek Ltd.\r\n") << u"ACILIS"_s
+                                  << u"FIRMA"_s << u"Örnek Ltd."_s;
+    QTest::newRow("blanks trimmed") << QByteArray("  [ ACILIS ]  \n  KULLANICI   =   ayşe  \t\n") << u"ACILIS"_s
+                                    << u"KULLANICI"_s << u"ayşe"_s;
+    QTest::newRow("equals inside value") << QByteArray("[ACILIS]\nSIFRE=a=b;c#d\n") << u"ACILIS"_s << u"SIFRE"_s
+                                         << u"a=b;c#d"_s;
     QTest::newRow("empty value is not the default")
         << QByteArray("[ACILIS]\nSIFRE=\n") << u"ACILIS"_s << u"SIFRE"_s << QString();
     QTest::newRow("comments and blank lines")
-        << QByteArray("; yorum\n# yorum\n\n[ACILIS]\n;FIRMA=yorum\n\nFIRMA=gerçek\n") << u"ACILIS"_s
-        << u"FIRMA"_s << u"gerçek"_s;
+        << QByteArray("; yorum\n# yorum\n\n[ACILIS]\n;FIRMA=yorum\n\nFIRMA=gerçek\n") << u"ACILIS"_s << u"FIRMA"_s
+        << u"gerçek"_s;
     QTest::newRow("first duplicate wins")
-        << QByteArray("[ACILIS]\nFIRMA=bir\nfirma=iki\n[acilis]\nFIRMA=üç\n") << u"ACILIS"_s << u"FIRMA"_s
-        << u"bir"_s;
+        << QByteArray("[ACILIS]\nFIRMA=bir\nfirma=iki\n[acilis]\nFIRMA=üç\n") << u"ACILIS"_s << u"FIRMA"_s << u"bir"_s;
     QTest::newRow("key before any section ignored")
         << QByteArray("FIRMA=dışarıda\n[ACILIS]\n") << u""_s << u"FIRMA"_s << u"varsayılan"_s;
     QTest::newRow("garbage lines skipped")
-        << QByteArray("[ACILIS]\nbu satır anlamsız\n=değer\nFIRMA=iyi\n") << u"ACILIS"_s << u"FIRMA"_s
-        << u"iyi"_s;
+        << QByteArray("[ACILIS]\nbu satır anlamsız\n=değer\nFIRMA=iyi\n") << u"ACILIS"_s << u"FIRMA"_s << u"iyi"_s;
     QTest::newRow("damaged header does not start a section")
         << QByteArray("[ACILIS]\n[KIRIK\nFIRMA=iyi\n") << u"ACILIS"_s << u"FIRMA"_s << u"iyi"_s;
-    QTest::newRow("no final line break")
-        << QByteArray("[ACILIS]\nANIMSA=1") << u"ACILIS"_s << u"ANIMSA"_s << u"1"_s;
+    QTest::newRow("no final line break") << QByteArray("[ACILIS]\nANIMSA=1") << u"ACILIS"_s << u"ANIMSA"_s << u"1"_s;
 }
 
 void TestIniFile::readValue()
@@ -176,21 +170,21 @@ void TestIniFile::saveKeepsEverythingElse()
 {
     const QString file = path(u"Db_Ayar.ini"_s);
     writeRaw(file,
-             "\xEF\xBB\xBF; ayarlar\r\n"
-             "[Genel]\r\n"
-             "Dil = tr \r\n"
-             "Tema=açık\r\n"
-             "; son\r\n"
-             "\r\n"
-             "[DB_YOL]\r\n"
-             "Veri Tabanı Yol=eski\r\n"
-             "Sunucu=localhost\r\n");
+        "\xEF\xBB\xBF; ayarlar\r\n"
+        "[Genel]\r\n"
+        "Dil = tr \r\n"
+        "Tema=açık\r\n"
+        "; son\r\n"
+        "\r\n"
+        "[DB_YOL]\r\n"
+        "Veri Tabanı Yol=eski\r\n"
+        "Sunucu=localhost\r\n");
     IniFile ini(file);
     QVERIFY(ini.load());
     // Another spelling updates the existing entry, which keeps its own spelling.
     ini.setValue(u"db_yol"_s, u"veri tabanı YOL"_s, u"yeni"_s);
     ini.setValue(u"GENEL"_s, u"Yazıcı"_s, u"PDF"_s);
-    ini.setValue(u"Genel"_s, u"Tema"_s, u"açık"_s);   // unchanged value leaves the line alone
+    ini.setValue(u"Genel"_s, u"Tema"_s, u"açık"_s); // unchanged value leaves the line alone
     ini.setValue(u"ACILIS"_s, u"ANIMSA"_s, u"0"_s);
     QVERIFY(ini.save());
 
@@ -285,7 +279,7 @@ void TestIniFile::lineBreaksInValue()
 
 void TestIniFile::permissions_data()
 {
-    QTest::addColumn<int>("existingMode");   // -1: no file yet
+    QTest::addColumn<int>("existingMode"); // -1: no file yet
     QTest::addColumn<bool>("privateFile");
     QTest::addColumn<int>("expectedMode");
 

@@ -5,8 +5,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestPasswordHash : public QObject
-{
+class TestPasswordHash : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -50,7 +49,7 @@ void TestPasswordHash::sameWordHashesDiffer()
     const QString first = PasswordHash::hash(u"aynı"_s);
     const QString second = PasswordHash::hash(u"aynı"_s);
     QVERIFY(!first.isEmpty());
-    QVERIFY(first != second);   // random salt
+    QVERIFY(first != second); // random salt
     QVERIFY(PasswordHash::verify(first, u"aynı"_s));
     QVERIFY(PasswordHash::verify(second, u"aynı"_s));
 }

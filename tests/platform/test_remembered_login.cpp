@@ -9,8 +9,7 @@
 #include <memory>
 
 // The storage encoding of the remembered password, and the encrypted form kept in Acilis.ini.
-class TestRememberedLogin : public QObject
-{
+class TestRememberedLogin : public QObject {
     Q_OBJECT
 
 private:
@@ -102,17 +101,18 @@ private Q_SLOTS:
         QFETCH(bool, remember);
         SecretBox box(m_dir->filePath(QStringLiteral("key")));
         const QString path = m_dir->filePath(QStringLiteral("Ayarlar/Acilis.ini"));
-        QVERIFY(RememberedLogin::write(path, remember, QStringLiteral("ŞUBE"), QStringLiteral("AYŞE"),
-                                       QStringLiteral("p"), box));
+        QVERIFY(RememberedLogin::write(
+            path, remember, QStringLiteral("ŞUBE"), QStringLiteral("AYŞE"), QStringLiteral("p"), box));
         IniFile ini(path);
         QVERIFY(ini.load());
         QCOMPARE(ini.value(QStringLiteral("ACILIS"), QStringLiteral("ANIMSA")),
-                 remember ? QStringLiteral("True") : QStringLiteral("False"));
-        QCOMPARE(ini.value(QStringLiteral("ACILIS"), QStringLiteral("FIRMA")), remember ? QStringLiteral("ŞUBE") : QString());
+            remember ? QStringLiteral("True") : QStringLiteral("False"));
+        QCOMPARE(ini.value(QStringLiteral("ACILIS"), QStringLiteral("FIRMA")),
+            remember ? QStringLiteral("ŞUBE") : QString());
         QCOMPARE(ini.value(QStringLiteral("ACILIS"), QStringLiteral("KULLANICI"), QStringLiteral("-")),
-                 remember ? QStringLiteral("AYŞE") : QString());
+            remember ? QStringLiteral("AYŞE") : QString());
         QCOMPARE(RememberedLogin::decode(ini.value(QStringLiteral("ACILIS"), QStringLiteral("SIFRE")), box),
-                 remember ? QStringLiteral("p") : QString());
+            remember ? QStringLiteral("p") : QString());
         QCOMPARE(fileMode(path), 0600);
     }
 };

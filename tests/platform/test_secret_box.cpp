@@ -12,8 +12,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestSecretBox : public QObject
-{
+class TestSecretBox : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -80,7 +79,7 @@ void TestSecretBox::roundTrip()
     SecretBox box(m_keyPath);
     const QByteArray sealed = box.encrypt(plain);
     QVERIFY2(!sealed.isEmpty(), qPrintable(box.errorString()));
-    QCOMPARE(sealed.size(), plain.size() + 40);   // nonce and authentication tag
+    QCOMPARE(sealed.size(), plain.size() + 40); // nonce and authentication tag
     if (plain.size() >= 8)
         QVERIFY(!sealed.contains(plain));
     const std::optional<QByteArray> opened = box.decrypt(sealed);
@@ -143,8 +142,8 @@ void TestSecretBox::otherKeyCannotOpen()
 
 void TestSecretBox::tamperedDataRefused_data()
 {
-    QTest::addColumn<int>("flipAt");     // byte to change, -1 for none
-    QTest::addColumn<int>("newSize");    // -1 to keep the size
+    QTest::addColumn<int>("flipAt"); // byte to change, -1 for none
+    QTest::addColumn<int>("newSize"); // -1 to keep the size
 
     QTest::newRow("nonce changed") << 3 << -1;
     QTest::newRow("tag changed") << 30 << -1;
@@ -179,7 +178,7 @@ void TestSecretBox::decryptWithoutKeyFile()
 
     SecretBox reader(m_keyPath);
     QVERIFY(!reader.decrypt(sealed).has_value());
-    QVERIFY(!QFile::exists(m_keyPath));   // reading never invents a key
+    QVERIFY(!QFile::exists(m_keyPath)); // reading never invents a key
 }
 
 void TestSecretBox::damagedKeyFileKept()
@@ -200,8 +199,8 @@ void TestSecretBox::defaultKeyPath()
 {
     QStandardPaths::setTestModeEnabled(true);
     const QString path = SecretBox::defaultKeyPath();
-    QCOMPARE(path, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                       + u"/korvan-velunta/anahtar.key"_s);
+    QCOMPARE(path,
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/korvan-velunta/anahtar.key"_s);
     QStandardPaths::setTestModeEnabled(false);
 }
 

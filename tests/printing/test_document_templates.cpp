@@ -1,10 +1,10 @@
 #include "platform/decimal.h"
 #include "platform/format_settings.h"
+#include "printing/tutar_yazi.h"
 #include "report/report_data.h"
 #include "report/report_engine.h"
 #include "report/report_export.h"
 #include "report/report_template.h"
-#include "printing/tutar_yazi.h"
 
 #include <QFile>
 #include <QProcess>
@@ -26,8 +26,7 @@ constexpr double kEps = 1e-6;
 
 enum class Kind { Invoice, Waybill };
 
-struct KindInfo
-{
+struct KindInfo {
     QString file;
     QString title;
     QString headTable;
@@ -38,10 +37,10 @@ struct KindInfo
 KindInfo info(Kind kind)
 {
     if (kind == Kind::Invoice)
-        return {QStringLiteral("Fatura_Text.fr3"), QStringLiteral("FATURA"), QStringLiteral("SATIS_FATURASI_UST"),
-                QStringLiteral("SATIS_FATURASI_ALT"), QStringLiteral("FATURA_ID")};
-    return {QStringLiteral("Irsaliye_Text.fr3"), QStringLiteral("SEVK İRSALİYESİ"), QStringLiteral("IRSALIYE_UST"),
-            QStringLiteral("IRSALIYE_ALT"), QStringLiteral("IRSALIYE_ID")};
+        return { QStringLiteral("Fatura_Text.fr3"), QStringLiteral("FATURA"), QStringLiteral("SATIS_FATURASI_UST"),
+            QStringLiteral("SATIS_FATURASI_ALT"), QStringLiteral("FATURA_ID") };
+    return { QStringLiteral("Irsaliye_Text.fr3"), QStringLiteral("SEVK İRSALİYESİ"), QStringLiteral("IRSALIYE_UST"),
+        QStringLiteral("IRSALIYE_ALT"), QStringLiteral("IRSALIYE_ID") };
 }
 
 QString templatePath(Kind kind)
@@ -59,8 +58,8 @@ QStringList schemaColumns(const QString& table)
         if (!f.open(QIODevice::ReadOnly))
             return {};
         const QString sql = QString::fromUtf8(f.readAll());
-        static const QRegularExpression create(QStringLiteral(R"(CREATE TABLE (\w+) \((.*?)\n\);)"),
-                                               QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression create(
+            QStringLiteral(R"(CREATE TABLE (\w+) \((.*?)\n\);)"), QRegularExpression::DotMatchesEverythingOption);
         auto it = create.globalMatch(sql);
         while (it.hasNext()) {
             const auto m = it.next();
@@ -99,8 +98,7 @@ QString moneyText(const Decimal& d)
     return FormatSettings::global().formatDecimal(d.toString(), QStringLiteral("#,##0.00"));
 }
 
-struct Product
-{
+struct Product {
     const char* code;
     const char* name;
     const char* unit;
@@ -110,22 +108,21 @@ struct Product
 
 // A food wholesaler's goods, with Turkish letters in every position.
 constexpr Product kProducts[] = {
-    {"AYC", "Ayçiçek Yağı 5 L Teneke", "ADET", "289.900000", 1},
-    {"SKR", "Toz Şeker 50 Kg Çuval", "ÇUVAL", "1450.000000", 1},
-    {"PRN", "Baldo Pirinç 5 Kg", "PAKET", "214.750000", 1},
-    {"MRC", "Kırmızı Mercimek", "KG", "58.125000", 1},
-    {"SLC", "Domates Salçası 4300 g", "ADET", "176.400000", 1},
-    {"CAY", "Rize Çayı Siyah 1 Kg", "PAKET", "236.000000", 1},
-    {"UN5", "Ekmeklik Un Tip 550 (50 Kg)", "ÇUVAL", "845.000000", 1},
-    {"MKR", "Burgu Makarna 500 g × 20", "KOLİ", "310.555500", 1},
-    {"ZYT", "Sızma Zeytinyağı 1 L Cam Şişe", "ADET", "349.990000", 1},
-    {"PYN", "Tam Yağlı Beyaz Peynir 17 Kg Teneke", "TENEKE", "2785.000000", 1},
-    {"DTJ", "Bulaşık Deterjanı 4 L", "ADET", "129.900000", 20},
-    {"PCT", "Peçete 100'lü Koli (48 Paket)", "KOLİ", "412.308000", 20},
+    { "AYC", "Ayçiçek Yağı 5 L Teneke", "ADET", "289.900000", 1 },
+    { "SKR", "Toz Şeker 50 Kg Çuval", "ÇUVAL", "1450.000000", 1 },
+    { "PRN", "Baldo Pirinç 5 Kg", "PAKET", "214.750000", 1 },
+    { "MRC", "Kırmızı Mercimek", "KG", "58.125000", 1 },
+    { "SLC", "Domates Salçası 4300 g", "ADET", "176.400000", 1 },
+    { "CAY", "Rize Çayı Siyah 1 Kg", "PAKET", "236.000000", 1 },
+    { "UN5", "Ekmeklik Un Tip 550 (50 Kg)", "ÇUVAL", "845.000000", 1 },
+    { "MKR", "Burgu Makarna 500 g × 20", "KOLİ", "310.555500", 1 },
+    { "ZYT", "Sızma Zeytinyağı 1 L Cam Şişe", "ADET", "349.990000", 1 },
+    { "PYN", "Tam Yağlı Beyaz Peynir 17 Kg Teneke", "TENEKE", "2785.000000", 1 },
+    { "DTJ", "Bulaşık Deterjanı 4 L", "ADET", "129.900000", 20 },
+    { "PCT", "Peçete 100'lü Koli (48 Paket)", "KOLİ", "412.308000", 20 },
 };
 
-struct Document
-{
+struct Document {
     Kind kind = Kind::Invoice;
     std::unique_ptr<TableSource> head;
     std::unique_ptr<TableSource> lines;
@@ -171,22 +168,16 @@ std::unique_ptr<Document> makeDocument(Kind kind, int lineCount)
         const Decimal kdv = round2(matrah * vatRate * Decimal(1, 2));
         const QString code = QStringLiteral("%1-%2").arg(QLatin1String(p.code)).arg(i + 1, 4, 10, QLatin1Char('0'));
         doc->lines->addRow(row(doc->lines->fieldNames(),
-                               {{QStringLiteral("ID"), 1000 + i},
-                                {QStringLiteral("TARIH"), date},
-                                {k.linkColumn, 77},
-                                {QStringLiteral("STOK_KART_ID"), 1 + i % int(std::size(kProducts))},
-                                {QStringLiteral("STOK_KODU"), code},
-                                {QStringLiteral("STOK_ADI"), QString::fromUtf8(p.name)},
-                                {QStringLiteral("MIKTAR"), money(quantity)},
-                                {QStringLiteral("BIRIM"), QString::fromUtf8(p.unit)},
-                                {QStringLiteral("BIRIM_FIYAT"), money(price)},
-                                {QStringLiteral("ISKONTO_ORANI"), money(discountRate)},
-                                {QStringLiteral("KDV_ORANI"), money(vatRate)},
-                                {QStringLiteral("TUTAR"), money(tutar)},
-                                {QStringLiteral("INDIRIM_TUTARI"), money(indirim)},
-                                {QStringLiteral("MATRAH"), money(matrah)},
-                                {QStringLiteral("KDV_TUTARI"), money(kdv)},
-                                {QStringLiteral("KDVLI_MATRAH"), money(matrah + kdv)}}));
+            { { QStringLiteral("ID"), 1000 + i }, { QStringLiteral("TARIH"), date }, { k.linkColumn, 77 },
+                { QStringLiteral("STOK_KART_ID"), 1 + i % int(std::size(kProducts)) },
+                { QStringLiteral("STOK_KODU"), code }, { QStringLiteral("STOK_ADI"), QString::fromUtf8(p.name) },
+                { QStringLiteral("MIKTAR"), money(quantity) }, { QStringLiteral("BIRIM"), QString::fromUtf8(p.unit) },
+                { QStringLiteral("BIRIM_FIYAT"), money(price) },
+                { QStringLiteral("ISKONTO_ORANI"), money(discountRate) },
+                { QStringLiteral("KDV_ORANI"), money(vatRate) }, { QStringLiteral("TUTAR"), money(tutar) },
+                { QStringLiteral("INDIRIM_TUTARI"), money(indirim) }, { QStringLiteral("MATRAH"), money(matrah) },
+                { QStringLiteral("KDV_TUTARI"), money(kdv) },
+                { QStringLiteral("KDVLI_MATRAH"), money(matrah + kdv) } }));
         doc->codes.append(code);
         doc->tutar.append(tutar);
         doc->araToplam += tutar;
@@ -198,38 +189,33 @@ std::unique_ptr<Document> makeDocument(Kind kind, int lineCount)
     doc->words = Tutar_Yazi(doc->genelToplam);
 
     doc->head = std::make_unique<TableSource>(schemaColumns(k.headTable));
-    QVariantHash h{{QStringLiteral("ID"), 77},
-                   {QStringLiteral("CARI_KART_ID"), 45},
-                   {QStringLiteral("TARIH"), date},
-                   {QStringLiteral("EVRAK_NO"), 1234},
-                   {QStringLiteral("VADE_TARIHI"), QDate(2024, 4, 6)},
-                   {QStringLiteral("VADE"), 30},
-                   {QStringLiteral("SEVK_TARIHI"), QDate(2024, 3, 8)},
-                   {QStringLiteral("OZEL_ALAN"), QStringLiteral("34 ÇŞ 1907")},
-                   {QStringLiteral("CARI_KODU"), QStringLiteral("120.01.045")},
-                   {QStringLiteral("UNVANI"), kCustomer},
-                   {QStringLiteral("ADRES_1"), QStringLiteral("Altunizade Mah. Kısıklı Cad. No: 17/3")},
-                   {QStringLiteral("ADRES_2"), QStringLiteral("Üsküdar / İSTANBUL")},
-                   {QStringLiteral("VERGI_DAIRESI"), QStringLiteral("Üsküdar")},
-                   {QStringLiteral("VERGI_NO"), QStringLiteral("2345678901")},
-                   {QStringLiteral("ARA_TOPLAM"), money(doc->araToplam)},
-                   {QStringLiteral("ISKONTO_TOPLAM"), money(doc->iskontoToplam)},
-                   {QStringLiteral("KDV_TOPLAM"), money(doc->kdvToplam)},
-                   {QStringLiteral("GENEL_TOPLAM"), money(doc->genelToplam)},
-                   {QStringLiteral("SERI"), QStringLiteral("A")},
-                   {QStringLiteral("TESLIM_EDEN"), QStringLiteral("Mehmet Öztürk")},
-                   {QStringLiteral("TESLIM_ALAN"), QStringLiteral("Ayşe Çelik")},
-                   {QStringLiteral("SAAT"), QTime(14, 35, 12)}};
+    QVariantHash h { { QStringLiteral("ID"), 77 }, { QStringLiteral("CARI_KART_ID"), 45 },
+        { QStringLiteral("TARIH"), date }, { QStringLiteral("EVRAK_NO"), 1234 },
+        { QStringLiteral("VADE_TARIHI"), QDate(2024, 4, 6) }, { QStringLiteral("VADE"), 30 },
+        { QStringLiteral("SEVK_TARIHI"), QDate(2024, 3, 8) },
+        { QStringLiteral("OZEL_ALAN"), QStringLiteral("34 ÇŞ 1907") },
+        { QStringLiteral("CARI_KODU"), QStringLiteral("120.01.045") }, { QStringLiteral("UNVANI"), kCustomer },
+        { QStringLiteral("ADRES_1"), QStringLiteral("Altunizade Mah. Kısıklı Cad. No: 17/3") },
+        { QStringLiteral("ADRES_2"), QStringLiteral("Üsküdar / İSTANBUL") },
+        { QStringLiteral("VERGI_DAIRESI"), QStringLiteral("Üsküdar") },
+        { QStringLiteral("VERGI_NO"), QStringLiteral("2345678901") },
+        { QStringLiteral("ARA_TOPLAM"), money(doc->araToplam) },
+        { QStringLiteral("ISKONTO_TOPLAM"), money(doc->iskontoToplam) },
+        { QStringLiteral("KDV_TOPLAM"), money(doc->kdvToplam) },
+        { QStringLiteral("GENEL_TOPLAM"), money(doc->genelToplam) }, { QStringLiteral("SERI"), QStringLiteral("A") },
+        { QStringLiteral("TESLIM_EDEN"), QStringLiteral("Mehmet Öztürk") },
+        { QStringLiteral("TESLIM_ALAN"), QStringLiteral("Ayşe Çelik") },
+        { QStringLiteral("SAAT"), QTime(14, 35, 12) } };
     h.insert(kind == Kind::Invoice ? QStringLiteral("FATURA_DURUM") : QStringLiteral("FATURA_IRSALIYE"),
-             kind == Kind::Invoice ? QStringLiteral("K") : QStringLiteral("I"));
+        kind == Kind::Invoice ? QStringLiteral("K") : QStringLiteral("I"));
     doc->head->addRow(row(doc->head->fieldNames(), h));
 
     // The waybills an invoice was made from, as the data module selects them; a waybill has none.
     doc->waybills = std::make_unique<TableSource>(
-        QStringList{QStringLiteral("ID"), QStringLiteral("TARIH"), QStringLiteral("EVRAK_NO")});
+        QStringList { QStringLiteral("ID"), QStringLiteral("TARIH"), QStringLiteral("EVRAK_NO") });
     if (kind == Kind::Invoice) {
-        doc->waybills->addRow({501, QDate(2024, 3, 4), 881});
-        doc->waybills->addRow({502, QDate(2024, 3, 6), 884});
+        doc->waybills->addRow({ 501, QDate(2024, 3, 4), 881 });
+        doc->waybills->addRow({ 502, QDate(2024, 3, 6), 884 });
     }
     return doc;
 }
@@ -268,7 +254,8 @@ double footerTop(const ReportTemplate& t)
 // Rows of the list that fit on the first page and on each later one.
 int firstPageRows(const ReportTemplate& t)
 {
-    const double room = footerTop(t) - t.page.topMm - heightOf(t, BandType::Header) - heightOf(t, BandType::DetailHeader);
+    const double room
+        = footerTop(t) - t.page.topMm - heightOf(t, BandType::Header) - heightOf(t, BandType::DetailHeader);
     return int(room / heightOf(t, BandType::Detail) + kEps);
 }
 
@@ -378,8 +365,7 @@ QString squeezed(QString s)
 
 Q_DECLARE_METATYPE(Kind)
 
-class TestDocumentTemplates : public QObject
-{
+class TestDocumentTemplates : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -422,20 +408,19 @@ void TestDocumentTemplates::fileReadsAsWritten()
     const QStringList file = xmlTokens(bytes);
     const QStringList written = xmlTokens(t.toXml());
     for (int i = 0; i < qMin(file.size(), written.size()); ++i)
-        QVERIFY2(file[i] == written[i], qPrintable(QStringLiteral("token %1: file \"%2\", read back \"%3\"")
-                                                       .arg(i)
-                                                       .arg(file[i], written[i])));
+        QVERIFY2(file[i] == written[i],
+            qPrintable(QStringLiteral("token %1: file \"%2\", read back \"%3\"").arg(i).arg(file[i], written[i])));
     QCOMPARE(file.size(), written.size());
 
     // A4 portrait with 10 mm margins, all in one font the program ships with.
-    QCOMPARE(t.page, PageSetup{});
+    QCOMPARE(t.page, PageSetup {});
     for (const Band& b : t.bands)
         for (const ReportObject& o : b.objects)
             if (o.type == ObjectType::Text)
                 QCOMPARE(o.font.family, QStringLiteral("DejaVu Sans"));
     for (const QString& name : t.dataSetNames())
-        QVERIFY2(QStringList({QStringLiteral("FRU"), QStringLiteral("FRA"), QStringLiteral("FR")}).contains(name),
-                 qPrintable(name));
+        QVERIFY2(QStringList({ QStringLiteral("FRU"), QStringLiteral("FRA"), QStringLiteral("FR") }).contains(name),
+            qPrintable(name));
 }
 
 void TestDocumentTemplates::geometry_data()
@@ -466,7 +451,7 @@ void TestDocumentTemplates::geometry()
                     continue;
                 const QRectF common = g.intersected(other.geometry);
                 QVERIFY2(common.width() < kEps || common.height() < kEps,
-                         qPrintable(where + QStringLiteral(" covers ") + other.text));
+                    qPrintable(where + QStringLiteral(" covers ") + other.text));
             }
         }
     }
@@ -496,7 +481,7 @@ void TestDocumentTemplates::layout_data()
 {
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<int>("lines");
-    for (Kind kind : {Kind::Invoice, Kind::Waybill}) {
+    for (Kind kind : { Kind::Invoice, Kind::Waybill }) {
         const ReportTemplate t = ReportTemplate::load(templatePath(kind));
         const int full = firstPageRows(t);
         const char* name = kind == Kind::Invoice ? "fatura" : "irsaliye";
@@ -548,7 +533,7 @@ void TestDocumentTemplates::layout()
         for (const PreparedItem& item : page.items) {
             const bool inFooter = item.rectMm.top() >= bottom - kEps;
             QVERIFY2(inFooter || item.rectMm.bottom() <= bottom + kEps,
-                     qPrintable(where + item.text + QStringLiteral(" ends at %1 mm").arg(item.rectMm.bottom())));
+                qPrintable(where + item.text + QStringLiteral(" ends at %1 mm").arg(item.rectMm.bottom())));
         }
 
         // The lines come in order, whole, each page filled before the next starts.
@@ -569,7 +554,8 @@ void TestDocumentTemplates::layout()
             ++onPage;
         }
         for (int i = nextLine; i < lines; ++i)
-            QVERIFY2(!texts.contains(doc->codes[i]), qPrintable(where + doc->codes[i] + QStringLiteral(" out of order")));
+            QVERIFY2(
+                !texts.contains(doc->codes[i]), qPrintable(where + doc->codes[i] + QStringLiteral(" out of order")));
         const int capacity = p == 0 ? first : later;
         QCOMPARE(onPage, qMin(capacity, lines - (linesUpTo.isEmpty() ? 0 : linesUpTo.last())));
         linesUpTo.append(nextLine);
@@ -599,7 +585,7 @@ void TestDocumentTemplates::layout()
                 QVERIFY2(texts.contains(QStringLiteral("Bu sayfaya kadar: %1 kalem").arg(nextLine)), qPrintable(where));
             if (p > 0)
                 QVERIFY2(texts.contains(QStringLiteral("Önceki sayfalardan devreden: %1 kalem").arg(linesUpTo[p - 1])),
-                         qPrintable(where));
+                    qPrintable(where));
         }
     }
     QCOMPARE(nextLine, lines);
@@ -627,8 +613,8 @@ void TestDocumentTemplates::layout()
         QCOMPARE(valueBeside(lastPage, QStringLiteral("GENEL TOPLAM")), moneyText(doc->genelToplam));
         QCOMPARE(valueBeside(lastPage, QStringLiteral("Yalnız:")), doc->words);
         // The waybills the invoice was made from, in their order after the last line.
-        const QStringList list{QStringLiteral("İrsaliye No: 881"), QStringLiteral("İrsaliye Tarihi: 04.03.2024"),
-                               QStringLiteral("İrsaliye No: 884"), QStringLiteral("İrsaliye Tarihi: 06.03.2024")};
+        const QStringList list { QStringLiteral("İrsaliye No: 881"), QStringLiteral("İrsaliye Tarihi: 04.03.2024"),
+            QStringLiteral("İrsaliye No: 884"), QStringLiteral("İrsaliye Tarihi: 06.03.2024") };
         QStringList after;
         bool linesDone = false;
         for (const PreparedPage& page : std::as_const(prepared.pages)) {
@@ -647,7 +633,8 @@ void TestDocumentTemplates::layout()
         // A waybill carries no prices.
         for (const PreparedPage& page : std::as_const(prepared.pages))
             for (const QString& text : pageTexts(page))
-                QVERIFY2(!text.contains(QStringLiteral("Tutar")) && !text.contains(QStringLiteral("Fiyat")), qPrintable(text));
+                QVERIFY2(!text.contains(QStringLiteral("Tutar")) && !text.contains(QStringLiteral("Fiyat")),
+                    qPrintable(text));
     }
     QVERIFY(findText(lastPage, QStringLiteral("Mehmet Öztürk")));
     QVERIFY(findText(lastPage, QStringLiteral("Ayşe Çelik")));
@@ -677,19 +664,20 @@ void TestDocumentTemplates::pdfKeepsTurkishText()
         QFAIL(qPrintable(e.message()));
     }
     QProcess p;
-    p.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    p.start(pdftotext, { QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-") });
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitCode(), 0);
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
-    QStringList expected{QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA"), info(kind).title, QStringLiteral("Sayfa 1 / 2"),
-                         QStringLiteral("Sayfa 2 / 2"), QStringLiteral("Kırmızı Mercimek"), QStringLiteral("Üsküdar / İSTANBUL"),
-                         QStringLiteral("Ayşe Çelik"), QStringLiteral("Devamı sonraki sayfadadır.")};
+    QStringList expected { QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA"), info(kind).title, QStringLiteral("Sayfa 1 / 2"),
+        QStringLiteral("Sayfa 2 / 2"), QStringLiteral("Kırmızı Mercimek"), QStringLiteral("Üsküdar / İSTANBUL"),
+        QStringLiteral("Ayşe Çelik"), QStringLiteral("Devamı sonraki sayfadadır.") };
     if (kind == Kind::Invoice)
         expected << QStringLiteral("Nakli Yekün") << moneyText(doc->genelToplam) << QStringLiteral("Sızma Zeytinyağı");
     for (const QString& e : std::as_const(expected))
         QVERIFY2(text.contains(e), qPrintable(e + QStringLiteral(" not in:\n") + text));
     if (kind == Kind::Invoice)
-        QVERIFY2(squeezed(text).contains(squeezed(doc->words)), qPrintable(doc->words + QStringLiteral(" not in:\n") + text));
+        QVERIFY2(squeezed(text).contains(squeezed(doc->words)),
+            qPrintable(doc->words + QStringLiteral(" not in:\n") + text));
 }
 
 QTEST_MAIN(TestDocumentTemplates)

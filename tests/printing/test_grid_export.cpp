@@ -28,12 +28,22 @@ QStringList readBack(const QString& path, QString* error = nullptr)
         for (int c = 0; c < reader.columnCount(); ++c) {
             const XlsReader::Cell cell = reader.cell(r, c);
             switch (cell.type) {
-            case XlsReader::Cell::Empty: cells << QString(); break;
-            case XlsReader::Cell::Text: cells << QStringLiteral("T:") + cell.value.toString(); break;
+            case XlsReader::Cell::Empty:
+                cells << QString();
+                break;
+            case XlsReader::Cell::Text:
+                cells << QStringLiteral("T:") + cell.value.toString();
+                break;
             case XlsReader::Cell::Integer:
-            case XlsReader::Cell::Double: cells << QStringLiteral("N:") + QString::number(cell.value.toDouble(), 'g', 15); break;
-            case XlsReader::Cell::Date: cells << QStringLiteral("D:") + cell.value.toDate().toString(Qt::ISODate); break;
-            default: cells << QStringLiteral("?:") + cell.value.toString(); break;
+            case XlsReader::Cell::Double:
+                cells << QStringLiteral("N:") + QString::number(cell.value.toDouble(), 'g', 15);
+                break;
+            case XlsReader::Cell::Date:
+                cells << QStringLiteral("D:") + cell.value.toDate().toString(Qt::ISODate);
+                break;
+            default:
+                cells << QStringLiteral("?:") + cell.value.toString();
+                break;
             }
         }
         rows << cells.join(u'|');
@@ -45,8 +55,7 @@ QStringList readBack(const QString& path, QString* error = nullptr)
 
 // Lists saved as workbooks: what the user sees (columns, order, filter) with numbers and dates
 // typed, the file name rule, replacing and failing cleanly, and the four buttons.
-class TestGridExport : public QObject
-{
+class TestGridExport : public QObject {
     Q_OBJECT
 
     DocumentFixture f;
@@ -61,10 +70,13 @@ class TestGridExport : public QObject
         const int cagri = f.addCustomer(QStringLiteral("ÇAĞRI GIDA"));
         const int product = f.addProduct(QStringLiteral("ÇAY"), QStringLiteral("10"), QStringLiteral("12.5"));
         int no = 100;
-        for (int customer : {ahmet, cagri, ahmet}) {
-            const int id = f.addStoredDocument(waybillKind(), customer, QStringLiteral("I"), {product});
+        for (int customer : { ahmet, cagri, ahmet }) {
+            const int id = f.addStoredDocument(waybillKind(), customer, QStringLiteral("I"), { product });
             ++no; // 101..103, dated the 11th..13th
-            f.exec(QStringLiteral("UPDATE IRSALIYE_UST SET EVRAK_NO = %1, TARIH = '2026-12-%2' WHERE ID = %3").arg(no).arg(no - 90).arg(id));
+            f.exec(QStringLiteral("UPDATE IRSALIYE_UST SET EVRAK_NO = %1, TARIH = '2026-12-%2' WHERE ID = %3")
+                       .arg(no)
+                       .arg(no - 90)
+                       .arg(id));
         }
         f.commit();
     }
@@ -79,9 +91,9 @@ class TestGridExport : public QObject
         hidden.visible = false;
         DataGrid::Column total(QStringLiteral("GENEL_TOPLAM"), QStringLiteral("Genel Toplam"), 90);
         total.displayFormat = QStringLiteral(",0.00 ;-,0.00 ");
-        m_grid->setColumns({hidden, {QStringLiteral("EVRAK_NO"), QStringLiteral("Seri No")},
-                            {QStringLiteral("UNVANI"), QStringLiteral("Müşteri Adı/Ünvanı"), 200}, total,
-                            {QStringLiteral("TARIH"), QStringLiteral("Tarih")}});
+        m_grid->setColumns({ hidden, { QStringLiteral("EVRAK_NO"), QStringLiteral("Seri No") },
+            { QStringLiteral("UNVANI"), QStringLiteral("Müşteri Adı/Ünvanı"), 200 }, total,
+            { QStringLiteral("TARIH"), QStringLiteral("Tarih") } });
         m_grid->setFilterRowVisible(true);
         m_grid->view()->horizontalHeader()->moveSection(4, 0);
         m_grid->show();
@@ -124,9 +136,9 @@ private Q_SLOTS:
         // 1 x 10,00 at 10 % VAT each. Dates and amounts typed, captions and text intact, hidden column left out, moved
         // column first, only the rows that pass the filter.
         QCOMPARE(readBack(m_dir->filePath(QStringLiteral("liste.xls"))),
-                 (QStringList{QStringLiteral("T:Tarih|T:Seri No|T:Müşteri Adı/Ünvanı|T:Genel Toplam"),
-                              QStringLiteral("D:2026-12-11|N:101|T:AHMET ŞİŞLİOĞLU|N:11"),
-                              QStringLiteral("D:2026-12-13|N:103|T:AHMET ŞİŞLİOĞLU|N:11")}));
+            (QStringList { QStringLiteral("T:Tarih|T:Seri No|T:Müşteri Adı/Ünvanı|T:Genel Toplam"),
+                QStringLiteral("D:2026-12-11|N:101|T:AHMET ŞİŞLİOĞLU|N:11"),
+                QStringLiteral("D:2026-12-13|N:103|T:AHMET ŞİŞLİOĞLU|N:11") }));
         QVERIFY(f.messages.isEmpty());
         // The list keeps its filter.
         QCOMPARE(g->rowCount(), 2);
@@ -143,14 +155,14 @@ private Q_SLOTS:
         const QString w101 = QStringLiteral("D:2026-12-11|N:101|T:AHMET ŞİŞLİOĞLU|N:11");
         const QString w102 = QStringLiteral("D:2026-12-12|N:102|T:ÇAĞRI GIDA|N:11");
         const QString w103 = QStringLiteral("D:2026-12-13|N:103|T:AHMET ŞİŞLİOĞLU|N:11");
-        QTest::newRow("one grouping") << QStringList{QStringLiteral("UNVANI")} << QString()
-                                      << QStringList{captions, ahmet, w101, w103, cagri, w102};
-        QTest::newRow("nested") << QStringList{QStringLiteral("UNVANI"), QStringLiteral("EVRAK_NO")} << QString()
-                                << QStringList{captions, ahmet, QStringLiteral("T:Seri No : 101 (1)|||"), w101,
-                                               QStringLiteral("T:Seri No : 103 (1)|||"), w103, cagri,
-                                               QStringLiteral("T:Seri No : 102 (1)|||"), w102};
-        QTest::newRow("filtered") << QStringList{QStringLiteral("UNVANI")} << QStringLiteral("ahmet")
-                                  << QStringList{captions, ahmet, w101, w103};
+        QTest::newRow("one grouping") << QStringList { QStringLiteral("UNVANI") } << QString()
+                                      << QStringList { captions, ahmet, w101, w103, cagri, w102 };
+        QTest::newRow("nested") << QStringList { QStringLiteral("UNVANI"), QStringLiteral("EVRAK_NO") } << QString()
+                                << QStringList { captions, ahmet, QStringLiteral("T:Seri No : 101 (1)|||"), w101,
+                                       QStringLiteral("T:Seri No : 103 (1)|||"), w103, cagri,
+                                       QStringLiteral("T:Seri No : 102 (1)|||"), w102 };
+        QTest::newRow("filtered") << QStringList { QStringLiteral("UNVANI") } << QStringLiteral("ahmet")
+                                  << QStringList { captions, ahmet, w101, w103 };
     }
     void aGroupedListIsWrittenWithEveryGroupOpen()
     {
@@ -194,7 +206,7 @@ private Q_SLOTS:
         waybills();
         m_chosen << m_dir->filePath(typed);
         QCOMPARE(GridExport::Excel_Aktar(grid(), nullptr), m_dir->filePath(written));
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{written});
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList { written });
         QCOMPARE(readBack(m_dir->filePath(written)).size(), 4);
     }
 
@@ -235,9 +247,11 @@ private Q_SLOTS:
     void progressIsReportedAndCanStop()
     {
         const int customer = f.addCustomer(QStringLiteral("ÇOK"));
-        f.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 2500) DO BEGIN "
-                              "INSERT INTO IRSALIYE_UST (ID, CARI_KART_ID) VALUES (NEXT VALUE FOR GEN_IRSALIYE_UST_ID, %1); "
-                              "I = I + 1; END END").arg(customer));
+        f.exec(QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 2500) DO BEGIN "
+            "INSERT INTO IRSALIYE_UST (ID, CARI_KART_ID) VALUES (NEXT VALUE FOR GEN_IRSALIYE_UST_ID, %1); "
+            "I = I + 1; END END")
+                   .arg(customer));
         f.commit();
         DataGrid* g = grid();
         QCOMPARE(g->rowCount(), 2500);
@@ -247,11 +261,12 @@ private Q_SLOTS:
             seen << done;
             return total == 2500;
         }));
-        QCOMPARE(seen, (QList<int>{1000, 2000, 2500}));
+        QCOMPARE(seen, (QList<int> { 1000, 2000, 2500 }));
         QCOMPARE(readBack(path).size(), 2501);
 
         QString error;
-        QVERIFY(!GridExport::write(*g, m_dir->filePath(QStringLiteral("durdu.xls")), &error, [](int, int) { return false; }));
+        QVERIFY(!GridExport::write(
+            *g, m_dir->filePath(QStringLiteral("durdu.xls")), &error, [](int, int) { return false; }));
         QVERIFY(!error.isEmpty());
         QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("durdu.xls"))));
     }
@@ -262,12 +277,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("firstCaption");
-        QTest::newRow("Kesilen İrsaliyeler") << false << QStringLiteral("cxButton12") << QStringLiteral("cxTabSheet3")
-                                             << QStringLiteral("T:İ/F|T:Seri");
-        QTest::newRow("Kesilen Faturalar") << true << QStringLiteral("cxButton2") << QStringLiteral("cxTabSheet1")
-                                           << QStringLiteral("T:Seri");
-        QTest::newRow("Fatura Ürün Listesi") << true << QStringLiteral("cxButton10") << QStringLiteral("cxTabSheet2")
-                                             << QStringLiteral("T:Seri");
+        QTest::newRow("Kesilen İrsaliyeler")
+            << false << QStringLiteral("cxButton12") << QStringLiteral("cxTabSheet3") << QStringLiteral("T:İ/F|T:Seri");
+        QTest::newRow("Kesilen Faturalar")
+            << true << QStringLiteral("cxButton2") << QStringLiteral("cxTabSheet1") << QStringLiteral("T:Seri");
+        QTest::newRow("Fatura Ürün Listesi")
+            << true << QStringLiteral("cxButton10") << QStringLiteral("cxTabSheet2") << QStringLiteral("T:Seri");
     }
 
     void theFormsListButtons()
@@ -279,8 +294,8 @@ private Q_SLOTS:
         const int customer = f.addCustomer(QStringLiteral("ŞİŞLİ BÜFE"));
         const int product = f.addProduct(QStringLiteral("SİMİT"));
         const DocumentKind kind = invoice ? invoiceKind() : waybillKind();
-        f.addStoredDocument(kind, customer, invoice ? QStringLiteral("F") : QStringLiteral("I"), {product});
-        f.addStoredDocument(kind, customer, invoice ? QStringLiteral("F") : QStringLiteral("I"), {product, product});
+        f.addStoredDocument(kind, customer, invoice ? QStringLiteral("F") : QStringLiteral("I"), { product });
+        f.addStoredDocument(kind, customer, invoice ? QStringLiteral("F") : QStringLiteral("I"), { product, product });
         DocumentForm* form = f.openForm(kind);
         auto* tabs = form->findChild<QTabWidget*>();
         QWidget* sheet = form->findChild<QWidget*>(page);

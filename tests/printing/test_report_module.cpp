@@ -6,8 +6,8 @@
 #include "report/report_preview.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace report;
@@ -36,19 +36,22 @@ Band band(BandType type, const QString& dataSet, QList<ReportObject> objects)
 ReportTemplate invoiceTemplate()
 {
     ReportTemplate t;
-    t.bands = {band(BandType::Header, QStringLiteral("FRU"),
-                    {field(QStringLiteral("Fatura [FRU.\"UNVANI\"]")), field(QStringLiteral("Yazı [Fatura_Yazi]"), 1)}),
-               band(BandType::Detail, QStringLiteral("FRA"), {field(QStringLiteral("Satır [FRA.\"STOK_ADI\"]"))}),
-               band(BandType::Detail2, QStringLiteral("FR"), {field(QStringLiteral("İrsaliye [FR.\"EVRAK_NO\"] [FR.\"TARIH\"]"))})};
+    t.bands
+        = { band(BandType::Header, QStringLiteral("FRU"),
+                { field(QStringLiteral("Fatura [FRU.\"UNVANI\"]")), field(QStringLiteral("Yazı [Fatura_Yazi]"), 1) }),
+              band(BandType::Detail, QStringLiteral("FRA"), { field(QStringLiteral("Satır [FRA.\"STOK_ADI\"]")) }),
+              band(BandType::Detail2, QStringLiteral("FR"),
+                  { field(QStringLiteral("İrsaliye [FR.\"EVRAK_NO\"] [FR.\"TARIH\"]")) }) };
     return t;
 }
 
 ReportTemplate waybillTemplate()
 {
     ReportTemplate t;
-    t.bands = {band(BandType::Header, QStringLiteral("FRU"), {field(QStringLiteral("İrsaliye [FRU.\"UNVANI\"] [FRU.\"EVRAK_NO\"]"))}),
-               band(BandType::Detail, QStringLiteral("FRA"), {field(QStringLiteral("Satır [FRA.\"STOK_ADI\"]"))}),
-               band(BandType::Detail2, QStringLiteral("FR"), {field(QStringLiteral("Bağlı [FR.\"EVRAK_NO\"]"))})};
+    t.bands = { band(BandType::Header, QStringLiteral("FRU"),
+                    { field(QStringLiteral("İrsaliye [FRU.\"UNVANI\"] [FRU.\"EVRAK_NO\"]")) }),
+        band(BandType::Detail, QStringLiteral("FRA"), { field(QStringLiteral("Satır [FRA.\"STOK_ADI\"]")) }),
+        band(BandType::Detail2, QStringLiteral("FR"), { field(QStringLiteral("Bağlı [FR.\"EVRAK_NO\"]")) }) };
     return t;
 }
 
@@ -64,8 +67,7 @@ QStringList printedTexts(const PreparedReport& r)
 
 } // namespace
 
-class TestReportModule : public QObject
-{
+class TestReportModule : public QObject {
     Q_OBJECT
 
     DocumentFixture f;
@@ -118,7 +120,7 @@ private Q_SLOTS:
         QVERIFY(!m_rapor->frxReport1.dataSet(QStringLiteral("FR")));
         QCOMPARE(TFrm_DataModule_Rapor::raporKlasoru(), m_program->path() + QStringLiteral("/Rapor/"));
         QCOMPARE(TFrm_DataModule_Rapor::sablonDosyasi(TFrm_DataModule_Rapor::Belge::Irsaliye),
-                 m_program->path() + QStringLiteral("/Rapor/Irsaliye_Text.fr3"));
+            m_program->path() + QStringLiteral("/Rapor/Irsaliye_Text.fr3"));
     }
 
     void invoiceTotalInWords_data()
@@ -131,8 +133,8 @@ private Q_SLOTS:
                                   << QVariant(QStringLiteral("BİNİKİYÜZOTUZDÖRT.TL / ELLİ.Kr "));
         QTest::newRow("upper case") << QStringLiteral("FATURA_YAZI") << QStringLiteral("1234.50")
                                     << QVariant(QStringLiteral("BİNİKİYÜZOTUZDÖRT.TL / ELLİ.Kr "));
-        QTest::newRow("Turkish upper case") << QStringLiteral("FATURA_YAZİ") << QStringLiteral("10")
-                                            << QVariant(QStringLiteral("ON.TL / .Kr "));
+        QTest::newRow("Turkish upper case")
+            << QStringLiteral("FATURA_YAZİ") << QStringLiteral("10") << QVariant(QStringLiteral("ON.TL / .Kr "));
         QTest::newRow("lower case") << QStringLiteral("fatura_yazi") << QStringLiteral("0.05")
                                     << QVariant(QStringLiteral(".TL / BEŞ.Kr "));
         QTest::newRow("another name") << QStringLiteral("Irsaliye_Yazi") << QStringLiteral("1234.50") << untouched;
@@ -172,13 +174,14 @@ private Q_SLOTS:
         const int cay = f.addProduct(QStringLiteral("ÇAY"));
         const int seker = f.addProduct(QStringLiteral("ŞEKER"));
         const int customer = f.addCustomer(QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA"));
-        const int invoice = f.addStoredDocument(invoiceKind(), customer, QStringLiteral("IF"), {cay, seker});
-        const int w1 = f.addStoredDocument(waybillKind(), customer, QStringLiteral("F"), {cay});
-        const int w2 = f.addStoredDocument(waybillKind(), customer, QStringLiteral("F"), {seker, seker});
-        for (const auto& [id, no, date] : {std::tuple{w1, 501, QStringLiteral("2026-12-01")}, std::tuple{w2, 502, QStringLiteral("2026-12-02")}})
+        const int invoice = f.addStoredDocument(invoiceKind(), customer, QStringLiteral("IF"), { cay, seker });
+        const int w1 = f.addStoredDocument(waybillKind(), customer, QStringLiteral("F"), { cay });
+        const int w2 = f.addStoredDocument(waybillKind(), customer, QStringLiteral("F"), { seker, seker });
+        for (const auto& [id, no, date] : { std::tuple { w1, 501, QStringLiteral("2026-12-01") },
+                 std::tuple { w2, 502, QStringLiteral("2026-12-02") } })
             f.exec(QStringLiteral("UPDATE IRSALIYE_UST SET FATURA_ID = :F, EVRAK_NO = :N, TARIH = :T WHERE ID = :ID"),
-                   {{QStringLiteral("F"), invoice}, {QStringLiteral("N"), no}, {QStringLiteral("T"), QDate::fromString(date, Qt::ISODate)},
-                    {QStringLiteral("ID"), id}});
+                { { QStringLiteral("F"), invoice }, { QStringLiteral("N"), no },
+                    { QStringLiteral("T"), QDate::fromString(date, Qt::ISODate) }, { QStringLiteral("ID"), id } });
         // An invoice of someone else, so "FRU" holds more than one header.
         f.addStoredDocument(invoiceKind(), f.addCustomer(QStringLiteral("MEHMET")), QStringLiteral("IF"));
         f.commit();
@@ -189,12 +192,13 @@ private Q_SLOTS:
         QVERIFY(form->cxButton12->isEnabled());
         QTest::mouseClick(form->cxButton12, Qt::LeftButton);
 
-        QCOMPARE(f.modalWindows, QStringList{QStringLiteral("ReportPreview")});
+        QCOMPARE(f.modalWindows, QStringList { QStringLiteral("ReportPreview") });
         QCOMPARE(m_previewed.size(), 1);
-        QCOMPARE(m_previewed[0], QStringLiteral("Fatura ÇAĞRI ŞİŞLİOĞLU GIDA\n"
-                                                "Yazı YİRMİÜÇ.TL / ALTMIŞ.Kr \n" // 2 x 10 + 18 % VAT
-                                                "Satır ÇAY\nSatır ŞEKER\n"
-                                                "İrsaliye 501 01.12.2026\nİrsaliye 502 02.12.2026"));
+        QCOMPARE(m_previewed[0],
+            QStringLiteral("Fatura ÇAĞRI ŞİŞLİOĞLU GIDA\n"
+                           "Yazı YİRMİÜÇ.TL / ALTMIŞ.Kr \n" // 2 x 10 + 18 % VAT
+                           "Satır ÇAY\nSatır ŞEKER\n"
+                           "İrsaliye 501 01.12.2026\nİrsaliye 502 02.12.2026"));
         QCOMPARE(m_rapor->FR.dataSet(), Frm_DataModule->Tbl_Irsaliyeler);
         QCOMPARE(m_rapor->frxReport1.dataSet(QStringLiteral("FR"))->rowCount(), 2);
         QVERIFY(f.messages.isEmpty());
@@ -204,10 +208,11 @@ private Q_SLOTS:
     {
         const int cay = f.addProduct(QStringLiteral("ÇAY"));
         const int customer = f.addCustomer(QStringLiteral("AHMET"));
-        const int waybill = f.addStoredDocument(waybillKind(), customer, QStringLiteral("I"), {cay, cay, cay});
-        f.exec(QStringLiteral("UPDATE IRSALIYE_UST SET EVRAK_NO = 77 WHERE ID = :ID"), {{QStringLiteral("ID"), waybill}});
+        const int waybill = f.addStoredDocument(waybillKind(), customer, QStringLiteral("I"), { cay, cay, cay });
+        f.exec(QStringLiteral("UPDATE IRSALIYE_UST SET EVRAK_NO = 77 WHERE ID = :ID"),
+            { { QStringLiteral("ID"), waybill } });
         const int other = f.addCustomer(QStringLiteral("MEHMET"));
-        const int invoice = f.addStoredDocument(invoiceKind(), other, QStringLiteral("IF"), {cay});
+        const int invoice = f.addStoredDocument(invoiceKind(), other, QStringLiteral("IF"), { cay });
         f.commit();
 
         auto* waybillForm = static_cast<TFrm_Irsaliye_Giris*>(f.openForm(waybillKind()));
@@ -232,7 +237,7 @@ private Q_SLOTS:
         const int invoice = f.addStoredDocument(invoiceKind(), customer, QStringLiteral("IF"));
         const int linked = f.addStoredDocument(waybillKind(), customer, QStringLiteral("F"));
         f.exec(QStringLiteral("UPDATE IRSALIYE_UST SET FATURA_ID = :F WHERE ID = :ID"),
-               {{QStringLiteral("F"), invoice}, {QStringLiteral("ID"), linked}});
+            { { QStringLiteral("F"), invoice }, { QStringLiteral("ID"), linked } });
         f.commit();
         Frm_DataModule->Irsaliyeler_Ac(invoice); // left behind by the invoice form
         QCOMPARE(Frm_DataModule->Tbl_Irsaliyeler->recordCount(), 1);
@@ -256,7 +261,7 @@ private Q_SLOTS:
         Frm_DataModule->Tbl_Fatura_Ust->open();
         Frm_DataModule->Tbl_Fatura_Alt->open();
         m_rapor->Yazdir(TFrm_DataModule_Rapor::Belge::Fatura, nullptr);
-        QCOMPARE(m_previewPages, QList<int>{0});
+        QCOMPARE(m_previewPages, QList<int> { 0 });
         QCOMPARE(m_previewed.value(0), QString());
         QVERIFY(f.messages.isEmpty());
 
@@ -302,9 +307,10 @@ private Q_SLOTS:
             QVERIFY(d->save());
         };
         m_rapor->Tasarla(TFrm_DataModule_Rapor::Belge::Fatura, nullptr);
-        QCOMPARE(f.modalWindows, QStringList{QStringLiteral("ReportDesigner")});
+        QCOMPARE(f.modalWindows, QStringList { QStringLiteral("ReportDesigner") });
         m_rapor->Yazdir(TFrm_DataModule_Rapor::Belge::Fatura, nullptr);
-        QVERIFY2(m_previewed.value(0).contains(QStringLiteral("Vergi Dairesi ÇANKAYA")), qPrintable(m_previewed.value(0)));
+        QVERIFY2(
+            m_previewed.value(0).contains(QStringLiteral("Vergi Dairesi ÇANKAYA")), qPrintable(m_previewed.value(0)));
     }
 
     void designingAMissingTemplateAsksForANameOnSave()

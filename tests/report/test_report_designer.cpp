@@ -1,12 +1,12 @@
 #include "platform/app_paths.h"
 #include "report/designer_canvas.h"
 #include "report/designer_panels.h"
-#include "ui/message_service.h"
-#include "ui/modal_runner.h"
 #include "report/printer_offsets.h"
 #include "report/report_data.h"
 #include "report/report_designer.h"
 #include "report/report_engine.h"
+#include "ui/message_service.h"
+#include "ui/modal_runner.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,7 +48,7 @@ ReportTemplate sampleTemplate()
     rule.type = ObjectType::Line;
     rule.name = QStringLiteral("Cizgi1");
     rule.geometry = QRectF(0, 20, 100, 0);
-    header.objects = {title, rule};
+    header.objects = { title, rule };
 
     Band detail;
     detail.type = BandType::Detail;
@@ -66,7 +66,7 @@ ReportTemplate sampleTemplate()
     amount.alignment = Qt::AlignRight | Qt::AlignVCenter;
     amount.formatKind = FormatKind::Number;
     amount.format = QStringLiteral("#,##0.00");
-    detail.objects = {item, amount};
+    detail.objects = { item, amount };
 
     Band footer;
     footer.type = BandType::PageFooter;
@@ -76,9 +76,9 @@ ReportTemplate sampleTemplate()
     page.name = QStringLiteral("SayfaNo");
     page.text = QStringLiteral("Sayfa [PAGE] / [PAGES]");
     page.geometry = QRectF(140, 2, 50, 5);
-    footer.objects = {page};
+    footer.objects = { page };
 
-    t.bands = {header, detail, footer};
+    t.bands = { header, detail, footer };
     return t;
 }
 
@@ -99,8 +99,7 @@ Q_DECLARE_METATYPE(Change)
 
 // The report designer: typed and dragged geometry, the grid, undo of every kind of change,
 // fields dropped from the data tree, saving, closing and the printer offset.
-class TestReportDesigner : public QObject
-{
+class TestReportDesigner : public QObject {
     Q_OBJECT
 
 public:
@@ -133,8 +132,7 @@ public:
 
     ReportDesigner& openSample() { return open(sampleTemplate(), reportFile()); }
 
-    template<typename T = QWidget>
-    T* widget(const QString& name) const
+    template <typename T = QWidget> T* widget(const QString& name) const
     {
         T* w = m_designer->findChild<T*>(name);
         if (!w)
@@ -142,7 +140,10 @@ public:
         return w;
     }
 
-    const ReportObject& object(int band, int index) const { return m_designer->document().bands.at(band).objects.at(index); }
+    const ReportObject& object(int band, int index) const
+    {
+        return m_designer->document().bands.at(band).objects.at(index);
+    }
 
     QPoint toView(QPointF sceneMm) const { return m_designer->canvas()->mapFromScene(sceneMm); }
 
@@ -192,7 +193,7 @@ public:
         if (!item)
             return false;
         tree->setCurrentItem(item);
-        std::unique_ptr<QMimeData> mime(tree->model()->mimeData({tree->currentIndex()}));
+        std::unique_ptr<QMimeData> mime(tree->model()->mimeData({ tree->currentIndex() }));
         if (!mime)
             return false;
         DesignerCanvas* c = m_designer->canvas();
@@ -217,8 +218,9 @@ private Q_SLOTS:
         QVERIFY(m_dir->isValid());
         QVERIFY(QDir().mkpath(reportsDir()));
         AppPaths::setProgramFolder(m_dir->path());
-        m_fru = std::make_unique<TableSource>(QStringList{QStringLiteral("UNVANI"), QStringLiteral("ADRES")});
-        m_fra = std::make_unique<TableSource>(QStringList{QStringLiteral("STOK_ADI"), QStringLiteral("MIKTAR"), QStringLiteral("TUTAR")});
+        m_fru = std::make_unique<TableSource>(QStringList { QStringLiteral("UNVANI"), QStringLiteral("ADRES") });
+        m_fra = std::make_unique<TableSource>(
+            QStringList { QStringLiteral("STOK_ADI"), QStringLiteral("MIKTAR"), QStringLiteral("TUTAR") });
         m_report = std::make_unique<Report>();
         m_report->bindDataSet(QStringLiteral("FRU"), m_fru.get());
         m_report->bindDataSet(QStringLiteral("FRA"), m_fra.get());
@@ -232,7 +234,8 @@ private Q_SLOTS:
             m_messages.append(m);
             if (!m_answers.isEmpty())
                 return m_answers.takeFirst();
-            return m.buttons == MessageService::Buttons::Ok ? MessageService::Answer::Ok : MessageService::Answer::Cancel;
+            return m.buttons == MessageService::Buttons::Ok ? MessageService::Answer::Ok
+                                                            : MessageService::Answer::Cancel;
         });
         MessageService::setFileResponder([this](const MessageService::FileRequest& r) {
             m_fileRequests.append(r);
@@ -273,7 +276,7 @@ private Q_SLOTS:
             return int(QDialog::Rejected);
         };
         QCOMPARE(ReportDesigner::design(m_report.get(), nullptr), int(QDialog::Rejected));
-        QCOMPARE(m_dialogs, QStringList{QStringLiteral("ReportDesigner")});
+        QCOMPARE(m_dialogs, QStringList { QStringLiteral("ReportDesigner") });
         QCOMPARE(title, QStringLiteral("Rapor Tasarımı - fatura.fr3"));
         QVERIFY(maximised);
         QCOMPARE(bands, 3);
@@ -286,7 +289,8 @@ private Q_SLOTS:
         QVERIFY(d.document().bands.isEmpty());
         QCOMPARE(d.document().page.widthMm, 210.0);
         QCOMPARE(d.document().page.heightMm, 297.0);
-        for (double margin : {d.document().page.leftMm, d.document().page.topMm, d.document().page.rightMm, d.document().page.bottomMm})
+        for (double margin : { d.document().page.leftMm, d.document().page.topMm, d.document().page.rightMm,
+                 d.document().page.bottomMm })
             QCOMPARE(margin, 10.0);
         QVERIFY(!d.isModified());
         QVERIFY(d.canvas()->sceneRect().contains(QRectF(0, 0, 210, 297)));
@@ -301,8 +305,8 @@ private Q_SLOTS:
     {
         ReportDesigner& d = openSample();
         DataTree* tree = d.dataTree();
-        for (const char* e : {"[FRU.\"UNVANI\"]", "[FRU.\"ADRES\"]", "[FRA.\"STOK_ADI\"]", "[FRA.\"MIKTAR\"]", "[FRA.\"TUTAR\"]",
-                              "[PAGE]", "[PAGES]", "[DATE]", "[TIME]", "[SUM(DS.\"FIELD\")]", "[Fatura_Yazi]"})
+        for (const char* e : { "[FRU.\"UNVANI\"]", "[FRU.\"ADRES\"]", "[FRA.\"STOK_ADI\"]", "[FRA.\"MIKTAR\"]",
+                 "[FRA.\"TUTAR\"]", "[PAGE]", "[PAGES]", "[DATE]", "[TIME]", "[SUM(DS.\"FIELD\")]", "[Fatura_Yazi]" })
             QVERIFY2(tree->findExpression(QString::fromUtf8(e)), e);
         QVERIFY(!tree->findExpression(QStringLiteral("[FRU.\"TUTAR\"]")));
         QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("FRU"));
@@ -318,14 +322,22 @@ private Q_SLOTS:
         QTest::addColumn<QRectF>("expected");
         QTest::addColumn<QString>("shown");
 
-        QTest::newRow("x with a comma") << "editX" << "12,5" << QRectF(12.5, 5, 60, 6) << "12,5";
-        QTest::newRow("y with a point") << "editY" << "7.25" << QRectF(10, 7.25, 60, 6) << "7,25";
-        QTest::newRow("width") << "editW" << "45,3" << QRectF(10, 5, 45.3, 6) << "45,3";
-        QTest::newRow("height") << "editH" << "8" << QRectF(10, 5, 60, 8) << "8";
-        QTest::newRow("off the grid stays") << "editX" << "10,37" << QRectF(10.37, 5, 60, 6) << "10,37";
-        QTest::newRow("not a number") << "editX" << "on iki" << QRectF(10, 5, 60, 6) << "10";
-        QTest::newRow("negative width") << "editW" << "-5" << QRectF(10, 5, 60, 6) << "60";
-        QTest::newRow("same value") << "editY" << "5,0" << QRectF(10, 5, 60, 6) << "5";
+        QTest::newRow("x with a comma") << "editX"
+                                        << "12,5" << QRectF(12.5, 5, 60, 6) << "12,5";
+        QTest::newRow("y with a point") << "editY"
+                                        << "7.25" << QRectF(10, 7.25, 60, 6) << "7,25";
+        QTest::newRow("width") << "editW"
+                               << "45,3" << QRectF(10, 5, 45.3, 6) << "45,3";
+        QTest::newRow("height") << "editH"
+                                << "8" << QRectF(10, 5, 60, 8) << "8";
+        QTest::newRow("off the grid stays") << "editX"
+                                            << "10,37" << QRectF(10.37, 5, 60, 6) << "10,37";
+        QTest::newRow("not a number") << "editX"
+                                      << "on iki" << QRectF(10, 5, 60, 6) << "10";
+        QTest::newRow("negative width") << "editW"
+                                        << "-5" << QRectF(10, 5, 60, 6) << "60";
+        QTest::newRow("same value") << "editY"
+                                    << "5,0" << QRectF(10, 5, 60, 6) << "5";
     }
 
     void typedGeometry()
@@ -352,7 +364,7 @@ private Q_SLOTS:
         QVERIFY(d.snapToGrid());
         QVERIFY(d.setObjectGeometry(1, 1, QRectF(151.23, 0.4, 38.77, 5.6)));
         QCOMPARE(object(1, 1).geometry, QRectF(151.23, 0.4, 38.77, 5.6));
-        QCOMPARE(d.selectedObjects(), (QList<ObjectRef>{{1, 1}}));
+        QCOMPARE(d.selectedObjects(), (QList<ObjectRef> { { 1, 1 } }));
         // The panel follows the document.
         QCOMPARE(widget<QLineEdit>(QStringLiteral("editX"))->text(), QStringLiteral("151,23"));
         QVERIFY(!d.setObjectGeometry(1, 1, QRectF(151.23, 0.4, 38.77, 5.6)));
@@ -395,15 +407,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("snap");
         QTest::addColumn<QPointF>("dragMm");
         QTest::addColumn<QRectF>("geometry"); // of the header's title
-        QTest::addColumn<double>("height");   // of the header band
+        QTest::addColumn<double>("height"); // of the header band
 
         const QRectF title(10, 5, 60, 6);
         QTest::newRow("move, 1 mm grid") << "move" << 1.0 << true << QPointF(7.3, 2.2) << QRectF(17, 7, 60, 6) << 30.0;
-        QTest::newRow("move back and up") << "move" << 1.0 << true << QPointF(-4.2, -3.1) << QRectF(6, 2, 60, 6) << 30.0;
-        QTest::newRow("move, 2.5 mm grid") << "move" << 2.5 << true << QPointF(7.3, 2.2) << QRectF(17.5, 7.5, 60, 6) << 30.0;
-        QTest::newRow("move, no snapping") << "move" << 1.0 << false << QPointF(7.3, 2.2) << QRectF(17.3, 7.2, 60, 6) << 30.0;
-        QTest::newRow("resize bottom right") << "resize" << 1.0 << true << QPointF(5.2, 3.9) << QRectF(10, 5, 65, 10) << 30.0;
-        QTest::newRow("resize, 2.5 mm grid") << "resize" << 2.5 << true << QPointF(-9.1, 1.1) << QRectF(10, 5, 50, 7.5) << 30.0;
+        QTest::newRow("move back and up")
+            << "move" << 1.0 << true << QPointF(-4.2, -3.1) << QRectF(6, 2, 60, 6) << 30.0;
+        QTest::newRow("move, 2.5 mm grid")
+            << "move" << 2.5 << true << QPointF(7.3, 2.2) << QRectF(17.5, 7.5, 60, 6) << 30.0;
+        QTest::newRow("move, no snapping")
+            << "move" << 1.0 << false << QPointF(7.3, 2.2) << QRectF(17.3, 7.2, 60, 6) << 30.0;
+        QTest::newRow("resize bottom right")
+            << "resize" << 1.0 << true << QPointF(5.2, 3.9) << QRectF(10, 5, 65, 10) << 30.0;
+        QTest::newRow("resize, 2.5 mm grid")
+            << "resize" << 2.5 << true << QPointF(-9.1, 1.1) << QRectF(10, 5, 50, 7.5) << 30.0;
         QTest::newRow("band taller") << "band" << 1.0 << true << QPointF(0, 7.4) << title << 37.0;
         QTest::newRow("band lower, 2.5 mm grid") << "band" << 2.5 << true << QPointF(0, -6.1) << title << 25.0;
     }
@@ -437,8 +454,8 @@ private Q_SLOTS:
         const double pixel = 1.0 / d.canvas()->pixelsPerMm();
         const QRectF g = object(0, 0).geometry;
         QVERIFY2(std::abs(g.x() - geometry.x()) <= pixel && std::abs(g.y() - geometry.y()) <= pixel
-                     && std::abs(g.width() - geometry.width()) <= pixel && std::abs(g.height() - geometry.height()) <= pixel,
-                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())));
+                && std::abs(g.width() - geometry.width()) <= pixel && std::abs(g.height() - geometry.height()) <= pixel,
+            qPrintable(QStringLiteral("%1 %2 %3 %4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())));
         if (snap)
             QCOMPARE(g, geometry);
         QCOMPARE(d.document().bands[0].heightMm, height);
@@ -457,16 +474,16 @@ private Q_SLOTS:
         const QPointF header = d.bandOrigin(0);
         // A frame drawn over the title only.
         QVERIFY(drag(header + QPointF(2, 2), header + QPointF(75, 13)));
-        QCOMPARE(d.selectedObjects(), (QList<ObjectRef>{{0, 0}}));
+        QCOMPARE(d.selectedObjects(), (QList<ObjectRef> { { 0, 0 } }));
         QCOMPARE(d.currentBand(), 0);
         // Shift-click adds the line, shift-click on the title takes it out again.
         click(header + QPointF(50, 20), Qt::ShiftModifier);
-        QCOMPARE(d.selectedObjects(), (QList<ObjectRef>{{0, 0}, {0, 1}}));
+        QCOMPARE(d.selectedObjects(), (QList<ObjectRef> { { 0, 0 }, { 0, 1 } }));
         click(header + QPointF(30, 8), Qt::ShiftModifier);
-        QCOMPARE(d.selectedObjects(), (QList<ObjectRef>{{0, 1}}));
+        QCOMPARE(d.selectedObjects(), (QList<ObjectRef> { { 0, 1 } }));
         // A plain click on an object of another band selects just that one.
         click(d.bandOrigin(1) + QPointF(160, 3));
-        QCOMPARE(d.selectedObjects(), (QList<ObjectRef>{{1, 1}}));
+        QCOMPARE(d.selectedObjects(), (QList<ObjectRef> { { 1, 1 } }));
         // A click on the band's empty area selects the band.
         click(d.bandOrigin(2) + QPointF(20, 5));
         QVERIFY(d.selectedObjects().isEmpty());
@@ -483,12 +500,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("type");
         QTest::addColumn<QRectF>("geometry");
 
-        QTest::newRow("rectangle dragged") << "toolRect" << QPointF(95.2, 10.1) << QPointF(120.3, 24.2) << int(ObjectType::Rect)
-                                           << QRectF(95, 10, 25, 14);
-        QTest::newRow("line dragged upwards") << "toolLine" << QPointF(100, 25) << QPointF(130, 15) << int(ObjectType::Line)
-                                              << QRectF(QPointF(100, 25), QPointF(130, 15));
-        QTest::newRow("text clicked") << "toolText" << QPointF(120.4, 12.3) << QPointF(120.4, 12.3) << int(ObjectType::Text)
-                                      << QRectF(120, 12, 30, 5);
+        QTest::newRow("rectangle dragged") << "toolRect" << QPointF(95.2, 10.1) << QPointF(120.3, 24.2)
+                                           << int(ObjectType::Rect) << QRectF(95, 10, 25, 14);
+        QTest::newRow("line dragged upwards") << "toolLine" << QPointF(100, 25) << QPointF(130, 15)
+                                              << int(ObjectType::Line) << QRectF(QPointF(100, 25), QPointF(130, 15));
+        QTest::newRow("text clicked") << "toolText" << QPointF(120.4, 12.3) << QPointF(120.4, 12.3)
+                                      << int(ObjectType::Text) << QRectF(120, 12, 30, 5);
     }
 
     void insertToolPlacesObjects()
@@ -512,7 +529,7 @@ private Q_SLOTS:
         QCOMPARE(int(o.type), type);
         QCOMPARE(o.geometry, geometry);
         QVERIFY(!o.name.isEmpty());
-        QCOMPARE(d.selectedObjects(), (QList<ObjectRef>{{0, 2}}));
+        QCOMPARE(d.selectedObjects(), (QList<ObjectRef> { { 0, 2 } }));
         QVERIFY(!d.insertTool()); // one object per choice of the tool
         QCOMPARE(d.undoStack()->count(), 1);
     }
@@ -528,7 +545,8 @@ private Q_SLOTS:
         QTest::newRow("down, 2.5 mm grid") << int(Qt::Key_Down) << 0 << 2.5 << QRectF(10, 7.5, 60, 6);
         QTest::newRow("ctrl left") << int(Qt::Key_Left) << int(Qt::ControlModifier) << 1.0 << QRectF(9.9, 5, 60, 6);
         QTest::newRow("ctrl up") << int(Qt::Key_Up) << int(Qt::ControlModifier) << 2.5 << QRectF(10, 4.9, 60, 6);
-        QTest::newRow("shift right widens") << int(Qt::Key_Right) << int(Qt::ShiftModifier) << 1.0 << QRectF(10, 5, 61, 6);
+        QTest::newRow("shift right widens")
+            << int(Qt::Key_Right) << int(Qt::ShiftModifier) << 1.0 << QRectF(10, 5, 61, 6);
         QTest::newRow("shift up lowers") << int(Qt::Key_Up) << int(Qt::ShiftModifier) << 1.0 << QRectF(10, 5, 60, 5);
     }
 
@@ -567,9 +585,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<Change>("change");
 
-        QTest::newRow("typed geometry") << Change([](ReportDesigner& d, TestReportDesigner&) {
-            d.setObjectGeometry(0, 0, QRectF(1, 2, 3, 4));
-        });
+        QTest::newRow("typed geometry") << Change(
+            [](ReportDesigner& d, TestReportDesigner&) { d.setObjectGeometry(0, 0, QRectF(1, 2, 3, 4)); });
         QTest::newRow("move of two bands' objects") << Change([](ReportDesigner& d, TestReportDesigner&) {
             d.selectObject(0, 0);
             d.selectObject(1, 1, true);
@@ -601,23 +618,19 @@ private Q_SLOTS:
             d.selectObject(0, 1);
             t.typeInto(t.widget<QLineEdit>(QStringLiteral("lineWidth")), QStringLiteral("0,5"));
         });
-        QTest::newRow("add object") << Change([](ReportDesigner& d, TestReportDesigner&) {
-            d.addObject(ObjectType::Rect, 1, QRectF(5, 1, 20, 4));
-        });
+        QTest::newRow("add object") << Change(
+            [](ReportDesigner& d, TestReportDesigner&) { d.addObject(ObjectType::Rect, 1, QRectF(5, 1, 20, 4)); });
         QTest::newRow("delete objects") << Change([](ReportDesigner& d, TestReportDesigner&) {
             d.selectObject(0, 0);
             d.selectObject(2, 0, true);
             d.deleteSelection();
         });
-        QTest::newRow("add band") << Change([](ReportDesigner& d, TestReportDesigner&) {
-            d.addBand(BandType::Summary);
-        });
-        QTest::newRow("remove band with its objects") << Change([](ReportDesigner& d, TestReportDesigner&) {
-            d.removeBand(1);
-        });
-        QTest::newRow("band height") << Change([](ReportDesigner& d, TestReportDesigner&) {
-            d.setBandHeight(0, 42.5);
-        });
+        QTest::newRow("add band") << Change(
+            [](ReportDesigner& d, TestReportDesigner&) { d.addBand(BandType::Summary); });
+        QTest::newRow("remove band with its objects")
+            << Change([](ReportDesigner& d, TestReportDesigner&) { d.removeBand(1); });
+        QTest::newRow("band height") << Change(
+            [](ReportDesigner& d, TestReportDesigner&) { d.setBandHeight(0, 42.5); });
         QTest::newRow("band height typed") << Change([](ReportDesigner& d, TestReportDesigner& t) {
             d.selectBand(1);
             t.typeInto(t.widget<QLineEdit>(QStringLiteral("bandHeight")), QStringLiteral("7,5"));
@@ -708,7 +721,8 @@ private Q_SLOTS:
         QList<BandType> types;
         for (const Band& b : d.document().bands)
             types << b.type;
-        QCOMPARE(types, (QList<BandType>{BandType::PageHeader, BandType::Detail, BandType::Summary, BandType::PageFooter}));
+        QCOMPARE(types,
+            (QList<BandType> { BandType::PageHeader, BandType::Detail, BandType::Summary, BandType::PageFooter }));
         QCOMPARE(d.document().bands[1].dataSet, QStringLiteral("FRA"));
         QCOMPARE(d.currentBand(), 2);
         QCOMPARE(d.undoStack()->count(), 4);
@@ -745,8 +759,8 @@ private Q_SLOTS:
             return result;
         };
         QCOMPARE(d.addBandAsked(BandType::Detail) >= 0, added);
-        QCOMPARE(m_dialogs, QStringList{QStringLiteral("DataSetDialog")});
-        QCOMPARE(offered, (QStringList{QStringLiteral("FRU"), QStringLiteral("FRA")}));
+        QCOMPARE(m_dialogs, QStringList { QStringLiteral("DataSetDialog") });
+        QCOMPARE(offered, (QStringList { QStringLiteral("FRU"), QStringLiteral("FRA") }));
         QCOMPARE(d.document().bands.size(), added ? 3 : 2);
         if (added) {
             QCOMPARE(d.document().bands[1].type, BandType::Detail);
@@ -791,7 +805,7 @@ private Q_SLOTS:
         QCOMPARE(o.text, QStringLiteral("[FRU.\"UNVANI\"]"));
         QCOMPARE(o.geometry.topLeft(), expected);
         QVERIFY(o.geometry.height() > 0 && o.geometry.height() <= d.document().bands[band].heightMm);
-        QCOMPARE(d.selectedObjects(), (QList<ObjectRef>{{band, before}}));
+        QCOMPARE(d.selectedObjects(), (QList<ObjectRef> { { band, before } }));
         QCOMPARE(d.undoStack()->count(), 1);
     }
 
@@ -801,7 +815,8 @@ private Q_SLOTS:
         d.setZoom(3.0);
         // On the header's caption strip, and below the last band.
         QVERIFY(!dropExpression(QStringLiteral("[FRU.\"UNVANI\"]"), d.bandOrigin(0) - QPointF(0, 2.5)));
-        QVERIFY(!dropExpression(QStringLiteral("[PAGE]"), QPointF(d.bandOrigin(2).x() + 10, d.bandSceneRect(2).bottom() + 20)));
+        QVERIFY(!dropExpression(
+            QStringLiteral("[PAGE]"), QPointF(d.bandOrigin(2).x() + 10, d.bandSceneRect(2).bottom() + 20)));
         QCOMPARE(d.document(), sampleTemplate());
         QCOMPARE(d.undoStack()->count(), 0);
     }
@@ -925,9 +940,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("written");
 
-        QTest::newRow("chosen") << "yeni.fr3" << "yeni.fr3";
-        QTest::newRow("chosen without suffix") << "yeni" << "yeni.fr3";
-        QTest::newRow("cancelled") << "" << "";
+        QTest::newRow("chosen") << "yeni.fr3"
+                                << "yeni.fr3";
+        QTest::newRow("chosen without suffix") << "yeni"
+                                               << "yeni.fr3";
+        QTest::newRow("cancelled") << ""
+                                   << "";
     }
 
     void saveWithoutFileNameAsks()
@@ -954,7 +972,7 @@ private Q_SLOTS:
             return;
         }
         const QString path = reportsDir() + QLatin1Char('/') + written;
-        QCOMPARE(QDir(reportsDir()).entryList(QDir::Files), QStringList{written});
+        QCOMPARE(QDir(reportsDir()).entryList(QDir::Files), QStringList { written });
         QCOMPARE(m_report->fileName(), path);
         QCOMPARE(ReportTemplate::load(path), d.document());
         QCOMPARE(m_report->definition(), d.document());
@@ -1002,8 +1020,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("saved");
         QTest::addColumn<int>("result");
 
-        QTest::newRow("yes saves and closes") << int(MessageService::Answer::Yes) << false << true << int(QDialog::Accepted);
-        QTest::newRow("no closes without saving") << int(MessageService::Answer::No) << false << false << int(QDialog::Rejected);
+        QTest::newRow("yes saves and closes")
+            << int(MessageService::Answer::Yes) << false << true << int(QDialog::Accepted);
+        QTest::newRow("no closes without saving")
+            << int(MessageService::Answer::No) << false << false << int(QDialog::Rejected);
         QTest::newRow("cancel stays") << int(MessageService::Answer::Cancel) << true << false << -1;
     }
 
@@ -1015,7 +1035,7 @@ private Q_SLOTS:
         QFETCH(int, result);
         ReportDesigner& d = openSample();
         d.setBandHeight(0, 20);
-        m_answers = {MessageService::Answer(answer)};
+        m_answers = { MessageService::Answer(answer) };
         d.close();
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages[0].text, QStringLiteral("Değişiklikler kaydedilsin mi?"));
@@ -1046,9 +1066,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("typed"); // width, height, left, top, right, bottom
         QTest::addColumn<bool>("changed");
 
-        QTest::newRow("landscape") << QStringList{"297", "210", "15,5", "10", "10", "12"} << true;
-        QTest::newRow("margins wider than paper") << QStringList{"210", "297", "150", "10", "100", "10"} << false;
-        QTest::newRow("not a number") << QStringList{"210", "uzun", "10", "10", "10", "10"} << false;
+        QTest::newRow("landscape") << QStringList { "297", "210", "15,5", "10", "10", "12" } << true;
+        QTest::newRow("margins wider than paper") << QStringList { "210", "297", "150", "10", "100", "10" } << false;
+        QTest::newRow("not a number") << QStringList { "210", "uzun", "10", "10", "10", "10" } << false;
     }
 
     void pageSetupDialog()
@@ -1056,7 +1076,7 @@ private Q_SLOTS:
         QFETCH(QStringList, typed);
         QFETCH(bool, changed);
         ReportDesigner& d = openSample();
-        const QStringList names{"pageWidth", "pageHeight", "marginLeft", "marginTop", "marginRight", "marginBottom"};
+        const QStringList names { "pageWidth", "pageHeight", "marginLeft", "marginTop", "marginRight", "marginBottom" };
         QStringList shown;
         m_dialogRunner = [&](QDialog* dialog) {
             for (int i = 0; i < names.size(); ++i) {
@@ -1069,8 +1089,8 @@ private Q_SLOTS:
             return int(QDialog::Accepted);
         };
         widget<QAction>(QStringLiteral("actionPageSetup"))->trigger();
-        QCOMPARE(m_dialogs, QStringList{QStringLiteral("PageSetupDialog")});
-        QCOMPARE(shown, (QStringList{"210", "297", "10", "10", "10", "10"}));
+        QCOMPARE(m_dialogs, QStringList { QStringLiteral("PageSetupDialog") });
+        QCOMPARE(shown, (QStringList { "210", "297", "10", "10", "10", "10" }));
         if (!changed) {
             QCOMPARE(d.document(), sampleTemplate());
             QCOMPARE(m_messages.size(), 1);
@@ -1128,11 +1148,11 @@ private Q_SLOTS:
         };
         // The dialog shows what is stored for the printer it opens with.
         QVERIFY(d.editPrinterOffset());
-        QCOMPARE(shown, (QStringList{"0", "0"}));
+        QCOMPARE(shown, (QStringList { "0", "0" }));
         QCOMPARE(PrinterOffsets::offset(printer), QPointF(2.5, -1.25));
         shown.clear();
         QVERIFY(d.editPrinterOffset());
-        QCOMPARE(shown, (QStringList{"2,5", "-1,25"}));
+        QCOMPARE(shown, (QStringList { "2,5", "-1,25" }));
         QCOMPARE(m_dialogs.size(), 2);
         QVERIFY(m_messages.isEmpty());
 

@@ -13,8 +13,8 @@ using namespace report;
 
 namespace {
 
-ReportObject textObject(const QString& name, const QString& text, QRectF mm, FormatKind kind = FormatKind::None,
-                        const QString& format = {})
+ReportObject textObject(
+    const QString& name, const QString& text, QRectF mm, FormatKind kind = FormatKind::None, const QString& format = {})
 {
     ReportObject o;
     o.name = name;
@@ -43,31 +43,36 @@ const QString kMoney = QStringLiteral("#,##0.00");
 ReportTemplate pagedTemplate()
 {
     ReportTemplate t;
-    t.page = PageSetup{100, 100, 10, 10, 10, 10};
+    t.page = PageSetup { 100, 100, 10, 10, 10, 10 };
     Band pageHeader = band(BandType::PageHeader, 10, {},
-                           {textObject(QStringLiteral("Nakli"), QStringLiteral("Nakli Yekün [SUM(FRA.\"TUTAR\")]"),
-                                       QRectF(0, 0, 80, 5), FormatKind::Number, kMoney)});
+        { textObject(QStringLiteral("Nakli"), QStringLiteral("Nakli Yekün [SUM(FRA.\"TUTAR\")]"), QRectF(0, 0, 80, 5),
+            FormatKind::Number, kMoney) });
     pageHeader.onFirstPage = false;
     t.bands = {
         pageHeader,
         band(BandType::Header, 20, QStringLiteral("FRU"),
-             {textObject(QStringLiteral("Unvan"), QStringLiteral("[FRU.\"UNVANI\"]"), QRectF(0, 0, 80, 5))}),
-        band(BandType::DetailHeader, 5, {}, {textObject(QStringLiteral("Baslik"), QStringLiteral("Malzeme Adı"), QRectF(0, 0, 40, 5))}),
+            { textObject(QStringLiteral("Unvan"), QStringLiteral("[FRU.\"UNVANI\"]"), QRectF(0, 0, 80, 5)) }),
+        band(BandType::DetailHeader, 5, {},
+            { textObject(QStringLiteral("Baslik"), QStringLiteral("Malzeme Adı"), QRectF(0, 0, 40, 5)) }),
         band(BandType::Detail, 5, QStringLiteral("FRA"),
-             {textObject(QStringLiteral("Ad"), QStringLiteral("[FRA.\"STOK_ADI\"]"), QRectF(0, 0, 40, 5)),
-              textObject(QStringLiteral("Tutar"), QStringLiteral("[FRA.\"TUTAR\"]"), QRectF(40, 0, 40, 5), FormatKind::Number, kMoney)}),
+            { textObject(QStringLiteral("Ad"), QStringLiteral("[FRA.\"STOK_ADI\"]"), QRectF(0, 0, 40, 5)),
+                textObject(QStringLiteral("Tutar"), QStringLiteral("[FRA.\"TUTAR\"]"), QRectF(40, 0, 40, 5),
+                    FormatKind::Number, kMoney) }),
         band(BandType::Summary, 10, {},
-             {textObject(QStringLiteral("Toplam"), QStringLiteral("Toplam [SUM(FRA.\"TUTAR\")] ([COUNT(FRA)] satır)"),
-                         QRectF(0, 0, 80, 5), FormatKind::Number, kMoney)}),
+            { textObject(QStringLiteral("Toplam"), QStringLiteral("Toplam [SUM(FRA.\"TUTAR\")] ([COUNT(FRA)] satır)"),
+                QRectF(0, 0, 80, 5), FormatKind::Number, kMoney) }),
         band(BandType::PageFooter, 10, {},
-             {textObject(QStringLiteral("Sayfa"), QStringLiteral("Sayfa [PAGE] / [PAGES]"), QRectF(0, 0, 40, 5)),
-              textObject(QStringLiteral("Ara"), QStringLiteral("Ara Toplam [SUM(FRA.\"TUTAR\")]"), QRectF(40, 0, 40, 5),
-                         FormatKind::Number, kMoney)}),
+            { textObject(QStringLiteral("Sayfa"), QStringLiteral("Sayfa [PAGE] / [PAGES]"), QRectF(0, 0, 40, 5)),
+                textObject(QStringLiteral("Ara"), QStringLiteral("Ara Toplam [SUM(FRA.\"TUTAR\")]"),
+                    QRectF(40, 0, 40, 5), FormatKind::Number, kMoney) }),
     };
     return t;
 }
 
-Decimal lineAmount(int row) { return Decimal(qint64(row + 1) * 125, 2); } // 1,25 2,50 ...
+Decimal lineAmount(int row)
+{
+    return Decimal(qint64(row + 1) * 125, 2);
+} // 1,25 2,50 ...
 
 QStringList texts(const PreparedPage& page, const QString& prefix)
 {
@@ -78,24 +83,28 @@ QStringList texts(const PreparedPage& page, const QString& prefix)
     return out;
 }
 
-QString money(const Decimal& d) { return FormatSettings::global().formatDecimal(d.toString(), kMoney); }
+QString money(const Decimal& d)
+{
+    return FormatSettings::global().formatDecimal(d.toString(), kMoney);
+}
 
 } // namespace
 
-class TestReportEngine : public QObject
-{
+class TestReportEngine : public QObject {
     Q_OBJECT
 
-    TableSource m_head{{QStringLiteral("ID"), QStringLiteral("UNVANI"), QStringLiteral("TARIH"), QStringLiteral("GENEL_TOPLAM")}};
-    TableSource m_lines{{QStringLiteral("ID"), QStringLiteral("STOK_ADI"), QStringLiteral("TUTAR"), QStringLiteral("MIKTAR")}};
+    TableSource m_head { { QStringLiteral("ID"), QStringLiteral("UNVANI"), QStringLiteral("TARIH"),
+        QStringLiteral("GENEL_TOPLAM") } };
+    TableSource m_lines { { QStringLiteral("ID"), QStringLiteral("STOK_ADI"), QStringLiteral("TUTAR"),
+        QStringLiteral("MIKTAR") } };
     Report m_report;
 
     void fillLines(int count)
     {
         m_lines.clearRows();
         for (int i = 0; i < count; ++i)
-            m_lines.addRow({i + 1, QStringLiteral("Ürün %1").arg(i + 1), QVariant::fromValue(lineAmount(i)),
-                            QVariant::fromValue(Decimal(15000, 4))});
+            m_lines.addRow({ i + 1, QStringLiteral("Ürün %1").arg(i + 1), QVariant::fromValue(lineAmount(i)),
+                QVariant::fromValue(Decimal(15000, 4)) });
     }
 
 private Q_SLOTS:
@@ -103,8 +112,9 @@ private Q_SLOTS:
     {
         FormatSettings::global() = FormatSettings();
         m_head.clearRows();
-        m_head.addRow({1, QStringLiteral("Birinci Cari"), QDate(2026, 1, 2), QVariant::fromValue(Decimal(100, 2))});
-        m_head.addRow({2, QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA"), QDate(2026, 12, 13), QVariant::fromValue(Decimal(123450, 2))});
+        m_head.addRow({ 1, QStringLiteral("Birinci Cari"), QDate(2026, 1, 2), QVariant::fromValue(Decimal(100, 2)) });
+        m_head.addRow({ 2, QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA"), QDate(2026, 12, 13),
+            QVariant::fromValue(Decimal(123450, 2)) });
         m_head.setCurrentRow(1);
         fillLines(0);
         m_report = Report();
@@ -119,29 +129,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("expected");
         const int none = int(FormatKind::None), number = int(FormatKind::Number), date = int(FormatKind::Date);
-        QTest::newRow("literal only") << QStringLiteral("Sevk İrsaliyesi") << none << QString() << QStringLiteral("Sevk İrsaliyesi");
+        QTest::newRow("literal only") << QStringLiteral("Sevk İrsaliyesi") << none << QString()
+                                      << QStringLiteral("Sevk İrsaliyesi");
         QTest::newRow("current row of header") << QStringLiteral("Sayın [FRU.\"UNVANI\"]") << none << QString()
                                                << QStringLiteral("Sayın ÇAĞRI ŞİŞLİOĞLU GIDA");
-        QTest::newRow("unquoted field, any case") << QStringLiteral("[fru.unvani]") << none << QString()
-                                                  << QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA");
-        QTest::newRow("decimal keeps its scale, Turkish comma") << QStringLiteral("[FRU.\"GENEL_TOPLAM\"]") << none << QString()
-                                                                << QStringLiteral("1234,50");
+        QTest::newRow("unquoted field, any case")
+            << QStringLiteral("[fru.unvani]") << none << QString() << QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA");
+        QTest::newRow("decimal keeps its scale, Turkish comma")
+            << QStringLiteral("[FRU.\"GENEL_TOPLAM\"]") << none << QString() << QStringLiteral("1234,50");
         QTest::newRow("number format") << QStringLiteral("[FRU.\"GENEL_TOPLAM\"] TL") << number << kMoney
                                        << QStringLiteral("1.234,50 TL");
-        QTest::newRow("default date") << QStringLiteral("[FRU.\"TARIH\"]") << none << QString() << QStringLiteral("13.12.2026");
+        QTest::newRow("default date") << QStringLiteral("[FRU.\"TARIH\"]") << none << QString()
+                                      << QStringLiteral("13.12.2026");
         QTest::newRow("date format") << QStringLiteral("[FRU.\"TARIH\"]") << date << QStringLiteral("d mmmm yyyy")
                                      << QStringLiteral("13 Aralık 2026");
         QTest::newRow("variable from handler") << QStringLiteral("Yalnız [Fatura_Yazi]") << none << QString()
                                                << QStringLiteral("Yalnız BİNİKİYÜZOTUZDÖRT.TL / ELLİ.Kr ");
         QTest::newRow("variable, other case") << QStringLiteral("[FATURA_YAZI]") << none << QString()
                                               << QStringLiteral("BİNİKİYÜZOTUZDÖRT.TL / ELLİ.Kr ");
-        QTest::newRow("sum over unwalked rows") << QStringLiteral("[SUM(FRA.\"TUTAR\")]") << number << kMoney
-                                                << QStringLiteral("7,50");
-        QTest::newRow("count over unwalked rows") << QStringLiteral("[COUNT(FRA)] kalem") << none << QString()
-                                                  << QStringLiteral("3 kalem");
+        QTest::newRow("sum over unwalked rows")
+            << QStringLiteral("[SUM(FRA.\"TUTAR\")]") << number << kMoney << QStringLiteral("7,50");
+        QTest::newRow("count over unwalked rows")
+            << QStringLiteral("[COUNT(FRA)] kalem") << none << QString() << QStringLiteral("3 kalem");
         QTest::newRow("page") << QStringLiteral("[PAGE]/[PAGES]") << none << QString() << QStringLiteral("1/1");
-        QTest::newRow("integer with format") << QStringLiteral("[FRU.\"ID\"]") << number << QStringLiteral("000")
-                                             << QStringLiteral("002");
+        QTest::newRow("integer with format")
+            << QStringLiteral("[FRU.\"ID\"]") << number << QStringLiteral("000") << QStringLiteral("002");
     }
 
     void expressions()
@@ -158,7 +170,8 @@ private Q_SLOTS:
                 value = QStringLiteral("BİNİKİYÜZOTUZDÖRT.TL / ELLİ.Kr ");
         });
         ReportTemplate t;
-        t.bands = {band(BandType::Summary, 10, {}, {textObject(QStringLiteral("M"), text, QRectF(5, 2, 50, 5), FormatKind(kind), format)})};
+        t.bands = { band(BandType::Summary, 10, {},
+            { textObject(QStringLiteral("M"), text, QRectF(5, 2, 50, 5), FormatKind(kind), format) }) };
         m_report.setDefinition(t);
         const PreparedReport r = m_report.prepare();
         QCOMPARE(r.pages.size(), 1);
@@ -172,10 +185,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("fragment");
-        QTest::newRow("data set") << QStringLiteral("[FRX.\"UNVANI\"]") << QStringLiteral("Bilinmeyen veri kümesi: FRX");
-        QTest::newRow("column") << QStringLiteral("[FRU.\"YOK_ALAN\"]") << QStringLiteral("FRU veri kümesinde \"YOK_ALAN\" alanı yok");
+        QTest::newRow("data set") << QStringLiteral("[FRX.\"UNVANI\"]")
+                                  << QStringLiteral("Bilinmeyen veri kümesi: FRX");
+        QTest::newRow("column") << QStringLiteral("[FRU.\"YOK_ALAN\"]")
+                                << QStringLiteral("FRU veri kümesinde \"YOK_ALAN\" alanı yok");
         QTest::newRow("sum column") << QStringLiteral("[SUM(FRA.\"YOK\")]") << QStringLiteral("\"YOK\" alanı yok");
-        QTest::newRow("variable") << QStringLiteral("[Irsaliye_Yazi]") << QStringLiteral("Bilinmeyen değişken: Irsaliye_Yazi");
+        QTest::newRow("variable") << QStringLiteral("[Irsaliye_Yazi]")
+                                  << QStringLiteral("Bilinmeyen değişken: Irsaliye_Yazi");
         QTest::newRow("function") << QStringLiteral("[AVG(FRA.\"TUTAR\")]") << QStringLiteral("Bilinmeyen işlev: AVG");
         QTest::newRow("garbage") << QStringLiteral("[1 + 2]") << QStringLiteral("Anlaşılmayan ifade");
         QTest::newRow("unclosed") << QStringLiteral("Toplam [FRU.\"UNVANI\"") << QStringLiteral("Kapanmayan");
@@ -188,7 +204,8 @@ private Q_SLOTS:
         m_report.setVariableHandler([](const QString&, QVariant&) {}); // knows nothing
         ReportTemplate t;
         // In a band that is never printed, the error still comes: names are checked up front.
-        t.bands = {band(BandType::Detail2, 5, QStringLiteral("FRA"), {textObject(QStringLiteral("Metin7"), text, QRectF(0, 0, 10, 5))})};
+        t.bands = { band(BandType::Detail2, 5, QStringLiteral("FRA"),
+            { textObject(QStringLiteral("Metin7"), text, QRectF(0, 0, 10, 5)) }) };
         m_report.setDefinition(t);
         try {
             m_report.prepare();
@@ -204,7 +221,8 @@ private Q_SLOTS:
     {
         fillLines(1);
         ReportTemplate t;
-        t.bands = {band(BandType::Detail, 5, QStringLiteral("FRA"), {textObject(QStringLiteral("V"), QStringLiteral("[Tanimsiz]"), QRectF(0, 0, 10, 5))})};
+        t.bands = { band(BandType::Detail, 5, QStringLiteral("FRA"),
+            { textObject(QStringLiteral("V"), QStringLiteral("[Tanimsiz]"), QRectF(0, 0, 10, 5)) }) };
         m_report.setDefinition(t);
         QVERIFY_THROWS_EXCEPTION(ReportError, m_report.prepare());
     }
@@ -212,20 +230,17 @@ private Q_SLOTS:
     void detailBandNeedsABoundDataSet()
     {
         ReportTemplate t;
-        t.bands = {band(BandType::Detail, 5, QStringLiteral("FR"))};
+        t.bands = { band(BandType::Detail, 5, QStringLiteral("FR")) };
         m_report.setDefinition(t);
         QVERIFY_THROWS_EXCEPTION(ReportError, m_report.prepare());
-        TableSource waybills({QStringLiteral("EVRAK_NO"), QStringLiteral("TARIH")});
+        TableSource waybills({ QStringLiteral("EVRAK_NO"), QStringLiteral("TARIH") });
         m_report.bindDataSet(QStringLiteral("FR"), &waybills);
         QCOMPARE(m_report.prepare().pages.size(), 1);
         m_report.bindDataSet(QStringLiteral("fr"), nullptr);
         QVERIFY(!m_report.dataSetNames().contains(QStringLiteral("FR")));
     }
 
-    void emptyReportHasNoPages()
-    {
-        QVERIFY(m_report.prepare().isEmpty());
-    }
+    void emptyReportHasNoPages() { QVERIFY(m_report.prepare().isEmpty()); }
 
     void pageBreaks_data()
     {
@@ -255,13 +270,15 @@ private Q_SLOTS:
         for (int p = 0; p < r.pages.size(); ++p) {
             const PreparedPage& page = r.pages[p];
             QCOMPARE(page.sizeMm, QSizeF(100, 100));
-            QCOMPARE(texts(page, QStringLiteral("Sayfa ")), QStringList{QStringLiteral("Sayfa %1 / %2").arg(p + 1).arg(pages)});
+            QCOMPARE(texts(page, QStringLiteral("Sayfa ")),
+                QStringList { QStringLiteral("Sayfa %1 / %2").arg(p + 1).arg(pages) });
             // The carried total opens every page after the first.
             QCOMPARE(texts(page, QStringLiteral("Nakli Yekün")),
-                     p == 0 ? QStringList() : QStringList{QStringLiteral("Nakli Yekün ") + money(carried)});
+                p == 0 ? QStringList() : QStringList { QStringLiteral("Nakli Yekün ") + money(carried) });
             const QStringList names = texts(page, QStringLiteral("Ürün "));
             for (const PreparedItem& i : page.items) {
-                const bool inFooter = i.text.startsWith(QStringLiteral("Sayfa ")) || i.text.startsWith(QStringLiteral("Ara Toplam"));
+                const bool inFooter
+                    = i.text.startsWith(QStringLiteral("Sayfa ")) || i.text.startsWith(QStringLiteral("Ara Toplam"));
                 if (inFooter)
                     QVERIFY(i.rectMm.top() >= footerTop - 1e-9);
                 else
@@ -275,11 +292,12 @@ private Q_SLOTS:
             }
             if (!names.isEmpty())
                 QCOMPARE(texts(page, QStringLiteral("Malzeme Adı")).size(), 1);
-            QCOMPARE(texts(page, QStringLiteral("Ara Toplam")), QStringList{QStringLiteral("Ara Toplam ") + money(carried)});
+            QCOMPARE(texts(page, QStringLiteral("Ara Toplam")),
+                QStringList { QStringLiteral("Ara Toplam ") + money(carried) });
         }
         QCOMPARE(seen, rows);
         const QStringList total = texts(r.pages.last(), QStringLiteral("Toplam "));
-        QCOMPARE(total, QStringList{QStringLiteral("Toplam %1 (%2 satır)").arg(money(carried)).arg(rows)});
+        QCOMPARE(total, QStringList { QStringLiteral("Toplam %1 (%2 satır)").arg(money(carried)).arg(rows) });
         QCOMPARE(texts(r.pages.first(), QStringLiteral("ÇAĞRI")).size(), 1);
     }
 
@@ -333,14 +351,15 @@ private Q_SLOTS:
         // Two amounts near the largest exact decimal: their sum has no exact form.
         m_lines.clearRows();
         const Decimal big(Q_INT64_C(9000000000000000000), 2); // 90.000.000.000.000.000,00
-        m_lines.addRow({1, QStringLiteral("A"), QVariant::fromValue(big), QVariant()});
-        m_lines.addRow({2, QStringLiteral("B"), QVariant::fromValue(big), QVariant()});
+        m_lines.addRow({ 1, QStringLiteral("A"), QVariant::fromValue(big), QVariant() });
+        m_lines.addRow({ 2, QStringLiteral("B"), QVariant::fromValue(big), QVariant() });
         ReportTemplate t;
-        t.bands = {band(BandType::Detail, 5, QStringLiteral("FRA")),
-                   band(BandType::Summary, 5, {}, {textObject(QStringLiteral("T"), QStringLiteral("[SUM(FRA.\"TUTAR\")]"), QRectF(0, 0, 80, 5))})};
+        t.bands = { band(BandType::Detail, 5, QStringLiteral("FRA")),
+            band(BandType::Summary, 5, {},
+                { textObject(QStringLiteral("T"), QStringLiteral("[SUM(FRA.\"TUTAR\")]"), QRectF(0, 0, 80, 5)) }) };
         m_report.setDefinition(t);
         const PreparedReport r = m_report.prepare();
-        QCOMPARE(texts(r.pages.last(), QStringLiteral("1,8")), QStringList{QStringLiteral("1,8e+17")});
+        QCOMPARE(texts(r.pages.last(), QStringLiteral("1,8")), QStringList { QStringLiteral("1,8e+17") });
     }
 
     void aPictureIsDecodedOnceForEveryRow()
@@ -359,7 +378,7 @@ private Q_SLOTS:
         picture.picture = png;
         fillLines(30);
         ReportTemplate t;
-        t.bands = {band(BandType::Detail, 5, QStringLiteral("FRA"), {picture})};
+        t.bands = { band(BandType::Detail, 5, QStringLiteral("FRA"), { picture }) };
         m_report.setDefinition(t);
         const PreparedReport r = m_report.prepare();
         QSet<qint64> images;
@@ -378,7 +397,8 @@ private Q_SLOTS:
     {
         fillLines(2);
         ReportTemplate t;
-        t.bands = {band(BandType::Header, 5, QStringLiteral("FRU"), {textObject(QStringLiteral("U"), QStringLiteral("[FRU.\"UNVANI\"]"), QRectF(0, 0, 50, 5))})};
+        t.bands = { band(BandType::Header, 5, QStringLiteral("FRU"),
+            { textObject(QStringLiteral("U"), QStringLiteral("[FRU.\"UNVANI\"]"), QRectF(0, 0, 50, 5)) }) };
         m_report.setDefinition(t);
         QCOMPARE(m_report.prepare().pages[0].items[0].text, QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA"));
         m_head.setCurrentRow(0);
@@ -402,16 +422,16 @@ private Q_SLOTS:
     void paintingPlacesObjectsByMillimetre()
     {
         ReportTemplate t;
-        t.page = PageSetup{100, 50, 10, 10, 10, 10};
+        t.page = PageSetup { 100, 50, 10, 10, 10, 10 };
         ReportObject box;
         box.type = ObjectType::Rect;
         box.geometry = QRectF(20, 5, 10, 10);
         box.fill = Qt::black;
         box.lineWidthMm = 0;
-        t.bands = {band(BandType::Summary, 30, {}, {box})};
+        t.bands = { band(BandType::Summary, 30, {}, { box }) };
         m_report.setDefinition(t);
         const PreparedReport r = m_report.prepare();
-        for (const int dpi : {96, 300}) {
+        for (const int dpi : { 96, 300 }) {
             const double px = dpi / 25.4;
             QImage image(qRound(100 * px), qRound(50 * px), QImage::Format_RGB32);
             image.fill(Qt::white);

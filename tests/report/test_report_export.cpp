@@ -33,8 +33,8 @@ ReportTemplate waybill()
     Band head;
     head.type = BandType::Header;
     head.heightMm = 20;
-    head.objects = {text(QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA İğdır"), QRectF(40, 15, 120, 6)),
-                    text(QStringLiteral("Fiyat; \"özel\""), QRectF(0, 0, 30, 6))};
+    head.objects = { text(QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA İğdır"), QRectF(40, 15, 120, 6)),
+        text(QStringLiteral("Fiyat; \"özel\""), QRectF(0, 0, 30, 6)) };
     ReportObject rule;
     rule.type = ObjectType::Line;
     rule.geometry = QRectF(0, 19, 190, 0);
@@ -43,9 +43,9 @@ ReportTemplate waybill()
     lines.type = BandType::Detail;
     lines.dataSet = QStringLiteral("FRA");
     lines.heightMm = 5;
-    lines.objects = {text(QStringLiteral("[FRA.\"STOK_ADI\"]"), QRectF(0, 0, 60, 5)),
-                     text(QStringLiteral("[FRA.\"MIKTAR\"]"), QRectF(100, 0, 30, 5), Qt::AlignRight | Qt::AlignVCenter)};
-    t.bands = {head, lines};
+    lines.objects = { text(QStringLiteral("[FRA.\"STOK_ADI\"]"), QRectF(0, 0, 60, 5)),
+        text(QStringLiteral("[FRA.\"MIKTAR\"]"), QRectF(100, 0, 30, 5), Qt::AlignRight | Qt::AlignVCenter) };
+    t.bands = { head, lines };
     return t;
 }
 
@@ -60,11 +60,10 @@ QString run(const QString& program, const QStringList& args)
 
 } // namespace
 
-class TestReportExport : public QObject
-{
+class TestReportExport : public QObject {
     Q_OBJECT
 
-    TableSource m_lines{{QStringLiteral("STOK_ADI"), QStringLiteral("MIKTAR")}};
+    TableSource m_lines { { QStringLiteral("STOK_ADI"), QStringLiteral("MIKTAR") } };
     Report m_report;
     PreparedReport m_prepared;
     QTemporaryDir m_dir;
@@ -76,7 +75,7 @@ private Q_SLOTS:
         m_lines.clearRows();
         // 60 lines of 5 mm after a 20 mm header: two pages.
         for (int i = 1; i <= 60; ++i)
-            m_lines.addRow({QStringLiteral("Şekerli Ürün %1").arg(i), i * 10});
+            m_lines.addRow({ QStringLiteral("Şekerli Ürün %1").arg(i), i * 10 });
         m_report = Report();
         m_report.bindDataSet(QStringLiteral("FRA"), &m_lines);
         m_report.setDefinition(waybill());
@@ -87,11 +86,11 @@ private Q_SLOTS:
     void pdfPlacesTurkishTextAtItsMillimetres()
     {
         const QString pdf = m_dir.filePath(QStringLiteral("irsaliye.pdf"));
-        QCOMPARE(exportReport(m_prepared, ExportFormat::Pdf, pdf), QStringList{pdf});
-        const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+        QCOMPARE(exportReport(m_prepared, ExportFormat::Pdf, pdf), QStringList { pdf });
+        const QString info = run(QStringLiteral("pdfinfo"), { pdf });
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2"))), qPrintable(info));
         QVERIFY2(info.contains(QStringLiteral("(A4)")), qPrintable(info));
-        const QString fonts = run(QStringLiteral("pdffonts"), {pdf});
+        const QString fonts = run(QStringLiteral("pdffonts"), { pdf });
         // Every font embedded (the "emb" column, fifth from the end).
         const QStringList fontLines = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
         QVERIFY2(!fontLines.isEmpty() && fontLines[0].startsWith(QStringLiteral("DejaVuSans")), qPrintable(fonts));
@@ -101,15 +100,17 @@ private Q_SLOTS:
         }
 
         // The title sits at 10 + 40 mm (+ the text's inner padding) across, 10 + 15 mm down.
-        const QString xml = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
-                                                              QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
-        const QRegularExpression word(QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">ÇAĞRI</word>)re"));
+        const QString xml = run(QStringLiteral("pdftotext"),
+            { QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                QStringLiteral("1"), pdf, QStringLiteral("-") });
+        const QRegularExpression word(
+            QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">ÇAĞRI</word>)re"));
         const auto m = word.match(xml);
         QVERIFY2(m.hasMatch(), qPrintable(xml.left(2000)));
         const double ptPerMm = 72.0 / 25.4;
         QVERIFY(qAbs(m.captured(1).toDouble() / ptPerMm - (50 + kTextPaddingMm)) < 0.5);
         QVERIFY(qAbs(m.captured(2).toDouble() / ptPerMm - 25) < 1.0);
-        const QString plain = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        const QString plain = run(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") });
         QVERIFY(plain.contains(QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA İğdır")));
         QVERIFY(plain.contains(QStringLiteral("Şekerli Ürün 60")));
     }
@@ -158,15 +159,28 @@ private Q_SLOTS:
         const QList<QByteArray> rows = bytes.split('\n');
         QCOMPARE(rows.size(), 1 + 1 + 60 + 1); // quoted cell row, title row, lines, trailing end
         QCOMPARE(rows[0], QByteArray("\"Fiyat; \"\"\xF6zel\"\"\"\r"));
-        QCOMPARE(rows[1], QByteArray("\xC7" "A\xD0" "RI \xDE" "\xDD\xDE" "L\xDD" "O\xD0" "LU GIDA \xDD\xF0" "d\xFD" "r\r"));
-        QCOMPARE(rows[2], QByteArray("\xDE" "ekerli \xDC" "r\xFC" "n 1;10\r"));
+        QCOMPARE(rows[1],
+            QByteArray("\xC7"
+                       "A\xD0"
+                       "RI \xDE"
+                       "\xDD\xDE"
+                       "L\xDD"
+                       "O\xD0"
+                       "LU GIDA \xDD\xF0"
+                       "d\xFD"
+                       "r\r"));
+        QCOMPARE(rows[2],
+            QByteArray("\xDE"
+                       "ekerli \xDC"
+                       "r\xFC"
+                       "n 1;10\r"));
         QVERIFY(rows.last().isEmpty());
     }
 
     void workbookKeepsColumnsAndTypesNumbers()
     {
         const QString path = m_dir.filePath(QStringLiteral("liste.xls"));
-        QCOMPARE(exportReport(m_prepared, ExportFormat::Xls, path), QStringList{path});
+        QCOMPARE(exportReport(m_prepared, ExportFormat::Xls, path), QStringList { path });
         XlsReader reader;
         QString error;
         QVERIFY2(reader.open(path, &error), qPrintable(error));
@@ -175,7 +189,8 @@ private Q_SLOTS:
         QCOMPARE(reader.cell(0, 0).value.toString(), QStringLiteral("Fiyat; \"özel\""));
         QCOMPARE(reader.cell(1, 1).value.toString(), QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA İğdır"));
         QCOMPARE(reader.cell(2, 0).value.toString(), QStringLiteral("Şekerli Ürün 1"));
-        QVERIFY(reader.cell(2, 2).type == XlsReader::Cell::Integer || reader.cell(2, 2).type == XlsReader::Cell::Double);
+        QVERIFY(
+            reader.cell(2, 2).type == XlsReader::Cell::Integer || reader.cell(2, 2).type == XlsReader::Cell::Double);
         QCOMPARE(reader.cell(2, 2).value.toDouble(), 10.0);
         int lines = 0;
         for (int r = 0; r < reader.rowCount(); ++r)

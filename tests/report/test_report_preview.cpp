@@ -1,12 +1,12 @@
 #include "platform/app_paths.h"
-#include "ui/message_service.h"
-#include "ui/modal_runner.h"
 #include "report/printer_offsets.h"
 #include "report/report_data.h"
 #include "report/report_engine.h"
 #include "report/report_export.h"
 #include "report/report_preview.h"
 #include "report/report_print.h"
+#include "ui/message_service.h"
+#include "ui/modal_runner.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,8 +38,7 @@ constexpr double kPxPerMmAt100 = 96.0 / 25.4;
 // The filled rectangle of the header band, in page millimetres (band at the 10 mm margins).
 const QRectF kBlackBoxMm(30, 30, 30, 10);
 
-struct PdfInfo
-{
+struct PdfInfo {
     int pages = -1;
     QSizeF pageSizePt;
 };
@@ -47,7 +46,7 @@ struct PdfInfo
 PdfInfo pdfInfo(const QString& path)
 {
     QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {path});
+    p.start(QStringLiteral("pdfinfo"), { path });
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return {};
     PdfInfo info;
@@ -65,8 +64,9 @@ PdfInfo pdfInfo(const QString& path)
 std::optional<QPointF> wordPosition(const QString& pdf, const QString& word)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
-                                          QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"),
+        { QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+            pdf, QStringLiteral("-") });
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return std::nullopt;
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
@@ -146,8 +146,7 @@ ReportTemplate makeTemplate(double detailHeightMm = 10)
 
 // The preview window: the pages the engine prepares, navigation, zoom, the error shown instead
 // of a blank page, exports, printing with the paper and the printer's offset, and the designer.
-class TestReportPreview : public QObject
-{
+class TestReportPreview : public QObject {
     Q_OBJECT
 
 private:
@@ -162,7 +161,7 @@ private:
     {
         m_rows->clearRows();
         for (int i = 1; i <= count; ++i)
-            m_rows->addRow({i, QStringLiteral("Satır %1").arg(i)});
+            m_rows->addRow({ i, QStringLiteral("Satır %1").arg(i) });
     }
 
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -196,9 +195,9 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         AppPaths::setProgramFolder(m_dir->path());
-        m_head = std::make_unique<TableSource>(QStringList{QStringLiteral("UNVAN")});
-        m_head->addRow({QStringLiteral("Örnek Gıda Ltd. Şti.")});
-        m_rows = std::make_unique<TableSource>(QStringList{QStringLiteral("NO"), QStringLiteral("AD")});
+        m_head = std::make_unique<TableSource>(QStringList { QStringLiteral("UNVAN") });
+        m_head->addRow({ QStringLiteral("Örnek Gıda Ltd. Şti.") });
+        m_rows = std::make_unique<TableSource>(QStringList { QStringLiteral("NO"), QStringLiteral("AD") });
         setRows(60);
         m_report = std::make_unique<Report>();
         m_report->bindDataSet(QStringLiteral("FRU"), m_head.get());
@@ -282,16 +281,21 @@ private Q_SLOTS:
         // Steps: an action's name, "box:n" types n into the page box, "set:n" calls setCurrentPage.
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<int>("expected"); // -1 = the last page
-        QTest::newRow("next") << QStringList{QStringLiteral("actionNextPage")} << 1;
-        QTest::newRow("next twice") << QStringList{QStringLiteral("actionNextPage"), QStringLiteral("actionNextPage")} << 2;
-        QTest::newRow("previous at the first stays") << QStringList{QStringLiteral("actionPreviousPage")} << 0;
-        QTest::newRow("last") << QStringList{QStringLiteral("actionLastPage")} << -1;
-        QTest::newRow("next at the last stays") << QStringList{QStringLiteral("actionLastPage"), QStringLiteral("actionNextPage")} << -1;
-        QTest::newRow("previous from the last") << QStringList{QStringLiteral("actionLastPage"), QStringLiteral("actionPreviousPage")} << -2;
-        QTest::newRow("first from the last") << QStringList{QStringLiteral("actionLastPage"), QStringLiteral("actionFirstPage")} << 0;
-        QTest::newRow("page box") << QStringList{QStringLiteral("box:3")} << 2;
-        QTest::newRow("before the first") << QStringList{QStringLiteral("set:-3")} << 0;
-        QTest::newRow("past the last") << QStringList{QStringLiteral("set:99")} << -1;
+        QTest::newRow("next") << QStringList { QStringLiteral("actionNextPage") } << 1;
+        QTest::newRow("next twice") << QStringList { QStringLiteral("actionNextPage"),
+            QStringLiteral("actionNextPage") }
+                                    << 2;
+        QTest::newRow("previous at the first stays") << QStringList { QStringLiteral("actionPreviousPage") } << 0;
+        QTest::newRow("last") << QStringList { QStringLiteral("actionLastPage") } << -1;
+        QTest::newRow("next at the last stays")
+            << QStringList { QStringLiteral("actionLastPage"), QStringLiteral("actionNextPage") } << -1;
+        QTest::newRow("previous from the last")
+            << QStringList { QStringLiteral("actionLastPage"), QStringLiteral("actionPreviousPage") } << -2;
+        QTest::newRow("first from the last")
+            << QStringList { QStringLiteral("actionLastPage"), QStringLiteral("actionFirstPage") } << 0;
+        QTest::newRow("page box") << QStringList { QStringLiteral("box:3") } << 2;
+        QTest::newRow("before the first") << QStringList { QStringLiteral("set:-3") } << 0;
+        QTest::newRow("past the last") << QStringList { QStringLiteral("set:99") } << -1;
     }
 
     void navigation()
@@ -321,7 +325,7 @@ private Q_SLOTS:
         const int page = expected < 0 ? count + expected : expected;
         QCOMPARE(preview.currentPage(), page);
         QCOMPARE(preview.findChild<QSpinBox*>(QStringLiteral("pageBox"))->text(),
-                 QStringLiteral("%1 / %2").arg(page + 1).arg(count));
+            QStringLiteral("%1 / %2").arg(page + 1).arg(count));
         QCOMPARE(action(preview, QStringLiteral("actionPreviousPage"))->isEnabled(), page > 0);
         QCOMPARE(action(preview, QStringLiteral("actionFirstPage"))->isEnabled(), page > 0);
         QCOMPARE(action(preview, QStringLiteral("actionNextPage"))->isEnabled(), page < count - 1);
@@ -332,7 +336,10 @@ private Q_SLOTS:
         const int top = area->verticalScrollBar()->value();
         const QRect rect = preview.pageRect(page);
         QVERIFY2(rect.top() >= top && rect.top() < top + area->viewport()->height(),
-                 qPrintable(QStringLiteral("page top %1, view %2..%3").arg(rect.top()).arg(top).arg(top + area->viewport()->height())));
+            qPrintable(QStringLiteral("page top %1, view %2..%3")
+                           .arg(rect.top())
+                           .arg(top)
+                           .arg(top + area->viewport()->height())));
     }
 
     void scrollingSetsCurrentPage()
@@ -437,7 +444,7 @@ private Q_SLOTS:
         // The page on screen has the rendered page's size.
         QCOMPARE(preview.pageRect(0).size(), image.size());
         QCOMPARE(preview.findChild<QComboBox*>(QStringLiteral("zoomBox"))->currentText(),
-                 QStringLiteral("%%1").arg(qRound(expected * 100)));
+            QStringLiteral("%%1").arg(qRound(expected * 100)));
     }
 
     // Fonts follow the zoom like the rest of the page: twice the zoom, twice the text's width.
@@ -465,7 +472,7 @@ private Q_SLOTS:
 
         // Ctrl with the wheel zooms; the wheel alone scrolls.
         QWheelEvent wheel(QPointF(20, 20), area->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120),
-                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+            Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(area->viewport(), &wheel);
         QCOMPARE(preview.zoom(), 1.5);
         action(preview, QStringLiteral("actionZoomOut"))->trigger();
@@ -695,7 +702,7 @@ private Q_SLOTS:
         QFETCH(int, to);
         QFETCH(int, expected);
         PreparedReport prepared;
-        prepared.pages.resize(5, PreparedPage{QSizeF(210, 297), {}});
+        prepared.pages.resize(5, PreparedPage { QSizeF(210, 297), {} });
         const QString file = path(QStringLiteral("aralik.pdf"));
         QPrinter printer(QPrinter::HighResolution);
         pdfPrinter(printer, file);
@@ -736,7 +743,7 @@ private Q_SLOTS:
         const QSizeF size = pdfInfo(file).pageSizePt;
         const double ptPerMm = 72.0 / 25.4;
         QVERIFY2(qAbs(size.width() - widthMm * ptPerMm) < 1.0 && qAbs(size.height() - heightMm * ptPerMm) < 1.0,
-                 qPrintable(QStringLiteral("%1 x %2 pt").arg(size.width()).arg(size.height())));
+            qPrintable(QStringLiteral("%1 x %2 pt").arg(size.width()).arg(size.height())));
     }
 
     // The printer's fitting offset moves everything printed, measured from the paper's edge.
@@ -761,8 +768,10 @@ private Q_SLOTS:
         const double ptPerMm = 72.0 / 25.4;
         // Full page: the word sits at its template place (band at the 10 mm margin + 100 mm).
         QVERIFY2(before->x() > 110 * ptPerMm && before->x() < 113 * ptPerMm, qPrintable(QString::number(before->x())));
-        QVERIFY2(qAbs(after->x() - before->x() - 5 * ptPerMm) < 0.5, qPrintable(QString::number(after->x() - before->x())));
-        QVERIFY2(qAbs(after->y() - before->y() - 7 * ptPerMm) < 0.5, qPrintable(QString::number(after->y() - before->y())));
+        QVERIFY2(
+            qAbs(after->x() - before->x() - 5 * ptPerMm) < 0.5, qPrintable(QString::number(after->x() - before->x())));
+        QVERIFY2(
+            qAbs(after->y() - before->y() - 7 * ptPerMm) < 0.5, qPrintable(QString::number(after->y() - before->y())));
     }
 
     void printAction_data()
@@ -833,7 +842,7 @@ private Q_SLOTS:
         QVERIFY(preview.printTo(printer));
         const QSizeF size = pdfInfo(file).pageSizePt;
         QVERIFY2(qAbs(size.width() - expectedPt.width()) < 1.0 && qAbs(size.height() - expectedPt.height()) < 1.0,
-                 qPrintable(QStringLiteral("%1 x %2 pt").arg(size.width()).arg(size.height())));
+            qPrintable(QStringLiteral("%1 x %2 pt").arg(size.width()).arg(size.height())));
     }
 
     void printerThatCannotOpenIsAnError()
@@ -905,7 +914,7 @@ private Q_SLOTS:
         QVERIFY(preview.pageCount() > pagesBefore);
         const auto& items = preview.prepared().pages.first().items;
         QVERIFY(std::any_of(items.begin(), items.end(),
-                            [](const PreparedItem& i) { return i.text == QStringLiteral("Satır 1 yeni"); }));
+            [](const PreparedItem& i) { return i.text == QStringLiteral("Satır 1 yeni"); }));
     }
 };
 

@@ -22,10 +22,10 @@ ReportTemplate sample()
     title.name = QStringLiteral("Unvan");
     title.geometry = QRectF(0.1, 0.2, 80.3, 6.7);
     title.text = QStringLiteral("Sayın [FRU.\"UNVANI\"] — İğdır Şişli Çağlayan");
-    title.font = FontSpec{QStringLiteral("DejaVu Serif"), 11.5, true, true, true};
+    title.font = FontSpec { QStringLiteral("DejaVu Serif"), 11.5, true, true, true };
     title.alignment = Qt::AlignRight | Qt::AlignBottom;
     title.wordWrap = true;
-    title.frame = FrameSpec{true, false, true, true, 0.35};
+    title.frame = FrameSpec { true, false, true, true, 0.35 };
     title.color = QColor(10, 20, 30);
     title.fill = QColor(250, 240, 230);
     head.objects.append(title);
@@ -76,8 +76,7 @@ ReportTemplate sample()
 
 } // namespace
 
-class TestReportTemplate : public QObject
-{
+class TestReportTemplate : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -92,7 +91,8 @@ private Q_SLOTS:
         QCOMPARE(back.bands.size(), t.bands.size());
         for (int i = 0; i < t.bands.size(); ++i)
             for (int j = 0; j < t.bands[i].objects.size(); ++j)
-                QVERIFY2(back.bands[i].objects[j] == t.bands[i].objects[j], qPrintable(QStringLiteral("band %1 object %2").arg(i).arg(j)));
+                QVERIFY2(back.bands[i].objects[j] == t.bands[i].objects[j],
+                    qPrintable(QStringLiteral("band %1 object %2").arg(i).arg(j)));
         QVERIFY(back == t);
         QCOMPARE(back.toXml(), t.toXml());
     }
@@ -108,7 +108,7 @@ private Q_SLOTS:
 
     void dataSetNamesInFirstUseOrder()
     {
-        QCOMPARE(sample().dataSetNames(), (QStringList{QStringLiteral("FRU"), QStringLiteral("FRA")}));
+        QCOMPARE(sample().dataSetNames(), (QStringList { QStringLiteral("FRU"), QStringLiteral("FRA") }));
     }
 
     void badFilesAreRefused_data()
@@ -116,22 +116,29 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<QString>("fragment");
         QTest::newRow("not xml") << QByteArray("bu bir rapor değil") << QStringLiteral("okunamadı");
-        QTest::newRow("other root") << QByteArray("<?xml version=\"1.0\"?><rapor version=\"1\"/>") << QStringLiteral("\"report\"");
+        QTest::newRow("other root") << QByteArray("<?xml version=\"1.0\"?><rapor version=\"1\"/>")
+                                    << QStringLiteral("\"report\"");
         QTest::newRow("no version") << QByteArray("<report/>") << QStringLiteral("sürümü yok");
         QTest::newRow("newer version") << QByteArray("<report version=\"9\"/>") << QStringLiteral("sürüm 9");
-        QTest::newRow("unknown band") << QByteArray("<report version=\"1\"><band type=\"kenar\" height=\"5\"/></report>")
+        QTest::newRow("unknown band") << QByteArray(
+            "<report version=\"1\"><band type=\"kenar\" height=\"5\"/></report>")
                                       << QStringLiteral("kenar");
-        QTest::newRow("bad number") << QByteArray("<report version=\"1\"><band type=\"detail\" height=\"beş\"/></report>")
+        QTest::newRow("bad number") << QByteArray(
+            "<report version=\"1\"><band type=\"detail\" height=\"beş\"/></report>")
                                     << QStringLiteral("beş");
-        QTest::newRow("negative band") << QByteArray("<report version=\"1\"><band type=\"detail\" height=\"-1\"/></report>")
+        QTest::newRow("negative band") << QByteArray(
+            "<report version=\"1\"><band type=\"detail\" height=\"-1\"/></report>")
                                        << QStringLiteral("eksi");
-        QTest::newRow("margins eat page") << QByteArray("<report version=\"1\"><page width=\"20\" left=\"10\" right=\"10\"/></report>")
-                                          << QStringLiteral("Sayfa ölçüleri");
-        QTest::newRow("not a finite number") << QByteArray("<report version=\"1\"><page top=\"nan\"/></report>")
-                                             << QStringLiteral("nan");
-        QTest::newRow("infinite band") << QByteArray("<report version=\"1\"><band type=\"detail\" height=\"inf\"/></report>")
+        QTest::newRow("margins eat page")
+            << QByteArray("<report version=\"1\"><page width=\"20\" left=\"10\" right=\"10\"/></report>")
+            << QStringLiteral("Sayfa ölçüleri");
+        QTest::newRow("not a finite number")
+            << QByteArray("<report version=\"1\"><page top=\"nan\"/></report>") << QStringLiteral("nan");
+        QTest::newRow("infinite band") << QByteArray(
+            "<report version=\"1\"><band type=\"detail\" height=\"inf\"/></report>")
                                        << QStringLiteral("inf");
-        QTest::newRow("truncated") << QByteArray("<report version=\"1\"><band type=\"detail\" height=\"5\">") << QStringLiteral("satır");
+        QTest::newRow("truncated") << QByteArray("<report version=\"1\"><band type=\"detail\" height=\"5\">")
+                                   << QStringLiteral("satır");
     }
 
     void badFilesAreRefused()

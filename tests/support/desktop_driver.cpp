@@ -39,17 +39,17 @@
 // A pause inside a command prints HOLDING and goes on at the next line read. End of input
 // counts as quit. Message texts are printed with their line breaks as "\n".
 
-#include "platform/app_paths.h"
+#include "app/frm_anaform.h"
+#include "app/frm_giris.h"
+#include "app/korvan_application.h"
+#include "data/frm_datamodule.h"
 #include "db/dataset.h"
 #include "db/db_error.h"
-#include "platform/decimal.h"
 #include "documents/document_form.h"
-#include "app/frm_anaform.h"
-#include "data/frm_datamodule.h"
 #include "documents/frm_fatura_giris.h"
-#include "app/frm_giris.h"
 #include "documents/frm_irsaliye_giris.h"
-#include "app/korvan_application.h"
+#include "platform/app_paths.h"
+#include "platform/decimal.h"
 #include "ui/message_service.h"
 #include "ui/modal_runner.h"
 

@@ -1,14 +1,14 @@
 #include "tests/support/desktop_process.h"
 
-#include "db/connection.h"
 #include "data/data_folder.h"
+#include "db/connection.h"
 #include "db/db_error.h"
-#include "tests/support/firebird_server.h"
-#include "platform/ini_file.h"
-#include "platform/password_hash.h"
 #include "db/services.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "platform/ini_file.h"
+#include "platform/password_hash.h"
+#include "tests/support/firebird_server.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -10,8 +10,7 @@
 
 namespace {
 
-struct Templates
-{
+struct Templates {
     QTemporaryDir dir;
     QString company;
     QString directory;

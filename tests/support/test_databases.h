@@ -6,8 +6,7 @@
 // Real Firebird databases for tests. The schema scripts are run once per test program into
 // a cached template; each test then gets its own copy in its own temporary folder, the way a
 // new company's database is made from the empty one.
-class TestFolder
-{
+class TestFolder {
 public:
     TestFolder();
 

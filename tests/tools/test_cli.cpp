@@ -1,36 +1,34 @@
 #include "db/connection.h"
+#include "db/statement.h"
+#include "db/transaction.h"
 #include "platform/decimal.h"
 #include "platform/ini_file.h"
 #include "platform/password_hash.h"
 #include "platform/remembered_login.h"
 #include "platform/secret_box.h"
-#include "db/statement.h"
-#include "db/transaction.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QImage>
 #include <QTest>
 
 #include <memory>
 
 // korvan-cli as a user runs it. The program is copied into a temporary folder first, so the
 // settings file it writes beside itself lands there and not in the build.
-class TestCli : public QObject
-{
+class TestCli : public QObject {
     Q_OBJECT
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_cli;
 
-    struct Run
-    {
+    struct Run {
         int exitCode;
         QString out;
         QString err;
@@ -55,8 +53,9 @@ private:
             p.closeWriteChannel();
         }
         if (!p.waitForFinished(120000))
-            return {-1, {}, QStringLiteral("timed out")};
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+            return { -1, {}, QStringLiteral("timed out") };
+        return { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError()) };
     }
 
 private Q_SLOTS:
@@ -73,14 +72,14 @@ private Q_SLOTS:
     void initWithoutPasswordPrintsOneOnce()
     {
         const QString data = m_dir->filePath(QStringLiteral("veri klasörü"));
-        const Run r = run({QStringLiteral("init"), data, QStringLiteral("--demo"), QStringLiteral("--code"),
-                           QStringLiteral("ŞUBE1"), QStringLiteral("--user"), QStringLiteral("ADMİN")});
+        const Run r = run({ QStringLiteral("init"), data, QStringLiteral("--demo"), QStringLiteral("--code"),
+            QStringLiteral("ŞUBE1"), QStringLiteral("--user"), QStringLiteral("ADMİN") });
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(r.out.count(QStringLiteral("Şifre: ")), 1);
         QVERIFY(r.out.contains(QStringLiteral("ŞUBE1")));
         QVERIFY(QFileInfo::exists(data + QStringLiteral("/FIRMA.FDB")));
         QVERIFY(QFileInfo::exists(data + QStringLiteral("/Bos_Data/DATA.FDB")));
-        QCOMPARE(QDir(data).entryList({QStringLiteral("*.FDB")}, QDir::Files).size(), 2); // directory + company
+        QCOMPARE(QDir(data).entryList({ QStringLiteral("*.FDB") }, QDir::Files).size(), 2); // directory + company
 
         IniFile ini(m_dir->filePath(QStringLiteral("bin/Ayarlar/Db_Ayar.ini")));
         QVERIFY(ini.load());
@@ -100,8 +99,8 @@ private Q_SLOTS:
 
     void initWithPasswordDoesNotPrintIt()
     {
-        const Run r = run({QStringLiteral("init"), m_dir->filePath(QStringLiteral("veri")), QStringLiteral("--password"),
-                           QStringLiteral("çok-gizli")});
+        const Run r = run({ QStringLiteral("init"), m_dir->filePath(QStringLiteral("veri")),
+            QStringLiteral("--password"), QStringLiteral("çok-gizli") });
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY(!r.out.contains(QStringLiteral("çok-gizli")));
         QVERIFY(!r.out.contains(QStringLiteral("Şifre: ")));
@@ -195,32 +194,33 @@ private Q_SLOTS:
     void secondInitIsRefused()
     {
         const QString data = m_dir->filePath(QStringLiteral("veri"));
-        QCOMPARE(run({QStringLiteral("init"), data, QStringLiteral("--password"), QStringLiteral("a")}).exitCode, 0);
-        const Run r = run({QStringLiteral("init"), data, QStringLiteral("--password"), QStringLiteral("b")});
+        QCOMPARE(run({ QStringLiteral("init"), data, QStringLiteral("--password"), QStringLiteral("a") }).exitCode, 0);
+        const Run r = run({ QStringLiteral("init"), data, QStringLiteral("--password"), QStringLiteral("b") });
         QVERIFY(r.exitCode != 0);
         QVERIFY2(r.err.contains(QStringLiteral("üzerine yazılmadı")), qPrintable(r.err));
-        QCOMPARE(QDir(data).entryList({QStringLiteral("*.FDB")}, QDir::Files).size(), 2);
+        QCOMPARE(QDir(data).entryList({ QStringLiteral("*.FDB") }, QDir::Files).size(), 2);
     }
 
     void upgradeBringsEveryDatabaseOfAFolderUpToDate()
     {
         const QString data = m_dir->filePath(QStringLiteral("veri"));
-        QCOMPARE(run({QStringLiteral("init"), data, QStringLiteral("--password"), QStringLiteral("a")}).exitCode, 0);
-        Run r = run({QStringLiteral("upgrade"), data});
+        QCOMPARE(run({ QStringLiteral("init"), data, QStringLiteral("--password"), QStringLiteral("a") }).exitCode, 0);
+        Run r = run({ QStringLiteral("upgrade"), data });
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out.count(QStringLiteral("güncel")), 3);
 
         // The company becomes a database an older program left: the first schema, with rows.
-        const QStringList companies = QDir(data).entryList({QStringLiteral("2*.FDB")}, QDir::Files);
+        const QStringList companies = QDir(data).entryList({ QStringLiteral("2*.FDB") }, QDir::Files);
         QCOMPARE(companies.size(), 1);
         const QString company = data + u'/' + companies[0];
         QProcess gbak;
-        gbak.start(QStringLiteral("gbak"), {QStringLiteral("-rep"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                                            QStringLiteral(KORVAN_OLD_DATABASES "/company_v1.fbk"), company});
+        gbak.start(QStringLiteral("gbak"),
+            { QStringLiteral("-rep"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                QStringLiteral(KORVAN_OLD_DATABASES "/company_v1.fbk"), company });
         QVERIFY(gbak.waitForFinished(60000));
         QVERIFY2(gbak.exitCode() == 0, gbak.readAllStandardError().constData());
 
-        r = run({QStringLiteral("upgrade"), data});
+        r = run({ QStringLiteral("upgrade"), data });
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.out.contains(QStringLiteral("1 sürümünden 2 sürümüne getirildi")), qPrintable(r.out));
         QCOMPARE(r.out.count(QStringLiteral("güncel")), 2);
@@ -236,7 +236,7 @@ private Q_SLOTS:
         }
 
         // A folder without a directory is told, and the exit status says so.
-        r = run({QStringLiteral("upgrade"), m_dir->filePath(QStringLiteral("yok"))});
+        r = run({ QStringLiteral("upgrade"), m_dir->filePath(QStringLiteral("yok")) });
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.startsWith(QStringLiteral("Şirket dizini: ")), qPrintable(r.err));
     }
@@ -245,23 +245,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("comma") << "1234,50" << "BİNİKİYÜZOTUZDÖRT.TL / ELLİ.Kr ";
-        QTest::newRow("point") << "1234.50" << "BİNİKİYÜZOTUZDÖRT.TL / ELLİ.Kr ";
-        QTest::newRow("grouped") << "1.234,50" << "BİNİKİYÜZOTUZDÖRT.TL / ELLİ.Kr ";
-        QTest::newRow("negative") << "-15,05" << "EKSİ ONBEŞ.TL / BEŞ.Kr ";
+        QTest::newRow("comma") << "1234,50"
+                               << "BİNİKİYÜZOTUZDÖRT.TL / ELLİ.Kr ";
+        QTest::newRow("point") << "1234.50"
+                               << "BİNİKİYÜZOTUZDÖRT.TL / ELLİ.Kr ";
+        QTest::newRow("grouped") << "1.234,50"
+                                 << "BİNİKİYÜZOTUZDÖRT.TL / ELLİ.Kr ";
+        QTest::newRow("negative") << "-15,05"
+                                  << "EKSİ ONBEŞ.TL / BEŞ.Kr ";
     }
     void words()
     {
         QFETCH(QString, amount);
         QFETCH(QString, printed);
-        const Run r = run({QStringLiteral("words"), amount});
+        const Run r = run({ QStringLiteral("words"), amount });
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, printed + u'\n');
     }
 
     void wordsRefusesWhatIsNotAnAmount()
     {
-        const Run r = run({QStringLiteral("words"), QStringLiteral("on lira")});
+        const Run r = run({ QStringLiteral("words"), QStringLiteral("on lira") });
         QCOMPARE(r.exitCode, 1);
         QVERIFY(r.err.contains(QStringLiteral("Geçerli bir tutar değil")));
     }
@@ -273,10 +277,11 @@ private Q_SLOTS:
     int folderWithDocuments()
     {
         const QString data = m_dir->filePath(QStringLiteral("veri"));
-        const Run r = run({QStringLiteral("init"), data, QStringLiteral("--demo"), QStringLiteral("--password"), QStringLiteral("x")});
+        const Run r = run({ QStringLiteral("init"), data, QStringLiteral("--demo"), QStringLiteral("--password"),
+            QStringLiteral("x") });
         if (r.exitCode != 0)
             qWarning("init failed: %s", qPrintable(r.err));
-        QStringList companies = QDir(data).entryList({QStringLiteral("*.FDB")}, QDir::Files);
+        QStringList companies = QDir(data).entryList({ QStringLiteral("*.FDB") }, QDir::Files);
         companies.removeAll(QStringLiteral("FIRMA.FDB"));
         Connection c;
         c.open(QDir(data).filePath(companies.value(0)));
@@ -321,16 +326,16 @@ private Q_SLOTS:
         c.close();
         // The templates lie beside the program.
         QDir().mkpath(m_dir->filePath(QStringLiteral("bin/Rapor")));
-        for (const QString& name : {QStringLiteral("Fatura_Text.fr3"), QStringLiteral("Irsaliye_Text.fr3")})
+        for (const QString& name : { QStringLiteral("Fatura_Text.fr3"), QStringLiteral("Irsaliye_Text.fr3") })
             QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/Rapor/") + name,
-                        m_dir->filePath(QStringLiteral("bin/Rapor/") + name));
+                m_dir->filePath(QStringLiteral("bin/Rapor/") + name));
         return invoice;
     }
 
     static QString pdfText(const QString& pdf)
     {
         QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
         p.waitForFinished(30000);
         return QString::fromUtf8(p.readAllStandardOutput());
     }
@@ -347,7 +352,8 @@ private Q_SLOTS:
         const QString text = pdfText(pdf);
         // The demo's first customer, its two products at 100 pieces, and the total in words:
         // 100 x 7,50 + 100 x 10,00 at 1 % VAT = 1.767,50.
-        QVERIFY2(text.contains(QStringLiteral("EKMEK 250 GR")) && text.contains(QStringLiteral("SİMİT")), qPrintable(text));
+        QVERIFY2(
+            text.contains(QStringLiteral("EKMEK 250 GR")) && text.contains(QStringLiteral("SİMİT")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("1.767,50")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("BİNYEDİYÜZALTMIŞYEDİ.TL / ELLİ.Kr")), qPrintable(text));
 
@@ -410,7 +416,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no such invoice") << QStringList{"print", "fatura", "999", "a.pdf"} << QStringLiteral("Fatura bulunamadı: 999");
+        QTest::newRow("no such invoice") << QStringList { "print", "fatura", "999", "a.pdf" }
+                                         << QStringLiteral("Fatura bulunamadı: 999");
         QTest::newRow("no such waybill") << QStringList { "print", "irsaliye", "5001", "a.pdf" }
                                          << QStringLiteral("İrsaliye bulunamadı: 5001");
         // The internal ID of invoice A 5000 is no invoice's number.
@@ -454,17 +461,17 @@ private Q_SLOTS:
     void badCommandLines_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("nothing") << QStringList{};
-        QTest::newRow("unknown command") << QStringList{"yap"};
-        QTest::newRow("init without folder") << QStringList{"init"};
-        QTest::newRow("option without value") << QStringList{"init", "x", "--user"};
-        QTest::newRow("unknown option") << QStringList{"init", "x", "--renk", "mavi"};
-        QTest::newRow("words without amount") << QStringList{"words"};
-        QTest::newRow("print without file") << QStringList{"print", "fatura", "1"};
-        QTest::newRow("print of another kind") << QStringList{"print", "teklif", "1", "x"};
-        QTest::newRow("print of no number") << QStringList{"print", "fatura", "bir", "x"};
-        QTest::newRow("upgrade without folder") << QStringList{"upgrade"};
-        QTest::newRow("upgrade of two folders") << QStringList{"upgrade", "a", "b"};
+        QTest::newRow("nothing") << QStringList {};
+        QTest::newRow("unknown command") << QStringList { "yap" };
+        QTest::newRow("init without folder") << QStringList { "init" };
+        QTest::newRow("option without value") << QStringList { "init", "x", "--user" };
+        QTest::newRow("unknown option") << QStringList { "init", "x", "--renk", "mavi" };
+        QTest::newRow("words without amount") << QStringList { "words" };
+        QTest::newRow("print without file") << QStringList { "print", "fatura", "1" };
+        QTest::newRow("print of another kind") << QStringList { "print", "teklif", "1", "x" };
+        QTest::newRow("print of no number") << QStringList { "print", "fatura", "bir", "x" };
+        QTest::newRow("upgrade without folder") << QStringList { "upgrade" };
+        QTest::newRow("upgrade of two folders") << QStringList { "upgrade", "a", "b" };
         QTest::newRow("series without a value") << QStringList { "print", "fatura", "1", "x", "--seri" };
     }
     void badCommandLines()

@@ -1,16 +1,16 @@
-#include "ui/cell_values.h"
 #include "data/company_tables.h"
-#include "ui/data_grid.h"
-#include "db/dataset.h"
-#include "db/dataset_model.h"
-#include "platform/decimal.h"
-#include "platform/format_settings.h"
 #include "data/frm_datamodule.h"
 #include "data/number_format.h"
-#include "db/statement.h"
-#include "tests/support/test_databases.h"
-#include "db/transaction.h"
 #include "db/connection.h"
+#include "db/dataset.h"
+#include "db/dataset_model.h"
+#include "db/statement.h"
+#include "db/transaction.h"
+#include "platform/decimal.h"
+#include "platform/format_settings.h"
+#include "tests/support/test_databases.h"
+#include "ui/cell_values.h"
+#include "ui/data_grid.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -82,8 +82,7 @@ bool dropOn(QWidget* target, QMimeData* mime)
 
 // The grid every list and document form uses: columns over a real data set, the filter
 // row, the footer, cell editing with Enter, look-ups and the live number formats.
-class TestDataGrid : public QObject
-{
+class TestDataGrid : public QObject {
     Q_OBJECT
 
 private:
@@ -103,18 +102,17 @@ private:
 
     // Keys come from the table's generator, as the forms' rows get theirs, so a row the test
     // appends later does not collide with them.
-    void addProduct(int id, const QString& code, const QString& name, const char* price, const QString& unit = QStringLiteral("KG"))
+    void addProduct(
+        int id, const QString& code, const QString& name, const char* price, const QString& unit = QStringLiteral("KG"))
     {
         exec(QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI, KDV, BIRIM, BIRIM_FIYAT) "
                             "VALUES (GEN_ID(GEN_STOK_KARTI_ID, 1), :KOD, :AD, 8, :BIRIM, :FIYAT)"),
-             {{QStringLiteral("KOD"), code},
-              {QStringLiteral("AD"), name},
-              {QStringLiteral("BIRIM"), unit},
-              {QStringLiteral("FIYAT"), QVariant::fromValue(dec(price))}});
+            { { QStringLiteral("KOD"), code }, { QStringLiteral("AD"), name }, { QStringLiteral("BIRIM"), unit },
+                { QStringLiteral("FIYAT"), QVariant::fromValue(dec(price)) } });
         QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->Transaction,
-                                        QStringLiteral("SELECT ID FROM STOK_KARTI WHERE STOK_KODU = '%1'").arg(code))
+                     QStringLiteral("SELECT ID FROM STOK_KARTI WHERE STOK_KODU = '%1'").arg(code))
                      .toInt(),
-                 id);
+            id);
     }
 
     // Four products; the two "A" ones cost 0.10 and 0.20.
@@ -131,8 +129,9 @@ private:
     {
         int n = 0;
         for (const QString& name : names)
-            exec(QStringLiteral("INSERT INTO CARI_KART (ID, CARI_KODU, UNVANI) VALUES (GEN_ID(GEN_CARI_KART_ID, 1), :KOD, :AD)"),
-                 {{QStringLiteral("KOD"), QStringLiteral("C%1").arg(++n)}, {QStringLiteral("AD"), name}});
+            exec(QStringLiteral(
+                     "INSERT INTO CARI_KART (ID, CARI_KODU, UNVANI) VALUES (GEN_ID(GEN_CARI_KART_ID, 1), :KOD, :AD)"),
+                { { QStringLiteral("KOD"), QStringLiteral("C%1").arg(++n) }, { QStringLiteral("AD"), name } });
         m_dm->Transaction->commitRetaining();
     }
 
@@ -154,22 +153,20 @@ private:
 
     static QList<Column> productColumns()
     {
-        Column kdv{QStringLiteral("KDV"), QStringLiteral("KDV")};
+        Column kdv { QStringLiteral("KDV"), QStringLiteral("KDV") };
         kdv.focusable = false;
-        Column hidden{QStringLiteral("ID"), QStringLiteral("No")};
+        Column hidden { QStringLiteral("ID"), QStringLiteral("No") };
         hidden.visible = false;
-        return {{QStringLiteral("STOK_KODU"), QStringLiteral("Stok Kodu")},
-                {QStringLiteral("STOK_ADI"), QStringLiteral("Stok Adı")},
-                kdv,
-                {QStringLiteral("BIRIM"), QStringLiteral("Birim")},
-                hidden};
+        return { { QStringLiteral("STOK_KODU"), QStringLiteral("Stok Kodu") },
+            { QStringLiteral("STOK_ADI"), QStringLiteral("Stok Adı") }, kdv,
+            { QStringLiteral("BIRIM"), QStringLiteral("Birim") }, hidden };
     }
 
     // A customer's standing list: product by look-up, quantity and price by the company's formats.
     DataGrid& priceGrid()
     {
         addProducts();
-        addCustomers({QStringLiteral("ANKARA UN")});
+        addCustomers({ QStringLiteral("ANKARA UN") });
         exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, MIKTAR, FIYAT) "
                             "VALUES (1, 1, 3, 2, 12.5)"));
         exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, MIKTAR, FIYAT) "
@@ -180,25 +177,22 @@ private:
         m_dm->Tbl_Cari_Stok_Fiyat->open();
         m_grid = std::make_unique<DataGrid>();
         m_grid->setModel(m_dm->Ds_Cari_Stok_Fiyat);
-        Column product{QStringLiteral("STOK_KART_ID"), QStringLiteral("Ürün")};
+        Column product { QStringLiteral("STOK_KART_ID"), QStringLiteral("Ürün") };
         product.lookupList = m_dm->Tbl_Stok_Liste;
         product.lookupKeyField = QStringLiteral("ID");
         product.lookupListField = QStringLiteral("STOK_ADI");
-        Column quantity{QStringLiteral("MIKTAR"), QStringLiteral("Miktar")};
+        Column quantity { QStringLiteral("MIKTAR"), QStringLiteral("Miktar") };
         quantity.numberFormat = m_dm->miktar_ondalik_format;
-        Column price{QStringLiteral("FIYAT"), QStringLiteral("Fiyat")};
+        Column price { QStringLiteral("FIYAT"), QStringLiteral("Fiyat") };
         price.numberFormat = m_dm->para_ondalik_format;
-        m_grid->setColumns({product, quantity, price});
+        m_grid->setColumns({ product, quantity, price });
         m_grid->resize(640, 320);
         m_grid->show();
         return *m_grid;
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        FormatSettings::global().applyMainWindowFormats();
-    }
+    void initTestCase() { FormatSettings::global().applyMainWindowFormats(); }
 
     void init()
     {
@@ -223,16 +217,17 @@ private Q_SLOTS:
         DataSet* ds = m_dm->Tbl_Stok_Kart;
         m_grid = std::make_unique<DataGrid>(ds);
         QList<Column> columns = productColumns();
-        columns << Column{QStringLiteral("NO_SUCH_FIELD"), QStringLiteral("Yok")};
+        columns << Column { QStringLiteral("NO_SUCH_FIELD"), QStringLiteral("Yok") };
         m_grid->setColumns(columns);
-        QAbstractItemModelTester tester(m_grid->view()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(
+            m_grid->view()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
         QCOMPARE(m_grid->view()->model()->rowCount(), 0);
         ds->open();
         QCOMPARE(m_grid->view()->model()->rowCount(), 4);
         QCOMPARE(m_grid->view()->model()->columnCount(), 6);
         QCOMPARE(m_grid->cellText(0, QStringLiteral("NO_SUCH_FIELD")), QString());
-        ds->setFilter({{QStringLiteral("STOK_KODU"), QStringLiteral("A")}});
+        ds->setFilter({ { QStringLiteral("STOK_KODU"), QStringLiteral("A") } });
         QCOMPARE(m_grid->view()->model()->rowCount(), 2);
         ds->clearFilter();
         ds->sortBy(QStringLiteral("STOK_ADI"));
@@ -252,10 +247,10 @@ private Q_SLOTS:
         QCOMPARE(m_grid->view()->model()->rowCount(), 0);
         // Columns and sources change under the tester too.
         ds->open();
-        m_grid->addColumn({QStringLiteral("BIRIM_FIYAT")});
+        m_grid->addColumn({ QStringLiteral("BIRIM_FIYAT") });
         QCOMPARE(m_grid->view()->model()->columnCount(), 7);
-        m_grid->setColumns({{QStringLiteral("CARI_KODU")}, {QStringLiteral("UNVANI")}});
-        addCustomers({QStringLiteral("ANKARA UN")});
+        m_grid->setColumns({ { QStringLiteral("CARI_KODU") }, { QStringLiteral("UNVANI") } });
+        addCustomers({ QStringLiteral("ANKARA UN") });
         m_dm->Tbl_Cari_Kart->open();
         m_grid->setDataSet(m_dm->Tbl_Cari_Kart);
         QCOMPARE(m_grid->view()->model()->rowCount(), 1);
@@ -269,7 +264,7 @@ private Q_SLOTS:
     void aDetailGridFollowsItsMaster()
     {
         addProducts();
-        addCustomers({QStringLiteral("ANKARA UN"), QStringLiteral("BURSA ET")});
+        addCustomers({ QStringLiteral("ANKARA UN"), QStringLiteral("BURSA ET") });
         exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, FIYAT) VALUES (1, 1, 1, 1)"));
         exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, FIYAT) VALUES (2, 2, 2, 2)"));
         exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, FIYAT) VALUES (3, 2, 3, 3)"));
@@ -278,9 +273,9 @@ private Q_SLOTS:
         m_dm->Tbl_Cari_Stok_Fiyat->open();
         m_grid = std::make_unique<DataGrid>();
         m_grid->setModel(m_dm->Ds_Cari_Stok_Fiyat);
-        m_grid->setColumns({{QStringLiteral("STOK_KART_ID")}, {QStringLiteral("FIYAT")}});
+        m_grid->setColumns({ { QStringLiteral("STOK_KART_ID") }, { QStringLiteral("FIYAT") } });
         m_grid->show();
-        QCOMPARE(column(*m_grid, QStringLiteral("STOK_KART_ID")), QStringList{QStringLiteral("1")});
+        QCOMPARE(column(*m_grid, QStringLiteral("STOK_KART_ID")), QStringList { QStringLiteral("1") });
         // A price typed for the first customer is kept when the customer changes.
         QVERIFY(m_grid->setCurrentField(QStringLiteral("FIYAT")));
         auto* editor = qobject_cast<QLineEdit*>(m_grid->currentEditor());
@@ -288,14 +283,15 @@ private Q_SLOTS:
         type(editor, QStringLiteral("1,25"));
         QTest::keyClick(editor, Qt::Key_Return);
         m_dm->Tbl_Cari_Left->next();
-        QCOMPARE(column(*m_grid, QStringLiteral("STOK_KART_ID")), (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
+        QCOMPARE(column(*m_grid, QStringLiteral("STOK_KART_ID")),
+            (QStringList { QStringLiteral("2"), QStringLiteral("3") }));
         QCOMPARE(m_grid->view()->currentIndex().row(), 0);
         QCOMPARE(m_dm->Tbl_Cari_Stok_Fiyat->recNo(), 0);
         QVERIFY(m_grid->currentEditor());
         QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
-                                        QStringLiteral("SELECT FIYAT FROM CARI_STOK_FIYAT WHERE ID = 1"))
+                     QStringLiteral("SELECT FIYAT FROM CARI_STOK_FIYAT WHERE ID = 1"))
                      .value<Decimal>(),
-                 dec("1.25"));
+            dec("1.25"));
     }
 
     void columnsResolveWhenTheDataSetOpensAndHiddenOnesStayOut()
@@ -314,7 +310,7 @@ private Q_SLOTS:
         QCOMPARE(m_grid->cellText(2, QStringLiteral("ID")), QStringLiteral("3"));
         QCOMPARE(m_grid->view()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Stok Adı"));
         QCOMPARE(m_grid->view()->model()->data(m_grid->view()->model()->index(2, 1), Qt::EditRole).toString(),
-                 QStringLiteral("ÇAY"));
+            QStringLiteral("ÇAY"));
     }
 
     void sortByColumnOrdersTheDataSetTheTurkishWay()
@@ -324,14 +320,14 @@ private Q_SLOTS:
         ds->locate(QStringLiteral("ID"), 4);
         grid.sortByColumn(QStringLiteral("STOK_ADI"), Qt::AscendingOrder);
         QCOMPARE(column(grid, QStringLiteral("STOK_ADI")),
-                 QStringList({QStringLiteral("ÇAY"), QStringLiteral("ISPANAK"), QStringLiteral("İNCE BULGUR"),
-                              QStringLiteral("ŞEKER")}));
+            QStringList({ QStringLiteral("ÇAY"), QStringLiteral("ISPANAK"), QStringLiteral("İNCE BULGUR"),
+                QStringLiteral("ŞEKER") }));
         // The same record stays current, in the data set and in the view.
         QCOMPARE(ds->value(QStringLiteral("ID")).toInt(), 4);
         QCOMPARE(grid.view()->currentIndex().row(), ds->recNo());
         QHeaderView* header = grid.view()->horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(1) + 10, 5)); // the same header again
+            QPoint(header->sectionViewportPosition(1) + 10, 5)); // the same header again
         QCOMPARE(column(grid, QStringLiteral("STOK_ADI")).first(), QStringLiteral("ŞEKER"));
         QCOMPARE(grid.view()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
     }
@@ -354,7 +350,7 @@ private Q_SLOTS:
         QVERIFY(grid.currentEditor());
         QCOMPARE(static_cast<QLineEdit*>(grid.currentEditor())->text(), QStringLiteral("İNCE BULGUR"));
         // A filter keeps the record current when it passes.
-        ds->setFilter({{QStringLiteral("STOK_KODU"), QStringLiteral("A")}});
+        ds->setFilter({ { QStringLiteral("STOK_KODU"), QStringLiteral("A") } });
         QCOMPARE(grid.view()->currentIndex().row(), ds->recNo());
         QCOMPARE(grid.cellText(grid.view()->currentIndex().row(), QStringLiteral("STOK_KODU")), QStringLiteral("A2"));
     }
@@ -365,11 +361,11 @@ private Q_SLOTS:
         m_dm->Tbl_Stok_Kart->open();
         DataGrid list;
         list.setModel(m_dm->Ds_Stok_Kart);
-        list.setColumns({{QStringLiteral("STOK_KODU")}});
+        list.setColumns({ { QStringLiteral("STOK_KODU") } });
         list.setRowSelect(true);
         m_grid = std::make_unique<DataGrid>();
         m_grid->setModel(m_dm->Ds_Stok_Kart);
-        m_grid->setColumns({{QStringLiteral("STOK_ADI")}});
+        m_grid->setColumns({ { QStringLiteral("STOK_ADI") } });
         QCOMPARE(list.model(), m_dm->Ds_Stok_Kart);
         QCOMPARE(m_grid->dataSet(), m_dm->Tbl_Stok_Kart);
         list.view()->setCurrentIndex(list.view()->model()->index(3, 0));
@@ -417,7 +413,8 @@ private Q_SLOTS:
         QTest::newRow("tab like enter") << 0 << "STOK_ADI" << int(Qt::Key_Tab) << 2 << 1 << "STOK_KODU";
         QTest::newRow("backtab back") << 2 << "BIRIM" << int(Qt::Key_Backtab) << 1 << 2 << "STOK_ADI";
         QTest::newRow("backtab to previous row") << 2 << "STOK_KODU" << int(Qt::Key_Backtab) << 1 << 1 << "BIRIM";
-        QTest::newRow("backtab stops at the first cell") << 0 << "STOK_KODU" << int(Qt::Key_Backtab) << 1 << 0 << "STOK_KODU";
+        QTest::newRow("backtab stops at the first cell")
+            << 0 << "STOK_KODU" << int(Qt::Key_Backtab) << 1 << 0 << "STOK_KODU";
     }
     void keysMoveOverTheFocusableCells()
     {
@@ -474,9 +471,9 @@ private Q_SLOTS:
         QCOMPARE(ds->recNo(), 1);
         QCOMPARE(ds->state(), DataSet::State::Browse);
         QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
-                                        QStringLiteral("SELECT STOK_ADI FROM STOK_KARTI WHERE ID = 1"))
+                     QStringLiteral("SELECT STOK_ADI FROM STOK_KARTI WHERE ID = 1"))
                      .toString(),
-                 QStringLiteral("TOZ ŞEKER"));
+            QStringLiteral("TOZ ŞEKER"));
     }
 
     void visitingCellsWritesNothing()
@@ -533,7 +530,7 @@ private Q_SLOTS:
         else if (action == QLatin1String("delete"))
             ds->remove();
         else if (action == QLatin1String("filter"))
-            ds->setFilter({{QStringLiteral("STOK_KODU"), QStringLiteral("A")}});
+            ds->setFilter({ { QStringLiteral("STOK_KODU"), QStringLiteral("A") } });
         else if (action == QLatin1String("refresh"))
             ds->fullRefresh();
         else
@@ -541,13 +538,13 @@ private Q_SLOTS:
         QCOMPARE(ds->state(), DataSet::State::Browse);
         QVERIFY(!column(grid, QStringLiteral("STOK_ADI")).contains(QStringLiteral("YAZILMADI")));
         QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
-                                        QStringLiteral("SELECT COUNT(*) FROM STOK_KARTI WHERE STOK_ADI = 'YAZILMADI'"))
+                     QStringLiteral("SELECT COUNT(*) FROM STOK_KARTI WHERE STOK_ADI = 'YAZILMADI'"))
                      .toInt(),
-                 0);
+            0);
         QCOMPARE(grid.view()->currentIndex().row(), ds->recNo());
         QVERIFY(grid.currentEditor());
-        QCOMPARE(qobject_cast<QLineEdit*>(grid.currentEditor())->text(),
-                 ds->value(QStringLiteral("STOK_ADI")).toString());
+        QCOMPARE(
+            qobject_cast<QLineEdit*>(grid.currentEditor())->text(), ds->value(QStringLiteral("STOK_ADI")).toString());
     }
 
     void escapeUndoesTheEditorOnly()
@@ -671,13 +668,13 @@ private Q_SLOTS:
     void integerColumnRefusesAFraction()
     {
         addProducts();
-        addCustomers({QStringLiteral("ANKARA UN")});
+        addCustomers({ QStringLiteral("ANKARA UN") });
         exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID) VALUES (1, 1, 3)"));
         m_dm->Transaction->commitRetaining();
         m_dm->Tbl_Cari_Left->open();
         m_dm->Tbl_Cari_Stok_Fiyat->open();
         m_grid = std::make_unique<DataGrid>(m_dm->Tbl_Cari_Stok_Fiyat);
-        m_grid->setColumns({{QStringLiteral("STOK_KART_ID")}});
+        m_grid->setColumns({ { QStringLiteral("STOK_KART_ID") } });
         m_grid->show();
         QSignalSpy invalid(m_grid.get(), &DataGrid::invalidInput);
         auto* editor = qobject_cast<QLineEdit*>(m_grid->currentEditor());
@@ -700,12 +697,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QVariant>("stored"); // invalid QVariant: refused
 
-        QTest::newRow("date") << "TARIH" << "1.2.2017" << QVariant(QDate(2017, 2, 1));
-        QTest::newRow("date, two-digit year") << "TARIH" << "05.06.18" << QVariant(QDate(2018, 6, 5));
-        QTest::newRow("impossible date") << "TARIH" << "31.02.2016" << QVariant();
-        QTest::newRow("not a date") << "TARIH" << "dün" << QVariant();
-        QTest::newRow("time") << "SAAT" << "9:05" << QVariant(QTime(9, 5));
-        QTest::newRow("impossible time") << "SAAT" << "25:00" << QVariant();
+        QTest::newRow("date") << "TARIH"
+                              << "1.2.2017" << QVariant(QDate(2017, 2, 1));
+        QTest::newRow("date, two-digit year") << "TARIH"
+                                              << "05.06.18" << QVariant(QDate(2018, 6, 5));
+        QTest::newRow("impossible date") << "TARIH"
+                                         << "31.02.2016" << QVariant();
+        QTest::newRow("not a date") << "TARIH"
+                                    << "dün" << QVariant();
+        QTest::newRow("time") << "SAAT"
+                              << "9:05" << QVariant(QTime(9, 5));
+        QTest::newRow("impossible time") << "SAAT"
+                                         << "25:00" << QVariant();
     }
     void dateAndTimeColumns()
     {
@@ -719,10 +722,11 @@ private Q_SLOTS:
         DataSet* ds = m_dm->Tbl_Irsaliye_Ust;
         ds->open();
         m_grid = std::make_unique<DataGrid>(ds);
-        Column longDate{QStringLiteral("TARIH"), QStringLiteral("Uzun tarih")};
+        Column longDate { QStringLiteral("TARIH"), QStringLiteral("Uzun tarih") };
         longDate.displayFormat = QStringLiteral("dd mmmm yyyy");
         longDate.readOnly = true;
-        m_grid->setColumns({{QStringLiteral("EVRAK_NO")}, {QStringLiteral("TARIH")}, {QStringLiteral("SAAT")}, longDate});
+        m_grid->setColumns(
+            { { QStringLiteral("EVRAK_NO") }, { QStringLiteral("TARIH") }, { QStringLiteral("SAAT") }, longDate });
         m_grid->show();
         QCOMPARE(m_grid->cellText(0, QStringLiteral("TARIH")), QStringLiteral("31.12.2016"));
         QCOMPARE(m_grid->cellText(0, QStringLiteral("SAAT")), QStringLiteral("14:30 "));
@@ -752,21 +756,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("stored"); // plain
-        QTest::addColumn<int>("decimals");   // of the column's format item
+        QTest::addColumn<int>("decimals"); // of the column's format item
         QTest::addColumn<QString>("shown");
-        QTest::addColumn<int>("leaveBy");    // a key, or 0: the focus leaves the grid
+        QTest::addColumn<int>("leaveBy"); // a key, or 0: the focus leaves the grid
 
-        QTest::newRow("quantity 2.5 shown without decimals, Enter")
-            << "MIKTAR" << "2.5" << 0 << "3" << int(Qt::Key_Return);
-        QTest::newRow("quantity 2.5 shown without decimals, Tab") << "MIKTAR" << "2.5" << 0 << "3" << int(Qt::Key_Tab);
-        QTest::newRow("quantity -2.5, Shift+Tab") << "MIKTAR" << "-2.5" << 0 << "-3" << int(Qt::Key_Backtab);
-        QTest::newRow("quantity 1.2345 with two decimals")
-            << "MIKTAR" << "1.2345" << 2 << "1,23 " << int(Qt::Key_Return);
-        QTest::newRow("price 1.2345 with two decimals") << "FIYAT" << "1.2345" << 2 << "1,23 " << int(Qt::Key_Return);
-        QTest::newRow("price 1.2345 with two decimals, focus out") << "FIYAT" << "1.2345" << 2 << "1,23 " << 0;
-        QTest::newRow("price 0.125 without decimals") << "FIYAT" << "0.125" << 0 << "0" << int(Qt::Key_Return);
-        QTest::newRow("price 1234.5678 with three decimals") << "FIYAT" << "1234.5678" << 3 << "1.234,568 "
-                                                            << int(Qt::Key_Return);
+        QTest::newRow("quantity 2.5 shown without decimals, Enter") << "MIKTAR"
+                                                                    << "2.5" << 0 << "3" << int(Qt::Key_Return);
+        QTest::newRow("quantity 2.5 shown without decimals, Tab") << "MIKTAR"
+                                                                  << "2.5" << 0 << "3" << int(Qt::Key_Tab);
+        QTest::newRow("quantity -2.5, Shift+Tab") << "MIKTAR"
+                                                  << "-2.5" << 0 << "-3" << int(Qt::Key_Backtab);
+        QTest::newRow("quantity 1.2345 with two decimals") << "MIKTAR"
+                                                           << "1.2345" << 2 << "1,23 " << int(Qt::Key_Return);
+        QTest::newRow("price 1.2345 with two decimals") << "FIYAT"
+                                                        << "1.2345" << 2 << "1,23 " << int(Qt::Key_Return);
+        QTest::newRow("price 1.2345 with two decimals, focus out") << "FIYAT"
+                                                                   << "1.2345" << 2 << "1,23 " << 0;
+        QTest::newRow("price 0.125 without decimals") << "FIYAT"
+                                                      << "0.125" << 0 << "0" << int(Qt::Key_Return);
+        QTest::newRow("price 1234.5678 with three decimals") << "FIYAT"
+                                                             << "1234.5678" << 3 << "1.234,568 " << int(Qt::Key_Return);
     }
     void anUntouchedCellKeepsItsStoredValue()
     {
@@ -795,9 +804,9 @@ private Q_SLOTS:
         QVERIFY(!ds->isModified());
         QCOMPARE(ds->value(0, ds->fieldIndex(field)).value<Decimal>(), dec(stored.toLatin1().constData()));
         QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
-                                        QStringLiteral("SELECT %1 FROM CARI_STOK_FIYAT WHERE ID = 1").arg(field))
+                     QStringLiteral("SELECT %1 FROM CARI_STOK_FIYAT WHERE ID = 1").arg(field))
                      .value<Decimal>(),
-                 dec(stored.toLatin1().constData()));
+            dec(stored.toLatin1().constData()));
     }
 
     void aChangedCellIsWrittenEvenWhenItEndsAsItWasShown()
@@ -831,13 +840,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("taken");
         QTest::addColumn<QString>("stored"); // plain
 
-        QTest::newRow("quantity without decimals") << "MIKTAR" << 0 << "2,5" << "25" << "25";
-        QTest::newRow("quantity with two decimals") << "MIKTAR" << 2 << "1,255" << "1,25" << "1.25";
-        QTest::newRow("quantity with four decimals") << "MIKTAR" << 4 << "0,123456" << "0,1234" << "0.1234";
-        QTest::newRow("price with two decimals") << "FIYAT" << 2 << "0,125" << "0,12" << "0.12";
-        QTest::newRow("price without decimals, grouped") << "FIYAT" << 0 << "1.250,7" << "1.2507" << "";
-        QTest::newRow("price with six decimals") << "FIYAT" << 6 << "3,1415926" << "3,141592" << "3.141592";
-        QTest::newRow("negative price") << "FIYAT" << 2 << "-7,505" << "-7,50" << "-7.5";
+        QTest::newRow("quantity without decimals") << "MIKTAR" << 0 << "2,5"
+                                                   << "25"
+                                                   << "25";
+        QTest::newRow("quantity with two decimals") << "MIKTAR" << 2 << "1,255"
+                                                    << "1,25"
+                                                    << "1.25";
+        QTest::newRow("quantity with four decimals") << "MIKTAR" << 4 << "0,123456"
+                                                     << "0,1234"
+                                                     << "0.1234";
+        QTest::newRow("price with two decimals") << "FIYAT" << 2 << "0,125"
+                                                 << "0,12"
+                                                 << "0.12";
+        QTest::newRow("price without decimals, grouped") << "FIYAT" << 0 << "1.250,7"
+                                                         << "1.2507"
+                                                         << "";
+        QTest::newRow("price with six decimals") << "FIYAT" << 6 << "3,1415926"
+                                                 << "3,141592"
+                                                 << "3.141592";
+        QTest::newRow("negative price") << "FIYAT" << 2 << "-7,505"
+                                        << "-7,50"
+                                        << "-7.5";
     }
     void typingStopsAtTheDecimalsShown()
     {
@@ -1002,9 +1025,9 @@ private Q_SLOTS:
         ds->post();
         ds->transaction()->commitRetaining();
         QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->Transaction,
-                                        QStringLiteral("SELECT %1 FROM STOK_KARTI WHERE ID = 1").arg(field))
+                     QStringLiteral("SELECT %1 FROM STOK_KARTI WHERE ID = 1").arg(field))
                      .toString(),
-                 typed.left(characters));
+            typed.left(characters));
     }
 
     // A table of the column types the program's tables use, in character sets other than the
@@ -1023,10 +1046,9 @@ private Q_SLOTS:
         m_limits->setTransaction(m_dm->Transaction);
         const QString select = QStringLiteral("select * from SINIRLAR");
         m_limits->setSelectSql(select);
-        const QStringList columns{QStringLiteral("ID"), QStringLiteral("S"), QStringLiteral("I"), QStringLiteral("B"),
-                                  QStringLiteral("N2"), QStringLiteral("N4"), QStringLiteral("N6"), QStringLiteral("K"),
-                                  QStringLiteral("T1254"), QStringLiteral("TOCT"), QStringLiteral("TFSS"),
-                                  QStringLiteral("T8")};
+        const QStringList columns { QStringLiteral("ID"), QStringLiteral("S"), QStringLiteral("I"), QStringLiteral("B"),
+            QStringLiteral("N2"), QStringLiteral("N4"), QStringLiteral("N6"), QStringLiteral("K"),
+            QStringLiteral("T1254"), QStringLiteral("TOCT"), QStringLiteral("TFSS"), QStringLiteral("T8") };
         const auto m = CompanyTables::modifySql(QStringLiteral("SINIRLAR"), columns, select, {});
         m_limits->setRefreshSql(m.refresh);
         m_limits->setUpdateSql(m.update);
@@ -1065,10 +1087,10 @@ private Q_SLOTS:
         QCOMPARE(editor->text(), QString(characters, u'A'));
         QTest::keyClick(editor, Qt::Key_Return);
         m_limits->post();
-        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->Transaction,
-                                        QStringLiteral("SELECT %1 FROM SINIRLAR").arg(field))
+        QCOMPARE(Statement::singleValue(
+                     m_dm->Database, m_dm->Transaction, QStringLiteral("SELECT %1 FROM SINIRLAR").arg(field))
                      .toString(),
-                 QString(characters, u'A'));
+            QString(characters, u'A'));
     }
 
     void numbersBeyondTheColumnAreRefusedInWords_data()
@@ -1077,31 +1099,62 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message"); // empty: taken
 
-        QTest::newRow("smallint, largest") << "S" << "32767" << "";
-        QTest::newRow("smallint, above") << "S" << "32768" << "Alan S en çok 32.767 olabilir.";
-        QTest::newRow("smallint, below") << "S" << "-32769" << "Alan S en az -32.768 olabilir.";
-        QTest::newRow("integer, largest") << "I" << "2.147.483.647" << "";
-        QTest::newRow("integer, smallest") << "I" << "-2147483648" << "";
-        QTest::newRow("integer, series number") << "I" << "99999999999" << "Alan I en çok 2.147.483.647 olabilir.";
-        QTest::newRow("integer, below") << "I" << "-2147483649" << "Alan I en az -2.147.483.648 olabilir.";
-        QTest::newRow("bigint, largest") << "B" << "9223372036854775807" << "";
-        QTest::newRow("bigint, above") << "B" << "9223372036854775808"
+        QTest::newRow("smallint, largest") << "S"
+                                           << "32767"
+                                           << "";
+        QTest::newRow("smallint, above") << "S"
+                                         << "32768"
+                                         << "Alan S en çok 32.767 olabilir.";
+        QTest::newRow("smallint, below") << "S"
+                                         << "-32769"
+                                         << "Alan S en az -32.768 olabilir.";
+        QTest::newRow("integer, largest") << "I"
+                                          << "2.147.483.647"
+                                          << "";
+        QTest::newRow("integer, smallest") << "I"
+                                           << "-2147483648"
+                                           << "";
+        QTest::newRow("integer, series number") << "I"
+                                                << "99999999999"
+                                                << "Alan I en çok 2.147.483.647 olabilir.";
+        QTest::newRow("integer, below") << "I"
+                                        << "-2147483649"
+                                        << "Alan I en az -2.147.483.648 olabilir.";
+        QTest::newRow("bigint, largest") << "B"
+                                         << "9223372036854775807"
+                                         << "";
+        QTest::newRow("bigint, above") << "B"
+                                       << "9223372036854775808"
                                        << "Alan B en çok 9.223.372.036.854.775.807 olabilir.";
-        QTest::newRow("bigint, far below") << "B" << "-123456789012345678901234"
+        QTest::newRow("bigint, far below") << "B"
+                                           << "-123456789012345678901234"
                                            << "Alan B en az -9.223.372.036.854.775.808 olabilir.";
-        QTest::newRow("numeric(18,2), largest") << "N2" << "9999999999999999,99" << "";
-        QTest::newRow("numeric(18,2), above") << "N2" << "10000000000000000"
+        QTest::newRow("numeric(18,2), largest") << "N2"
+                                                << "9999999999999999,99"
+                                                << "";
+        QTest::newRow("numeric(18,2), above") << "N2"
+                                              << "10000000000000000"
                                               << "Alan N2 en çok 9.999.999.999.999.999,99 olabilir.";
-        QTest::newRow("numeric(18,4), largest") << "N4" << "99999999999999,9999" << "";
-        QTest::newRow("numeric(18,4), 10^14") << "N4" << "100000000000000"
+        QTest::newRow("numeric(18,4), largest") << "N4"
+                                                << "99999999999999,9999"
+                                                << "";
+        QTest::newRow("numeric(18,4), 10^14") << "N4"
+                                              << "100000000000000"
                                               << "Alan N4 en çok 99.999.999.999.999,9999 olabilir.";
-        QTest::newRow("numeric(18,4), below") << "N4" << "-100000000000000"
+        QTest::newRow("numeric(18,4), below") << "N4"
+                                              << "-100000000000000"
                                               << "Alan N4 en az -99.999.999.999.999,9999 olabilir.";
-        QTest::newRow("numeric(18,6), largest") << "N6" << "-999999999999,999999" << "";
-        QTest::newRow("numeric(18,6), above") << "N6" << "1000000000000"
+        QTest::newRow("numeric(18,6), largest") << "N6"
+                                                << "-999999999999,999999"
+                                                << "";
+        QTest::newRow("numeric(18,6), above") << "N6"
+                                              << "1000000000000"
                                               << "Alan N6 en çok 999.999.999.999,999999 olabilir.";
-        QTest::newRow("numeric(9,2), above") << "K" << "10000000" << "Alan K en çok 9.999.999,99 olabilir.";
-        QTest::newRow("far too long for any number") << "N2" << "123456789012345678901234567890"
+        QTest::newRow("numeric(9,2), above") << "K"
+                                             << "10000000"
+                                             << "Alan K en çok 9.999.999,99 olabilir.";
+        QTest::newRow("far too long for any number") << "N2"
+                                                     << "123456789012345678901234567890"
                                                      << "Alan N2 en çok 9.999.999.999.999.999,99 olabilir.";
     }
     void numbersBeyondTheColumnAreRefusedInWords()
@@ -1183,8 +1236,9 @@ private Q_SLOTS:
         for (int i = 0; i < combo->count(); ++i)
             items << combo->itemText(i);
         // Names only: no heading row, no empty row.
-        QCOMPARE(items, QStringList({QStringLiteral("ŞEKER"), QStringLiteral("İNCE BULGUR"), QStringLiteral("ÇAY"),
-                                     QStringLiteral("ISPANAK")}));
+        QCOMPARE(items,
+            QStringList({ QStringLiteral("ŞEKER"), QStringLiteral("İNCE BULGUR"), QStringLiteral("ÇAY"),
+                QStringLiteral("ISPANAK") }));
         QCOMPARE(combo->currentText(), QStringLiteral("ÇAY"));
         type(combo, typed);
         QTest::keyClick(combo, Qt::Key_Return);
@@ -1213,11 +1267,11 @@ private Q_SLOTS:
     {
         DataGrid& grid = priceGrid();
         grid.setFooterVisible(true);
-        grid.setColumns({grid.column(0), grid.column(1), [&] {
+        grid.setColumns({ grid.column(0), grid.column(1), [&] {
                              Column c = grid.column(2);
                              c.footer = Column::Summary::Sum;
                              return c;
-                         }()});
+                         }() });
         m_dm->para_ondalik_format->applySetting(2);
         QCOMPARE(grid.cellText(0, QStringLiteral("FIYAT")), QStringLiteral("12,50 "));
         QCOMPARE(grid.cellText(0, QStringLiteral("MIKTAR")), QStringLiteral("2 "));
@@ -1259,27 +1313,27 @@ private Q_SLOTS:
         QTest::addColumn<int>("mode");
         const int begins = int(DataSet::FilterMode::BeginsWith);
         const int like = int(DataSet::FilterMode::Like);
-        QTest::newRow("is keeps İSTANBUL, not ISPARTA") << "is" << QStringList{"İSTANBUL"} << begins;
-        QTest::newRow("IS keeps ISPARTA") << "IS" << QStringList{"ISPARTA"} << begins;
-        QTest::newRow("ı finds IĞDIR") << "ığ" << QStringList{"IĞDIR"} << begins;
-        QTest::newRow("ı alone") << "ı" << QStringList{"ISPARTA", "IĞDIR"} << begins;
-        QTest::newRow("i finds İ only") << "i" << QStringList{"İSTANBUL", "İZMİR"} << begins;
-        QTest::newRow("percent is LIKE") << "%bul" << QStringList{"İSTANBUL"} << like;
-        QTest::newRow("underscore is LIKE") << "_z%" << QStringList{"İZMİR"} << like;
-        QTest::newRow("underscore alone") << "_zm_r" << QStringList{"İZMİR"} << like;
-        QTest::newRow("nothing") << "x" << QStringList{} << begins;
+        QTest::newRow("is keeps İSTANBUL, not ISPARTA") << "is" << QStringList { "İSTANBUL" } << begins;
+        QTest::newRow("IS keeps ISPARTA") << "IS" << QStringList { "ISPARTA" } << begins;
+        QTest::newRow("ı finds IĞDIR") << "ığ" << QStringList { "IĞDIR" } << begins;
+        QTest::newRow("ı alone") << "ı" << QStringList { "ISPARTA", "IĞDIR" } << begins;
+        QTest::newRow("i finds İ only") << "i" << QStringList { "İSTANBUL", "İZMİR" } << begins;
+        QTest::newRow("percent is LIKE") << "%bul" << QStringList { "İSTANBUL" } << like;
+        QTest::newRow("underscore is LIKE") << "_z%" << QStringList { "İZMİR" } << like;
+        QTest::newRow("underscore alone") << "_zm_r" << QStringList { "İZMİR" } << like;
+        QTest::newRow("nothing") << "x" << QStringList {} << begins;
     }
     void filterRowFiltersTheTurkishWay()
     {
         QFETCH(QString, typed);
         QFETCH(QStringList, shown);
         QFETCH(int, mode);
-        addCustomers({QStringLiteral("İSTANBUL"), QStringLiteral("ISPARTA"), QStringLiteral("IĞDIR"),
-                      QStringLiteral("İZMİR"), QStringLiteral("ANKARA")});
+        addCustomers({ QStringLiteral("İSTANBUL"), QStringLiteral("ISPARTA"), QStringLiteral("IĞDIR"),
+            QStringLiteral("İZMİR"), QStringLiteral("ANKARA") });
         DataSet* ds = m_dm->Tbl_Cari_Kart;
         ds->open();
         m_grid = std::make_unique<DataGrid>(ds);
-        m_grid->setColumns({{QStringLiteral("CARI_KODU")}, {QStringLiteral("UNVANI")}});
+        m_grid->setColumns({ { QStringLiteral("CARI_KODU") }, { QStringLiteral("UNVANI") } });
         m_grid->setFilterRowVisible(true, QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
         m_grid->show();
         QLineEdit* editor = m_grid->filterEditor(QStringLiteral("UNVANI"));
@@ -1294,16 +1348,16 @@ private Q_SLOTS:
 
     void filterConditionsOfSeveralColumnsCombine()
     {
-        addCustomers({QStringLiteral("İSTANBUL"), QStringLiteral("İZMİR"), QStringLiteral("İSKENDERUN")});
+        addCustomers({ QStringLiteral("İSTANBUL"), QStringLiteral("İZMİR"), QStringLiteral("İSKENDERUN") });
         DataSet* ds = m_dm->Tbl_Cari_Kart;
         ds->open();
         m_grid = std::make_unique<DataGrid>(ds);
-        m_grid->setColumns({{QStringLiteral("CARI_KODU")}, {QStringLiteral("UNVANI")}});
+        m_grid->setColumns({ { QStringLiteral("CARI_KODU") }, { QStringLiteral("UNVANI") } });
         m_grid->setFilterRowVisible(true);
         type(m_grid->filterEditor(QStringLiteral("UNVANI")), QStringLiteral("is"));
         QCOMPARE(ds->recordCount(), 2);
         type(m_grid->filterEditor(QStringLiteral("CARI_KODU")), QStringLiteral("c3"));
-        QCOMPARE(column(*m_grid, QStringLiteral("UNVANI")), QStringList{QStringLiteral("İSKENDERUN")});
+        QCOMPARE(column(*m_grid, QStringLiteral("UNVANI")), QStringList { QStringLiteral("İSKENDERUN") });
         QTest::keyClick(m_grid->filterEditor(QStringLiteral("UNVANI")), Qt::Key_Backspace);
         QTest::keyClick(m_grid->filterEditor(QStringLiteral("UNVANI")), Qt::Key_Backspace);
         QCOMPARE(ds->filter().size(), 1);
@@ -1312,11 +1366,11 @@ private Q_SLOTS:
 
     void filterPromptShowsUntilSomethingIsTypedAndClearFilterEmptiesAll()
     {
-        addCustomers({QStringLiteral("İSTANBUL"), QStringLiteral("ANKARA")});
+        addCustomers({ QStringLiteral("İSTANBUL"), QStringLiteral("ANKARA") });
         DataSet* ds = m_dm->Tbl_Cari_Kart;
         ds->open();
         m_grid = std::make_unique<DataGrid>(ds);
-        m_grid->setColumns({{QStringLiteral("CARI_KODU")}, {QStringLiteral("UNVANI")}});
+        m_grid->setColumns({ { QStringLiteral("CARI_KODU") }, { QStringLiteral("UNVANI") } });
         QVERIFY(!m_grid->isFilterPromptShown());
         m_grid->setFilterRowVisible(true, QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
         m_grid->show();
@@ -1345,7 +1399,7 @@ private Q_SLOTS:
     void filterEditorsStayUnderTheirColumns()
     {
         DataGrid& grid = productGrid(productColumns());
-        Column unfiltered{QStringLiteral("BIRIM_FIYAT")};
+        Column unfiltered { QStringLiteral("BIRIM_FIYAT") };
         unfiltered.filterable = false;
         grid.addColumn(unfiltered);
         grid.setFilterRowVisible(true);
@@ -1398,23 +1452,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("codeFilter");
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("sum");
-        QTest::newRow("all") << "" << "Kayıt: 4" << "15,80 ";
-        QTest::newRow("0.10 + 0.20") << "A" << "Kayıt: 2" << "0,30 ";
-        QTest::newRow("one") << "B1" << "Kayıt: 1" << "12,50 ";
-        QTest::newRow("none") << "X" << "Kayıt: 0" << "0,00 ";
+        QTest::newRow("all") << ""
+                             << "Kayıt: 4"
+                             << "15,80 ";
+        QTest::newRow("0.10 + 0.20") << "A"
+                                     << "Kayıt: 2"
+                                     << "0,30 ";
+        QTest::newRow("one") << "B1"
+                             << "Kayıt: 1"
+                             << "12,50 ";
+        QTest::newRow("none") << "X"
+                              << "Kayıt: 0"
+                              << "0,00 ";
     }
     void footerCountsAndSumsTheVisibleRows()
     {
         QFETCH(QString, codeFilter);
         QFETCH(QString, count);
         QFETCH(QString, sum);
-        Column code{QStringLiteral("STOK_KODU")};
+        Column code { QStringLiteral("STOK_KODU") };
         code.footer = Column::Summary::Count;
         code.footerFormat = QStringLiteral("Kayıt: ,0");
-        Column price{QStringLiteral("BIRIM_FIYAT")};
+        Column price { QStringLiteral("BIRIM_FIYAT") };
         price.footer = Column::Summary::Sum;
         price.footerFormat = QStringLiteral(",0.00 ;-,0.00 ");
-        DataGrid& grid = productGrid({code, price});
+        DataGrid& grid = productGrid({ code, price });
         grid.setFilterRowVisible(true);
         grid.setFooterVisible(true);
         type(grid.filterEditor(QStringLiteral("STOK_KODU")), codeFilter);
@@ -1427,13 +1489,13 @@ private Q_SLOTS:
 
     void footerFollowsEditsInsertsAndDeletes()
     {
-        Column code{QStringLiteral("STOK_KODU")};
+        Column code { QStringLiteral("STOK_KODU") };
         code.footer = Column::Summary::Count;
         code.footerFormat = QStringLiteral("Kayıt: ,0");
-        Column price{QStringLiteral("BIRIM_FIYAT")};
+        Column price { QStringLiteral("BIRIM_FIYAT") };
         price.footer = Column::Summary::Sum;
         price.footerFormat = QStringLiteral(",0.00 ;-,0.00 ");
-        DataGrid& grid = productGrid({code, price});
+        DataGrid& grid = productGrid({ code, price });
         DataSet* ds = m_dm->Tbl_Stok_Kart;
         QCOMPARE(grid.footerText(QStringLiteral("BIRIM_FIYAT")), QStringLiteral("15,80 "));
         ds->setRecNo(2);
@@ -1469,7 +1531,7 @@ private Q_SLOTS:
         // A caption dragged from the header and dropped on the box groups by its column.
         std::unique_ptr<QMimeData> caption(grid.columnMimeData(QStringLiteral("BIRIM")));
         QVERIFY(dropOn(box, caption.get()));
-        QTRY_COMPARE(grid.groupedFields(), QStringList{QStringLiteral("BIRIM")});
+        QTRY_COMPARE(grid.groupedFields(), QStringList { QStringLiteral("BIRIM") });
         QVERIFY(!prompt->isVisible());
         auto* grouping = box->findChild<QLabel*>(QStringLiteral("group_BIRIM"));
         QVERIFY(grouping);
@@ -1480,7 +1542,7 @@ private Q_SLOTS:
         QApplication::sendEvent(box, &enter);
         QDropEvent drop(QPointF(1, 1), Qt::MoveAction, second.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(box, &drop);
-        QTRY_COMPARE(grid.groupedFields(), (QStringList{QStringLiteral("STOK_KODU"), QStringLiteral("BIRIM")}));
+        QTRY_COMPARE(grid.groupedFields(), (QStringList { QStringLiteral("STOK_KODU"), QStringLiteral("BIRIM") }));
 
         // Another grid's caption is not taken, nor is a plain caption by the header.
         DataGrid other;
@@ -1493,7 +1555,7 @@ private Q_SLOTS:
         // A grouping dragged back to the header groups no more.
         std::unique_ptr<QMimeData> back(grid.columnMimeData(QStringLiteral("STOK_KODU"), true));
         QVERIFY(dropOn(header->viewport(), back.get()));
-        QCOMPARE(grid.groupedFields(), QStringList{QStringLiteral("BIRIM")});
+        QCOMPARE(grid.groupedFields(), QStringList { QStringLiteral("BIRIM") });
         QVERIFY(!box->findChild<QLabel*>(QStringLiteral("group_STOK_KODU")));
         grid.ungroupColumn(QStringLiteral("BIRIM"));
         QVERIFY(prompt->isVisible());
@@ -1512,7 +1574,7 @@ private Q_SLOTS:
         QTest::mousePress(header->viewport(), Qt::LeftButton, {}, name);
         QTest::mouseMove(header->viewport(), name + QPoint(30, 40));
         QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, name + QPoint(30, 40));
-        QCOMPARE(grid.groupedFields(), QStringList{QStringLiteral("BIRIM")});
+        QCOMPARE(grid.groupedFields(), QStringList { QStringLiteral("BIRIM") });
         QVERIFY(!header->isSortIndicatorShown());
         // A grouping dragged out of the box and released nowhere groups no more.
         auto* grouping = grid.findChild<QLabel*>(QStringLiteral("group_BIRIM"));
@@ -1533,8 +1595,8 @@ private Q_SLOTS:
         grid.groupByColumn(QStringLiteral("BIRIM"));
         // Groups start closed, but the one holding the data set's record.
         QCOMPARE(shownRows(grid, QStringLiteral("STOK_ADI")),
-                 (QStringList{QStringLiteral("[Birim : ADET (1)]"), QStringLiteral("[Birim : KG (3)]"),
-                              QStringLiteral("ŞEKER"), QStringLiteral("İNCE BULGUR"), QStringLiteral("ÇAY")}));
+            (QStringList { QStringLiteral("[Birim : ADET (1)]"), QStringLiteral("[Birim : KG (3)]"),
+                QStringLiteral("ŞEKER"), QStringLiteral("İNCE BULGUR"), QStringLiteral("ÇAY") }));
         QCOMPARE(ds->recNo(), 2);
         QCOMPARE(grid.recordOfViewRow(grid.view()->currentIndex().row()), 2);
         const QAbstractItemModel* model = grid.view()->model();
@@ -1548,16 +1610,15 @@ private Q_SLOTS:
         grid.groupByColumn(QStringLiteral("STOK_ADI"));
         grid.expandAllGroups();
         QCOMPARE(shownRows(grid, QStringLiteral("STOK_ADI")),
-                 (QStringList{QStringLiteral("[Birim : ADET (1)]"), QStringLiteral("  [Stok Adı : ISPANAK (1)]"),
-                              QStringLiteral("ISPANAK"), QStringLiteral("[Birim : KG (3)]"),
-                              QStringLiteral("  [Stok Adı : ÇAY (1)]"), QStringLiteral("ÇAY"),
-                              QStringLiteral("  [Stok Adı : İNCE BULGUR (1)]"), QStringLiteral("İNCE BULGUR"),
-                              QStringLiteral("  [Stok Adı : ŞEKER (1)]"), QStringLiteral("ŞEKER")}));
+            (QStringList { QStringLiteral("[Birim : ADET (1)]"), QStringLiteral("  [Stok Adı : ISPANAK (1)]"),
+                QStringLiteral("ISPANAK"), QStringLiteral("[Birim : KG (3)]"), QStringLiteral("  [Stok Adı : ÇAY (1)]"),
+                QStringLiteral("ÇAY"), QStringLiteral("  [Stok Adı : İNCE BULGUR (1)]"), QStringLiteral("İNCE BULGUR"),
+                QStringLiteral("  [Stok Adı : ŞEKER (1)]"), QStringLiteral("ŞEKER") }));
         QCOMPARE(grid.recordOfViewRow(grid.view()->currentIndex().row()), 2);
 
         // Moved to the front it becomes the outer one.
         grid.groupByColumn(QStringLiteral("STOK_ADI"), 0);
-        QCOMPARE(grid.groupedFields(), (QStringList{QStringLiteral("STOK_ADI"), QStringLiteral("BIRIM")}));
+        QCOMPARE(grid.groupedFields(), (QStringList { QStringLiteral("STOK_ADI"), QStringLiteral("BIRIM") }));
         QCOMPARE(grid.groupText(0), QStringLiteral("Stok Adı : ÇAY (1)"));
         QCOMPARE(grid.groupText(1), QStringLiteral("Birim : KG (1)"));
         // The data module's model of the same data set keeps the grouping.
@@ -1670,9 +1731,8 @@ private Q_SLOTS:
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(grid.groupText(0), QStringLiteral("Birim : ADET (2)"));
         QCOMPARE(shownRows(grid, QStringLiteral("STOK_ADI")),
-                 (QStringList{QStringLiteral("[Birim : ADET (2)]"), QStringLiteral("YEŞİL ÇAY"),
-                              QStringLiteral("ISPANAK"), QStringLiteral("[Birim : KG (2)]"), QStringLiteral("ŞEKER"),
-                              QStringLiteral("İNCE BULGUR")}));
+            (QStringList { QStringLiteral("[Birim : ADET (2)]"), QStringLiteral("YEŞİL ÇAY"), QStringLiteral("ISPANAK"),
+                QStringLiteral("[Birim : KG (2)]"), QStringLiteral("ŞEKER"), QStringLiteral("İNCE BULGUR") }));
         QCOMPARE(ds->recNo(), 2);
         QCOMPARE(grid.view()->currentIndex().row(), 1);
         QCOMPARE(grid.currentField(), QStringLiteral("BIRIM"));
@@ -1692,20 +1752,20 @@ private Q_SLOTS:
         QCOMPARE(grid.view()->currentIndex().row(), 2);
         QCOMPARE(grid.currentField(), QStringLiteral("BIRIM"));
         QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
-                                        QStringLiteral("SELECT STOK_ADI || '/' || BIRIM FROM STOK_KARTI WHERE ID = 3"))
+                     QStringLiteral("SELECT STOK_ADI || '/' || BIRIM FROM STOK_KARTI WHERE ID = 3"))
                      .toString(),
-                 QStringLiteral("YEŞİL ÇAY/ADET"));
+            QStringLiteral("YEŞİL ÇAY/ADET"));
     }
 
     void filterFooterSortingAndNewRowsWithGroups()
     {
-        Column code{QStringLiteral("STOK_KODU"), QStringLiteral("Kod")};
+        Column code { QStringLiteral("STOK_KODU"), QStringLiteral("Kod") };
         code.footer = Column::Summary::Count;
-        Column price{QStringLiteral("BIRIM_FIYAT"), QStringLiteral("Fiyat")};
+        Column price { QStringLiteral("BIRIM_FIYAT"), QStringLiteral("Fiyat") };
         price.footer = Column::Summary::Sum;
         price.footerFormat = QStringLiteral(",0.00 ;-,0.00 ");
-        DataGrid& grid = productGrid({code, {QStringLiteral("STOK_ADI"), QStringLiteral("Stok Adı")}, price,
-                                      {QStringLiteral("BIRIM"), QStringLiteral("Birim")}});
+        DataGrid& grid = productGrid({ code, { QStringLiteral("STOK_ADI"), QStringLiteral("Stok Adı") }, price,
+            { QStringLiteral("BIRIM"), QStringLiteral("Birim") } });
         QAbstractItemModelTester tester(grid.view()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         DataSet* ds = m_dm->Tbl_Stok_Kart;
         grid.setFilterRowVisible(true);
@@ -1717,8 +1777,8 @@ private Q_SLOTS:
         type(grid.filterEditor(QStringLiteral("STOK_KODU")), QStringLiteral("a"));
         QCOMPARE(ds->recordCount(), 2);
         QCOMPARE(shownRows(grid, QStringLiteral("STOK_ADI")),
-                 (QStringList{QStringLiteral("[Birim : KG (2)]"), QStringLiteral("ŞEKER"),
-                              QStringLiteral("İNCE BULGUR")}));
+            (QStringList {
+                QStringLiteral("[Birim : KG (2)]"), QStringLiteral("ŞEKER"), QStringLiteral("İNCE BULGUR") }));
         QCOMPARE(grid.footerText(QStringLiteral("STOK_KODU")), QStringLiteral("2"));
         QCOMPARE(grid.footerText(QStringLiteral("BIRIM_FIYAT")), QStringLiteral("0,30 "));
         grid.clearFilter();
@@ -1728,9 +1788,9 @@ private Q_SLOTS:
         grid.sortByColumn(QStringLiteral("STOK_ADI"));
         grid.expandAllGroups();
         QCOMPARE(shownRows(grid, QStringLiteral("STOK_ADI")),
-                 (QStringList{QStringLiteral("[Birim : ADET (1)]"), QStringLiteral("ISPANAK"),
-                              QStringLiteral("[Birim : KG (3)]"), QStringLiteral("ÇAY"), QStringLiteral("İNCE BULGUR"),
-                              QStringLiteral("ŞEKER")}));
+            (QStringList { QStringLiteral("[Birim : ADET (1)]"), QStringLiteral("ISPANAK"),
+                QStringLiteral("[Birim : KG (3)]"), QStringLiteral("ÇAY"), QStringLiteral("İNCE BULGUR"),
+                QStringLiteral("ŞEKER") }));
         grid.sortByColumn(QStringLiteral("BIRIM"), Qt::DescendingOrder);
         QCOMPARE(grid.groupText(0), QStringLiteral("Birim : KG (3)"));
 
@@ -1759,9 +1819,9 @@ private Q_SLOTS:
         DataSet* ds = m_dm->Tbl_Cari_Kart;
         ds->open();
         m_grid = std::make_unique<DataGrid>(ds);
-        Column name{QStringLiteral("UNVANI"), QStringLiteral("Ünvan"), 200};
+        Column name { QStringLiteral("UNVANI"), QStringLiteral("Ünvan"), 200 };
         name.headerFilter = true;
-        m_grid->setColumns({{QStringLiteral("CARI_KODU"), QStringLiteral("Kod"), 120}, name});
+        m_grid->setColumns({ { QStringLiteral("CARI_KODU"), QStringLiteral("Kod"), 120 }, name });
         m_grid->setFilterRowVisible(true);
         m_grid->resize(640, 320);
         m_grid->show();
@@ -1783,14 +1843,14 @@ private Q_SLOTS:
 
     void headerFilterOffersTheValuesAndFiltersTheTurkishWay()
     {
-        addCustomers({QStringLiteral("ANKARA UN"), QStringLiteral("ısparta gül"), QStringLiteral("ANKARA UNCU"),
-                      QStringLiteral("ISPARTA GÜL"), QStringLiteral("İZMİR ÇAY")});
+        addCustomers({ QStringLiteral("ANKARA UN"), QStringLiteral("ısparta gül"), QStringLiteral("ANKARA UNCU"),
+            QStringLiteral("ISPARTA GÜL"), QStringLiteral("İZMİR ÇAY") });
         DataSet* ds = m_dm->Tbl_Cari_Kart;
         ds->open();
         m_grid = std::make_unique<DataGrid>(ds);
-        Column name{QStringLiteral("UNVANI"), QStringLiteral("Ünvan"), 200};
+        Column name { QStringLiteral("UNVANI"), QStringLiteral("Ünvan"), 200 };
         name.headerFilter = true;
-        m_grid->setColumns({{QStringLiteral("CARI_KODU"), QStringLiteral("Kod"), 80}, name});
+        m_grid->setColumns({ { QStringLiteral("CARI_KODU"), QStringLiteral("Kod"), 80 }, name });
         m_grid->setFilterRowVisible(true);
         m_grid->resize(640, 320);
         m_grid->show();
@@ -1799,7 +1859,7 @@ private Q_SLOTS:
         // The button at the right of the caption opens the drop-down.
         QHeaderView* header = grid.view()->horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) - 6, 5));
+            QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) - 6, 5));
         auto* popup = QApplication::activePopupWidget();
         QVERIFY(popup);
         QCOMPARE(popup->objectName(), QStringLiteral("headerFilterPopup"));
@@ -1809,21 +1869,21 @@ private Q_SLOTS:
         for (int i = 0; i < list->count(); ++i)
             offered << list->item(i)->text();
         // Each value once whatever its case, in Turkish order.
-        QCOMPARE(offered, (QStringList{QStringLiteral("(Tümü)"), QStringLiteral("ANKARA UN"),
-                                       QStringLiteral("ANKARA UNCU"), QStringLiteral("ısparta gül"),
-                                       QStringLiteral("İZMİR ÇAY")}));
+        QCOMPARE(offered,
+            (QStringList { QStringLiteral("(Tümü)"), QStringLiteral("ANKARA UN"), QStringLiteral("ANKARA UNCU"),
+                QStringLiteral("ısparta gül"), QStringLiteral("İZMİR ÇAY") }));
         QVERIFY(!ds->isFiltered());
 
         // A value keeps the rows equal to it, not those beginning with it.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
         QVERIFY(!QApplication::activePopupWidget());
         QCOMPARE(grid.headerFilter(QStringLiteral("UNVANI")), QStringLiteral("ANKARA UN"));
-        QCOMPARE(column(grid, QStringLiteral("UNVANI")), QStringList{QStringLiteral("ANKARA UN")});
+        QCOMPARE(column(grid, QStringLiteral("UNVANI")), QStringList { QStringLiteral("ANKARA UN") });
         QCOMPARE(ds->recordCount(), 1);
         // Without regard to Turkish case.
         grid.setHeaderFilter(QStringLiteral("UNVANI"), QStringLiteral("ISPARTA GÜL"));
         QCOMPARE(column(grid, QStringLiteral("UNVANI")),
-                 (QStringList{QStringLiteral("ısparta gül"), QStringLiteral("ISPARTA GÜL")}));
+            (QStringList { QStringLiteral("ısparta gül"), QStringLiteral("ISPARTA GÜL") }));
 
         // Custom text works as in the filter row.
         popup = grid.showHeaderFilter(QStringLiteral("UNVANI"));
@@ -1834,12 +1894,12 @@ private Q_SLOTS:
         type(text, QStringLiteral("ank"));
         QTest::keyClick(text, Qt::Key_Return);
         QCOMPARE(column(grid, QStringLiteral("UNVANI")),
-                 (QStringList{QStringLiteral("ANKARA UN"), QStringLiteral("ANKARA UNCU")}));
+            (QStringList { QStringLiteral("ANKARA UN"), QStringLiteral("ANKARA UNCU") }));
 
         // Other columns' filters narrow the values offered and combine with the choice.
         type(grid.filterEditor(QStringLiteral("CARI_KODU")), QStringLiteral("c3"));
-        QCOMPARE(column(grid, QStringLiteral("UNVANI")), QStringList{QStringLiteral("ANKARA UNCU")});
-        QCOMPARE(grid.headerFilterValues(QStringLiteral("UNVANI")), QStringList{QStringLiteral("ANKARA UNCU")});
+        QCOMPARE(column(grid, QStringLiteral("UNVANI")), QStringList { QStringLiteral("ANKARA UNCU") });
+        QCOMPARE(grid.headerFilterValues(QStringLiteral("UNVANI")), QStringList { QStringLiteral("ANKARA UNCU") });
         grid.filterEditor(QStringLiteral("CARI_KODU"))->clear();
 
         // "(Tümü)" lifts the column's filter, its filter row text too.
@@ -1861,7 +1921,7 @@ private Q_SLOTS:
         QCOMPARE(ds->recordCount(), 5);
         QVERIFY(!grid.showHeaderFilter(QStringLiteral("CARI_KODU")));
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) - 6, 5));
+            QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) - 6, 5));
         QVERIFY(!QApplication::activePopupWidget());
     }
 };

@@ -1,11 +1,11 @@
+#include "data/frm_datamodule.h"
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "platform/format_settings.h"
-#include "data/frm_datamodule.h"
-#include "ui/record_navigator.h"
 #include "db/statement.h"
-#include "tests/support/test_databases.h"
 #include "db/transaction.h"
+#include "platform/format_settings.h"
+#include "tests/support/test_databases.h"
+#include "ui/record_navigator.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -16,8 +16,7 @@
 using Button = RecordNavigator::Button;
 
 // The record buttons of the customer, product and settings forms.
-class TestRecordNavigator : public QObject
-{
+class TestRecordNavigator : public QObject {
     Q_OBJECT
 
 private:
@@ -29,7 +28,8 @@ private:
     RecordNavigator& navigator(int customers)
     {
         Statement s(m_dm->Database, m_dm->Transaction);
-        s.setSql(QStringLiteral("INSERT INTO CARI_KART (ID, CARI_KODU, UNVANI) VALUES (GEN_ID(GEN_CARI_KART_ID, 1), :KOD, :AD)"));
+        s.setSql(QStringLiteral(
+            "INSERT INTO CARI_KART (ID, CARI_KODU, UNVANI) VALUES (GEN_ID(GEN_CARI_KART_ID, 1), :KOD, :AD)"));
         for (int i = 1; i <= customers; ++i) {
             s.setParam(QStringLiteral("KOD"), QStringLiteral("C%1").arg(i));
             s.setParam(QStringLiteral("AD"), QStringLiteral("MÜŞTERİ %1").arg(i));
@@ -44,16 +44,14 @@ private:
     QString enabledButtons() const
     {
         QString s;
-        for (Button b : {Button::First, Button::PriorPage, Button::Prior, Button::Next, Button::NextPage, Button::Last})
+        for (Button b :
+            { Button::First, Button::PriorPage, Button::Prior, Button::Next, Button::NextPage, Button::Last })
             s += m_nav->button(b)->isEnabled() ? u'1' : u'0';
         return s;
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        FormatSettings::global().applyMainWindowFormats();
-    }
+    void initTestCase() { FormatSettings::global().applyMainWindowFormats(); }
 
     void init()
     {
@@ -74,12 +72,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("button");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("tip");
-        QTest::newRow("first") << int(Button::First) << "btnFirst" << "İlk kayıt";
-        QTest::newRow("prior page") << int(Button::PriorPage) << "btnPriorPage" << "Önceki sayfa";
-        QTest::newRow("prior") << int(Button::Prior) << "btnPrior" << "Önceki kayıt";
-        QTest::newRow("next") << int(Button::Next) << "btnNext" << "Sonraki kayıt";
-        QTest::newRow("next page") << int(Button::NextPage) << "btnNextPage" << "Sonraki sayfa";
-        QTest::newRow("last") << int(Button::Last) << "btnLast" << "Son kayıt";
+        QTest::newRow("first") << int(Button::First) << "btnFirst"
+                               << "İlk kayıt";
+        QTest::newRow("prior page") << int(Button::PriorPage) << "btnPriorPage"
+                                    << "Önceki sayfa";
+        QTest::newRow("prior") << int(Button::Prior) << "btnPrior"
+                               << "Önceki kayıt";
+        QTest::newRow("next") << int(Button::Next) << "btnNext"
+                              << "Sonraki kayıt";
+        QTest::newRow("next page") << int(Button::NextPage) << "btnNextPage"
+                                   << "Sonraki sayfa";
+        QTest::newRow("last") << int(Button::Last) << "btnLast"
+                              << "Son kayıt";
     }
     void buttonsAreNamedAndExplainedInTurkish()
     {
@@ -139,17 +143,28 @@ private Q_SLOTS:
         QTest::addColumn<int>("customers");
         QTest::addColumn<QString>("setUp");
         QTest::addColumn<QString>("enabled"); // first, prior page, prior, next, next page, last
-        QTest::newRow("opened on the first row") << 5 << "" << "000111";
-        QTest::newRow("in the middle") << 5 << "row 2" << "111111";
-        QTest::newRow("on the last row") << 5 << "last" << "111000";
-        QTest::newRow("next past the end") << 5 << "last next" << "111000";
-        QTest::newRow("prior past the start") << 5 << "prior" << "000111";
-        QTest::newRow("a single row") << 1 << "" << "000000";
-        QTest::newRow("no rows") << 0 << "" << "000000";
-        QTest::newRow("filtered to one row") << 5 << "filter" << "000000";
-        QTest::newRow("closed") << 5 << "close" << "000000";
-        QTest::newRow("a row appended at the end") << 5 << "append" << "111000";
-        QTest::newRow("the last row deleted") << 5 << "last delete" << "111000";
+        QTest::newRow("opened on the first row") << 5 << ""
+                                                 << "000111";
+        QTest::newRow("in the middle") << 5 << "row 2"
+                                       << "111111";
+        QTest::newRow("on the last row") << 5 << "last"
+                                         << "111000";
+        QTest::newRow("next past the end") << 5 << "last next"
+                                           << "111000";
+        QTest::newRow("prior past the start") << 5 << "prior"
+                                              << "000111";
+        QTest::newRow("a single row") << 1 << ""
+                                      << "000000";
+        QTest::newRow("no rows") << 0 << ""
+                                 << "000000";
+        QTest::newRow("filtered to one row") << 5 << "filter"
+                                             << "000000";
+        QTest::newRow("closed") << 5 << "close"
+                                << "000000";
+        QTest::newRow("a row appended at the end") << 5 << "append"
+                                                   << "111000";
+        QTest::newRow("the last row deleted") << 5 << "last delete"
+                                              << "111000";
     }
     void buttonsAreEnabledWhereTheyLead()
     {
@@ -168,7 +183,7 @@ private Q_SLOTS:
         } else if (setUp == QLatin1String("prior"))
             ds->prior();
         else if (setUp == QLatin1String("filter"))
-            ds->setFilter({{QStringLiteral("CARI_KODU"), QStringLiteral("C3")}});
+            ds->setFilter({ { QStringLiteral("CARI_KODU"), QStringLiteral("C3") } });
         else if (setUp == QLatin1String("close"))
             ds->close();
         else if (setUp == QLatin1String("append"))

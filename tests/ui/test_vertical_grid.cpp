@@ -1,12 +1,12 @@
-#include "ui/cell_values.h"
+#include "data/frm_datamodule.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "db/statement.h"
+#include "db/transaction.h"
 #include "platform/decimal.h"
 #include "platform/format_settings.h"
-#include "data/frm_datamodule.h"
-#include "db/statement.h"
 #include "tests/support/test_databases.h"
-#include "db/transaction.h"
+#include "ui/cell_values.h"
 #include "ui/vertical_grid.h"
 
 #include <QApplication>
@@ -52,8 +52,7 @@ void loseFocus(QWidget* editor)
 } // namespace
 
 // The one-record editor of the customer, product and settings forms.
-class TestVerticalGrid : public QObject
-{
+class TestVerticalGrid : public QObject {
     Q_OBJECT
 
 private:
@@ -72,10 +71,12 @@ private:
     // hidden one, a read-only one and the masked and password kinds.
     VerticalGrid& customerGrid()
     {
-        exec(QStringLiteral("INSERT INTO CARI_KART (ID, CARI_KODU, UNVANI, OZEL_KOD, ADRES_1, ADRES_2, VERGI_DAIRESI, VERGI_NO) "
-                            "VALUES (GEN_ID(GEN_CARI_KART_ID, 1), 'C1', 'İSTANBUL GIDA', 'Ö1', 'BAĞDAT CAD.', 'KADIKÖY', "
-                            "'KOZYATAĞI', '1234567890')"));
-        exec(QStringLiteral("INSERT INTO CARI_KART (ID, CARI_KODU, UNVANI) VALUES (GEN_ID(GEN_CARI_KART_ID, 1), 'C2', 'IĞDIR YAPI')"));
+        exec(QStringLiteral(
+            "INSERT INTO CARI_KART (ID, CARI_KODU, UNVANI, OZEL_KOD, ADRES_1, ADRES_2, VERGI_DAIRESI, VERGI_NO) "
+            "VALUES (GEN_ID(GEN_CARI_KART_ID, 1), 'C1', 'İSTANBUL GIDA', 'Ö1', 'BAĞDAT CAD.', 'KADIKÖY', "
+            "'KOZYATAĞI', '1234567890')"));
+        exec(QStringLiteral(
+            "INSERT INTO CARI_KART (ID, CARI_KODU, UNVANI) VALUES (GEN_ID(GEN_CARI_KART_ID, 1), 'C2', 'IĞDIR YAPI')"));
         m_dm->Transaction->commitRetaining();
         m_dm->Tbl_Cari_Kart->open();
         m_grid = std::make_unique<VerticalGrid>(m_dm->Tbl_Cari_Kart);
@@ -88,11 +89,11 @@ private:
         office.readOnly = true;
         Row taxNo(Kind::Masked, QStringLiteral("VERGI_NO"), QStringLiteral("Vergi No"));
         taxNo.inputMask = QStringLiteral("9999999999;_");
-        m_grid->setRows({Row(Kind::Category, {}, QStringLiteral("Genel")),
-                         Row(Kind::Text, QStringLiteral("CARI_KODU"), QStringLiteral("Cari Kodu")), title, hidden,
-                         code, Row(Kind::Category, {}, QStringLiteral("Adres")),
-                         Row(Kind::Text, QStringLiteral("ADRES_1"), QStringLiteral("Adres 1")),
-                         Row(Kind::Text, QStringLiteral("ADRES_2"), QStringLiteral("Adres 2")), office, taxNo});
+        m_grid->setRows({ Row(Kind::Category, {}, QStringLiteral("Genel")),
+            Row(Kind::Text, QStringLiteral("CARI_KODU"), QStringLiteral("Cari Kodu")), title, hidden, code,
+            Row(Kind::Category, {}, QStringLiteral("Adres")),
+            Row(Kind::Text, QStringLiteral("ADRES_1"), QStringLiteral("Adres 1")),
+            Row(Kind::Text, QStringLiteral("ADRES_2"), QStringLiteral("Adres 2")), office, taxNo });
         m_grid->resize(400, 400);
         m_grid->show();
         return *m_grid;
@@ -104,23 +105,19 @@ private:
         m_dm->Tbl_Tanimlar->open();
         m_grid = std::make_unique<VerticalGrid>(m_dm->Tbl_Tanimlar);
         Row decimals(Kind::ValueList, QStringLiteral("PARA_ONDALIK"), QStringLiteral("Fiyat ondalığı"));
-        decimals.values = {{QStringLiteral("0"), QStringLiteral("Yok")},
-                           {QStringLiteral("2"), QStringLiteral("2 hane")},
-                           {QStringLiteral("3"), QStringLiteral("3 hane")}};
+        decimals.values = { { QStringLiteral("0"), QStringLiteral("Yok") },
+            { QStringLiteral("2"), QStringLiteral("2 hane") }, { QStringLiteral("3"), QStringLiteral("3 hane") } };
         Row series(Kind::DropDown, QStringLiteral("SERI"), QStringLiteral("Seri"));
-        series.items = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
-        m_grid->setRows({Row(Kind::Text, QStringLiteral("VARSAYILAN_KDV"), QStringLiteral("KDV")), decimals, series,
-                         Row(Kind::Memo, QStringLiteral("GENEL_NOT"), QStringLiteral("Not")),
-                         Row(Kind::Text, QStringLiteral("FATURA_NO"), QStringLiteral("Fatura No"))});
+        series.items = { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") };
+        m_grid->setRows({ Row(Kind::Text, QStringLiteral("VARSAYILAN_KDV"), QStringLiteral("KDV")), decimals, series,
+            Row(Kind::Memo, QStringLiteral("GENEL_NOT"), QStringLiteral("Not")),
+            Row(Kind::Text, QStringLiteral("FATURA_NO"), QStringLiteral("Fatura No")) });
         m_grid->show();
         return *m_grid;
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        FormatSettings::global().applyMainWindowFormats();
-    }
+    void initTestCase() { FormatSettings::global().applyMainWindowFormats(); }
 
     void init()
     {
@@ -201,12 +198,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("next");
-        QTest::newRow("skips a row without focus, a hidden row and a category")
-            << "CARI_KODU" << "C9" << "OZEL_KOD";
-        QTest::newRow("password") << "OZEL_KOD" << "GİZLİ" << "ADRES_1";
-        QTest::newRow("plain") << "ADRES_1" << "ŞİŞLİ" << "ADRES_2";
-        QTest::newRow("read-only rows still take the cursor") << "ADRES_2" << "BEŞİKTAŞ" << "VERGI_DAIRESI";
-        QTest::newRow("last row stays") << "VERGI_NO" << "9876543210" << "VERGI_NO";
+        QTest::newRow("skips a row without focus, a hidden row and a category") << "CARI_KODU"
+                                                                                << "C9"
+                                                                                << "OZEL_KOD";
+        QTest::newRow("password") << "OZEL_KOD"
+                                  << "GİZLİ"
+                                  << "ADRES_1";
+        QTest::newRow("plain") << "ADRES_1"
+                               << "ŞİŞLİ"
+                               << "ADRES_2";
+        QTest::newRow("read-only rows still take the cursor") << "ADRES_2"
+                                                              << "BEŞİKTAŞ"
+                                                              << "VERGI_DAIRESI";
+        QTest::newRow("last row stays") << "VERGI_NO"
+                                        << "9876543210"
+                                        << "VERGI_NO";
     }
     void enterWritesAndMovesToTheNextFocusableRow()
     {
@@ -225,16 +231,16 @@ private Q_SLOTS:
         QCOMPARE(grid.window()->focusWidget(), grid.editor(next));
         ds->post();
         QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
-                                        QStringLiteral("SELECT %1 FROM CARI_KART WHERE ID = 1").arg(field))
+                     QStringLiteral("SELECT %1 FROM CARI_KART WHERE ID = 1").arg(field))
                      .toString(),
-                 typed);
+            typed);
     }
 
     void leavingAnEditorWritesButVisitingWritesNothing()
     {
         VerticalGrid& grid = customerGrid();
         DataSet* ds = m_dm->Tbl_Cari_Kart;
-        for (const char* field : {"CARI_KODU", "OZEL_KOD", "ADRES_1", "ADRES_2", "VERGI_DAIRESI", "VERGI_NO"}) {
+        for (const char* field : { "CARI_KODU", "OZEL_KOD", "ADRES_1", "ADRES_2", "VERGI_DAIRESI", "VERGI_NO" }) {
             QWidget* editor = grid.editor(QLatin1String(field));
             editor->setFocus();
             QTest::keyClick(editor, Qt::Key_Return);
@@ -285,11 +291,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QVariant>("stored"); // invalid QVariant: refused
-        QTest::newRow("date") << "TARIH" << "1.2.2017" << QVariant(QDate(2017, 2, 1));
-        QTest::newRow("impossible date") << "TARIH" << "31.02.2016" << QVariant();
-        QTest::newRow("emptied date") << "VADE_TARIHI" << "" << QVariant(QVariant::fromValue(nullptr));
-        QTest::newRow("time") << "SAAT" << "9:05" << QVariant(QTime(9, 5));
-        QTest::newRow("impossible time") << "SAAT" << "24:10" << QVariant();
+        QTest::newRow("date") << "TARIH"
+                              << "1.2.2017" << QVariant(QDate(2017, 2, 1));
+        QTest::newRow("impossible date") << "TARIH"
+                                         << "31.02.2016" << QVariant();
+        QTest::newRow("emptied date") << "VADE_TARIHI"
+                                      << "" << QVariant(QVariant::fromValue(nullptr));
+        QTest::newRow("time") << "SAAT"
+                              << "9:05" << QVariant(QTime(9, 5));
+        QTest::newRow("impossible time") << "SAAT"
+                                         << "24:10" << QVariant();
     }
     void datesAndTimes()
     {
@@ -302,9 +313,9 @@ private Q_SLOTS:
         DataSet* ds = m_dm->Tbl_Irsaliye_Ust;
         ds->open();
         m_grid = std::make_unique<VerticalGrid>(ds);
-        m_grid->setRows({Row(Kind::Date, QStringLiteral("TARIH"), QStringLiteral("Tarih")),
-                         Row(Kind::Date, QStringLiteral("VADE_TARIHI"), QStringLiteral("Vade")),
-                         Row(Kind::Time, QStringLiteral("SAAT"), QStringLiteral("Saat"))});
+        m_grid->setRows({ Row(Kind::Date, QStringLiteral("TARIH"), QStringLiteral("Tarih")),
+            Row(Kind::Date, QStringLiteral("VADE_TARIHI"), QStringLiteral("Vade")),
+            Row(Kind::Time, QStringLiteral("SAAT"), QStringLiteral("Saat")) });
         QCOMPARE(textOf(m_grid->editor(QStringLiteral("TARIH"))), QStringLiteral("31.12.2016"));
         QCOMPARE(textOf(m_grid->editor(QStringLiteral("SAAT"))), QStringLiteral("14:30"));
         QSignalSpy invalid(m_grid.get(), &VerticalGrid::invalidInput);
@@ -333,11 +344,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored"); // plain decimal; empty: refused
-        QTest::newRow("decimal") << "VARSAYILAN_KDV" << "18,5" << "18.5";
-        QTest::newRow("grouped") << "VARSAYILAN_KDV" << "1.000" << "1000";
-        QTest::newRow("letters") << "VARSAYILAN_KDV" << "on sekiz" << "";
-        QTest::newRow("integer") << "FATURA_NO" << "42" << "42";
-        QTest::newRow("fraction into an integer") << "FATURA_NO" << "4,2" << "";
+        QTest::newRow("decimal") << "VARSAYILAN_KDV"
+                                 << "18,5"
+                                 << "18.5";
+        QTest::newRow("grouped") << "VARSAYILAN_KDV"
+                                 << "1.000"
+                                 << "1000";
+        QTest::newRow("letters") << "VARSAYILAN_KDV"
+                                 << "on sekiz"
+                                 << "";
+        QTest::newRow("integer") << "FATURA_NO"
+                                 << "42"
+                                 << "42";
+        QTest::newRow("fraction into an integer") << "FATURA_NO"
+                                                  << "4,2"
+                                                  << "";
     }
     void numbersInATextRow()
     {
@@ -385,8 +406,8 @@ private Q_SLOTS:
         DataSet* ds = m_dm->Tbl_Irsaliye_Ust;
         ds->open();
         m_grid = std::make_unique<VerticalGrid>(ds);
-        m_grid->setRows({Row(Kind::Date, QStringLiteral("TARIH"), QStringLiteral("Tarih")),
-                         Row(Kind::Time, QStringLiteral("SAAT"), QStringLiteral("Saat"))});
+        m_grid->setRows({ Row(Kind::Date, QStringLiteral("TARIH"), QStringLiteral("Tarih")),
+            Row(Kind::Time, QStringLiteral("SAAT"), QStringLiteral("Saat")) });
         m_grid->show();
         auto* editor = qobject_cast<QLineEdit*>(m_grid->editor(QStringLiteral("SAAT")));
         QCOMPARE(editor->text(), QStringLiteral("14:30"));
@@ -474,9 +495,9 @@ private Q_SLOTS:
         QTest::keyClick(editor, Qt::Key_Return);
         ds->post();
         QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
-                                        QStringLiteral("SELECT %1 FROM CARI_KART WHERE ID = 1").arg(field))
+                     QStringLiteral("SELECT %1 FROM CARI_KART WHERE ID = 1").arg(field))
                      .toString(),
-                 typed.left(characters));
+            typed.left(characters));
     }
 
     void aDropDownTakesNoMoreCharactersThanTheColumnHolds()
@@ -496,18 +517,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message"); // empty: taken
-        QTest::newRow("counter, largest") << "FATURA_NO" << "2147483647" << "";
-        QTest::newRow("counter, one") << "FATURA_NO" << "1" << "";
-        QTest::newRow("counter, series number") << "FATURA_NO" << "99999999999"
+        QTest::newRow("counter, largest") << "FATURA_NO"
+                                          << "2147483647"
+                                          << "";
+        QTest::newRow("counter, one") << "FATURA_NO"
+                                      << "1"
+                                      << "";
+        QTest::newRow("counter, series number") << "FATURA_NO"
+                                                << "99999999999"
                                                 << "Fatura No en çok 2.147.483.647 olabilir.";
-        QTest::newRow("counter, zero") << "FATURA_NO" << "0" << "Fatura No en az 1 olabilir.";
-        QTest::newRow("counter, negative") << "FATURA_NO" << "-2147483648" << "Fatura No en az 1 olabilir.";
-        QTest::newRow("numeric(9,2), above")
-            << "VARSAYILAN_KDV" << "10.000.000" << "KDV en çok 9.999.999,99 olabilir.";
-        QTest::newRow("numeric(9,2), below") << "VARSAYILAN_KDV" << "-10000000" << "KDV en az -9.999.999,99 olabilir.";
-        QTest::newRow("numeric(9,2), largest") << "VARSAYILAN_KDV" << "9999999,99" << "";
-        QTest::newRow("integer without a lower bound") << "IRSALIYE_NO" << "-2147483648" << "";
-        QTest::newRow("integer without a lower bound, below") << "IRSALIYE_NO" << "-2147483649"
+        QTest::newRow("counter, zero") << "FATURA_NO"
+                                       << "0"
+                                       << "Fatura No en az 1 olabilir.";
+        QTest::newRow("counter, negative") << "FATURA_NO"
+                                           << "-2147483648"
+                                           << "Fatura No en az 1 olabilir.";
+        QTest::newRow("numeric(9,2), above") << "VARSAYILAN_KDV"
+                                             << "10.000.000"
+                                             << "KDV en çok 9.999.999,99 olabilir.";
+        QTest::newRow("numeric(9,2), below") << "VARSAYILAN_KDV"
+                                             << "-10000000"
+                                             << "KDV en az -9.999.999,99 olabilir.";
+        QTest::newRow("numeric(9,2), largest") << "VARSAYILAN_KDV"
+                                               << "9999999,99"
+                                               << "";
+        QTest::newRow("integer without a lower bound") << "IRSALIYE_NO"
+                                                       << "-2147483648"
+                                                       << "";
+        QTest::newRow("integer without a lower bound, below") << "IRSALIYE_NO"
+                                                              << "-2147483649"
                                                               << "İrsaliye No en az -2.147.483.648 olabilir.";
     }
     void numbersBeyondTheFieldAreRefusedInWords()
@@ -520,8 +558,8 @@ private Q_SLOTS:
         m_grid = std::make_unique<VerticalGrid>(m_dm->Tbl_Tanimlar);
         Row counter(Kind::Text, QStringLiteral("FATURA_NO"), QStringLiteral("Fatura No"));
         counter.minimum = Decimal::fromInt(1);
-        m_grid->setRows({counter, Row(Kind::Text, QStringLiteral("IRSALIYE_NO"), QStringLiteral("İrsaliye No")),
-                         Row(Kind::Text, QStringLiteral("VARSAYILAN_KDV"), QStringLiteral("KDV"))});
+        m_grid->setRows({ counter, Row(Kind::Text, QStringLiteral("IRSALIYE_NO"), QStringLiteral("İrsaliye No")),
+            Row(Kind::Text, QStringLiteral("VARSAYILAN_KDV"), QStringLiteral("KDV")) });
         m_grid->show();
         QSignalSpy invalid(m_grid.get(), &VerticalGrid::invalidInput);
         auto* editor = qobject_cast<QLineEdit*>(m_grid->editor(field));
@@ -561,9 +599,10 @@ private Q_SLOTS:
         QCOMPARE(ds->state(), DataSet::State::Edit);
         QCOMPARE(ds->value(QStringLiteral("PARA_ONDALIK")).toInt(), 3);
         ds->post();
-        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->Transaction, QStringLiteral("SELECT PARA_ONDALIK FROM TANIMLAR"))
+        QCOMPARE(Statement::singleValue(
+                     m_dm->Database, m_dm->Transaction, QStringLiteral("SELECT PARA_ONDALIK FROM TANIMLAR"))
                      .toInt(),
-                 3);
+            3);
         // A stored value the list does not have shows nothing and is left alone.
         ds->setValue(QStringLiteral("PARA_ONDALIK"), 5);
         QCOMPARE(combo->currentIndex(), -1);

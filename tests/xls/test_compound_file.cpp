@@ -11,8 +11,14 @@ constexpr quint32 FatSect = 0xFFFFFFFD;
 constexpr quint32 EndOfChain = 0xFFFFFFFE;
 constexpr quint32 FreeSect = 0xFFFFFFFF;
 
-quint32 u32(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
-quint16 u16(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
+quint32 u32(const QByteArray& b, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
+quint16 u16(const QByteArray& b, qsizetype at)
+{
+    return qFromLittleEndian<quint16>(b.constData() + at);
+}
 
 QByteArray sector(const QByteArray& file, quint32 index)
 {
@@ -30,8 +36,7 @@ QByteArray pattern(qsizetype size)
 
 } // namespace
 
-class TestCompoundFile : public QObject
-{
+class TestCompoundFile : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -160,13 +165,13 @@ void TestCompoundFile::readsBack()
     QCOMPARE(entry(dirStart), EndOfChain);
     const QByteArray dir = sector(file, dirStart);
     QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t*>(dir.constData()), u16(dir, 64) / 2 - 1),
-             QStringLiteral("Root Entry"));
+        QStringLiteral("Root Entry"));
     QCOMPARE(quint8(dir.at(66)), quint8(5));
     QCOMPARE(u32(dir, 76), 1u);
-    QCOMPARE(u32(dir, 116), EndOfChain);  // no mini stream
+    QCOMPARE(u32(dir, 116), EndOfChain); // no mini stream
     const QByteArray e = dir.mid(128, 128);
     QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t*>(e.constData()), u16(e, 64) / 2 - 1),
-             QStringLiteral("Workbook"));
+        QStringLiteral("Workbook"));
     QCOMPARE(quint8(e.at(66)), quint8(2));
     QCOMPARE(u32(e, 68), FreeSect);
     QCOMPARE(u32(e, 72), FreeSect);

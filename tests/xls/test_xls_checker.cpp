@@ -10,8 +10,7 @@
 
 // Workbooks that bring the reader down (a crash, an endless loop in the library) are read
 // first by korvan-cli in a process of its own: the program is told, it does not go down.
-class TestXlsChecker : public QObject
-{
+class TestXlsChecker : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
@@ -20,7 +19,7 @@ class TestXlsChecker : public QObject
     static QString cli() { return QCoreApplication::applicationDirPath() + QStringLiteral("/korvan-cli"); }
 
 private Q_SLOTS:
-    void init() { XlsReader::setChecker(cli(), {QStringLiteral("check-xls")}, 3000); }
+    void init() { XlsReader::setChecker(cli(), { QStringLiteral("check-xls") }, 3000); }
     void cleanup() { XlsReader::setChecker(QString(), {}); }
 
     void damagedFilesAreToldNotFatal_data()
@@ -68,7 +67,8 @@ private Q_SLOTS:
         f.write("Stok Kodu;Stok Adı\n");
         f.close();
         QVERIFY(!reader.open(text, &error));
-        QCOMPARE(error, QStringLiteral("Bu dosya bir Excel çalışma kitabı değil: %1").arg(QDir::toNativeSeparators(text)));
+        QCOMPARE(
+            error, QStringLiteral("Bu dosya bir Excel çalışma kitabı değil: %1").arg(QDir::toNativeSeparators(text)));
     }
 
     void aMissingCheckerIsToldToo()

@@ -10,8 +10,7 @@
 
 #include <memory>
 
-class TestXlsReader : public QObject
-{
+class TestXlsReader : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -109,7 +108,7 @@ void TestXlsReader::missingFile()
     const QString file = path(QStringLiteral("yok.xls"));
     QVERIFY(!reader.open(file, &error));
     QCOMPARE(error, QStringLiteral("Dosya bulunamadı: ") + QDir::toNativeSeparators(file));
-    QVERIFY(!reader.open(m_dir->path(), &error));  // a folder
+    QVERIFY(!reader.open(m_dir->path(), &error)); // a folder
     QVERIFY(!reader.isOpen());
 }
 
@@ -172,7 +171,7 @@ void TestXlsReader::cellsOutsideTheSheet()
     QVERIFY2(reader.open(writeWorkbook(QStringLiteral("a.xls"), QStringLiteral("A1")), &error), qPrintable(error));
     QCOMPARE(reader.rowCount(), 3);
     QCOMPARE(reader.columnCount(), 4);
-    QCOMPARE(reader.cell(2, 3).type, XlsReader::Cell::Double);  // the far corner is inside
+    QCOMPARE(reader.cell(2, 3).type, XlsReader::Cell::Double); // the far corner is inside
     const XlsReader::Cell cell = reader.cell(row, column);
     QCOMPARE(cell.type, XlsReader::Cell::Empty);
     QVERIFY(!cell.value.isValid());

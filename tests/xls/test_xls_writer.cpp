@@ -32,10 +32,9 @@ bool sameDouble(double a, double b)
 }
 
 // Records of a Workbook stream, in order, up to the last EOF.
-struct Record
-{
+struct Record {
     quint16 id;
-    qsizetype at;      // position of the record header
+    qsizetype at; // position of the record header
     QByteArray data;
 };
 
@@ -48,8 +47,8 @@ QList<Record> records(const QByteArray& stream, qsizetype* end = nullptr)
         const quint16 id = qFromLittleEndian<quint16>(stream.constData() + pos);
         const quint16 length = qFromLittleEndian<quint16>(stream.constData() + pos + 2);
         if (id == 0 && length == 0)
-            break;  // padding
-        list.append({id, pos, stream.mid(pos + 4, length)});
+            break; // padding
+        list.append({ id, pos, stream.mid(pos + 4, length) });
         pos += 4 + length;
         if (id == 0x000A)
             lastEof = pos;
@@ -71,7 +70,7 @@ QStringList sharedStrings(const QByteArray& stream, QString* fault)
         return {};
     }
     const quint32 unique = qFromLittleEndian<quint32>(it->data.constData() + 4);
-    QList<QByteArray> parts = {it->data.mid(8)};
+    QList<QByteArray> parts = { it->data.mid(8) };
     for (++it; it != list.end() && it->id == 0x003C; ++it)
         parts << it->data;
 
@@ -133,8 +132,7 @@ QStringList sharedStrings(const QByteArray& stream, QString* fault)
 
 } // namespace
 
-class TestXlsWriter : public QObject
-{
+class TestXlsWriter : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -162,10 +160,7 @@ private Q_SLOTS:
     void independentReader();
 
 private:
-    QString path(const QString& name = QStringLiteral("liste.xls")) const
-    {
-        return m_dir->filePath(name);
-    }
+    QString path(const QString& name = QStringLiteral("liste.xls")) const { return m_dir->filePath(name); }
     XlsReader::Cell readBack(XlsWriter& writer, int row, int column);
     static bool haveXlrd();
     static QJsonObject readWithXlrd(const QString& file, const QString& script);
@@ -201,15 +196,16 @@ XlsReader::Cell TestXlsWriter::readBack(XlsWriter& writer, int row, int column)
 
 bool TestXlsWriter::haveXlrd()
 {
-    return QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                             {QStringLiteral("-c"), QStringLiteral("import xlrd")}) == 0;
+    return QProcess::execute(
+               QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), QStringLiteral("import xlrd") })
+        == 0;
 }
 
 // Runs a Python script with xlrd on the file; the script prints one JSON object.
 QJsonObject TestXlsWriter::readWithXlrd(const QString& file, const QString& script)
 {
     QProcess process;
-    process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
+    process.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), script, file });
     if (!process.waitForFinished(300000) || process.exitCode() != 0) {
         qWarning() << process.readAllStandardError();
         return {};
@@ -234,15 +230,15 @@ void TestXlsWriter::cellRoundTrip_data()
                                      << text(QStringLiteral("Üçgen Ölçü"));
     QTest::newRow("outside the BMP") << text(QStringLiteral("Koli 📦 ş")) << CellType::Text
                                      << text(QStringLiteral("Koli 📦 ş"));
-    QTest::newRow("blanks and a line break") << text(QStringLiteral("  iki\nsatır  ")) << CellType::Text
-                                             << text(QStringLiteral("  iki\nsatır  "));
+    QTest::newRow("blanks and a line break")
+        << text(QStringLiteral("  iki\nsatır  ")) << CellType::Text << text(QStringLiteral("  iki\nsatır  "));
     QTest::newRow("empty text") << text(QStringLiteral("")) << CellType::Empty << QVariant();
     QTest::newRow("null") << QVariant() << CellType::Empty << QVariant();
 
     QTest::newRow("integer") << QVariant(42) << CellType::Integer << QVariant(qint64(42));
     QTest::newRow("negative integer") << QVariant(-7) << CellType::Integer << QVariant(qint64(-7));
-    QTest::newRow("integer beyond 30 bits") << QVariant(qint64(1234567890)) << CellType::Double
-                                            << QVariant(1234567890.0);
+    QTest::newRow("integer beyond 30 bits")
+        << QVariant(qint64(1234567890)) << CellType::Double << QVariant(1234567890.0);
     QTest::newRow("tenth") << QVariant(0.1) << CellType::Double << QVariant(0.1);
     QTest::newRow("hundredths") << QVariant(12.34) << CellType::Double << QVariant(12.34);
     QTest::newRow("negative hundredths") << QVariant(-1234.5) << CellType::Double << QVariant(-1234.5);
@@ -261,12 +257,11 @@ void TestXlsWriter::cellRoundTrip_data()
                                         << QVariant(9999999999999999.99);
 
     QTest::newRow("date") << QVariant(QDate(2024, 2, 29)) << CellType::Date << QVariant(QDate(2024, 2, 29));
-    QTest::newRow("first date after the 1900 leap day") << QVariant(QDate(1900, 3, 1)) << CellType::Date
-                                                         << QVariant(QDate(1900, 3, 1));
-    QTest::newRow("date before March 1900 as text") << QVariant(QDate(1899, 1, 1)) << CellType::Text
-                                                    << text(QStringLiteral("01.01.1899"));
-    QTest::newRow("date and time") << QVariant(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58)))
-                                   << CellType::DateTime
+    QTest::newRow("first date after the 1900 leap day")
+        << QVariant(QDate(1900, 3, 1)) << CellType::Date << QVariant(QDate(1900, 3, 1));
+    QTest::newRow("date before March 1900 as text")
+        << QVariant(QDate(1899, 1, 1)) << CellType::Text << text(QStringLiteral("01.01.1899"));
+    QTest::newRow("date and time") << QVariant(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58))) << CellType::DateTime
                                    << QVariant(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58)));
     QTest::newRow("time") << QVariant(QTime(13, 45, 7)) << CellType::Time << QVariant(QTime(13, 45, 7));
     QTest::newRow("boolean") << QVariant(true) << CellType::Text << text(QStringLiteral("Evet"));
@@ -285,7 +280,7 @@ void TestXlsWriter::cellRoundTrip()
     QCOMPARE(cell.type, type);
     if (type == CellType::Double)
         QVERIFY2(sameDouble(cell.value.toDouble(), expected.toDouble()),
-                 qPrintable(QString::number(cell.value.toDouble(), 'g', 17)));
+            qPrintable(QString::number(cell.value.toDouble(), 'g', 17)));
     else
         QCOMPARE(cell.value, expected);
 }
@@ -300,7 +295,7 @@ void TestXlsWriter::rawFreeXl()
     writer.writeString(1, 0, QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA"));
     writer.writeDecimal(1, 1, Decimal(1250, 2));
     writer.writeDate(1, 2, QDate(2024, 1, 15));
-    writer.writeString(2, 0, QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA"));  // shared with row 1
+    writer.writeString(2, 0, QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA")); // shared with row 1
     writer.writeNumber(2, 1, 7);
     QString error;
     QVERIFY2(writer.save(path(), &error), qPrintable(error));
@@ -316,7 +311,7 @@ void TestXlsWriter::rawFreeXl()
     QCOMPARE(freexl_get_info(handle, FREEXL_BIFF_DATEMODE, &info), FREEXL_OK);
     QCOMPARE(info, unsigned(FREEXL_BIFF_DATEMODE_1900));
     QCOMPARE(freexl_get_info(handle, FREEXL_BIFF_STRING_COUNT, &info), FREEXL_OK);
-    QCOMPARE(info, 4u);  // three captions and one shared name
+    QCOMPARE(info, 4u); // three captions and one shared name
     QCOMPARE(freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &info), FREEXL_OK);
     QCOMPARE(info, 1u);
     const char* name = nullptr;
@@ -366,34 +361,36 @@ void TestXlsWriter::sharedStringsSplit_data()
     const QString turkish = QStringLiteral("ğüşıöçĞÜŞİÖÇ ");
     const QString latin = QStringLiteral("abcçöü ");
 
-    QStringList one = {repeat(turkish, 8000)};
+    QStringList one = { repeat(turkish, 8000) };
     QTest::newRow("one two-byte string over two records") << one << one << true;
-    one = {repeat(latin, 16000)};
+    one = { repeat(latin, 16000) };
     QTest::newRow("one one-byte string over two records") << one << one << true;
-    one = {repeat(turkish, 10000)};
+    one = { repeat(turkish, 10000) };
     QTest::newRow("one two-byte string over three records") << one << one << false;
-    one = {repeat(latin, 20000)};
+    one = { repeat(latin, 20000) };
     QTest::newRow("one one-byte string over three records") << one << one << false;
-    one = {repeat(turkish, XlsWriter::MaxTextLength), QStringLiteral("sonraki")};
+    one = { repeat(turkish, XlsWriter::MaxTextLength), QStringLiteral("sonraki") };
     QTest::newRow("longest string") << one << one << false;
-    QTest::newRow("longer string is cut") << QStringList{repeat(turkish, 40000)}
-                                          << QStringList{repeat(turkish, XlsWriter::MaxTextLength)} << false;
+    QTest::newRow("longer string is cut")
+        << QStringList { repeat(turkish, 40000) } << QStringList { repeat(turkish, XlsWriter::MaxTextLength) } << false;
 
     // The SST record body starts with 8 bytes of counts; each string adds 3 bytes of header.
-    QStringList exact = {repeat(latin, 8224 - 8 - 3), QStringLiteral("sonraki")};
+    QStringList exact = { repeat(latin, 8224 - 8 - 3), QStringLiteral("sonraki") };
     QTest::newRow("first string fills the record") << exact << exact << true;
-    exact = {repeat(latin, 8224 - 8 - 3 - 1), QStringLiteral("sonraki")};
+    exact = { repeat(latin, 8224 - 8 - 3 - 1), QStringLiteral("sonraki") };
     QTest::newRow("one byte left, too little for a header") << exact << exact << true;
-    exact = {repeat(latin, 8224 - 8 - 3 - 4), QStringLiteral("ş")};
+    exact = { repeat(latin, 8224 - 8 - 3 - 4), QStringLiteral("ş") };
     QTest::newRow("room for a header but not a two-byte character") << exact << exact << true;
-    exact = {repeat(latin, 8224 - 8 - 3 - 6), repeat(turkish, 50)};
+    exact = { repeat(latin, 8224 - 8 - 3 - 6), repeat(turkish, 50) };
     QTest::newRow("two-byte string split after an odd byte count") << exact << exact << true;
-    exact = {repeat(latin, 8224 - 8 - 3 - 5), repeat(latin, 5000)};
+    exact = { repeat(latin, 8224 - 8 - 3 - 5), repeat(latin, 5000) };
     QTest::newRow("one-byte string split after its first character") << exact << exact << true;
 
     QStringList many;
     for (int i = 0; i < 6000; ++i)
-        many << QStringLiteral("Ürün %1 %2").arg(i, 5, 10, QLatin1Char('0')).arg(repeat(i % 2 ? turkish : latin, i % 97));
+        many << QStringLiteral("Ürün %1 %2")
+                    .arg(i, 5, 10, QLatin1Char('0'))
+                    .arg(repeat(i % 2 ? turkish : latin, i % 97));
     QTest::newRow("many strings") << many << many << true;
 }
 
@@ -434,8 +431,11 @@ print(json.dumps({"text": [sheet.cell_value(r, 0) for r in range(sheet.nrows)],
             text << v.toString();
         QCOMPARE(text.size(), expected.size());
         for (int i = 0; i < expected.size(); ++i)
-            QVERIFY2(text.at(i) == expected.at(i), qPrintable(QStringLiteral("row %1: %2 characters read, %3 written")
-                                                                  .arg(i).arg(text.at(i).size()).arg(expected.at(i).size())));
+            QVERIFY2(text.at(i) == expected.at(i),
+                qPrintable(QStringLiteral("row %1: %2 characters read, %3 written")
+                               .arg(i)
+                               .arg(text.at(i).size())
+                               .arg(expected.at(i).size())));
         const QJsonArray numbers = out.value(u"numbers").toArray();
         QCOMPARE(numbers.last().toDouble(), double(expected.size() - 1));
         return;
@@ -449,7 +449,9 @@ print(json.dumps({"text": [sheet.cell_value(r, 0) for r in range(sheet.nrows)],
         QCOMPARE(cell.type, CellType::Text);
         if (cell.value.toString() != expected.at(i))
             QFAIL(qPrintable(QStringLiteral("row %1: %2 characters read, %3 written")
-                                 .arg(i).arg(cell.value.toString().size()).arg(expected.at(i).size())));
+                                 .arg(i)
+                                 .arg(cell.value.toString().size())
+                                 .arg(expected.at(i).size())));
         QCOMPARE(reader.cell(i, 1).value.toLongLong(), qint64(i));
     }
 }
@@ -460,8 +462,8 @@ void TestXlsWriter::streamStructure()
     writer.setRepeatedRows(1);
     writer.writeHeader(0, 0, QStringLiteral("Sıra"));
     writer.writeNumber(1, 0, 1);
-    writer.writeNumber(XlsWriter::MaxSheetRows - 1, 0, 2);  // the last row of the first sheet
-    writer.writeNumber(XlsWriter::MaxSheetRows, 0, 3);      // the first row of the second sheet
+    writer.writeNumber(XlsWriter::MaxSheetRows - 1, 0, 2); // the last row of the first sheet
+    writer.writeNumber(XlsWriter::MaxSheetRows, 0, 3); // the first row of the second sheet
     const QByteArray stream = writer.workbookStream();
 
     qsizetype end = 0;
@@ -483,11 +485,11 @@ void TestXlsWriter::streamStructure()
             QCOMPARE(qFromLittleEndian<quint16>(r.data.constData()), quint16(1200));
     }
     QCOMPARE(fonts, 6);
-    QCOMPARE(xfs, 22);  // 21 built in and the caption style
+    QCOMPARE(xfs, 22); // 21 built in and the caption style
     QCOMPARE(sheetOffsets.size(), 2);
     for (const quint32 offset : sheetOffsets) {
-        const auto it = std::find_if(list.begin(), list.end(),
-                                     [&](const Record& r) { return r.at == qsizetype(offset); });
+        const auto it
+            = std::find_if(list.begin(), list.end(), [&](const Record& r) { return r.at == qsizetype(offset); });
         QVERIFY2(it != list.end(), "a sheet offset that is no record");
         QCOMPARE(it->id, quint16(0x0809));
         QCOMPARE(qFromLittleEndian<quint16>(it->data.constData() + 2), quint16(0x0010));
@@ -530,17 +532,17 @@ void TestXlsWriter::extSstPointsAtBucketStrings()
         const quint32 position = qFromLittleEndian<quint32>(p);
         const quint16 offset = qFromLittleEndian<quint16>(p + 4);
         // The offset counts from the header of the SST or CONTINUE record holding the string.
-        const auto holder = std::find_if(list.begin(), list.end(),
-                                         [&](const Record& r) { return r.at == qsizetype(position) - offset; });
+        const auto holder = std::find_if(
+            list.begin(), list.end(), [&](const Record& r) { return r.at == qsizetype(position) - offset; });
         QVERIFY2(holder != list.end(), qPrintable(QStringLiteral("bucket %1").arg(b)));
         QVERIFY(holder->id == 0x00FC || holder->id == 0x003C);
         QVERIFY(qsizetype(position) + 3 <= holder->at + 4 + holder->data.size());
         const QString& first = strings.at(b * perBucket);
         QCOMPARE(qFromLittleEndian<quint16>(stream.constData() + position), quint16(first.size()));
-        QCOMPARE(quint8(stream.at(position + 2)), quint8(1));  // these all hold 'ü' or 'ş'
+        QCOMPARE(quint8(stream.at(position + 2)), quint8(1)); // these all hold 'ü' or 'ş'
         const qsizetype inRecord = (holder->at + 4 + holder->data.size() - position - 3) / 2;
-        const QString start = QString::fromUtf16(
-            reinterpret_cast<const char16_t*>(stream.constData() + position + 3), std::min<qsizetype>(inRecord, first.size()));
+        const QString start = QString::fromUtf16(reinterpret_cast<const char16_t*>(stream.constData() + position + 3),
+            std::min<qsizetype>(inRecord, first.size()));
         QVERIFY(first.startsWith(start));
     }
 }
@@ -549,8 +551,8 @@ void TestXlsWriter::extSstPointsAtBucketStrings()
 void TestXlsWriter::captionRowOnly()
 {
     XlsWriter writer;
-    const QStringList captions = {QStringLiteral("Seri"), QStringLiteral("Seri No"), QStringLiteral("Evrak Tarihi"),
-                                  QStringLiteral("Saat"), QStringLiteral("Müşteri Adı/Ünvanı")};
+    const QStringList captions = { QStringLiteral("Seri"), QStringLiteral("Seri No"), QStringLiteral("Evrak Tarihi"),
+        QStringLiteral("Saat"), QStringLiteral("Müşteri Adı/Ünvanı") };
     for (int c = 0; c < captions.size(); ++c)
         writer.writeHeader(0, c, captions.at(c));
     QString error;
@@ -580,8 +582,8 @@ void TestXlsWriter::cellsInAnyOrder()
     writer.writeNumber(0, 1, 1);
     writer.writeString(2, 0, QStringLiteral("ilk yazılan"));
     writer.writeNumber(0, 0, 5);
-    writer.writeString(2, 0, QStringLiteral("sonra yazılan"));  // the same cell again
-    writer.writeBlank(3, 2);                                    // and a text turned blank
+    writer.writeString(2, 0, QStringLiteral("sonra yazılan")); // the same cell again
+    writer.writeBlank(3, 2); // and a text turned blank
     writer.writeNumber(1, 1, 2.5);
     QCOMPARE(writer.rowCount(), 4);
 
@@ -642,7 +644,7 @@ void TestXlsWriter::numberFormats()
     }
     const auto formatOf = [&](int style) { return qFromLittleEndian<quint16>(xfs.at(style).constData() + 2); };
     const auto fontOf = [&](int style) { return qFromLittleEndian<quint16>(xfs.at(style).constData()); };
-    QCOMPARE(formatOf(money), quint16(4));  // built-in "#,##0.00"
+    QCOMPARE(formatOf(money), quint16(4)); // built-in "#,##0.00"
     QCOMPARE(formats.value(formatOf(six)), QStringLiteral("#,##0.000000"));
     QCOMPARE(formatOf(writer.numberStyle(0)), quint16(3));
     QCOMPARE(formats.value(formatOf(writer.dateStyle())), QStringLiteral("dd.mm.yyyy"));
@@ -661,11 +663,11 @@ void TestXlsWriter::moreRowsThanOneSheet_data()
     QTest::addColumn<int>("repeated");
     QTest::addColumn<QList<int>>("sheetRows");
 
-    QTest::newRow("exactly one sheet") << 65535 << 1 << 1 << QList<int>{65536};
-    QTest::newRow("one row more") << 65536 << 1 << 1 << QList<int>{65536, 2};
-    QTest::newRow("70,000 rows of 10 columns") << 70000 << 10 << 1 << QList<int>{65536, 4466};
-    QTest::newRow("no repeated rows") << 70000 << 2 << 0 << QList<int>{65536, 4464};
-    QTest::newRow("two caption rows, three sheets") << 140000 << 1 << 2 << QList<int>{65536, 65536, 8934};
+    QTest::newRow("exactly one sheet") << 65535 << 1 << 1 << QList<int> { 65536 };
+    QTest::newRow("one row more") << 65536 << 1 << 1 << QList<int> { 65536, 2 };
+    QTest::newRow("70,000 rows of 10 columns") << 70000 << 10 << 1 << QList<int> { 65536, 4466 };
+    QTest::newRow("no repeated rows") << 70000 << 2 << 0 << QList<int> { 65536, 4464 };
+    QTest::newRow("two caption rows, three sheets") << 140000 << 1 << 2 << QList<int> { 65536, 65536, 8934 };
 }
 
 void TestXlsWriter::moreRowsThanOneSheet()
@@ -698,7 +700,7 @@ void TestXlsWriter::moreRowsThanOneSheet()
     XlsReader reader;
     QVERIFY2(reader.open(path(), &error), qPrintable(error));
     QCOMPARE(reader.sheetCount(), sheetRows.size());
-    int next = 0;  // the data row expected next
+    int next = 0; // the data row expected next
     for (int s = 0; s < sheetRows.size(); ++s) {
         QVERIFY(reader.selectSheet(s));
         QCOMPARE(reader.sheetName(s), QStringLiteral("Sayfa%1").arg(s + 1));
@@ -706,22 +708,25 @@ void TestXlsWriter::moreRowsThanOneSheet()
         QCOMPARE(reader.columnCount(), columns);
         const int firstDataRow = repeated;
         for (int r = 0; r < firstDataRow; ++r)
-            QCOMPARE(reader.cell(r, columns - 1).value.toString(),
-                     QStringLiteral("Başlık %1.%2").arg(r).arg(columns - 1));
+            QCOMPARE(
+                reader.cell(r, columns - 1).value.toString(), QStringLiteral("Başlık %1.%2").arg(r).arg(columns - 1));
         // Every row is checked in its first column, the first and last rows of a sheet fully.
         for (int r = firstDataRow; r < reader.rowCount(); ++r, ++next) {
             const XlsReader::Cell first = reader.cell(r, 0);
             if (first.type != CellType::Integer || first.value.toInt() != next)
                 QFAIL(qPrintable(QStringLiteral("sheet %1 row %2: %3, expected %4")
-                                     .arg(s).arg(r).arg(first.value.toString()).arg(next)));
+                                     .arg(s)
+                                     .arg(r)
+                                     .arg(first.value.toString())
+                                     .arg(next)));
             if (r != firstDataRow && r != reader.rowCount() - 1)
                 continue;
             for (int c = 1; c < columns; ++c) {
                 if (c % 2)
                     QCOMPARE(reader.cell(r, c).value.toString(), QStringLiteral("Ürün %1").arg(next % 1000));
                 else
-                    QVERIFY(sameDouble(reader.cell(r, c).value.toDouble(),
-                                       Decimal(qint64(next) * 100 + c, 2).toDouble()));
+                    QVERIFY(
+                        sameDouble(reader.cell(r, c).value.toDouble(), Decimal(qint64(next) * 100 + c, 2).toDouble()));
             }
         }
     }
@@ -743,15 +748,16 @@ void TestXlsWriter::sheetNames_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("default") << QString() << QStringList{QStringLiteral("Sayfa1"), QStringLiteral("Sayfa2")};
+    QTest::newRow("default") << QString() << QStringList { QStringLiteral("Sayfa1"), QStringLiteral("Sayfa2") };
     QTest::newRow("Turkish") << QStringLiteral("Kesilen İrsaliyeler")
-                             << QStringList{QStringLiteral("Kesilen İrsaliyeler"), QStringLiteral("Kesilen İrsaliyeler (2)")};
-    QTest::newRow("forbidden characters") << QStringLiteral("Fatura [2024/01]: *?")
-                                          << QStringList{QStringLiteral("Fatura _2024_01__ __"),
-                                                         QStringLiteral("Fatura _2024_01__ __ (2)")};
+                             << QStringList { QStringLiteral("Kesilen İrsaliyeler"),
+                                    QStringLiteral("Kesilen İrsaliyeler (2)") };
+    QTest::newRow("forbidden characters")
+        << QStringLiteral("Fatura [2024/01]: *?")
+        << QStringList { QStringLiteral("Fatura _2024_01__ __"), QStringLiteral("Fatura _2024_01__ __ (2)") };
     QTest::newRow("too long") << QStringLiteral("Faturalandırılacak İrsaliyeler Listesi")
-                              << QStringList{QStringLiteral("Faturalandırılacak İrsaliyeler"),
-                                             QStringLiteral("Faturalandırılacak İrsaliye (2)")};
+                              << QStringList { QStringLiteral("Faturalandırılacak İrsaliyeler"),
+                                     QStringLiteral("Faturalandırılacak İrsaliye (2)") };
 }
 
 void TestXlsWriter::sheetNames()
@@ -791,7 +797,7 @@ void TestXlsWriter::tooManyCellsForAWorkbook()
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("eski içerik"));
     old.close();
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("liste.xls")});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList { QStringLiteral("liste.xls") });
 
     // A row so far down that the list would need more sheets than a workbook is given.
     XlsWriter far;
@@ -820,7 +826,7 @@ void TestXlsWriter::replacesExistingFile()
     QCOMPARE(reader.rowCount(), 1);
     QCOMPARE(reader.cell(0, 0).value.toString(), QStringLiteral("yeni"));
     // No temporary file is left beside it.
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("liste.xls")});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList { QStringLiteral("liste.xls") });
 }
 
 void TestXlsWriter::unwritablePath_data()
@@ -845,8 +851,8 @@ void TestXlsWriter::unwritablePath()
     QString error;
     const QString target = path(relative);
     QVERIFY(!writer.save(target, &error));
-    QVERIFY2(error.startsWith(QStringLiteral("Dosya yazılamadı: ") + QDir::toNativeSeparators(target)),
-             qPrintable(error));
+    QVERIFY2(
+        error.startsWith(QStringLiteral("Dosya yazılamadı: ") + QDir::toNativeSeparators(target)), qPrintable(error));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     QVERIFY(QDir(path(QStringLiteral("klasor"))).isEmpty());
     QVERIFY(!QFileInfo(target).isFile());
@@ -863,11 +869,11 @@ void TestXlsWriter::independentReader()
     writer.setSheetName(QStringLiteral("Ürünler"));
     writer.setRepeatedRows(1);
     writer.setColumnWidth(1, 30);
-    const QStringList captions = {QStringLiteral("Kod"), QStringLiteral("Ürün Adı"), QStringLiteral("Fiyat"),
-                                  QStringLiteral("Tarih"), QStringLiteral("Saat"), QStringLiteral("Adet")};
+    const QStringList captions = { QStringLiteral("Kod"), QStringLiteral("Ürün Adı"), QStringLiteral("Fiyat"),
+        QStringLiteral("Tarih"), QStringLiteral("Saat"), QStringLiteral("Adet") };
     for (int c = 0; c < captions.size(); ++c)
         writer.writeHeader(0, c, captions.at(c));
-    const QString longName = QString(9000, u'ğ');  // over two records
+    const QString longName = QString(9000, u'ğ'); // over two records
     const int rows = XlsWriter::MaxSheetRows + 10;
     for (int r = 1; r < rows; ++r) {
         writer.writeString(r, 0, QStringLiteral("STK-%1").arg(r));
@@ -915,7 +921,7 @@ print(json.dumps(out))
     const QJsonObject cells = first.value(u"cells").toObject();
     const QJsonArray caption = cells.value(u"0").toArray();
     QCOMPARE(caption.at(1).toArray().at(1).toString(), QStringLiteral("Ürün Adı"));
-    QCOMPARE(caption.at(1).toArray().at(3).toInt(), 700);  // bold
+    QCOMPARE(caption.at(1).toArray().at(3).toInt(), 700); // bold
     const QJsonArray row1 = cells.value(u"1").toArray();
     QCOMPARE(row1.at(0).toArray().at(1).toString(), QStringLiteral("STK-1"));
     QCOMPARE(row1.at(1).toArray().at(1).toString(), QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA 1"));
