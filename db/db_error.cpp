@@ -3,9 +3,7 @@
 #include <ibase.h>
 
 DbError::DbError(const QString& message, long gdsCode, const QString& engineText)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
-    , m_engineText(engineText.isEmpty() ? message : engineText)
+    : AppError(message, engineText)
     , m_gdsCode(gdsCode)
 {
 }

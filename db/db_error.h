@@ -1,18 +1,17 @@
 #pragma once
 
+#include "platform/app_error.h"
+
 #include <QString>
 
-#include <stdexcept>
-
-// The one error type of the data layer. It carries the text that the database engine
+// The data layer's kind of the program's error. It carries the text that the database engine
 // gave (with a sentence of our own in front where the raw text would puzzle a user),
 // and the engine's error code so callers can tell a lock conflict from a missing file.
-class DbError : public std::runtime_error {
+class DbError : public AppError {
 public:
     explicit DbError(const QString& message, long gdsCode = 0, const QString& engineText = {});
 
-    QString message() const { return m_message; }
-    QString engineText() const { return m_engineText; }
+    QString engineText() const { return detail(); }
     long gdsCode() const { return m_gdsCode; }
 
     // True when the failure was another transaction holding the same row
@@ -22,7 +21,5 @@ public:
     static QString rowHeldText();
 
 private:
-    QString m_message;
-    QString m_engineText;
     long m_gdsCode = 0;
 };

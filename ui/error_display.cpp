@@ -1,6 +1,6 @@
 #include "ui/error_display.h"
 
-#include "db/db_error.h"
+#include "platform/app_error.h"
 #include "ui/message_service.h"
 
 namespace ErrorDisplay {
@@ -12,8 +12,8 @@ void show(QWidget* parent, const QString& text)
 
 void show(QWidget* parent, const std::exception& error)
 {
-    if (const auto* db = dynamic_cast<const DbError*>(&error))
-        show(parent, db->message());
+    if (const auto* known = dynamic_cast<const AppError*>(&error))
+        show(parent, known->message());
     else
         show(parent, QString::fromUtf8(error.what()));
 }
