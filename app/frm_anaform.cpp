@@ -24,6 +24,7 @@
 #include "masterdata/frm_tanimlar.h"
 #include "platform/caps_lock.h"
 #include "platform/format_settings.h"
+#include "platform/version.h"
 #include "printing/grid_export.h"
 #include "ui/data_grid.h"
 #include "ui/error_display.h"
@@ -59,7 +60,7 @@ TFRMANAFORM::TFRMANAFORM(QWidget* parent)
     setObjectName(QStringLiteral("FRMANAFORM"));
     FRMANAFORM = this;
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Korvan Yazılım - Fatura ve İrsaliye Yazdırma Programı - Sürüm 6.0.3"));
+    setWindowTitle(QStringLiteral("Korvan Yazılım - Fatura ve İrsaliye Yazdırma Programı - Sürüm " KORVAN_VERSION));
 
     // The panel's list; its statements are set by the list commands.
     Tbl_Rapor1 = new DataSet(QStringLiteral("Tbl_Rapor1"), this);
@@ -255,7 +256,7 @@ void TFRMANAFORM::buildClient()
             item->setData(0, kCommandRole, command);
         return item;
     };
-    auto* root = new QTreeWidgetItem(m_tree, { QStringLiteral("Korvan Fatura ve İrsaliye 6.0.3") });
+    auto* root = new QTreeWidgetItem(m_tree, { QStringLiteral("Korvan Fatura ve İrsaliye " KORVAN_VERSION) });
     node(root, QStringLiteral("İrsaliye"), Irsaliye);
     node(root, QStringLiteral("Fatura"), Fatura);
     node(root, QStringLiteral("Müşteriler"), Musteriler);

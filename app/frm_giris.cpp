@@ -17,6 +17,7 @@
 #include "platform/password_hash.h"
 #include "platform/remembered_login.h"
 #include "platform/secret_box.h"
+#include "platform/version.h"
 #include "printing/frm_datamodule_rapor.h"
 #include "ui/error_display.h"
 #include "ui/message_service.h"
@@ -78,7 +79,7 @@ void TFrm_Giris::Alias_Sil(const QString& alias)
 
 void TFrm_Giris::buildLayout()
 {
-    setWindowTitle(QStringLiteral("Korvan Yazılım - Fatura ve İrsaliye Yazdırma 6.0.3"));
+    setWindowTitle(QStringLiteral("Korvan Yazılım - Fatura ve İrsaliye Yazdırma " KORVAN_VERSION));
 
     auto* white = new QFrame(this);
     white->setObjectName(QStringLiteral("pnlBeyaz"));

@@ -2,6 +2,7 @@
 
 #include "app/maker_info.h"
 #include "app/pictures.h"
+#include "platform/version.h"
 #include "ui/modal_runner.h"
 
 #include <QHBoxLayout>
@@ -31,7 +32,7 @@ TFRMHAKKINDA::TFRMHAKKINDA(QWidget* parent)
 
     const QList<QPair<QString, QString>> rows {
         { QStringLiteral("Ürün Adı"), QStringLiteral(": Fatura & İrsaliye Yazdırma") },
-        { QStringLiteral("Ürün Sürümü"), QStringLiteral(": 6.0.3") },
+        { QStringLiteral("Ürün Sürümü"), QStringLiteral(": " KORVAN_VERSION) },
         { QStringLiteral("E-Mail"), QStringLiteral(": ") + MakerInfo::email() },
         { QStringLiteral("Web Adresi"), QStringLiteral(": ") + MakerInfo::web() },
         { QStringLiteral("Gsm No"), QStringLiteral(": ") + MakerInfo::mobile() },

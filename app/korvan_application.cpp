@@ -31,7 +31,7 @@ KorvanApplication::KorvanApplication(int& argc, char** argv)
 void KorvanApplication::setUp()
 {
     QCoreApplication::setApplicationName(QStringLiteral("korvan-velunta"));
-    // The program's title ("Korvan Velunta 6.0.3") is not Qt's application display name:
+    // The program's title ("Korvan Velunta" and the version) is not Qt's application display name:
     // the platform would append that to every window title. The error display carries it.
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
 }

@@ -621,8 +621,7 @@ bool DocumentForm::deleteDocument()
     if (m_locked && m_setup.lock == DocumentSetup::Lock::Document)
         return false;
     if (!header->isActive() || header->recordCount() < 1) {
-        MessageService::show(this, QStringLiteral("Silinecek kayıt bulunamadı !"), QStringLiteral("Uyarı"),
-            MessageService::Icon::Warning, MessageService::Buttons::Ok);
+        MessageService::warnNothingToDelete(this);
         return false;
     }
     if (!MessageService::confirm(this, m_setup.deleteQuestion, QStringLiteral("Dikkat"), MessageService::Icon::Warning))
@@ -716,8 +715,7 @@ bool DocumentForm::deleteLine()
     if (m_locked)
         return false;
     if (!lines->isActive() || lines->recordCount() < 1) {
-        MessageService::show(this, QStringLiteral("Silinecek kayıt bulunamadı !"), QStringLiteral("Uyarı"),
-            MessageService::Icon::Warning, MessageService::Buttons::Ok);
+        MessageService::warnNothingToDelete(this);
         return false;
     }
     if (!MessageService::confirm(this, QStringLiteral("Seçili ürünü silmek istiyor musunuz?"), QStringLiteral("Dikkat"),
@@ -1004,27 +1002,8 @@ void DocumentForm::setProductAndQuantityFocusable(bool focusable)
 
 void DocumentForm::showInvalidInput(const QString& caption, const QString& text, int kind)
 {
-    QString what;
-    switch (ColumnInfo::Kind(kind)) {
-    case ColumnInfo::Kind::Integer:
-        what = QStringLiteral("geçerli bir tam sayı değil");
-        break;
-    case ColumnInfo::Kind::Decimal:
-    case ColumnInfo::Kind::Double:
-        what = QStringLiteral("geçerli bir sayı değil");
-        break;
-    case ColumnInfo::Kind::Date:
-        what = QStringLiteral("geçerli bir tarih değil");
-        break;
-    case ColumnInfo::Kind::Time:
-        what = QStringLiteral("geçerli bir saat değil");
-        break;
-    default:
-        what = QStringLiteral("geçerli bir değer değil");
-        break;
-    }
-    MessageService::show(this, QStringLiteral("%1 için \"%2\" %3.").arg(caption, text, what), QStringLiteral("Uyarı"),
-        MessageService::Icon::Warning, MessageService::Buttons::Ok);
+    MessageService::show(this, CellValues::invalidInputMessage(caption, text, ColumnInfo::Kind(kind)),
+        QStringLiteral("Uyarı"), MessageService::Icon::Warning, MessageService::Buttons::Ok);
 }
 
 void DocumentForm::lineInvalidInput(const QString& field, const QString& text, const QString& message)

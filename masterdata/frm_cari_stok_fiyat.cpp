@@ -238,8 +238,7 @@ void TFrm_Cari_Stok_Fiyat::btnSilClick()
 {
     DataSet* liste = Frm_DataModule->Tbl_Cari_Stok_Fiyat;
     if (!liste->isActive() || liste->isEmpty()) {
-        MessageService::show(this, QStringLiteral("Silinecek kayıt bulunamadı !"), QStringLiteral("Uyarı"),
-            MessageService::Icon::Warning, MessageService::Buttons::Ok);
+        MessageService::warnNothingToDelete(this);
         return;
     }
     if (!MessageService::confirm(this, QStringLiteral("Bu kaydı silmek istiyor musunuz?"), QStringLiteral("Dikkat"),

@@ -170,8 +170,7 @@ void ListForm::focusFirstEditableCell()
 bool ListForm::deleteRow()
 {
     if (!m_dataSet->isActive() || m_dataSet->isEmpty()) {
-        MessageService::show(this, QStringLiteral("Silinecek kayıt bulunamadı !"), QStringLiteral("Uyarı"),
-            MessageService::Icon::Warning);
+        MessageService::warnNothingToDelete(this);
         return false;
     }
     if (!MessageService::confirm(this, QStringLiteral("Bu kaydı silmek istiyor musunuz?"), QStringLiteral("Dikkat"),

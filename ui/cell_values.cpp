@@ -175,6 +175,10 @@ QString invalidInputMessage(const QString& caption, const QString& text, ColumnI
     case ColumnInfo::Kind::Decimal:
     case ColumnInfo::Kind::Double:
         return QStringLiteral("%1 için \"%2\" geçerli bir sayı değil.").arg(caption, text);
+    case ColumnInfo::Kind::Date:
+        return QStringLiteral("%1 için \"%2\" geçerli bir tarih değil.").arg(caption, text);
+    case ColumnInfo::Kind::Time:
+        return QStringLiteral("%1 için \"%2\" geçerli bir saat değil.").arg(caption, text);
     default:
         return QStringLiteral("%1 için \"%2\" geçerli bir değer değil.").arg(caption, text);
     }

@@ -1,6 +1,7 @@
 #include "ui/message_service.h"
 
 #include "platform/caps_lock.h"
+#include "platform/version.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -82,6 +83,11 @@ MessageService::Answer MessageService::show(
     return show(parent, Message { text, title, icon, buttons });
 }
 
+void MessageService::warnNothingToDelete(QWidget* parent)
+{
+    show(parent, QStringLiteral("Silinecek kayıt bulunamadı !"), QStringLiteral("Uyarı"), Icon::Warning);
+}
+
 bool MessageService::confirm(QWidget* parent, const QString& text, const QString& title, Icon icon)
 {
     return show(parent, text, title, icon, Buttons::YesNo) == Answer::Yes;
@@ -106,7 +112,7 @@ QString MessageService::fileName(QWidget* parent, const FileRequest& request)
 
 QString MessageService::applicationTitle()
 {
-    return QStringLiteral("Korvan Velunta 6.0.3");
+    return QStringLiteral("Korvan Velunta " KORVAN_VERSION);
 }
 
 void MessageService::setResponder(Responder r)

@@ -38,6 +38,8 @@ public:
     static Answer show(QWidget* parent, const Message& message);
     static Answer show(
         QWidget* parent, const QString& text, const QString& title, Icon icon, Buttons buttons = Buttons::Ok);
+    // The warning of a delete command that finds no current record.
+    static void warnNothingToDelete(QWidget* parent);
     // A question that acts on Yes only.
     static bool confirm(QWidget* parent, const QString& text, const QString& title, Icon icon = Icon::Question);
 
