@@ -33,12 +33,39 @@ QString readResource(const QString& path)
 struct Entry {
     int version;
     const char* description;
+    // The file is written once for both document kinds, with their names in braces.
+    bool perDocumentKind = false;
 };
 // One entry per file schema/upgrades/<kind>_<version>.sql, in order.
-constexpr Entry company[] = { { 2, "şema sürümü tablosu" } };
+constexpr Entry company[] = { { 2, "şema sürümü tablosu" }, { 3, "belge tetikleyicileri", true } };
 constexpr Entry directory[] = { { 2, "şema sürümü tablosu" } };
 static_assert(std::end(company)[-1].version == companyLatest);
 static_assert(std::end(directory)[-1].version == directoryLatest);
+
+// The waybill's and the invoice's text of a file written for both document kinds.
+QString forEachDocumentKind(const QString& text)
+{
+    struct Names {
+        const char *header, *lines, *link, *series, *number, *state;
+    };
+    static constexpr Names kinds[] = {
+        { "IRSALIYE_UST", "IRSALIYE_ALT", "IRSALIYE_ID", "IRSALIYE_SERI", "IRSALIYE_NO",
+            "IF (NEW.FATURA_IRSALIYE IS NULL) THEN NEW.FATURA_IRSALIYE = 'I';" },
+        { "SATIS_FATURASI_UST", "SATIS_FATURASI_ALT", "FATURA_ID", "SERI", "FATURA_NO", "" },
+    };
+    QString out;
+    for (const Names& k : kinds) {
+        QString one = text;
+        one.replace(QLatin1String("{UST}"), QLatin1String(k.header))
+            .replace(QLatin1String("{ALT}"), QLatin1String(k.lines))
+            .replace(QLatin1String("{BAG}"), QLatin1String(k.link))
+            .replace(QLatin1String("{SERI}"), QLatin1String(k.series))
+            .replace(QLatin1String("{NO}"), QLatin1String(k.number))
+            .replace(QLatin1String("{DURUM}"), QLatin1String(k.state));
+        out += one + u'\n';
+    }
+    return out;
+}
 
 std::vector<Step> loadSteps(Kind kind)
 {
@@ -46,7 +73,9 @@ std::vector<Step> loadSteps(Kind kind)
     const auto add = [&](const Entry& e) {
         const QString file
             = QStringLiteral(":/schema/upgrades/%1_%2.sql").arg(kindText(kind)).arg(e.version, 3, 10, QChar(u'0'));
-        out.push_back(Step { e.version, QString::fromUtf8(e.description), readResource(file) });
+        const QString text = readResource(file);
+        out.push_back(
+            Step { e.version, QString::fromUtf8(e.description), e.perDocumentKind ? forEachDocumentKind(text) : text });
     };
     if (kind == Kind::Company)
         for (const Entry& e : company)

@@ -156,6 +156,69 @@ private Q_SLOTS:
         QCOMPARE(allRows(*c), before);
     }
 
+    // The document triggers are written once for both kinds and reach an old database by an
+    // upgrade step: an old company ends with exactly the triggers of a new one, and the
+    // document values they give (series and number, customer copy, amounts, totals) are the
+    // same in both.
+    void oldAndNewCompaniesEndWithTheSameTriggers()
+    {
+        for (const Step& step : SchemaUpgrade::steps(Kind::Company))
+            QVERIFY2(!step.script.contains(u'{'), qPrintable(step.description));
+
+        auto old = attach(restoreOld(QStringLiteral("company_v1.fbk")));
+        SchemaUpgrade::upgrade(*old, Kind::Company);
+        auto fresh = attach(m_folder->newCompanyDatabase());
+        const QString triggers = QStringLiteral(
+            "SELECT TRIM(RDB$TRIGGER_NAME), TRIM(RDB$RELATION_NAME), RDB$TRIGGER_TYPE, RDB$TRIGGER_SEQUENCE, "
+            "COALESCE(RDB$TRIGGER_INACTIVE, 0), RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS "
+            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+        const QStringList expected = column(*fresh, triggers);
+        QCOMPARE(expected.size(), 7); // a header and two line triggers per kind, the invoice's delete
+        QCOMPARE(column(*old, triggers), expected);
+
+        const QStringList writes {
+            QStringLiteral("UPDATE TANIMLAR SET IRSALIYE_SERI = 'W', IRSALIYE_NO = 70, SERI = 'F', FATURA_NO = 80"),
+            QStringLiteral("INSERT INTO CARI_KART (ID, CARI_KODU, UNVANI, VERGI_NO) VALUES (901, 'K9', 'Kopya', '42')"),
+            QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, BIRIM, KDV, BIRIM_FIYAT) "
+                           "VALUES (902, 'S9', 'KG', 10, 12.345678)"),
+            QStringLiteral("INSERT INTO IRSALIYE_UST (ID, CARI_KART_ID) VALUES (903, 901)"),
+            QStringLiteral("INSERT INTO IRSALIYE_ALT (ID, IRSALIYE_ID, STOK_KART_ID, MIKTAR, ISKONTO_ORANI) "
+                           "VALUES (904, 903, 902, 3.5, 5)"),
+            QStringLiteral("INSERT INTO SATIS_FATURASI_UST (ID) VALUES (905)"),
+            QStringLiteral("UPDATE SATIS_FATURASI_UST SET CARI_KART_ID = 901 WHERE ID = 905"),
+            QStringLiteral("INSERT INTO SATIS_FATURASI_ALT (ID, FATURA_ID, STOK_KART_ID, MIKTAR) "
+                           "VALUES (906, 905, 902, 2)"),
+            QStringLiteral("UPDATE SATIS_FATURASI_ALT SET BIRIM_FIYAT = 1.005 WHERE ID = 906"),
+        };
+        const auto documents = [&](Connection& c) {
+            {
+                Transaction tr(&c);
+                for (const QString& sql : writes)
+                    tr.executeImmediate(sql);
+                tr.commit();
+            }
+            QStringList out;
+            for (const char* table : { "IRSALIYE_UST", "SATIS_FATURASI_UST" })
+                out << column(c,
+                    QStringLiteral("SELECT SERI, EVRAK_NO, CARI_KODU, UNVANI, VERGI_NO, ARA_TOPLAM, ISKONTO_TOPLAM, "
+                                   "KDV_TOPLAM, GENEL_TOPLAM FROM %1 WHERE ID IN (903, 905)")
+                        .arg(QLatin1String(table)));
+            out << column(c, QStringLiteral("SELECT FATURA_IRSALIYE FROM IRSALIYE_UST WHERE ID = 903"));
+            for (const char* table : { "IRSALIYE_ALT", "SATIS_FATURASI_ALT" })
+                out << column(c,
+                    QStringLiteral("SELECT STOK_KODU, BIRIM, KDV_ORANI, BIRIM_FIYAT, TUTAR, INDIRIM_TUTARI, MATRAH, "
+                                   "KDV_TUTARI, KDVLI_MATRAH FROM %1 WHERE ID IN (904, 906)")
+                        .arg(QLatin1String(table)));
+            return out;
+        };
+        const QStringList inNew = documents(*fresh);
+        QCOMPARE(inNew,
+            (QStringList { "W|70|K9|Kopya|42|43.21|2.16|4.11|45.16", "F|80|K9|Kopya|42|2.01|0.00|0.20|2.21", "I",
+                "S9|KG|10.00|12.345678|43.21|2.16|41.05|4.11|45.16",
+                "S9|KG|10.00|1.005000|2.01|0.00|2.01|0.20|2.21" }));
+        QCOMPARE(documents(*old), inNew);
+    }
+
     void newDatabasesStartAtTheNewestVersion()
     {
         auto company = attach(m_folder->newCompanyDatabase());
@@ -322,9 +385,9 @@ private Q_SLOTS:
         const Schema::FolderUpgrade r = Schema::upgradeDataFolder(folder, DbAyar());
         QVERIFY2(r.failures.isEmpty(), qPrintable(r.failures.join(u'\n')));
         QCOMPARE(r.lines.size(), 3);
-        for (const QString& f :
-            { QStringLiteral("/FIRMA.FDB"), QStringLiteral("/Bos_Data/DATA.FDB"), QStringLiteral("/eski.FDB") })
-            QCOMPARE(Schema::version(*attach(folder + f)), 2);
+        QCOMPARE(Schema::version(*attach(folder + QStringLiteral("/FIRMA.FDB"))), SchemaUpgrade::directoryLatest);
+        for (const QString& f : { QStringLiteral("/Bos_Data/DATA.FDB"), QStringLiteral("/eski.FDB") })
+            QCOMPARE(Schema::version(*attach(folder + f)), SchemaUpgrade::companyLatest);
         // Again: everything is up to date.
         const Schema::FolderUpgrade again = Schema::upgradeDataFolder(folder, DbAyar());
         QVERIFY(again.failures.isEmpty());

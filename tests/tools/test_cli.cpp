@@ -1,3 +1,4 @@
+#include "data/schema_upgrade.h"
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/transaction.h"
@@ -222,14 +223,16 @@ private Q_SLOTS:
 
         r = run({ QStringLiteral("upgrade"), data });
         QCOMPARE(r.exitCode, 0);
-        QVERIFY2(r.out.contains(QStringLiteral("1 sürümünden 2 sürümüne getirildi")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("1 sürümünden %1 sürümüne getirildi").arg(SchemaUpgrade::companyLatest)),
+            qPrintable(r.out));
         QCOMPARE(r.out.count(QStringLiteral("güncel")), 2);
         {
             Connection c;
             c.setCredentials(QStringLiteral("SYSDBA"), QStringLiteral("brivulonc"));
             c.open(company);
             Transaction tr(&c);
-            QCOMPARE(Statement::singleValue(&c, &tr, QStringLiteral("SELECT SURUM FROM SEMA_SURUMU")).toInt(), 2);
+            QCOMPARE(Statement::singleValue(&c, &tr, QStringLiteral("SELECT SURUM FROM SEMA_SURUMU")).toInt(),
+                SchemaUpgrade::companyLatest);
             // The old company's documents are still there.
             QCOMPARE(Statement::singleValue(&c, &tr, QStringLiteral("SELECT COUNT(*) FROM IRSALIYE_ALT")).toInt(), 2);
             tr.commit();

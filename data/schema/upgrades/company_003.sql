@@ -1,0 +1,132 @@
+-- The triggers of the two document kinds, written once. The program renders this file for
+-- each kind, replacing the names in braces:
+--   {UST} header table      IRSALIYE_UST          SATIS_FATURASI_UST
+--   {ALT} line table        IRSALIYE_ALT          SATIS_FATURASI_ALT
+--   {BAG} line's header ID  IRSALIYE_ID           FATURA_ID
+--   {SERI}, {NO}            IRSALIYE_SERI/_NO     SERI/FATURA_NO (the counter in TANIMLAR)
+--   {DURUM}                 the waybill's FATURA_IRSALIYE default; nothing for an invoice
+--
+-- Headers
+--   {UST}_BIU  before insert or update: on insert the series, number, date, time (and the
+--              waybill's state) where left NULL; the customer copy when CARI_KART_ID is
+--              given on insert or changes to a non-NULL value; always the totals from the
+--              lines, so stale totals written back by a client are never stored. (Before
+--              this step a header had one trigger before insert and one before update.)
+-- Lines
+--   {ALT}_BIU  before insert or update: product copy when STOK_KART_ID is set or changed
+--              to a product (not NULL, not 0), then the amounts.
+--   {ALT}_AIUD after insert, update or delete: touches the header row(s) so that {UST}_BIU
+--              recomputes the totals.
+--
+-- Line amounts (NULL counts as 0, ROUND is half away from zero):
+--   TUTAR          = ROUND(MIKTAR * BIRIM_FIYAT, 2)
+--   INDIRIM_TUTARI = ROUND(TUTAR * ISKONTO_ORANI / 100, 2)
+--   MATRAH         = TUTAR - INDIRIM_TUTARI
+--   KDV_TUTARI     = ROUND(MATRAH * KDV_ORANI / 100, 2)
+--   KDVLI_MATRAH   = MATRAH + KDV_TUTARI
+--
+-- Notes on dialect 3 exact arithmetic, which these formulas rely on:
+-- - x * y has the sum of the two scales, and x / y also gets the sum of the two scales and
+--   drops further digits toward zero. TUTAR(,2) * rate(,2) / 100 is therefore carried to 4
+--   places. Dropping digits toward zero beyond the 3rd place never moves a value across a
+--   half-kurus boundary, so the ROUND to 2 places is exact.
+-- - MIKTAR(,4) * BIRIM_FIYAT(,6) has scale 10 in a 64-bit integer and overflows once the
+--   product passes about 922 million. TUTAR is therefore computed as MIKTAR * (price cut to
+--   2 places) + MIKTAR * (rest of the price), the second part cut toward zero to 6 places.
+--   Both parts have the sign of the product, so the sum cut to 6 places rounds to the same
+--   kurus as the exact product, and a line may reach about 9.2e12. (CAST to fewer decimals
+--   rounds rather than cuts, hence the TRUNC.)
+
+SET TERM ^ ;
+
+EXECUTE BLOCK AS
+BEGIN
+    IF (EXISTS(SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '{UST}_BI')) THEN
+        EXECUTE STATEMENT 'DROP TRIGGER {UST}_BI';
+    IF (EXISTS(SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '{UST}_BU')) THEN
+        EXECUTE STATEMENT 'DROP TRIGGER {UST}_BU';
+END^
+
+CREATE OR ALTER TRIGGER {UST}_BIU FOR {UST}
+ACTIVE BEFORE INSERT OR UPDATE POSITION 0
+AS
+    DECLARE VARIABLE V_SERI VARCHAR(10);
+    DECLARE VARIABLE V_NO INTEGER;
+BEGIN
+    IF (INSERTING) THEN
+    BEGIN
+        -- Series and number: the current counter in the settings row.
+        IF (NEW.SERI IS NULL OR NEW.EVRAK_NO IS NULL) THEN
+        BEGIN
+            SELECT FIRST 1 T.{SERI}, T.{NO}
+              FROM TANIMLAR T
+             ORDER BY T.ID
+              INTO :V_SERI, :V_NO;
+            IF (NEW.SERI IS NULL) THEN NEW.SERI = V_SERI;
+            IF (NEW.EVRAK_NO IS NULL) THEN NEW.EVRAK_NO = V_NO;
+        END
+        IF (NEW.TARIH IS NULL) THEN NEW.TARIH = CURRENT_DATE;
+        IF (NEW.SAAT IS NULL) THEN NEW.SAAT = CURRENT_TIME;
+        {DURUM}
+    END
+
+    -- Customer copy, when a customer is given or changed.
+    IF (NEW.CARI_KART_ID IS NOT NULL
+        AND (INSERTING OR NEW.CARI_KART_ID IS DISTINCT FROM OLD.CARI_KART_ID)) THEN
+        SELECT C.CARI_KODU, C.UNVANI, C.ADRES_1, C.ADRES_2,
+               C.VERGI_DAIRESI, C.VERGI_NO, C.OZEL_KOD
+          FROM CARI_KART C
+         WHERE C.ID = NEW.CARI_KART_ID
+          INTO NEW.CARI_KODU, NEW.UNVANI, NEW.ADRES_1, NEW.ADRES_2,
+               NEW.VERGI_DAIRESI, NEW.VERGI_NO, NEW.OZEL_KOD;
+
+    -- Totals from the lines (0 for a new document without lines).
+    SELECT COALESCE(SUM(L.TUTAR), 0), COALESCE(SUM(L.INDIRIM_TUTARI), 0),
+           COALESCE(SUM(L.KDV_TUTARI), 0), COALESCE(SUM(L.KDVLI_MATRAH), 0)
+      FROM {ALT} L
+     WHERE L.{BAG} = NEW.ID
+      INTO NEW.ARA_TOPLAM, NEW.ISKONTO_TOPLAM,
+           NEW.KDV_TOPLAM, NEW.GENEL_TOPLAM;
+END^
+
+CREATE OR ALTER TRIGGER {ALT}_BIU FOR {ALT}
+ACTIVE BEFORE INSERT OR UPDATE POSITION 0
+AS
+    DECLARE VARIABLE V_FIYAT_2 NUMERIC(18,2);
+BEGIN
+    -- Product copy, only when a product is chosen or changed.
+    IF (NEW.STOK_KART_ID IS NOT NULL AND NEW.STOK_KART_ID <> 0
+        AND (INSERTING OR NEW.STOK_KART_ID IS DISTINCT FROM OLD.STOK_KART_ID)) THEN
+        SELECT S.STOK_KODU, S.STOK_ADI, S.BIRIM, S.KDV, S.BIRIM_FIYAT
+          FROM STOK_KARTI S
+         WHERE S.ID = NEW.STOK_KART_ID
+          INTO NEW.STOK_KODU, NEW.STOK_ADI, NEW.BIRIM, NEW.KDV_ORANI,
+               NEW.BIRIM_FIYAT;
+
+    -- Amounts. V_FIYAT_2 is the price cut toward zero to 2 places.
+    V_FIYAT_2 = TRUNC(COALESCE(NEW.BIRIM_FIYAT, 0), 2);
+    NEW.TUTAR = ROUND(
+          COALESCE(NEW.MIKTAR, 0) * V_FIYAT_2
+        + CAST(TRUNC(COALESCE(NEW.MIKTAR, 0)
+                     * (COALESCE(NEW.BIRIM_FIYAT, 0) - V_FIYAT_2), 6)
+               AS NUMERIC(18,6)), 2);
+    NEW.INDIRIM_TUTARI = ROUND(NEW.TUTAR * COALESCE(NEW.ISKONTO_ORANI, 0) / 100, 2);
+    NEW.MATRAH = NEW.TUTAR - NEW.INDIRIM_TUTARI;
+    NEW.KDV_TUTARI = ROUND(NEW.MATRAH * COALESCE(NEW.KDV_ORANI, 0) / 100, 2);
+    NEW.KDVLI_MATRAH = NEW.MATRAH + NEW.KDV_TUTARI;
+END^
+
+CREATE OR ALTER TRIGGER {ALT}_AIUD FOR {ALT}
+ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
+AS
+BEGIN
+    IF (NOT DELETING AND NEW.{BAG} IS NOT NULL) THEN
+        UPDATE {UST} H SET H.ARA_TOPLAM = H.ARA_TOPLAM
+         WHERE H.ID = NEW.{BAG};
+    IF (NOT INSERTING AND OLD.{BAG} IS NOT NULL
+        AND (DELETING OR OLD.{BAG} IS DISTINCT FROM NEW.{BAG})) THEN
+        UPDATE {UST} H SET H.ARA_TOPLAM = H.ARA_TOPLAM
+         WHERE H.ID = OLD.{BAG};
+END^
+
+SET TERM ; ^
