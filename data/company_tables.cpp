@@ -17,6 +17,13 @@ QStringList headerColumns()
         QStringLiteral("TESLIM_EDEN"), QStringLiteral("TESLIM_ALAN"), QStringLiteral("SAAT") };
 }
 
+// The customer's address and contact columns, on the customer and on the document headers.
+QStringList customerDetails()
+{
+    return { QStringLiteral("IL"), QStringLiteral("ILCE"), QStringLiteral("POSTA_KODU"), QStringLiteral("ULKE"),
+        QStringLiteral("TELEFON"), QStringLiteral("EMAIL") };
+}
+
 QStringList lineColumns(const QString& link)
 {
     return { QStringLiteral("ID"), QStringLiteral("TARIH"), link, QStringLiteral("STOK_KART_ID"),
@@ -32,9 +39,10 @@ QStringList columns(const QString& table)
 {
     const QString t = table.toUpper();
     if (t == u"CARI_KART")
-        return { QStringLiteral("ID"), QStringLiteral("CARI_KODU"), QStringLiteral("UNVANI"),
+        return QStringList { QStringLiteral("ID"), QStringLiteral("CARI_KODU"), QStringLiteral("UNVANI"),
             QStringLiteral("OZEL_KOD"), QStringLiteral("ADRES_1"), QStringLiteral("ADRES_2"),
-            QStringLiteral("VERGI_DAIRESI"), QStringLiteral("VERGI_NO") };
+            QStringLiteral("VERGI_DAIRESI"), QStringLiteral("VERGI_NO") }
+        + customerDetails();
     if (t == u"STOK_KARTI")
         return { QStringLiteral("ID"), QStringLiteral("STOK_KODU"), QStringLiteral("STOK_ADI"), QStringLiteral("KDV"),
             QStringLiteral("BIRIM"), QStringLiteral("BIRIM_FIYAT") };
@@ -47,9 +55,10 @@ QStringList columns(const QString& table)
             QStringLiteral("IRSALIYE_NO"), QStringLiteral("IRSALIYE_SERI"), QStringLiteral("PARA_ONDALIK"),
             QStringLiteral("MIKTAR_ONDALIK"), QStringLiteral("VARSAYILAN_KDV") };
     if (t == u"IRSALIYE_UST")
-        return headerColumns() << QStringLiteral("FATURA_ID") << QStringLiteral("FATURA_IRSALIYE");
+        return (headerColumns() << QStringLiteral("FATURA_ID") << QStringLiteral("FATURA_IRSALIYE"))
+            + customerDetails();
     if (t == u"SATIS_FATURASI_UST")
-        return headerColumns() << QStringLiteral("FATURA_DURUM");
+        return (headerColumns() << QStringLiteral("FATURA_DURUM")) + customerDetails();
     if (t == u"IRSALIYE_ALT")
         return lineColumns(QStringLiteral("IRSALIYE_ID"));
     if (t == u"SATIS_FATURASI_ALT")

@@ -33,11 +33,20 @@ QString readResource(const QString& path)
 struct Entry {
     int version;
     const char* description;
-    // The file is written once for both document kinds, with their names in braces.
-    bool perDocumentKind = false;
+    // Whether schema/upgrades/<kind>_<version>.sql holds statements of this step.
+    bool file = true;
+    // Whether the step (re)writes the document triggers from schema/document_triggers.sql,
+    // after its file. Only the newest such step does: the text is today's, and may name
+    // columns that a later step adds, so earlier ones leave the triggers they find.
+    bool documentTriggers = false;
 };
-// One entry per file schema/upgrades/<kind>_<version>.sql, in order.
-constexpr Entry company[] = { { 2, "şema sürümü tablosu" }, { 3, "belge tetikleyicileri", true } };
+// In order of version.
+constexpr Entry company[] = {
+    { 2, "şema sürümü tablosu" },
+    { 3, "belge tetikleyicileri", false, true },
+    { 4, "müşteri adres ve iletişim sütunları" },
+    { 5, "müşterilerin ülkesi, belge tetikleyicileri", true, true },
+};
 constexpr Entry directory[] = { { 2, "şema sürümü tablosu" } };
 static_assert(std::end(company)[-1].version == companyLatest);
 static_assert(std::end(directory)[-1].version == directoryLatest);
@@ -69,20 +78,23 @@ QString forEachDocumentKind(const QString& text)
 
 std::vector<Step> loadSteps(Kind kind)
 {
+    const auto* begin = kind == Kind::Company ? std::begin(company) : std::begin(directory);
+    const auto* end = kind == Kind::Company ? std::end(company) : std::end(directory);
+    int triggerStep = 0;
+    for (const auto* e = begin; e != end; ++e)
+        if (e->documentTriggers)
+            triggerStep = e->version;
+
     std::vector<Step> out;
-    const auto add = [&](const Entry& e) {
-        const QString file
-            = QStringLiteral(":/schema/upgrades/%1_%2.sql").arg(kindText(kind)).arg(e.version, 3, 10, QChar(u'0'));
-        const QString text = readResource(file);
-        out.push_back(
-            Step { e.version, QString::fromUtf8(e.description), e.perDocumentKind ? forEachDocumentKind(text) : text });
-    };
-    if (kind == Kind::Company)
-        for (const Entry& e : company)
-            add(e);
-    else
-        for (const Entry& e : directory)
-            add(e);
+    for (const auto* e = begin; e != end; ++e) {
+        QString script;
+        if (e->file)
+            script = readResource(
+                QStringLiteral(":/schema/upgrades/%1_%2.sql").arg(kindText(kind)).arg(e->version, 3, 10, QChar(u'0')));
+        if (e->version == triggerStep)
+            script += u'\n' + forEachDocumentKind(readResource(QStringLiteral(":/schema/document_triggers.sql")));
+        out.push_back(Step { e->version, QString::fromUtf8(e->description), script });
+    }
     return out;
 }
 

@@ -10,7 +10,7 @@ COMMENT ON DATABASE IS 'korvan-schema company 1';
 -- There are no foreign keys: the program deletes dependent rows itself, and
 -- a STOK_KART_ID of 0 on a line means "no product chosen yet".
 --
--- The triggers (upgrades/company_003.sql) keep the values every client must agree on
+-- The triggers (document_triggers.sql) keep the values every client must agree on
 -- (document series/numbers, customer and product copies, line amounts and
 -- header totals) inside the database.
 
@@ -218,8 +218,8 @@ VALUES (NEXT VALUE FOR GEN_TANIMLAR_ID, 1, 1, 'A', 'A', 2, 0, 20);
 
    The triggers of the documents (series and number, customer and product
    copies, line amounts, header totals) are written once for both kinds in
-   upgrades/company_003.sql, which every new database runs right after this
-   script.
+   document_triggers.sql, which the upgrade steps every new database runs right
+   after this script put in place.
 
    SATIS_FATURASI_UST_AD  after delete: frees the waybills of the invoice.
    --------------------------------------------------------------------- */

@@ -57,16 +57,32 @@ QStringList column(Connection& c, const QString& sql)
     return out;
 }
 
-// Every row of every table of ours, as text: what an upgrade must keep.
-QStringList allRows(Connection& c)
+// The columns of every table of ours.
+using Columns = QList<QPair<QString, QString>>; // table, its columns joined
+Columns tableColumns(Connection& c)
 {
-    QStringList out;
+    Columns out;
     const QStringList tables = column(c,
         QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
                        "WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL "
                        "AND RDB$RELATION_NAME <> 'SEMA_SURUMU' ORDER BY 1"));
     for (const QString& table : tables)
-        for (const QString& row : column(c, QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table)))
+        out.append({ table,
+            column(c,
+                QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '%1' "
+                               "ORDER BY RDB$FIELD_POSITION")
+                    .arg(table))
+                .join(u',') });
+    return out;
+}
+
+// Every row of every table of ours in the columns given (those a database had before its
+// upgrade), as text: what an upgrade must keep.
+QStringList allRows(Connection& c, const Columns& columns)
+{
+    QStringList out;
+    for (const auto& [table, names] : columns)
+        for (const QString& row : column(c, QStringLiteral("SELECT %1 FROM %2 ORDER BY 1").arg(names, table)))
             out << table + u':' + row;
     return out;
 }
@@ -134,26 +150,32 @@ private Q_SLOTS:
         QFETCH(int, rows);
         auto c = attach(restoreOld(backup));
         QCOMPARE(Schema::version(*c), 1);
-        const QStringList before = allRows(*c);
+        const Columns columns = tableColumns(*c);
+        const QStringList before = allRows(*c, columns);
         QCOMPARE(before.size(), rows);
 
         const auto result = SchemaUpgrade::upgrade(*c, Kind(kind));
         QCOMPARE(result.from, 1);
         QCOMPARE(result.to, SchemaUpgrade::latestVersion(Kind(kind)));
         QCOMPARE(result.applied.size(), SchemaUpgrade::latestVersion(Kind(kind)) - 1);
-        QCOMPARE(allRows(*c), before);
+        QCOMPARE(allRows(*c, columns), before);
         // The version lives in its one-row table from now on.
         QCOMPARE(column(*c, QStringLiteral("SELECT ID, SURUM FROM SEMA_SURUMU")),
             QStringList { QStringLiteral("1|%1").arg(result.to) });
         // The documents still get their values from the database after the upgrade.
-        if (Kind(kind) == Kind::Company)
+        if (Kind(kind) == Kind::Company) {
             QCOMPARE(column(*c, QStringLiteral("SELECT GENEL_TOPLAM FROM IRSALIYE_UST")), QStringList { "331.81" });
+            // The customers that were there are in Turkey; the documents keep what they had.
+            QCOMPARE(column(*c, QStringLiteral("SELECT DISTINCT ULKE FROM CARI_KART")), QStringList { "Türkiye" });
+            QCOMPARE(column(*c, QStringLiteral("SELECT COUNT(*) FROM IRSALIYE_UST WHERE ULKE IS NOT NULL")),
+                QStringList { "0" });
+        }
 
         // A second run finds nothing to do.
         const auto again = SchemaUpgrade::upgrade(*c, Kind(kind));
         QVERIFY(again.applied.isEmpty());
         QCOMPARE(again.from, again.to);
-        QCOMPARE(allRows(*c), before);
+        QCOMPARE(allRows(*c, columns), before);
     }
 
     // The document triggers are written once for both kinds and reach an old database by an
@@ -178,7 +200,9 @@ private Q_SLOTS:
 
         const QStringList writes {
             QStringLiteral("UPDATE TANIMLAR SET IRSALIYE_SERI = 'W', IRSALIYE_NO = 70, SERI = 'F', FATURA_NO = 80"),
-            QStringLiteral("INSERT INTO CARI_KART (ID, CARI_KODU, UNVANI, VERGI_NO) VALUES (901, 'K9', 'Kopya', '42')"),
+            QStringLiteral("INSERT INTO CARI_KART (ID, CARI_KODU, UNVANI, VERGI_NO, IL, ILCE, POSTA_KODU, TELEFON, "
+                           "EMAIL) VALUES (901, 'K9', 'Kopya', '42', 'İZMİR', 'Bornova', '35040', '0232 000 00 00', "
+                           "'k9@example.com')"),
             QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, BIRIM, KDV, BIRIM_FIYAT) "
                            "VALUES (902, 'S9', 'KG', 10, 12.345678)"),
             QStringLiteral("INSERT INTO IRSALIYE_UST (ID, CARI_KART_ID) VALUES (903, 901)"),
@@ -200,8 +224,9 @@ private Q_SLOTS:
             QStringList out;
             for (const char* table : { "IRSALIYE_UST", "SATIS_FATURASI_UST" })
                 out << column(c,
-                    QStringLiteral("SELECT SERI, EVRAK_NO, CARI_KODU, UNVANI, VERGI_NO, ARA_TOPLAM, ISKONTO_TOPLAM, "
-                                   "KDV_TOPLAM, GENEL_TOPLAM FROM %1 WHERE ID IN (903, 905)")
+                    QStringLiteral("SELECT SERI, EVRAK_NO, CARI_KODU, UNVANI, VERGI_NO, IL, ILCE, POSTA_KODU, ULKE, "
+                                   "TELEFON, EMAIL, ARA_TOPLAM, ISKONTO_TOPLAM, KDV_TOPLAM, GENEL_TOPLAM FROM %1 "
+                                   "WHERE ID IN (903, 905)")
                         .arg(QLatin1String(table)));
             out << column(c, QStringLiteral("SELECT FATURA_IRSALIYE FROM IRSALIYE_UST WHERE ID = 903"));
             for (const char* table : { "IRSALIYE_ALT", "SATIS_FATURASI_ALT" })
@@ -213,7 +238,9 @@ private Q_SLOTS:
         };
         const QStringList inNew = documents(*fresh);
         QCOMPARE(inNew,
-            (QStringList { "W|70|K9|Kopya|42|43.21|2.16|4.11|45.16", "F|80|K9|Kopya|42|2.01|0.00|0.20|2.21", "I",
+            (QStringList {
+                "W|70|K9|Kopya|42|İZMİR|Bornova|35040|Türkiye|0232 000 00 00|k9@example.com|43.21|2.16|4.11|45.16",
+                "F|80|K9|Kopya|42|İZMİR|Bornova|35040|Türkiye|0232 000 00 00|k9@example.com|2.01|0.00|0.20|2.21", "I",
                 "S9|KG|10.00|12.345678|43.21|2.16|41.05|4.11|45.16",
                 "S9|KG|10.00|1.005000|2.01|0.00|2.01|0.20|2.21" }));
         QCOMPARE(documents(*old), inNew);
@@ -235,7 +262,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("script");
         QTest::newRow("first statement") << QStringLiteral("ALTER TABLE YOK_BOYLE ADD X INTEGER;");
         QTest::newRow("after a change") << QStringLiteral(
-            "ALTER TABLE CARI_KART ADD IL VARCHAR(50);\nCREATE TABLE BOZUK (X BILINMEYEN_TUR);");
+            "ALTER TABLE CARI_KART ADD SEMT VARCHAR(50);\nCREATE TABLE BOZUK (X BILINMEYEN_TUR);");
         QTest::newRow("data step") << QStringLiteral(
             "UPDATE CARI_KART SET UNVANI = 'X';\nINSERT INTO YOK_BOYLE VALUES (1);");
     }
@@ -244,14 +271,15 @@ private Q_SLOTS:
     {
         QFETCH(QString, script);
         auto c = attach(restoreOld(QStringLiteral("company_v1.fbk")));
-        const QStringList before = allRows(*c);
+        const Columns columns = tableColumns(*c);
+        const QStringList before = allRows(*c, columns);
         const int good = SchemaUpgrade::companyLatest;
-        const auto steps = withExtra(Kind::Company, { Step { good + 1, QStringLiteral("il sütunu"), script } });
+        const auto steps = withExtra(Kind::Company, { Step { good + 1, QStringLiteral("semt sütunu"), script } });
         try {
             SchemaUpgrade::upgrade(*c, Kind::Company, steps);
             QFAIL("the faulty step went through");
         } catch (const DbError& e) {
-            QVERIFY2(e.message().startsWith(QStringLiteral("Veri tabanı şeması güncellenemedi: %1. adım (il sütunu) "
+            QVERIFY2(e.message().startsWith(QStringLiteral("Veri tabanı şeması güncellenemedi: %1. adım (semt sütunu) "
                                                            "çalıştırılamadı.")
                                                 .arg(good + 1)),
                 qPrintable(e.message()));
@@ -259,18 +287,18 @@ private Q_SLOTS:
         }
         // The good steps before it stay done; nothing of the faulty one is left.
         QCOMPARE(Schema::version(*c), good);
-        QVERIFY(!hasColumn(*c, QStringLiteral("CARI_KART"), QStringLiteral("IL")));
-        QCOMPARE(allRows(*c), before);
+        QVERIFY(!hasColumn(*c, QStringLiteral("CARI_KART"), QStringLiteral("SEMT")));
+        QCOMPARE(allRows(*c, columns), before);
         // Once mended, the same database goes on from where it stopped.
         const auto mended = withExtra(Kind::Company,
-            { Step {
-                  good + 1, QStringLiteral("il sütunu"), QStringLiteral("ALTER TABLE CARI_KART ADD IL VARCHAR(50);") },
-                Step {
-                    good + 2, QStringLiteral("il verisi"), QStringLiteral("UPDATE CARI_KART SET IL = 'İSTANBUL';") } });
+            { Step { good + 1, QStringLiteral("semt sütunu"),
+                  QStringLiteral("ALTER TABLE CARI_KART ADD SEMT VARCHAR(50);") },
+                Step { good + 2, QStringLiteral("semt verisi"),
+                    QStringLiteral("UPDATE CARI_KART SET SEMT = 'KADIKÖY';") } });
         const auto result = SchemaUpgrade::upgrade(*c, Kind::Company, mended);
         QCOMPARE(result.from, good);
-        QCOMPARE(result.applied, (QStringList { QStringLiteral("il sütunu"), QStringLiteral("il verisi") }));
-        QCOMPARE(column(*c, QStringLiteral("SELECT DISTINCT IL FROM CARI_KART")), QStringList { "İSTANBUL" });
+        QCOMPARE(result.applied, (QStringList { QStringLiteral("semt sütunu"), QStringLiteral("semt verisi") }));
+        QCOMPARE(column(*c, QStringLiteral("SELECT DISTINCT SEMT FROM CARI_KART")), QStringList { "KADIKÖY" });
         QCOMPARE(Schema::version(*c), good + 2);
     }
 
@@ -300,7 +328,8 @@ private Q_SLOTS:
                 c->executeImmediate(QStringLiteral("DROP TABLE SEMA_SURUMU"));
             c->executeImmediate(setUp);
         }
-        const QStringList before = allRows(*c);
+        const Columns columns = tableColumns(*c);
+        const QStringList before = allRows(*c, columns);
         const int version = Schema::version(*c);
         try {
             SchemaUpgrade::upgrade(*c, Kind(kind));
@@ -309,8 +338,7 @@ private Q_SLOTS:
             QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));
         }
         QCOMPARE(Schema::version(*c), version);
-        QCOMPARE(allRows(*c), before);
-        QVERIFY(!hasColumn(*c, QStringLiteral("CARI_KART"), QStringLiteral("IL")));
+        QCOMPARE(allRows(*c, columns), before);
     }
 
     void twoDesktopsUpgradingAtOnceRunEachStepOnce_data()
@@ -339,7 +367,8 @@ private Q_SLOTS:
         const auto steps = withExtra(Kind::Company,
             { Step { good + 1, QStringLiteral("günlük"), QStringLiteral("CREATE TABLE UPG_LOG (N INTEGER);") },
                 Step { good + 2, QStringLiteral("günlük satırı"), QStringLiteral("INSERT INTO UPG_LOG VALUES (1);") },
-                Step { good + 3, QStringLiteral("il"), QStringLiteral("ALTER TABLE CARI_KART ADD IL VARCHAR(50);") } });
+                Step { good + 3, QStringLiteral("semt"),
+                    QStringLiteral("ALTER TABLE CARI_KART ADD SEMT VARCHAR(50);") } });
 
         QStringList errors[2];
         SchemaUpgrade::Result results[2];
@@ -368,7 +397,7 @@ private Q_SLOTS:
         QCOMPARE(column(*c, QStringLiteral("SELECT COUNT(*) FROM UPG_LOG")), QStringList { "1" });
         QCOMPARE(column(*c, QStringLiteral("SELECT SURUM FROM SEMA_SURUMU")),
             QStringList { QString::number(latestOf(steps)) });
-        QVERIFY(hasColumn(*c, QStringLiteral("CARI_KART"), QStringLiteral("IL")));
+        QVERIFY(hasColumn(*c, QStringLiteral("CARI_KART"), QStringLiteral("SEMT")));
     }
 
     void aDataFolderIsUpgradedWhole()

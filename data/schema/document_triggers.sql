@@ -1,5 +1,7 @@
--- The triggers of the two document kinds, written once. The program renders this file for
--- each kind, replacing the names in braces:
+-- The triggers of the two document kinds, written once. The newest upgrade step that rewrites
+-- the document triggers renders this file for each kind (earlier ones leave the triggers as
+-- they were, since this text may name columns a later step adds), replacing the names in
+-- braces:
 --   {UST} header table      IRSALIYE_UST          SATIS_FATURASI_UST
 --   {ALT} line table        IRSALIYE_ALT          SATIS_FATURASI_ALT
 --   {BAG} line's header ID  IRSALIYE_ID           FATURA_ID
@@ -74,11 +76,13 @@ BEGIN
     IF (NEW.CARI_KART_ID IS NOT NULL
         AND (INSERTING OR NEW.CARI_KART_ID IS DISTINCT FROM OLD.CARI_KART_ID)) THEN
         SELECT C.CARI_KODU, C.UNVANI, C.ADRES_1, C.ADRES_2,
-               C.VERGI_DAIRESI, C.VERGI_NO, C.OZEL_KOD
+               C.VERGI_DAIRESI, C.VERGI_NO, C.OZEL_KOD,
+               C.IL, C.ILCE, C.POSTA_KODU, C.ULKE, C.TELEFON, C.EMAIL
           FROM CARI_KART C
          WHERE C.ID = NEW.CARI_KART_ID
           INTO NEW.CARI_KODU, NEW.UNVANI, NEW.ADRES_1, NEW.ADRES_2,
-               NEW.VERGI_DAIRESI, NEW.VERGI_NO, NEW.OZEL_KOD;
+               NEW.VERGI_DAIRESI, NEW.VERGI_NO, NEW.OZEL_KOD,
+               NEW.IL, NEW.ILCE, NEW.POSTA_KODU, NEW.ULKE, NEW.TELEFON, NEW.EMAIL;
 
     -- Totals from the lines (0 for a new document without lines).
     SELECT COALESCE(SUM(L.TUTAR), 0), COALESCE(SUM(L.INDIRIM_TUTARI), 0),
