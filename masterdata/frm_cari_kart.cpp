@@ -4,6 +4,8 @@
 #include "db/dataset.h"
 #include "db/statement.h"
 #include "masterdata/cagiran.h"
+#include "platform/tax_number.h"
+#include "ui/message_service.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -32,8 +34,14 @@ ListForm::Setup customersSetup()
             filtered(QStringLiteral("ADRES_2"), QStringLiteral("Adres Devamı"), 200),
             filtered(QStringLiteral("VERGI_DAIRESI"), QStringLiteral("Vergi Dairesi"), 120),
             filtered(QStringLiteral("VERGI_NO"), QStringLiteral("Vergi No"), 100),
-            filtered(QStringLiteral("OZEL_KOD"), QStringLiteral("Servis"), 90) },
-        QStringLiteral("UNVANI"), &Cari_Kart_Cagiran, Frm_DataModule->Tbl_Cari_Left, QSize(1040, 560), false };
+            filtered(QStringLiteral("OZEL_KOD"), QStringLiteral("Servis"), 90),
+            filtered(QStringLiteral("IL"), QStringLiteral("İl"), 100),
+            filtered(QStringLiteral("ILCE"), QStringLiteral("İlçe"), 100),
+            filtered(QStringLiteral("POSTA_KODU"), QStringLiteral("Posta Kodu"), 80),
+            filtered(QStringLiteral("ULKE"), QStringLiteral("Ülke"), 90),
+            filtered(QStringLiteral("TELEFON"), QStringLiteral("Telefon"), 110),
+            filtered(QStringLiteral("EMAIL"), QStringLiteral("E-posta"), 170) },
+        QStringLiteral("UNVANI"), &Cari_Kart_Cagiran, Frm_DataModule->Tbl_Cari_Left, QSize(1240, 560), false };
 }
 
 } // namespace
@@ -52,6 +60,14 @@ TFrm_Cari_Kart::TFrm_Cari_Kart(QWidget* parent)
     connect(cxButton2, &QPushButton::clicked, this, &TFrm_Cari_Kart::cxButton2Click);
     connect(cxButton3, &QPushButton::clicked, this, &TFrm_Cari_Kart::cxButton3Click);
     connect(cxButton4, &QPushButton::clicked, this, &TFrm_Cari_Kart::cxButton4Click);
+    // A tax number that fails its check is kept as typed (it may be a foreign one), with a warning.
+    connect(grid(), &DataGrid::valueEdited, this, [this](const QString& field, const QVariant& value) {
+        if (field != u"VERGI_NO")
+            return;
+        const QString warning = TaxNumber::warning(value.toString());
+        if (!warning.isEmpty())
+            MessageService::show(this, warning, QStringLiteral("Uyarı"), MessageService::Icon::Warning);
+    });
     qApp->installEventFilter(this);
 }
 

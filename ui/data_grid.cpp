@@ -847,8 +847,8 @@ bool DataGridDelegate::commit(QWidget* editor) const
     DataGridModel* model = m_grid->m_gridModel;
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         // Nothing chosen keeps what is stored (a key the list does not have, or none).
-        if (combo->currentIndex() >= 0)
-            model->setData(index, combo->currentData());
+        if (combo->currentIndex() >= 0 && model->setData(index, combo->currentData()))
+            Q_EMIT m_grid->valueEdited(model->column(index.column()).field, combo->currentData());
         return true;
     }
     auto* line = qobject_cast<QLineEdit*>(editor);
@@ -868,9 +868,11 @@ bool DataGridDelegate::commit(QWidget* editor) const
         m_grid->reportInvalidInput(model->column(index.column()).field, text, reading.message);
         return false;
     }
-    model->setData(index, *reading.value);
+    const bool written = model->setData(index, *reading.value);
     if (m_editor == line && m_index.isValid())
         setEditorData(line, m_index);
+    if (written)
+        Q_EMIT m_grid->valueEdited(model->column(index.column()).field, *reading.value);
     return true;
 }
 

@@ -210,6 +210,8 @@ Q_SIGNALS:
     // for a value the column cannot hold (its caption and limit), empty for text that is no
     // value at all, which the form words itself.
     void invalidInput(const QString& field, const QString& text, const QString& message);
+    // A value the user typed or chose differs from what the cell held and went to the row.
+    void valueEdited(const QString& field, const QVariant& value);
     // A data set operation the grid started failed (a post on leaving a row, a filter).
     void dataError(const QString& message);
 

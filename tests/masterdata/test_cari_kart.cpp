@@ -192,11 +192,14 @@ private Q_SLOTS:
         }
         QCOMPARE(fields,
             (QStringList { QStringLiteral("UNVANI"), QStringLiteral("ADRES_1"), QStringLiteral("ADRES_2"),
-                QStringLiteral("VERGI_DAIRESI"), QStringLiteral("VERGI_NO"), QStringLiteral("OZEL_KOD") }));
+                QStringLiteral("VERGI_DAIRESI"), QStringLiteral("VERGI_NO"), QStringLiteral("OZEL_KOD"),
+                QStringLiteral("IL"), QStringLiteral("ILCE"), QStringLiteral("POSTA_KODU"), QStringLiteral("ULKE"),
+                QStringLiteral("TELEFON"), QStringLiteral("EMAIL") }));
         QCOMPARE(captions,
             (QStringList { QStringLiteral("Müşteri Adı/Ünvanı"), QStringLiteral("Adres"),
                 QStringLiteral("Adres Devamı"), QStringLiteral("Vergi Dairesi"), QStringLiteral("Vergi No"),
-                QStringLiteral("Servis") }));
+                QStringLiteral("Servis"), QStringLiteral("İl"), QStringLiteral("İlçe"), QStringLiteral("Posta Kodu"),
+                QStringLiteral("Ülke"), QStringLiteral("Telefon"), QStringLiteral("E-posta") }));
         QVERIFY(grid()->isFilterRowVisible());
         QCOMPARE(grid()->filterPrompt(), QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
         QVERIFY(!grid()->isGroupBoxVisible());
@@ -352,6 +355,74 @@ private Q_SLOTS:
         QVERIFY(m_form->isFinished());
         QCOMPARE(
             committed(QStringLiteral("SELECT UNVANI FROM CARI_KART")), QStringList { QStringLiteral("ŞİRİN GIDA") });
+    }
+
+    // The address and contact columns are typed like the others; a new customer is in Turkey
+    // unless told otherwise.
+    void addressAndContactDetailsAreWrittenBySave()
+    {
+        openForm();
+        m_form->cxButton1Click();
+        type(editor(), QStringLiteral("ŞİRİN GIDA"));
+        const QList<QPair<QString, QString>> typed { { QStringLiteral("IL"), QStringLiteral("İZMİR") },
+            { QStringLiteral("ILCE"), QStringLiteral("Karşıyaka") }, { QStringLiteral("POSTA_KODU"), "35600" },
+            { QStringLiteral("TELEFON"), QStringLiteral("0232 111 22 33") },
+            { QStringLiteral("EMAIL"), QStringLiteral("siparis@sirin.com.tr") } };
+        for (const auto& [field, text] : typed) {
+            QVERIFY(grid()->setCurrentField(field));
+            QVERIFY(editor());
+            type(editor(), text);
+        }
+        m_form->cxButton3->click();
+        QVERIFY(m_form->isFinished());
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(committed(QStringLiteral("SELECT UNVANI, IL, ILCE, POSTA_KODU, ULKE, TELEFON, EMAIL FROM CARI_KART")),
+            QStringList {
+                QStringLiteral("ŞİRİN GIDA|İZMİR|Karşıyaka|35600|Türkiye|0232 111 22 33|siparis@sirin.com.tr") });
+    }
+
+    // A tax number that fails its check is a warning, not a refusal: the number is kept.
+    void aTaxNumberIsCheckedWithAWarning_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("good vkn") << "4540536920" << QString();
+        QTest::newRow("good tckn") << "10000000146" << QString();
+        QTest::newRow("bad vkn") << "4540536921"
+                                 << "4540536921 geçerli bir vergi kimlik numarası (VKN) değil: kontrol hanesi "
+                                    "tutmuyor.";
+        QTest::newRow("bad tckn") << "10000000147"
+                                  << "10000000147 geçerli bir T.C. kimlik numarası (TCKN) değil: kontrol haneleri "
+                                     "tutmuyor.";
+        QTest::newRow("neither") << "123"
+                                 << "\"123\" bir vergi numarası değil: 10 haneli vergi kimlik numarası (VKN) ya da 11 "
+                                    "haneli T.C. kimlik numarası (TCKN) olmalı.";
+    }
+    void aTaxNumberIsCheckedWithAWarning()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, warning);
+        addCustomer(QStringLiteral("AHMET"), 0);
+        openForm();
+        QVERIFY(grid()->setCurrentField(QStringLiteral("VERGI_NO")));
+        QVERIFY(editor());
+        type(editor(), number);
+        QTest::keyClick(editor(), Qt::Key_Return);
+        if (warning.isEmpty()) {
+            QVERIFY(m_messages.isEmpty());
+        } else {
+            QCOMPARE(m_messages.size(), 1);
+            QCOMPARE(m_messages[0].text, warning);
+            QCOMPARE(m_messages[0].title, QStringLiteral("Uyarı"));
+            QCOMPARE(m_messages[0].icon, Icon::Warning);
+        }
+        // Leaving the cell again without a change says nothing more.
+        QVERIFY(grid()->setCurrentField(QStringLiteral("VERGI_NO")));
+        QVERIFY(editor());
+        QTest::keyClick(editor(), Qt::Key_Return);
+        QCOMPARE(m_messages.size(), warning.isEmpty() ? 0 : 1);
+        m_form->cxButton3->click();
+        QCOMPARE(committed(QStringLiteral("SELECT VERGI_NO FROM CARI_KART")), QStringList { number });
     }
 
     void aNameStopsAtTheLengthOfItsColumn()
