@@ -312,11 +312,20 @@ void fillDemoData(Connection& company)
         const char16_t* adres;
         const char16_t* vergiDairesi;
         const char16_t* vergiNo;
+        const char16_t* il;
+        const char16_t* ilce;
+        const char16_t* postaKodu;
+        const char16_t* telefon;
+        const char16_t* eposta;
     };
+    // Tax numbers with good check digits, so the sample does not start with warnings.
     const Musteri musteriler[] = {
-        { u"ÇAĞLAR LOKANTASI", u"SABAH", u"İSTİKLAL CAD. NO:12", u"BEYOĞLU", u"2340056781" },
-        { u"GÜNEŞ MARKET", u"SABAH", u"ATATÜRK BULVARI NO:45", u"ÇANKAYA", u"4100987654" },
-        { u"ŞİRİN PASTANESİ", u"ÖĞLE", u"İNÖNÜ SOK. NO:3", u"KONAK", u"8120345678" },
+        { u"ÇAĞLAR LOKANTASI", u"SABAH", u"İSTİKLAL CAD. NO:12", u"BEYOĞLU", u"2340056787", u"İSTANBUL", u"BEYOĞLU",
+            u"34430", u"0212 000 00 01", u"siparis@caglar.example" },
+        { u"GÜNEŞ MARKET", u"SABAH", u"ATATÜRK BULVARI NO:45", u"ÇANKAYA", u"4100987659", u"ANKARA", u"ÇANKAYA",
+            u"06690", u"0312 000 00 02", u"satinalma@gunes.example" },
+        { u"ŞİRİN PASTANESİ", u"ÖĞLE", u"İNÖNÜ SOK. NO:3", u"KONAK", u"8120345675", u"İZMİR", u"KONAK", u"35250",
+            u"0232 000 00 03", u"sirin@sirin.example" },
     };
     struct Urun {
         const char16_t* kod;
@@ -333,14 +342,20 @@ void fillDemoData(Connection& company)
         { u"U005", u"KURU PASTA", 10, u"KG", "320.00" },
     };
     Statement cari(&company, &tr);
-    cari.setSql(QStringLiteral("INSERT INTO CARI_KART (ID, UNVANI, OZEL_KOD, ADRES_1, VERGI_DAIRESI, VERGI_NO) "
-                               "VALUES (NEXT VALUE FOR GEN_CARI_KART_ID, :UNVANI, :OZEL_KOD, :ADRES_1, :VD, :VN)"));
+    cari.setSql(QStringLiteral("INSERT INTO CARI_KART (ID, UNVANI, OZEL_KOD, ADRES_1, VERGI_DAIRESI, VERGI_NO, IL, "
+                               "ILCE, POSTA_KODU, TELEFON, EMAIL) VALUES (NEXT VALUE FOR GEN_CARI_KART_ID, :UNVANI, "
+                               ":OZEL_KOD, :ADRES_1, :VD, :VN, :IL, :ILCE, :POSTA_KODU, :TELEFON, :EMAIL)"));
     for (const Musteri& m : musteriler) {
         cari.setParam(QStringLiteral("UNVANI"), QString::fromUtf16(m.unvan));
         cari.setParam(QStringLiteral("OZEL_KOD"), QString::fromUtf16(m.servis));
         cari.setParam(QStringLiteral("ADRES_1"), QString::fromUtf16(m.adres));
         cari.setParam(QStringLiteral("VD"), QString::fromUtf16(m.vergiDairesi));
         cari.setParam(QStringLiteral("VN"), QString::fromUtf16(m.vergiNo));
+        cari.setParam(QStringLiteral("IL"), QString::fromUtf16(m.il));
+        cari.setParam(QStringLiteral("ILCE"), QString::fromUtf16(m.ilce));
+        cari.setParam(QStringLiteral("POSTA_KODU"), QString::fromUtf16(m.postaKodu));
+        cari.setParam(QStringLiteral("TELEFON"), QString::fromUtf16(m.telefon));
+        cari.setParam(QStringLiteral("EMAIL"), QString::fromUtf16(m.eposta));
         cari.execute();
     }
     Statement stok(&company, &tr);

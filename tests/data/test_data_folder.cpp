@@ -5,6 +5,7 @@
 #include "db/transaction.h"
 #include "file_mode.h"
 #include "platform/password_hash.h"
+#include "platform/tax_number.h"
 #include "tests/support/test_databases.h"
 
 #include <QDir>
@@ -166,6 +167,16 @@ private Q_SLOTS:
         QCOMPARE(Statement::singleValue(&c, &ct, QStringLiteral("SELECT COUNT(*) FROM CARI_KART")).toInt() > 0, demo);
         QCOMPARE(
             Statement::singleValue(&c, &ct, QStringLiteral("SELECT COUNT(*) FROM CARI_STOK_FIYAT")).toInt() > 0, demo);
+        // The sample customers carry good tax numbers and a whole address.
+        Statement customers(&c, &ct);
+        customers.setSql(QStringLiteral("SELECT VERGI_NO, IL, ILCE, POSTA_KODU, ULKE, TELEFON, EMAIL FROM CARI_KART"));
+        customers.open();
+        while (customers.fetch()) {
+            QVERIFY2(TaxNumber::isValidVkn(customers.value(0).toString()), qPrintable(customers.value(0).toString()));
+            for (int i = 1; i < customers.columnCount(); ++i)
+                QVERIFY(!customers.value(i).toString().isEmpty());
+            QCOMPARE(customers.value(4).toString(), QStringLiteral("Türkiye"));
+        }
     }
 
     void initRefusesAnExistingDirectory()
