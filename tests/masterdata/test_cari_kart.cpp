@@ -6,7 +6,7 @@
 #include "masterdata/cagiran.h"
 #include "masterdata/frm_cari_kart.h"
 #include "platform/format_settings.h"
-#include "tests/support/test_databases.h"
+#include "tests/support/company_fixture.h"
 #include "ui/data_grid.h"
 #include "ui/message_service.h"
 
@@ -22,22 +22,6 @@ using Answer = MessageService::Answer;
 using Icon = MessageService::Icon;
 using Buttons = MessageService::Buttons;
 
-namespace {
-
-// QTest::keyClicks drops letters outside Latin-1 (ı, ş, İ), so each one goes as its own event.
-void type(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-QString text(const QVariant& v)
-{
-    return v.isNull() ? QStringLiteral("<null>") : v.toString();
-}
-
-} // namespace
-
 // The customers form on a real company database: its layout, its four commands and their
 // keys, the customers' standing lists going and coming back with them, and what closing
 // leaves behind for the document forms.
@@ -45,68 +29,24 @@ class TestCariKart : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestFolder> m_folder;
-    QString m_path;
+    std::unique_ptr<CompanyFixture> m_company;
     std::unique_ptr<TFrm_Cari_Kart> m_form;
-    QList<MessageService::Message> m_messages;
-    Answer m_answer = Answer::Yes;
-
-    void exec(const QString& sql, const QVariantHash& params = {})
-    {
-        Statement s(Frm_DataModule->Database, Frm_DataModule->Transaction);
-        s.setSql(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            s.setParam(it.key(), it.value());
-        s.execute();
-    }
 
     // Committed customers, each with its standing list, as another program would see them.
     int addCustomer(const QString& name, int listRows)
     {
-        exec(QStringLiteral("INSERT INTO CARI_KART (ID, UNVANI) VALUES (GEN_ID(GEN_CARI_KART_ID, 1), :AD)"),
+        m_company->exec(QStringLiteral("INSERT INTO CARI_KART (ID, UNVANI) VALUES (GEN_ID(GEN_CARI_KART_ID, 1), :AD)"),
             { { QStringLiteral("AD"), name } });
         const int id = Statement::singleValue(Frm_DataModule->Database, Frm_DataModule->Transaction,
             QStringLiteral("SELECT GEN_ID(GEN_CARI_KART_ID, 0) FROM RDB$DATABASE"))
                            .toInt();
         for (int i = 0; i < listRows; ++i)
-            exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, MIKTAR, FIYAT) "
-                                "VALUES (GEN_ID(GEN_CARI_STOK_FIYAT_ID, 1), :C, :S, 1, 2)"),
+            m_company->exec(
+                QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, MIKTAR, FIYAT) "
+                               "VALUES (GEN_ID(GEN_CARI_STOK_FIYAT_ID, 1), :C, :S, 1, 2)"),
                 { { QStringLiteral("C"), id }, { QStringLiteral("S"), i + 1 } });
-        Frm_DataModule->Transaction->commitRetaining();
+        m_company->commit();
         return id;
-    }
-
-    static QStringList rows(Statement& s)
-    {
-        QStringList out;
-        s.open();
-        while (s.fetch()) {
-            QStringList cells;
-            for (int c = 0; c < s.columnCount(); ++c)
-                cells << text(s.value(c));
-            out << cells.join(u'|');
-        }
-        s.close();
-        return out;
-    }
-
-    // What is committed, read through an attachment of its own.
-    QStringList committed(const QString& sql)
-    {
-        Connection c;
-        c.open(m_path);
-        Transaction t(&c);
-        Statement s(&c, &t);
-        s.setSql(sql);
-        return rows(s);
-    }
-
-    // What the form's own transaction sees, pending work included.
-    QStringList pending(const QString& sql)
-    {
-        Statement s(Frm_DataModule->Database, Frm_DataModule->pFIBTransaction1);
-        s.setSql(sql);
-        return rows(s);
     }
 
     static QString customersSql() { return QStringLiteral("SELECT * FROM CARI_KART ORDER BY ID"); }
@@ -139,25 +79,14 @@ private Q_SLOTS:
     void init()
     {
         FormatSettings::global().applyMainWindowFormats();
-        m_folder = std::make_unique<TestFolder>();
-        m_path = m_folder->newCompanyDatabase();
-        new TFrm_DataModule(qApp);
-        Frm_DataModule->Database->open(m_path);
-        m_messages.clear();
-        m_answer = Answer::Yes;
-        MessageService::setResponder([this](const MessageService::Message& m) {
-            m_messages << m;
-            return m_answer;
-        });
+        m_company = std::make_unique<CompanyFixture>();
         Cari_Kart_Cagiran = 0;
     }
 
     void cleanup()
     {
         m_form.reset();
-        MessageService::setResponder(nullptr);
-        delete Frm_DataModule;
-        m_folder.reset();
+        m_company.reset();
         Cari_Kart_Cagiran = 0;
     }
 
@@ -165,9 +94,9 @@ private Q_SLOTS:
     {
         // Rows come sorted by ID whatever order the database gives them in.
         for (int id : { 30, 10, 20 })
-            exec(QStringLiteral("INSERT INTO CARI_KART (ID, UNVANI) VALUES (:ID, :AD)"),
+            m_company->exec(QStringLiteral("INSERT INTO CARI_KART (ID, UNVANI) VALUES (:ID, :AD)"),
                 { { QStringLiteral("ID"), id }, { QStringLiteral("AD"), QStringLiteral("MÜŞTERİ %1").arg(id) } });
-        Frm_DataModule->Transaction->commitRetaining();
+        m_company->commit();
 
         openForm();
         QCOMPARE(Frm_Cari_Kart, m_form.get());
@@ -243,11 +172,11 @@ private Q_SLOTS:
     {
         openForm();
         QVERIFY(!m_form->deleteRow());
-        QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages[0].text, QStringLiteral("Silinecek kayıt bulunamadı !"));
-        QCOMPARE(m_messages[0].title, QStringLiteral("Uyarı"));
-        QCOMPARE(m_messages[0].icon, Icon::Warning);
-        QCOMPARE(m_messages[0].buttons, Buttons::Ok);
+        QCOMPARE(m_company->messages.size(), 1);
+        QCOMPARE(m_company->messages[0].text, QStringLiteral("Silinecek kayıt bulunamadı !"));
+        QCOMPARE(m_company->messages[0].title, QStringLiteral("Uyarı"));
+        QCOMPARE(m_company->messages[0].icon, Icon::Warning);
+        QCOMPARE(m_company->messages[0].buttons, Buttons::Ok);
         QCOMPARE(customers()->recordCount(), 0);
         QVERIFY(m_form->isVisible());
     }
@@ -256,16 +185,16 @@ private Q_SLOTS:
     {
         addCustomer(QStringLiteral("AHMET"), 2);
         openForm();
-        m_answer = Answer::No;
+        m_company->answer = Answer::No;
         QVERIFY(!m_form->deleteRow());
-        QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages[0].text, QStringLiteral("Bu kaydı silmek istiyor musunuz?"));
-        QCOMPARE(m_messages[0].title, QStringLiteral("Dikkat"));
-        QCOMPARE(m_messages[0].icon, Icon::Warning);
-        QCOMPARE(m_messages[0].buttons, Buttons::YesNo);
+        QCOMPARE(m_company->messages.size(), 1);
+        QCOMPARE(m_company->messages[0].text, QStringLiteral("Bu kaydı silmek istiyor musunuz?"));
+        QCOMPARE(m_company->messages[0].title, QStringLiteral("Dikkat"));
+        QCOMPARE(m_company->messages[0].icon, Icon::Warning);
+        QCOMPARE(m_company->messages[0].buttons, Buttons::YesNo);
         QCOMPARE(names(), QStringList { QStringLiteral("AHMET") });
-        QCOMPARE(pending(customersSql()).size(), 1);
-        QCOMPARE(pending(listsSql()).size(), 2);
+        QCOMPARE(m_company->pending(customersSql()).size(), 1);
+        QCOMPARE(m_company->pending(listsSql()).size(), 2);
     }
 
     void deleteAnsweredYesRemovesCustomerAndItsList_data()
@@ -288,17 +217,18 @@ private Q_SLOTS:
         openForm();
         customers()->setRecNo(row);
         m_form->cxButton2->click();
-        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_company->messages.size(), 1);
         QCOMPARE(this->names(), left);
-        QCOMPARE(pending(QStringLiteral("SELECT UNVANI FROM CARI_KART ORDER BY ID")), left);
+        QCOMPARE(m_company->pending(QStringLiteral("SELECT UNVANI FROM CARI_KART ORDER BY ID")), left);
         QStringList listOwners;
         for (int i = 0; i < ids.size(); ++i)
             if (i != row)
                 listOwners << QString::number(ids[i]) << QString::number(ids[i]);
-        QCOMPARE(pending(QStringLiteral("SELECT CARI_KART_ID FROM CARI_STOK_FIYAT ORDER BY ID")), listOwners);
+        QCOMPARE(
+            m_company->pending(QStringLiteral("SELECT CARI_KART_ID FROM CARI_STOK_FIYAT ORDER BY ID")), listOwners);
         // Nothing is final before "Kaydet".
-        QCOMPARE(committed(customersSql()).size(), names.size());
-        QCOMPARE(committed(listsSql()).size(), names.size() * 2);
+        QCOMPARE(m_company->committed(customersSql()).size(), names.size());
+        QCOMPARE(m_company->committed(listsSql()).size(), names.size() * 2);
     }
 
     void addTwiceAndSaveKeepsTwoEmptyCustomers()
@@ -315,24 +245,25 @@ private Q_SLOTS:
             QCOMPARE(grid()->currentField(), QStringLiteral("UNVANI"));
             QVERIFY(editor());
             QCOMPARE(QApplication::focusWidget(), editor());
-            QCOMPARE(pending(customersSql()).size(), 1 + i);
+            QCOMPARE(m_company->pending(customersSql()).size(), 1 + i);
         }
-        const QStringList before = committed(customersSql());
+        const QStringList before = m_company->committed(customersSql());
         QCOMPARE(before.size(), 1);
 
         m_form->cxButton3->click();
         QVERIFY(!m_form->isVisible());
         QVERIFY(m_form->isFinished());
         QCOMPARE(m_form->result(), int(QDialog::Accepted));
-        QVERIFY(m_messages.isEmpty());
-        const QStringList after = committed(QStringLiteral("SELECT ID FROM CARI_KART ORDER BY ID"));
+        QVERIFY(m_company->messages.isEmpty());
+        const QStringList after = m_company->committed(QStringLiteral("SELECT ID FROM CARI_KART ORDER BY ID"));
         QCOMPARE(after.size(), 3);
         QCOMPARE(after.first().toInt(), existing);
         QVERIFY(after[1].toInt() > existing && after[2].toInt() > after[1].toInt());
         // Every column but the key empty, CARI_KODU too.
-        QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM CARI_KART WHERE CARI_KODU IS NULL AND UNVANI IS NULL "
-                                          "AND OZEL_KOD IS NULL AND ADRES_1 IS NULL AND ADRES_2 IS NULL "
-                                          "AND VERGI_DAIRESI IS NULL AND VERGI_NO IS NULL")),
+        QCOMPARE(m_company->committed(
+                     QStringLiteral("SELECT COUNT(*) FROM CARI_KART WHERE CARI_KODU IS NULL AND UNVANI IS NULL "
+                                    "AND OZEL_KOD IS NULL AND ADRES_1 IS NULL AND ADRES_2 IS NULL "
+                                    "AND VERGI_DAIRESI IS NULL AND VERGI_NO IS NULL")),
             QStringList { QStringLiteral("2") });
     }
 
@@ -347,14 +278,14 @@ private Q_SLOTS:
         QFETCH(bool, byKey);
         openForm();
         m_form->cxButton1Click();
-        type(editor(), QStringLiteral("ŞİRİN GIDA"));
+        typeText(editor(), QStringLiteral("ŞİRİN GIDA"));
         if (byKey)
             QTest::keyClick(editor(), Qt::Key_F2);
         else
             m_form->cxButton3->click();
         QVERIFY(m_form->isFinished());
-        QCOMPARE(
-            committed(QStringLiteral("SELECT UNVANI FROM CARI_KART")), QStringList { QStringLiteral("ŞİRİN GIDA") });
+        QCOMPARE(m_company->committed(QStringLiteral("SELECT UNVANI FROM CARI_KART")),
+            QStringList { QStringLiteral("ŞİRİN GIDA") });
     }
 
     // The address and contact columns are typed like the others; a new customer is in Turkey
@@ -363,7 +294,7 @@ private Q_SLOTS:
     {
         openForm();
         m_form->cxButton1Click();
-        type(editor(), QStringLiteral("ŞİRİN GIDA"));
+        typeText(editor(), QStringLiteral("ŞİRİN GIDA"));
         const QList<QPair<QString, QString>> typed { { QStringLiteral("IL"), QStringLiteral("İZMİR") },
             { QStringLiteral("ILCE"), QStringLiteral("Karşıyaka") }, { QStringLiteral("POSTA_KODU"), "35600" },
             { QStringLiteral("TELEFON"), QStringLiteral("0232 111 22 33") },
@@ -371,12 +302,13 @@ private Q_SLOTS:
         for (const auto& [field, text] : typed) {
             QVERIFY(grid()->setCurrentField(field));
             QVERIFY(editor());
-            type(editor(), text);
+            typeText(editor(), text);
         }
         m_form->cxButton3->click();
         QVERIFY(m_form->isFinished());
-        QVERIFY(m_messages.isEmpty());
-        QCOMPARE(committed(QStringLiteral("SELECT UNVANI, IL, ILCE, POSTA_KODU, ULKE, TELEFON, EMAIL FROM CARI_KART")),
+        QVERIFY(m_company->messages.isEmpty());
+        QCOMPARE(m_company->committed(
+                     QStringLiteral("SELECT UNVANI, IL, ILCE, POSTA_KODU, ULKE, TELEFON, EMAIL FROM CARI_KART")),
             QStringList {
                 QStringLiteral("ŞİRİN GIDA|İZMİR|Karşıyaka|35600|Türkiye|0232 111 22 33|siparis@sirin.com.tr") });
     }
@@ -406,23 +338,23 @@ private Q_SLOTS:
         openForm();
         QVERIFY(grid()->setCurrentField(QStringLiteral("VERGI_NO")));
         QVERIFY(editor());
-        type(editor(), number);
+        typeText(editor(), number);
         QTest::keyClick(editor(), Qt::Key_Return);
         if (warning.isEmpty()) {
-            QVERIFY(m_messages.isEmpty());
+            QVERIFY(m_company->messages.isEmpty());
         } else {
-            QCOMPARE(m_messages.size(), 1);
-            QCOMPARE(m_messages[0].text, warning);
-            QCOMPARE(m_messages[0].title, QStringLiteral("Uyarı"));
-            QCOMPARE(m_messages[0].icon, Icon::Warning);
+            QCOMPARE(m_company->messages.size(), 1);
+            QCOMPARE(m_company->messages[0].text, warning);
+            QCOMPARE(m_company->messages[0].title, QStringLiteral("Uyarı"));
+            QCOMPARE(m_company->messages[0].icon, Icon::Warning);
         }
         // Leaving the cell again without a change says nothing more.
         QVERIFY(grid()->setCurrentField(QStringLiteral("VERGI_NO")));
         QVERIFY(editor());
         QTest::keyClick(editor(), Qt::Key_Return);
-        QCOMPARE(m_messages.size(), warning.isEmpty() ? 0 : 1);
+        QCOMPARE(m_company->messages.size(), warning.isEmpty() ? 0 : 1);
         m_form->cxButton3->click();
-        QCOMPARE(committed(QStringLiteral("SELECT VERGI_NO FROM CARI_KART")), QStringList { number });
+        QCOMPARE(m_company->committed(QStringLiteral("SELECT VERGI_NO FROM CARI_KART")), QStringList { number });
     }
 
     void aNameStopsAtTheLengthOfItsColumn()
@@ -430,12 +362,12 @@ private Q_SLOTS:
         openForm();
         m_form->cxButton1Click();
         const QString name = QString(150, u'Ş'); // UNVANI holds 100
-        type(editor(), name);
+        typeText(editor(), name);
         QCOMPARE(editor()->text(), name.left(100));
         m_form->cxButton3->click();
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_company->messages.isEmpty());
         QVERIFY(m_form->isFinished());
-        QCOMPARE(committed(QStringLiteral("SELECT UNVANI FROM CARI_KART")), QStringList { name.left(100) });
+        QCOMPARE(m_company->committed(QStringLiteral("SELECT UNVANI FROM CARI_KART")), QStringList { name.left(100) });
     }
 
     void cancelBringsBackTheLastCommittedState()
@@ -443,31 +375,31 @@ private Q_SLOTS:
         addCustomer(QStringLiteral("AHMET"), 2);
         addCustomer(QStringLiteral("BEKİR"), 3);
         addCustomer(QStringLiteral("CEMAL"), 1);
-        const QStringList customersBefore = committed(customersSql());
-        const QStringList listsBefore = committed(listsSql());
+        const QStringList customersBefore = m_company->committed(customersSql());
+        const QStringList listsBefore = m_company->committed(listsSql());
         openForm();
 
         // Edit AHMET, delete BEKİR with its list, add one and type into it.
         QVERIFY(grid()->setCurrentField(QStringLiteral("VERGI_NO")));
-        type(editor(), QStringLiteral("123"));
+        typeText(editor(), QStringLiteral("123"));
         QTest::keyClick(editor(), Qt::Key_Return);
         customers()->setRecNo(1);
         QVERIFY(m_form->deleteRow());
         m_form->cxButton1Click();
-        type(editor(), QStringLiteral("YENİ"));
+        typeText(editor(), QStringLiteral("YENİ"));
         QTest::keyClick(editor(), Qt::Key_Return);
         QCOMPARE(names(), (QStringList { QStringLiteral("AHMET"), QStringLiteral("CEMAL"), QStringLiteral("YENİ") }));
-        QCOMPARE(pending(listsSql()).size(), 3);
+        QCOMPARE(m_company->pending(listsSql()).size(), 3);
 
         m_form->cxButton4->click();
         QVERIFY(!m_form->isVisible());
         QCOMPARE(m_form->result(), int(QDialog::Rejected));
         QVERIFY(!customers()->isActive());
         // Back as committed, for the form's transaction as for anyone else.
-        QCOMPARE(pending(customersSql()), customersBefore);
-        QCOMPARE(pending(listsSql()), listsBefore);
-        QCOMPARE(committed(customersSql()), customersBefore);
-        QCOMPARE(committed(listsSql()), listsBefore);
+        QCOMPARE(m_company->pending(customersSql()), customersBefore);
+        QCOMPARE(m_company->pending(listsSql()), listsBefore);
+        QCOMPARE(m_company->committed(customersSql()), customersBefore);
+        QCOMPARE(m_company->committed(listsSql()), listsBefore);
     }
 
     void saveAfterDeleteRemovesCustomerAndListForGood()
@@ -477,8 +409,9 @@ private Q_SLOTS:
         openForm();
         QVERIFY(m_form->deleteRow());
         QVERIFY(m_form->save());
-        QCOMPARE(committed(QStringLiteral("SELECT ID FROM CARI_KART")), QStringList { QString::number(bekir) });
-        QCOMPARE(committed(QStringLiteral("SELECT DISTINCT CARI_KART_ID FROM CARI_STOK_FIYAT")),
+        QCOMPARE(
+            m_company->committed(QStringLiteral("SELECT ID FROM CARI_KART")), QStringList { QString::number(bekir) });
+        QCOMPARE(m_company->committed(QStringLiteral("SELECT DISTINCT CARI_KART_ID FROM CARI_STOK_FIYAT")),
             QStringList { QString::number(bekir) });
         QVERIFY(ahmet != bekir);
     }
@@ -489,7 +422,7 @@ private Q_SLOTS:
         openForm();
         // Another desktop holds the customer's row.
         Connection other;
-        other.open(m_path);
+        other.open(m_company->path());
         Transaction otherTransaction(&other);
         {
             Statement s(&other, &otherTransaction);
@@ -499,27 +432,28 @@ private Q_SLOTS:
         }
         QVERIFY(!m_form->deleteRow());
         otherTransaction.rollback();
-        QCOMPARE(m_messages.size(), 2);
-        QCOMPARE(m_messages[1].icon, Icon::Error);
-        QVERIFY(!m_messages[1].text.isEmpty());
+        QCOMPARE(m_company->messages.size(), 2);
+        QCOMPARE(m_company->messages[1].icon, Icon::Error);
+        QVERIFY(!m_company->messages[1].text.isEmpty());
         QVERIFY(m_form->isVisible());
         QCOMPARE(names(), QStringList { QStringLiteral("AHMET") });
         // The list removed a moment before the customer failed comes back with it.
-        QCOMPARE(pending(listsSql()).size(), 2);
+        QCOMPARE(m_company->pending(listsSql()).size(), 2);
     }
 
     void aRowTheDatabaseRefusesIsKeptWithTheFormOpen()
     {
         // The cell takes no more than the column holds: the database refuses a name instead.
-        exec(QStringLiteral("ALTER TABLE CARI_KART ADD CONSTRAINT CHK_UNVANI_DENEME CHECK (UNVANI <> 'RET')"));
-        Frm_DataModule->Transaction->commitRetaining();
+        m_company->exec(
+            QStringLiteral("ALTER TABLE CARI_KART ADD CONSTRAINT CHK_UNVANI_DENEME CHECK (UNVANI <> 'RET')"));
+        m_company->commit();
         openForm();
         m_form->cxButton1Click();
         const QString tooLong = QStringLiteral("RET");
-        type(editor(), tooLong);
+        typeText(editor(), tooLong);
         QVERIFY(!m_form->save());
-        QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages[0].icon, Icon::Error);
+        QCOMPARE(m_company->messages.size(), 1);
+        QCOMPARE(m_company->messages[0].icon, Icon::Error);
         QVERIFY(m_form->isVisible());
         QVERIFY(!m_form->isFinished());
         QCOMPARE(customers()->state(), DataSet::State::Edit);
@@ -527,7 +461,8 @@ private Q_SLOTS:
         // Put right, the same row saves.
         customers()->setValue(QStringLiteral("UNVANI"), QStringLiteral("KISA"));
         QVERIFY(m_form->save());
-        QCOMPARE(committed(QStringLiteral("SELECT UNVANI FROM CARI_KART")), QStringList { QStringLiteral("KISA") });
+        QCOMPARE(m_company->committed(QStringLiteral("SELECT UNVANI FROM CARI_KART")),
+            QStringList { QStringLiteral("KISA") });
     }
 
     void closingRereadsTheDocumentListOnlyForADocumentForm_data()
@@ -551,7 +486,7 @@ private Q_SLOTS:
         Cari_Kart_Cagiran = flag;
         openForm();
         m_form->cxButton1Click();
-        type(editor(), QStringLiteral("YENİ MÜŞTERİ"));
+        typeText(editor(), QStringLiteral("YENİ MÜŞTERİ"));
         QVERIFY(save ? m_form->save() : m_form->cancel());
         QCOMPARE(left->recordCount(), seen);
         if (seen == 2) {
@@ -641,28 +576,28 @@ private Q_SLOTS:
             target->setFocus();
         }
         QVERIFY(target);
-        m_answer = Answer::Yes;
+        m_company->answer = Answer::Yes;
         QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         switch (key) {
         case Qt::Key_F2:
             QVERIFY(m_form->isFinished());
             QCOMPARE(m_form->result(), int(QDialog::Accepted));
-            QCOMPARE(committed(customersSql()).size(), 2);
+            QCOMPARE(m_company->committed(customersSql()).size(), 2);
             break;
         case Qt::Key_F3:
             QVERIFY(m_form->isFinished());
             QCOMPARE(m_form->result(), int(QDialog::Rejected));
-            QCOMPARE(pending(customersSql()).size(), 1);
+            QCOMPARE(m_company->pending(customersSql()).size(), 1);
             break;
         case Qt::Key_F7:
             QVERIFY(m_form->isVisible());
             QCOMPARE(customers()->recordCount(), 3);
-            QCOMPARE(pending(customersSql()).size(), 3);
+            QCOMPARE(m_company->pending(customersSql()).size(), 3);
             break;
         case Qt::Key_F8:
             QVERIFY(m_form->isVisible());
-            QCOMPARE(m_messages.size(), 1);
-            QCOMPARE(m_messages[0].text, QStringLiteral("Bu kaydı silmek istiyor musunuz?"));
+            QCOMPARE(m_company->messages.size(), 1);
+            QCOMPARE(m_company->messages[0].text, QStringLiteral("Bu kaydı silmek istiyor musunuz?"));
             QCOMPARE(customers()->recordCount(), 1);
             break;
         }
@@ -679,7 +614,7 @@ private Q_SLOTS:
         QVERIFY(m_form->isVisible());
         QVERIFY(!m_form->isFinished());
         QVERIFY(customers()->isActive());
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_company->messages.isEmpty());
         // Nor does the window manager's close request.
         QVERIFY(!m_form->close());
         QVERIFY(m_form->isVisible());

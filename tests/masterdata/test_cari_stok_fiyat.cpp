@@ -8,7 +8,7 @@
 #include "masterdata/frm_cari_stok_fiyat.h"
 #include "platform/decimal.h"
 #include "platform/format_settings.h"
-#include "tests/support/test_databases.h"
+#include "tests/support/company_fixture.h"
 #include "ui/data_grid.h"
 #include "ui/message_service.h"
 
@@ -32,13 +32,6 @@ Q_DECLARE_METATYPE(MessageService::Answer)
 
 namespace {
 
-// QTest::keyClicks drops letters outside Latin-1 (ı, ş, İ), so each one goes as its own event.
-void type(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
 const QString kUrun = QStringLiteral("STOK_KART_ID");
 const QString kMiktar = QStringLiteral("MIKTAR");
 const QString kFiyat = QStringLiteral("FIYAT");
@@ -52,22 +45,20 @@ class TestCariStokFiyat : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<TFrm_DataModule> m_dm;
+    std::unique_ptr<CompanyFixture> m_company;
     std::unique_ptr<TFrm_Cari_Stok_Fiyat> m_form;
-    QList<Message> m_messages;
-    Answer m_answer = Answer::Yes;
 
     void exec(const QString& sql)
     {
-        Statement s(m_dm->Database, m_dm->Transaction);
-        s.setSql(sql);
-        s.execute();
-        m_dm->Transaction->commitRetaining();
+        m_company->exec(sql);
+        m_company->commit();
     }
 
     // What another transaction sees: committed data only.
-    QVariant committed(const QString& sql) { return Statement::singleValue(m_dm->Database, m_dm->Transaction, sql); }
+    QVariant committed(const QString& sql)
+    {
+        return Statement::singleValue(m_company->dm().Database, m_company->dm().Transaction, sql);
+    }
     int committedCount(const QString& where)
     {
         return committed(QStringLiteral("SELECT COUNT(*) FROM CARI_STOK_FIYAT WHERE ") + where).toInt();
@@ -110,10 +101,10 @@ private:
     {
         Cari_Stok_Fiyat_Cagiran = flag;
         if (flag == 0) {
-            m_dm->Tbl_Cari_Left->open();
-            m_dm->Tbl_Cari_Stok_Fiyat->open();
-            m_dm->Tbl_Stok_Liste->open();
-            m_dm->Tbl_Cari_Left->setRecNo(documentCustomerRow);
+            m_company->dm().Tbl_Cari_Left->open();
+            m_company->dm().Tbl_Cari_Stok_Fiyat->open();
+            m_company->dm().Tbl_Stok_Liste->open();
+            m_company->dm().Tbl_Cari_Left->setRecNo(documentCustomerRow);
         }
         m_form = std::make_unique<TFrm_Cari_Stok_Fiyat>();
         m_form->show();
@@ -142,7 +133,7 @@ private:
     {
         auto* combo = qobject_cast<QComboBox*>(listEditor(kUrun));
         QVERIFY(combo);
-        type(combo, typed);
+        typeText(combo, typed);
         QTest::keyClick(combo, Qt::Key_Return);
     }
 
@@ -152,7 +143,7 @@ private:
         auto* line = qobject_cast<QLineEdit*>(listEditor(field));
         QVERIFY(line);
         line->selectAll();
-        type(line, text);
+        typeText(line, text);
         if (enter)
             QTest::keyClick(line, Qt::Key_Return);
     }
@@ -162,26 +153,16 @@ private Q_SLOTS:
 
     void init()
     {
-        m_folder = std::make_unique<TestFolder>();
-        m_dm = std::make_unique<TFrm_DataModule>();
-        m_dm->Database->open(m_folder->newCompanyDatabase());
-        m_dm->para_ondalik_format->applySetting(2);
-        m_dm->miktar_ondalik_format->applySetting(2);
-        m_messages.clear();
-        m_answer = Answer::Yes;
-        MessageService::setResponder([this](const Message& m) {
-            m_messages << m;
-            return m_answer;
-        });
+        m_company = std::make_unique<CompanyFixture>();
+        m_company->dm().para_ondalik_format->applySetting(2);
+        m_company->dm().miktar_ondalik_format->applySetting(2);
         Cari_Stok_Fiyat_Cagiran = 0;
     }
 
     void cleanup()
     {
         m_form.reset();
-        MessageService::setResponder(nullptr);
-        m_dm.reset();
-        m_folder.reset();
+        m_company.reset();
         Cari_Stok_Fiyat_Cagiran = 0;
     }
 
@@ -199,7 +180,7 @@ private Q_SLOTS:
         QCOMPARE(form->minimumSize(), form->maximumSize());
 
         DataGrid* cari = form->cariGrid();
-        QCOMPARE(cari->dataSet(), m_dm->Tbl_Cari_Left);
+        QCOMPARE(cari->dataSet(), m_company->dm().Tbl_Cari_Left);
         QCOMPARE(cari->columnCount(), 2);
         QCOMPARE(cari->column(0).field, QStringLiteral("UNVANI"));
         QCOMPARE(cari->column(0).caption, QStringLiteral("Müşteri Ünvanı"));
@@ -212,7 +193,7 @@ private Q_SLOTS:
         QVERIFY(cari->isFilterPromptShown());
 
         DataGrid* liste = form->listeGrid();
-        QCOMPARE(liste->dataSet(), m_dm->Tbl_Cari_Stok_Fiyat);
+        QCOMPARE(liste->dataSet(), m_company->dm().Tbl_Cari_Stok_Fiyat);
         QCOMPARE(liste->columnCount(), 3);
         const QStringList fields { kUrun, kMiktar, kFiyat };
         const QStringList captions { QStringLiteral("Ürün Adı"), QStringLiteral("Miktar"),
@@ -222,10 +203,10 @@ private Q_SLOTS:
             QCOMPARE(liste->column(i).caption, captions[i]);
             QVERIFY(!liste->filterEditor(fields[i]));
         }
-        QCOMPARE(liste->column(0).lookupList, m_dm->Tbl_Stok_Liste);
+        QCOMPARE(liste->column(0).lookupList, m_company->dm().Tbl_Stok_Liste);
         QCOMPARE(liste->column(0).lookupListField, QStringLiteral("STOK_ADI"));
-        QCOMPARE(liste->column(1).numberFormat, m_dm->miktar_ondalik_format);
-        QCOMPARE(liste->column(2).numberFormat, m_dm->para_ondalik_format);
+        QCOMPARE(liste->column(1).numberFormat, m_company->dm().miktar_ondalik_format);
+        QCOMPARE(liste->column(2).numberFormat, m_company->dm().para_ondalik_format);
         QVERIFY(!liste->isFilterRowVisible());
         QVERIFY(!liste->isRowSelect());
 
@@ -262,7 +243,7 @@ private Q_SLOTS:
         QVERIFY(!form->close());
         QVERIFY(form->isVisible());
         QCOMPARE(Cari_Stok_Fiyat_Cagiran, 1);
-        QVERIFY(m_dm->Tbl_Cari_Left->isActive());
+        QVERIFY(m_company->dm().Tbl_Cari_Left->isActive());
     }
 
     // --- who opened it
@@ -283,9 +264,9 @@ private Q_SLOTS:
         addCustomers({ QStringLiteral("ANKARA UN"), QStringLiteral("BURSA GIDA"), QStringLiteral("ÇORUM UN") });
         addProducts();
         addListRow(3, 3, "5", "12.5");
-        DataSet* cari = m_dm->Tbl_Cari_Left;
-        DataSet* liste = m_dm->Tbl_Cari_Stok_Fiyat;
-        DataSet* urunler = m_dm->Tbl_Stok_Liste;
+        DataSet* cari = m_company->dm().Tbl_Cari_Left;
+        DataSet* liste = m_company->dm().Tbl_Cari_Stok_Fiyat;
+        DataSet* urunler = m_company->dm().Tbl_Stok_Liste;
 
         TFrm_Cari_Stok_Fiyat* form = openForm(flag, 1);
         QVERIFY(cari->isActive() && liste->isActive() && urunler->isActive());
@@ -313,7 +294,7 @@ private Q_SLOTS:
             QCOMPARE(liste->recordCount(), 1);
             QCOMPARE(liste->field(kUrun).asInteger(), 3);
         }
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_company->messages.isEmpty());
         m_form.reset();
         QCOMPARE(Frm_Cari_Stok_Fiyat, nullptr);
     }
@@ -321,7 +302,7 @@ private Q_SLOTS:
     void filtersAreClearedWhenShownAndWhenClosed()
     {
         addCustomers({ QStringLiteral("ANKARA UN"), QStringLiteral("İZMİR UN"), QStringLiteral("BURSA GIDA") });
-        DataSet* cari = m_dm->Tbl_Cari_Left;
+        DataSet* cari = m_company->dm().Tbl_Cari_Left;
         cari->open();
         // A filter the document form left on its customer list goes when the form shows.
         cari->setFilter({ { QStringLiteral("UNVANI"), QStringLiteral("BURSA") } });
@@ -334,7 +315,7 @@ private Q_SLOTS:
         QLineEdit* filter = form->cariGrid()->filterEditor(QStringLiteral("UNVANI"));
         QVERIFY(filter);
         filter->setFocus();
-        type(filter, QStringLiteral("i"));
+        typeText(filter, QStringLiteral("i"));
         QVERIFY(cari->isFiltered());
         QCOMPARE(cari->recordCount(), 1);
         QCOMPARE(cari->field(QStringLiteral("UNVANI")).asString(), QStringLiteral("İZMİR UN"));
@@ -352,15 +333,15 @@ private Q_SLOTS:
     {
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
         form->btnEkleClick();
-        QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages[0].text, QStringLiteral("Müşteri bulunamadı. Müşteri girişi yapınız."));
-        QCOMPARE(m_messages[0].title, QStringLiteral("Bilgi"));
-        QCOMPARE(m_messages[0].icon, Icon::Information);
-        QCOMPARE(m_messages[0].buttons, Buttons::Ok);
-        QCOMPARE(m_dm->Tbl_Cari_Stok_Fiyat->recordCount(), 0);
-        QCOMPARE(m_dm->Tbl_Cari_Stok_Fiyat->state(), DataSet::State::Browse);
+        QCOMPARE(m_company->messages.size(), 1);
+        QCOMPARE(m_company->messages[0].text, QStringLiteral("Müşteri bulunamadı. Müşteri girişi yapınız."));
+        QCOMPARE(m_company->messages[0].title, QStringLiteral("Bilgi"));
+        QCOMPARE(m_company->messages[0].icon, Icon::Information);
+        QCOMPARE(m_company->messages[0].buttons, Buttons::Ok);
+        QCOMPARE(m_company->dm().Tbl_Cari_Stok_Fiyat->recordCount(), 0);
+        QCOMPARE(m_company->dm().Tbl_Cari_Stok_Fiyat->state(), DataSet::State::Browse);
         // Not even a key was drawn.
-        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
+        QCOMPARE(Statement::singleValue(m_company->dm().Database, m_company->dm().pFIBTransaction1,
                      QStringLiteral("SELECT GEN_ID(GEN_CARI_STOK_FIYAT_ID, 0) FROM RDB$DATABASE"))
                      .toInt(),
             0);
@@ -373,12 +354,12 @@ private Q_SLOTS:
         addProducts();
         addListRow(2, 1, "1", "1"); // ID 1
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
-        DataSet* liste = m_dm->Tbl_Cari_Stok_Fiyat;
+        DataSet* liste = m_company->dm().Tbl_Cari_Stok_Fiyat;
         chooseCustomer(1);
         QCOMPARE(liste->recordCount(), 1);
 
         form->btnEkleClick();
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_company->messages.isEmpty());
         QCOMPARE(liste->state(), DataSet::State::Browse);
         QCOMPARE(liste->recordCount(), 2);
         QCOMPARE(liste->recNo(), 1); // after the rows already there
@@ -387,7 +368,7 @@ private Q_SLOTS:
         for (const QString& f : { kUrun, kMiktar, kFiyat })
             QVERIFY2(liste->field(f).isNull(), qPrintable(f));
         // Written, but only inside the list's own transaction.
-        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
+        QCOMPARE(Statement::singleValue(m_company->dm().Database, m_company->dm().pFIBTransaction1,
                      QStringLiteral("SELECT COUNT(*) FROM CARI_STOK_FIYAT WHERE ID = 2"))
                      .toInt(),
             1);
@@ -423,7 +404,7 @@ private Q_SLOTS:
             QStringList({ QStringLiteral("ŞEKER"), QStringLiteral("İNCE BULGUR"), QStringLiteral("ÇAY"),
                 QStringLiteral("ISPANAK") }));
         chooseProduct(QStringLiteral("i"));
-        QCOMPARE(m_dm->Tbl_Cari_Stok_Fiyat->field(kUrun).asInteger(), 2);
+        QCOMPARE(m_company->dm().Tbl_Cari_Stok_Fiyat->field(kUrun).asInteger(), 2);
         QCOMPARE(grid->cellText(0, kUrun), QStringLiteral("İNCE BULGUR"));
         QCOMPARE(grid->currentField(), kMiktar);
         form->btnKaydetClick();
@@ -440,7 +421,7 @@ private Q_SLOTS:
             chooseProduct(QStringLiteral("ç"));
             typeNumber(kMiktar, QString::fromLatin1(quantity));
         }
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_company->messages.isEmpty());
         form->btnKaydetClick();
         QCOMPARE(committedCount(QStringLiteral("CARI_KART_ID = 1 AND STOK_KART_ID = 3")), 2);
         QCOMPARE(committedCount(QStringLiteral("CARI_KART_ID = 1 AND STOK_KART_ID = 3 AND MIKTAR = 2")), 1);
@@ -461,7 +442,7 @@ private Q_SLOTS:
         addProducts();
         addListRow(1, 1, "4", "3");
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
-        DataSet* liste = m_dm->Tbl_Cari_Stok_Fiyat;
+        DataSet* liste = m_company->dm().Tbl_Cari_Stok_Fiyat;
 
         chooseCustomer(0);
         typeNumber(kMiktar, QStringLiteral("9"));
@@ -483,7 +464,7 @@ private Q_SLOTS:
             form->btnKaydetClick();
         else
             form->btnIptalClick();
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_company->messages.isEmpty());
         QVERIFY(!form->isVisible());
         QCOMPARE(committedCount(QStringLiteral("CARI_KART_ID = 1")), kaydet ? 2 : 1);
         QCOMPARE(
@@ -494,8 +475,8 @@ private Q_SLOTS:
             committedCount(QStringLiteral("CARI_KART_ID = 2 AND STOK_KART_ID = 1 AND FIYAT = 7.5")), kaydet ? 1 : 0);
         QCOMPARE(committedCount(QStringLiteral("CARI_KART_ID = 2")), kaydet ? 1 : 0);
         // Nothing is left pending in the form's own transaction either.
-        QCOMPARE(Statement::singleValue(
-                     m_dm->Database, m_dm->pFIBTransaction1, QStringLiteral("SELECT COUNT(*) FROM CARI_STOK_FIYAT"))
+        QCOMPARE(Statement::singleValue(m_company->dm().Database, m_company->dm().pFIBTransaction1,
+                     QStringLiteral("SELECT COUNT(*) FROM CARI_STOK_FIYAT"))
                      .toInt(),
             kaydet ? 3 : 1);
     }
@@ -531,17 +512,17 @@ private Q_SLOTS:
         for (int i = 1; i <= rows; ++i)
             addListRow(1, i, "1", "1");
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
-        DataSet* liste = m_dm->Tbl_Cari_Stok_Fiyat;
+        DataSet* liste = m_company->dm().Tbl_Cari_Stok_Fiyat;
         if (rows > 0)
             liste->setRecNo(1); // the current row is the one that goes
-        m_answer = answer;
+        m_company->answer = answer;
 
         form->btnSilClick();
-        QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages[0].text, text);
-        QCOMPARE(m_messages[0].title, title);
-        QCOMPARE(m_messages[0].icon, Icon::Warning);
-        QCOMPARE(int(m_messages[0].buttons), buttons);
+        QCOMPARE(m_company->messages.size(), 1);
+        QCOMPARE(m_company->messages[0].text, text);
+        QCOMPARE(m_company->messages[0].title, title);
+        QCOMPARE(m_company->messages[0].icon, Icon::Warning);
+        QCOMPARE(int(m_company->messages[0].buttons), buttons);
         QCOMPARE(liste->recordCount(), rowsLeft);
         QCOMPARE(liste->locate(kUrun, 2), rows == 2 && rowsLeft == 2);
         // Deleted only inside the form's transaction until "Kaydet".
@@ -574,7 +555,8 @@ private Q_SLOTS:
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
         DataGrid* grid = form->listeGrid();
         QCOMPARE(grid->cellText(0, field), before);
-        NumberFormatItem* item = field == kMiktar ? m_dm->miktar_ondalik_format : m_dm->para_ondalik_format;
+        NumberFormatItem* item
+            = field == kMiktar ? m_company->dm().miktar_ondalik_format : m_company->dm().para_ondalik_format;
         const QString otherField = field == kMiktar ? kFiyat : kMiktar;
         const QString otherText = grid->cellText(0, otherField);
         item->applySetting(4);
@@ -611,22 +593,23 @@ private Q_SLOTS:
         addProducts();
         addListRow(1, 3, "2", "12.5");
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
-        DataSet* liste = m_dm->Tbl_Cari_Stok_Fiyat;
+        DataSet* liste = m_company->dm().Tbl_Cari_Stok_Fiyat;
         const QString caption = field == kMiktar ? QStringLiteral("Miktar") : QStringLiteral("Birim Fiyat");
         const QString old = field == kMiktar ? QStringLiteral("2") : QStringLiteral("12.5");
 
         typeNumber(field, typed, enter);
         if (enter) {
-            QCOMPARE(m_messages.size(), stored.isEmpty() ? 1 : 0);
+            QCOMPARE(m_company->messages.size(), stored.isEmpty() ? 1 : 0);
             if (stored.isEmpty())
                 QCOMPARE(liste->field(field).asDecimal(), *Decimal::fromString(old));
         }
         form->btnKaydetClick();
 
         if (stored.isEmpty()) {
-            QCOMPARE(m_messages.size(), 1);
-            QCOMPARE(m_messages[0].text, QStringLiteral("%1 için \"%2\" geçerli bir sayı değil.").arg(caption, typed));
-            QCOMPARE(m_messages[0].icon, Icon::Error);
+            QCOMPARE(m_company->messages.size(), 1);
+            QCOMPARE(m_company->messages[0].text,
+                QStringLiteral("%1 için \"%2\" geçerli bir sayı değil.").arg(caption, typed));
+            QCOMPARE(m_company->messages[0].icon, Icon::Error);
             if (!enter)
                 QCOMPARE(liste->field(field).asDecimal(), *Decimal::fromString(old));
             QCOMPARE(committedCount(QStringLiteral("%1 = %2").arg(field, old)), 1);
@@ -634,7 +617,7 @@ private Q_SLOTS:
             // Enter, the editor showed the stored value again and "Kaydet" saved that.
             QCOMPARE(form->isVisible(), !enter);
         } else {
-            QVERIFY(m_messages.isEmpty());
+            QVERIFY(m_company->messages.isEmpty());
             QVERIFY(!form->isVisible());
             QCOMPARE(committedCount(QStringLiteral("%1 = %2").arg(field, stored)), 1);
         }
@@ -660,7 +643,8 @@ private Q_SLOTS:
         addProducts();
         addListRow(1, 3, field == kMiktar ? stored.toLatin1().constData() : "2",
             field == kFiyat ? stored.toLatin1().constData() : "12.5");
-        (field == kMiktar ? m_dm->miktar_ondalik_format : m_dm->para_ondalik_format)->applySetting(decimals);
+        (field == kMiktar ? m_company->dm().miktar_ondalik_format : m_company->dm().para_ondalik_format)
+            ->applySetting(decimals);
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
         DataGrid* grid = form->listeGrid();
         // A click on the cell, Enter, "Kaydet".
@@ -672,7 +656,7 @@ private Q_SLOTS:
         QCOMPARE(line->text(), shown);
         QTest::keyClick(line, Qt::Key_Return);
         form->btnKaydetClick();
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_company->messages.isEmpty());
         QVERIFY(!form->isVisible());
         QCOMPARE(committed(QStringLiteral("SELECT %1 FROM CARI_STOK_FIYAT").arg(field)).value<Decimal>(),
             *Decimal::fromString(stored));
@@ -698,10 +682,10 @@ private Q_SLOTS:
         addListRow(1, 3, "2", "12.5");
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
         typeNumber(field, typed, true);
-        QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages[0].text, message);
+        QCOMPARE(m_company->messages.size(), 1);
+        QCOMPARE(m_company->messages[0].text, message);
         form->btnKaydetClick();
-        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_company->messages.size(), 1);
         QVERIFY(!form->isVisible());
         QCOMPARE(committedCount(QStringLiteral("MIKTAR = 2 AND FIYAT = 12.5")), 1);
     }
@@ -716,12 +700,12 @@ private Q_SLOTS:
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
         typeNumber(kFiyat, QStringLiteral("13"), false);
         form->btnKaydetClick();
-        QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages[0].icon, Icon::Error);
-        QVERIFY(!m_messages[0].text.isEmpty());
+        QCOMPARE(m_company->messages.size(), 1);
+        QCOMPARE(m_company->messages[0].icon, Icon::Error);
+        QVERIFY(!m_company->messages[0].text.isEmpty());
         QVERIFY(form->isVisible());
         QCOMPARE(Cari_Stok_Fiyat_Cagiran, 1);
-        QVERIFY(m_dm->Tbl_Cari_Stok_Fiyat->isActive());
+        QVERIFY(m_company->dm().Tbl_Cari_Stok_Fiyat->isActive());
         QCOMPARE(committedCount(QStringLiteral("FIYAT = 12.5")), 1);
         // "İptal" still undoes it and closes.
         form->btnIptalClick();

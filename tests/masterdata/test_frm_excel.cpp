@@ -8,7 +8,7 @@
 #include "masterdata/frm_stok_karti.h"
 #include "platform/decimal.h"
 #include "platform/format_settings.h"
-#include "tests/support/test_databases.h"
+#include "tests/support/company_fixture.h"
 #include "ui/data_grid.h"
 #include "ui/message_service.h"
 #include "ui/modal_runner.h"
@@ -35,15 +35,6 @@ using Icon = MessageService::Icon;
 using Rows = QList<QVariantList>;
 
 namespace {
-
-QString text(const QVariant& v)
-{
-    if (v.isNull() || !v.isValid())
-        return QStringLiteral("<null>");
-    if (v.userType() == qMetaTypeId<Decimal>())
-        return v.value<Decimal>().normalized().toString();
-    return v.toString();
-}
 
 // A product as the tests compare it: code|name|VAT|unit|price, numbers in plain form.
 QString product(const QString& code, const QString& name, const QString& vat, const QString& unit, const QString& price)
@@ -78,30 +69,21 @@ class TestFrmExcel : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestFolder> m_folder;
-    QString m_path;
+    std::unique_ptr<CompanyFixture> m_company;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TFrm_Stok_Karti> m_products;
     QPointer<TFrm_Excel> m_form;
     std::unique_ptr<QSignalSpy> m_finished; // the form's closings
-    QList<MessageService::Message> m_messages;
     QList<MessageService::FileRequest> m_fileRequests;
     QString m_chosenFile;
     QList<bool> m_cursorShownWithMessage;
 
-    void exec(const QString& sql)
-    {
-        Statement s(Frm_DataModule->Database, Frm_DataModule->Transaction);
-        s.setSql(sql);
-        s.execute();
-    }
-
     void addCommittedProduct(const QString& name)
     {
-        exec(QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI, KDV, BIRIM, BIRIM_FIYAT) "
-                            "VALUES (NEXT VALUE FOR GEN_STOK_KARTI_ID, 'ESKİ', '%1', 8, 'KG', 3)")
-                 .arg(name));
-        Frm_DataModule->Transaction->commitRetaining();
+        m_company->exec(QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI, KDV, BIRIM, BIRIM_FIYAT) "
+                                       "VALUES (NEXT VALUE FOR GEN_STOK_KARTI_ID, 'ESKİ', '%1', 8, 'KG', 3)")
+                            .arg(name));
+        m_company->commit();
     }
 
     // The products form (which holds Tbl_Stok_Kart open) with the import form over it.
@@ -139,54 +121,28 @@ private:
         return m_form->cxButton1Click();
     }
 
-    static QStringList rows(Statement& s)
-    {
-        QStringList out;
-        s.open();
-        while (s.fetch()) {
-            QStringList cells;
-            for (int c = 0; c < s.columnCount(); ++c)
-                cells << text(s.value(c));
-            out << cells.join(u'|');
-        }
-        s.close();
-        return out;
-    }
+    // What the products form's transaction sees, its pending work included, and what is committed.
+    QStringList pending(const QString& sql = productsSql()) const { return m_company->pending(sql); }
+    QStringList committed(const QString& sql = productsSql()) const { return m_company->committed(sql); }
 
     static QString productsSql()
     {
         return QStringLiteral("SELECT STOK_KODU, STOK_ADI, KDV, BIRIM, BIRIM_FIYAT FROM STOK_KARTI ORDER BY ID");
     }
 
-    // What the products form's transaction sees, its pending work included.
-    QStringList pending(const QString& sql = productsSql())
-    {
-        Statement s(Frm_DataModule->Database, Frm_DataModule->pFIBTransaction1);
-        s.setSql(sql);
-        return rows(s);
-    }
-
-    // What is committed, read through an attachment of its own.
-    QStringList committed(const QString& sql = productsSql())
-    {
-        Connection c;
-        c.open(m_path);
-        Transaction t(&c);
-        Statement s(&c, &t);
-        s.setSql(sql);
-        return rows(s);
-    }
-
     QStringList pendingNames() { return pending(QStringLiteral("SELECT STOK_ADI FROM STOK_KARTI ORDER BY ID")); }
 
-    QString messageText() const { return m_messages.isEmpty() ? QString() : m_messages.constLast().text; }
+    QString messageText() const
+    {
+        return m_company->messages.isEmpty() ? QString() : m_company->messages.constLast().text;
+    }
 
     void verifyCompleted()
     {
-        QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages[0].text, QStringLiteral("Aktarım İşlemi Tamamlandı."));
-        QCOMPARE(m_messages[0].title, QStringLiteral("Bilgi"));
-        QCOMPARE(m_messages[0].icon, Icon::Information);
+        QCOMPARE(m_company->messages.size(), 1);
+        QCOMPARE(m_company->messages[0].text, QStringLiteral("Aktarım İşlemi Tamamlandı."));
+        QCOMPARE(m_company->messages[0].title, QStringLiteral("Bilgi"));
+        QCOMPARE(m_company->messages[0].icon, Icon::Information);
         QCOMPARE(m_finished->size(), 1);
         QCOMPARE(m_form->result(), int(QDialog::Accepted));
     }
@@ -194,10 +150,10 @@ private:
     // A stop shows the program's error message and leaves the form open for another try.
     void verifyStopped(const QString& message)
     {
-        QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages[0].text, message);
-        QCOMPARE(m_messages[0].title, MessageService::applicationTitle());
-        QCOMPARE(m_messages[0].icon, Icon::Error);
+        QCOMPARE(m_company->messages.size(), 1);
+        QCOMPARE(m_company->messages[0].text, message);
+        QCOMPARE(m_company->messages[0].title, MessageService::applicationTitle());
+        QCOMPARE(m_company->messages[0].icon, Icon::Error);
         QCOMPARE(m_finished->size(), 0);
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(m_cursorShownWithMessage, QList<bool> { false });
@@ -232,17 +188,14 @@ private Q_SLOTS:
     void init()
     {
         FormatSettings::global().applyMainWindowFormats();
-        m_folder = std::make_unique<TestFolder>();
-        m_path = m_folder->newCompanyDatabase();
+        m_company = std::make_unique<CompanyFixture>();
         m_dir = std::make_unique<QTemporaryDir>();
-        new TFrm_DataModule(qApp);
-        Frm_DataModule->Database->open(m_path);
-        m_messages.clear();
         m_fileRequests.clear();
         m_cursorShownWithMessage.clear();
         m_chosenFile.clear();
+        // Whether the busy cursor was up when a message came, besides the message itself.
         MessageService::setResponder([this](const MessageService::Message& m) {
-            m_messages << m;
+            m_company->messages << m;
             m_cursorShownWithMessage << (QApplication::overrideCursor() != nullptr);
             return MessageService::Answer::Ok;
         });
@@ -261,13 +214,11 @@ private Q_SLOTS:
         m_products.reset();
         TFrm_Stok_Karti::setImportOpener(nullptr);
         ModalRunner::setRunner(nullptr);
-        MessageService::setResponder(nullptr);
         MessageService::setFileResponder(nullptr);
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
-        delete Frm_DataModule;
         m_dir.reset();
-        m_folder.reset();
+        m_company.reset();
     }
 
     // --- the form
@@ -400,7 +351,7 @@ private Q_SLOTS:
             QCOMPARE(m_finished->at(0).at(0).toInt(), int(QDialog::Rejected));
         // No key imports: no file was asked for, nothing was added.
         QVERIFY(m_fileRequests.isEmpty());
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_company->messages.isEmpty());
         QCOMPARE(pendingNames(), QStringList { "UN" });
     }
 
@@ -621,7 +572,7 @@ private Q_SLOTS:
     void mainTransactionIsCommitted()
     {
         openForms();
-        exec(QStringLiteral("UPDATE TANIMLAR SET SERI = 'XY'"));
+        m_company->exec(QStringLiteral("UPDATE TANIMLAR SET SERI = 'XY'"));
         QVERIFY(committed(QStringLiteral("SELECT SERI FROM TANIMLAR")) != QStringList { "XY" });
         QVERIFY(import(workbook(numberedRows(2)), 1, 1));
         QCOMPARE(committed(QStringLiteral("SELECT SERI FROM TANIMLAR")), QStringList { "XY" });
@@ -648,12 +599,12 @@ private Q_SLOTS:
             m_chosenFile.clear();
             QVERIFY(!m_form->cxButton1Click());
             QCOMPARE(m_fileRequests.size(), 1);
-            QVERIFY(m_messages.isEmpty());
+            QVERIFY(m_company->messages.isEmpty());
         } else if (how == QLatin1String("kapat")) {
             m_chosenFile = path;
             m_form->cxButton2->click();
             QVERIFY(m_fileRequests.isEmpty());
-            QVERIFY(m_messages.isEmpty());
+            QVERIFY(m_company->messages.isEmpty());
         } else {
             // The box itself goes no lower than 1; the check stands behind it all the same.
             m_chosenFile = path;
@@ -661,10 +612,10 @@ private Q_SLOTS:
             m_form->kayitSayisi->setValue(0);
             QVERIFY(!m_form->cxButton1Click());
             QVERIFY(m_fileRequests.isEmpty());
-            QCOMPARE(m_messages.size(), 1);
-            QCOMPARE(m_messages[0].text, QStringLiteral("Aktarım Yapılacak Kayıt Sayısını Seçiniz !"));
-            QCOMPARE(m_messages[0].title, QString());
-            QCOMPARE(m_messages[0].icon, Icon::Warning);
+            QCOMPARE(m_company->messages.size(), 1);
+            QCOMPARE(m_company->messages[0].text, QStringLiteral("Aktarım Yapılacak Kayıt Sayısını Seçiniz !"));
+            QCOMPARE(m_company->messages[0].title, QString());
+            QCOMPARE(m_company->messages[0].icon, Icon::Warning);
         }
         QCOMPARE(m_finished->size(), formStaysOpen ? 0 : 1);
         QVERIFY(pendingNames().isEmpty());
@@ -740,9 +691,9 @@ private Q_SLOTS:
         openForms();
         const QString longName(101, u'A');
         QVERIFY(!import(workbook({ { "K1", "ÜRÜN 1", 18, "ADET", 1 }, { "K2", longName, 18, "ADET", 1 } }), 1, 1));
-        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_company->messages.size(), 1);
         QVERIFY2(messageText().startsWith(QStringLiteral("Satır 2 aktarılamadı: ")), qPrintable(messageText()));
-        QCOMPARE(m_messages[0].icon, Icon::Error);
+        QCOMPARE(m_company->messages[0].icon, Icon::Error);
         QCOMPARE(pendingNames(), QStringList { "ÜRÜN 1" });
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(m_form->result(), int(QDialog::Rejected));

@@ -8,7 +8,7 @@
 #include "masterdata/frm_stok_karti.h"
 #include "platform/decimal.h"
 #include "platform/format_settings.h"
-#include "tests/support/test_databases.h"
+#include "tests/support/company_fixture.h"
 #include "ui/data_grid.h"
 #include "ui/message_service.h"
 
@@ -22,26 +22,6 @@
 using Answer = MessageService::Answer;
 using Icon = MessageService::Icon;
 
-namespace {
-
-// QTest::keyClicks drops letters outside Latin-1 (ı, ş, İ), so each one goes as its own event.
-void type(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-QString text(const QVariant& v)
-{
-    if (v.isNull())
-        return QStringLiteral("<null>");
-    if (v.userType() == qMetaTypeId<Decimal>())
-        return v.value<Decimal>().normalized().toString();
-    return v.toString();
-}
-
-} // namespace
-
 // The products form on a real company database: its layout, add, edit, delete, save and
 // cancel, the price column that follows the company's decimals, refused numbers, and what
 // closing leaves behind for the document forms.
@@ -49,65 +29,24 @@ class TestStokKarti : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestFolder> m_folder;
-    QString m_path;
+    std::unique_ptr<CompanyFixture> m_company;
     std::unique_ptr<QWidget> m_mainWindow; // where a test needs one; goes after the form
     std::unique_ptr<TFrm_Stok_Karti> m_form;
-    QList<MessageService::Message> m_messages;
-    Answer m_answer = Answer::Yes;
-
-    void exec(const QString& sql, const QVariantHash& params = {})
-    {
-        Statement s(Frm_DataModule->Database, Frm_DataModule->Transaction);
-        s.setSql(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            s.setParam(it.key(), it.value());
-        s.execute();
-    }
 
     // A committed product; the price is given as plain text ("1234.5").
     void addProduct(const QString& name, const QString& price, const QString& vat = QStringLiteral("18"))
     {
-        exec(QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI, BIRIM, BIRIM_FIYAT, KDV) "
-                            "VALUES (GEN_ID(GEN_STOK_KARTI_ID, 1), 'K1', :AD, 'KG', :FIYAT, :KDV)"),
+        m_company->exec(QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI, BIRIM, BIRIM_FIYAT, KDV) "
+                                       "VALUES (GEN_ID(GEN_STOK_KARTI_ID, 1), 'K1', :AD, 'KG', :FIYAT, :KDV)"),
             { { QStringLiteral("AD"), name },
                 { QStringLiteral("FIYAT"), QVariant::fromValue(*Decimal::fromString(price)) },
                 { QStringLiteral("KDV"), QVariant::fromValue(*Decimal::fromString(vat)) } });
-        Frm_DataModule->Transaction->commitRetaining();
+        m_company->commit();
     }
 
-    static QStringList rows(Statement& s)
-    {
-        QStringList out;
-        s.open();
-        while (s.fetch()) {
-            QStringList cells;
-            for (int c = 0; c < s.columnCount(); ++c)
-                cells << text(s.value(c));
-            out << cells.join(u'|');
-        }
-        s.close();
-        return out;
-    }
-
-    // What is committed, read through an attachment of its own.
-    QStringList committed(const QString& sql = productsSql())
-    {
-        Connection c;
-        c.open(m_path);
-        Transaction t(&c);
-        Statement s(&c, &t);
-        s.setSql(sql);
-        return rows(s);
-    }
-
-    // What the form's own transaction sees, pending work included.
-    QStringList pending(const QString& sql = productsSql())
-    {
-        Statement s(Frm_DataModule->Database, Frm_DataModule->pFIBTransaction1);
-        s.setSql(sql);
-        return rows(s);
-    }
+    // What is committed, and what the form's own transaction sees.
+    QStringList committed(const QString& sql = productsSql()) const { return m_company->committed(sql); }
+    QStringList pending(const QString& sql = productsSql()) const { return m_company->pending(sql); }
 
     static QString productsSql()
     {
@@ -134,7 +73,7 @@ private:
         QVERIFY(grid()->setCurrentField(field));
         QVERIFY(editor());
         editor()->selectAll();
-        type(editor(), typed);
+        typeText(editor(), typed);
         QTest::keyClick(editor(), Qt::Key_Return);
     }
 
@@ -142,16 +81,7 @@ private Q_SLOTS:
     void init()
     {
         FormatSettings::global().applyMainWindowFormats();
-        m_folder = std::make_unique<TestFolder>();
-        m_path = m_folder->newCompanyDatabase();
-        new TFrm_DataModule(qApp);
-        Frm_DataModule->Database->open(m_path);
-        m_messages.clear();
-        m_answer = Answer::Yes;
-        MessageService::setResponder([this](const MessageService::Message& m) {
-            m_messages << m;
-            return m_answer;
-        });
+        m_company = std::make_unique<CompanyFixture>();
         Stok_Karti_Cagiran = 0;
     }
 
@@ -160,9 +90,7 @@ private Q_SLOTS:
         m_form.reset();
         m_mainWindow.reset();
         TFrm_Stok_Karti::setImportOpener(nullptr);
-        MessageService::setResponder(nullptr);
-        delete Frm_DataModule;
-        m_folder.reset();
+        m_company.reset();
         Stok_Karti_Cagiran = 0;
     }
 
@@ -241,14 +169,14 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), editor());
         QCOMPARE(pending().size(), 2);
         // Name, unit, price and rate in a row, Enter from cell to cell.
-        type(editor(), QStringLiteral("İNCE BULGUR"));
+        typeText(editor(), QStringLiteral("İNCE BULGUR"));
         QTest::keyClick(editor(), Qt::Key_Return);
         QCOMPARE(grid()->currentField(), QStringLiteral("BIRIM"));
-        type(editor(), QStringLiteral("ÇUVAL"));
+        typeText(editor(), QStringLiteral("ÇUVAL"));
         QTest::keyClick(editor(), Qt::Key_Return);
-        type(editor(), QStringLiteral("1.234,5"));
+        typeText(editor(), QStringLiteral("1.234,5"));
         QTest::keyClick(editor(), Qt::Key_Return);
-        type(editor(), QStringLiteral("8"));
+        typeText(editor(), QStringLiteral("8"));
         QTest::keyClick(editor(), Qt::Key_Return);
         // The first row's price changes too.
         products()->first();
@@ -256,7 +184,7 @@ private Q_SLOTS:
         m_form->cxButton3->click();
         QVERIFY(m_form->isFinished());
         QCOMPARE(m_form->result(), int(QDialog::Accepted));
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_company->messages.isEmpty());
         const QStringList saved = committed();
         QCOMPARE(saved.size(), 2);
         QCOMPARE(saved[0].section(u'|', 1), QStringLiteral("K1|UN|KG|12.75|18"));
@@ -274,7 +202,7 @@ private Q_SLOTS:
         products()->setRecNo(1);
         QVERIFY(m_form->deleteRow());
         m_form->cxButton1Click();
-        type(editor(), QStringLiteral("YENİ"));
+        typeText(editor(), QStringLiteral("YENİ"));
         QCOMPARE(pending().size(), 2);
         m_form->cxButton4->click();
         QVERIFY(m_form->isFinished());
@@ -287,10 +215,10 @@ private Q_SLOTS:
     {
         openForm();
         m_form->cxButton2->click();
-        QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages[0].text, QStringLiteral("Silinecek kayıt bulunamadı !"));
-        QCOMPARE(m_messages[0].title, QStringLiteral("Uyarı"));
-        QCOMPARE(m_messages[0].icon, Icon::Warning);
+        QCOMPARE(m_company->messages.size(), 1);
+        QCOMPARE(m_company->messages[0].text, QStringLiteral("Silinecek kayıt bulunamadı !"));
+        QCOMPARE(m_company->messages[0].title, QStringLiteral("Uyarı"));
+        QCOMPARE(m_company->messages[0].icon, Icon::Warning);
         QCOMPARE(products()->recordCount(), 0);
     }
 
@@ -307,15 +235,16 @@ private Q_SLOTS:
         QFETCH(int, left);
         addProduct(QStringLiteral("UN"), QStringLiteral("10"));
         // A customer's standing list uses it; the product form leaves such rows alone.
-        exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID) VALUES (1, 1, 1)"));
-        Frm_DataModule->Transaction->commitRetaining();
+        m_company->exec(
+            QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID) VALUES (1, 1, 1)"));
+        m_company->commit();
         openForm();
-        m_answer = Answer(answer);
+        m_company->answer = Answer(answer);
         m_form->cxButton2Click();
-        QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages[0].text, QStringLiteral("Bu kaydı silmek istiyor musunuz?"));
-        QCOMPARE(m_messages[0].title, QStringLiteral("Dikkat"));
-        QCOMPARE(m_messages[0].icon, Icon::Warning);
+        QCOMPARE(m_company->messages.size(), 1);
+        QCOMPARE(m_company->messages[0].text, QStringLiteral("Bu kaydı silmek istiyor musunuz?"));
+        QCOMPARE(m_company->messages[0].title, QStringLiteral("Dikkat"));
+        QCOMPARE(m_company->messages[0].icon, Icon::Warning);
         QCOMPARE(products()->recordCount(), left);
         QCOMPARE(pending().size(), left);
         QCOMPARE(pending(QStringLiteral("SELECT ID FROM CARI_STOK_FIYAT")), QStringList { QStringLiteral("1") });
@@ -350,8 +279,8 @@ private Q_SLOTS:
         QCOMPARE(editor()->text(), money->formatForEdit(*Decimal::fromString(QStringLiteral("1234.5"))));
         products()->setRecNo(1);
         typeInto(QStringLiteral("BIRIM_FIYAT"), typed);
-        QVERIFY(m_messages.isEmpty());
-        QCOMPARE(text(products()->value(QStringLiteral("BIRIM_FIYAT"))), stored);
+        QVERIFY(m_company->messages.isEmpty());
+        QCOMPARE(CompanyFixture::cellText(products()->value(QStringLiteral("BIRIM_FIYAT"))), stored);
     }
 
     void visitedCellsAreSavedAsTheyWere_data()
@@ -380,7 +309,7 @@ private Q_SLOTS:
         }
         QCOMPARE(grid()->currentField(), QStringLiteral("KDV"));
         QVERIFY(m_form->save());
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_company->messages.isEmpty());
         QCOMPARE(committed(), before);
         QCOMPARE(committed(QStringLiteral("SELECT BIRIM_FIYAT FROM STOK_KARTI")), QStringList { price });
     }
@@ -391,11 +320,11 @@ private Q_SLOTS:
         openForm();
         QVERIFY(grid()->setCurrentField(QStringLiteral("STOK_ADI")));
         editor()->selectAll();
-        type(editor(), QString(150, u'Ç'));
+        typeText(editor(), QString(150, u'Ç'));
         QCOMPARE(editor()->text(), QString(100, u'Ç'));
         QTest::keyClick(editor(), Qt::Key_Return);
         QVERIFY(m_form->save());
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_company->messages.isEmpty());
         QCOMPARE(committed(QStringLiteral("SELECT STOK_ADI FROM STOK_KARTI")), QStringList { QString(100, u'Ç') });
     }
 
@@ -423,15 +352,15 @@ private Q_SLOTS:
         openForm();
         QVERIFY(grid()->setCurrentField(field));
         editor()->selectAll();
-        type(editor(), QStringLiteral("abc"));
+        typeText(editor(), QStringLiteral("abc"));
         if (thenSave)
             QVERIFY(!m_form->save());
         else
             QTest::keyClick(editor(), Qt::Key_Return);
-        QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages[0].text, message);
-        QCOMPARE(m_messages[0].title, QStringLiteral("Uyarı"));
-        QCOMPARE(m_messages[0].icon, Icon::Warning);
+        QCOMPARE(m_company->messages.size(), 1);
+        QCOMPARE(m_company->messages[0].text, message);
+        QCOMPARE(m_company->messages[0].title, QStringLiteral("Uyarı"));
+        QCOMPARE(m_company->messages[0].icon, Icon::Warning);
         QVERIFY(m_form->isVisible());
         QVERIFY(!m_form->isFinished());
         // Nothing written: the row is as it was and the cell shows the stored value again.
@@ -460,7 +389,7 @@ private Q_SLOTS:
         QTest::keyClick(m_form.get(), Qt::Key(key));
         QVERIFY(m_form->isVisible());
         QVERIFY(!m_form->isFinished());
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_company->messages.isEmpty());
         QCOMPARE(products()->recordCount(), 2);
         QCOMPARE(pending().size(), 2);
         QCOMPARE(committed().size(), 1);
@@ -486,7 +415,7 @@ private Q_SLOTS:
         Stok_Karti_Cagiran = flag;
         openForm();
         m_form->cxButton1Click();
-        type(editor(), QStringLiteral("YENİ ÜRÜN"));
+        typeText(editor(), QStringLiteral("YENİ ÜRÜN"));
         QVERIFY(save ? m_form->save() : m_form->cancel());
         QCOMPARE(list->recordCount(), seen);
         QCOMPARE(Stok_Karti_Cagiran, 0);

@@ -7,7 +7,7 @@
 #include "masterdata/frm_tanimlar.h"
 #include "platform/decimal.h"
 #include "platform/format_settings.h"
-#include "tests/support/test_databases.h"
+#include "tests/support/company_fixture.h"
 #include "ui/message_service.h"
 #include "ui/vertical_grid.h"
 
@@ -26,13 +26,6 @@ using Kind = VerticalGrid::Row::Kind;
 
 namespace {
 
-// QTest::keyClicks drops letters outside Latin-1 (ı, ş, İ), so each one goes as its own event.
-void type(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
 QString textOf(QWidget* editor)
 {
     if (auto* line = qobject_cast<QLineEdit*>(editor))
@@ -50,23 +43,14 @@ class TestTanimlar : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<TFrm_DataModule> m_dm;
+    std::unique_ptr<CompanyFixture> m_company;
     std::unique_ptr<TFrm_Tanimlar> m_form;
-    QList<Message> m_messages;
 
     // What the other transaction sees: committed data only.
     QVariant committed(const QString& column)
     {
-        return Statement::singleValue(
-            m_dm->Database, m_dm->pFIBTransaction1, QStringLiteral("SELECT %1 FROM TANIMLAR").arg(column));
-    }
-
-    void exec(const QString& sql)
-    {
-        Statement s(m_dm->Database, m_dm->Transaction);
-        s.setSql(sql);
-        s.execute();
+        return Statement::singleValue(m_company->dm().Database, m_company->dm().pFIBTransaction1,
+            QStringLiteral("SELECT %1 FROM TANIMLAR").arg(column));
     }
 
     TFrm_Tanimlar* openForm()
@@ -92,7 +76,7 @@ private:
             line = combo->lineEdit();
         QVERIFY(line);
         line->selectAll();
-        type(line, text);
+        typeText(line, text);
         QCOMPARE(textOf(e), text);
         if (enter)
             QTest::keyClick(e, Qt::Key_Return);
@@ -103,25 +87,17 @@ private Q_SLOTS:
 
     void init()
     {
-        m_folder = std::make_unique<TestFolder>();
-        m_dm = std::make_unique<TFrm_DataModule>();
-        m_dm->Database->open(m_folder->newCompanyDatabase());
+        m_company = std::make_unique<CompanyFixture>();
+        m_company->answer = MessageService::Answer::Ok;
         // As the main window leaves it: the settings row open, the formats from it (2 and 0).
-        m_dm->Para_Ondalik();
-        m_dm->Miktar_Ondalik();
-        m_messages.clear();
-        MessageService::setResponder([this](const Message& m) {
-            m_messages << m;
-            return MessageService::Answer::Ok;
-        });
+        m_company->dm().Para_Ondalik();
+        m_company->dm().Miktar_Ondalik();
     }
 
     void cleanup()
     {
         m_form.reset();
-        MessageService::setResponder(nullptr);
-        m_dm.reset();
-        m_folder.reset();
+        m_company.reset();
     }
 
     void windowRowsAndCategories()
@@ -157,7 +133,7 @@ private Q_SLOTS:
             { Kind::Text, "VARSAYILAN_KDV", "Varsayılan Kdv %", true },
         };
         VerticalGrid* grid = form->grid();
-        QCOMPARE(grid->dataSet(), m_dm->Tbl_Tanimlar);
+        QCOMPARE(grid->dataSet(), m_company->dm().Tbl_Tanimlar);
         QCOMPARE(grid->rowCount(), expected.size());
         for (int i = 0; i < expected.size(); ++i) {
             const auto& e = expected[i];
@@ -198,18 +174,19 @@ private Q_SLOTS:
     {
         QFETCH(bool, openBefore);
         if (!openBefore)
-            m_dm->Tbl_Tanimlar->close();
+            m_company->dm().Tbl_Tanimlar->close();
         openForm();
-        QVERIFY(m_dm->Tbl_Tanimlar->isActive());
+        QVERIFY(m_company->dm().Tbl_Tanimlar->isActive());
         QCOMPARE(QApplication::focusWidget(), editor(QStringLiteral("SERI")));
         QCOMPARE(textOf(editor(QStringLiteral("SERI"))), QStringLiteral("A"));
     }
 
     void valuesOfTheRowAreShown()
     {
-        exec(QStringLiteral("UPDATE TANIMLAR SET SERI = 'B', FATURA_NO = 1250, IRSALIYE_SERI = 'İR', IRSALIYE_NO = 77, "
-                            "MIKTAR_ONDALIK = 3, PARA_ONDALIK = 4, VARSAYILAN_KDV = 1500, DIP_NOT_1 = 'NOT'"));
-        m_dm->Tbl_Tanimlar->fullRefresh();
+        m_company->exec(
+            QStringLiteral("UPDATE TANIMLAR SET SERI = 'B', FATURA_NO = 1250, IRSALIYE_SERI = 'İR', IRSALIYE_NO = 77, "
+                           "MIKTAR_ONDALIK = 3, PARA_ONDALIK = 4, VARSAYILAN_KDV = 1500, DIP_NOT_1 = 'NOT'"));
+        m_company->dm().Tbl_Tanimlar->fullRefresh();
         openForm();
         const QList<QPair<const char*, const char*>> shown {
             { "SERI", "B" },
@@ -289,7 +266,8 @@ private Q_SLOTS:
         QFETCH(QVariant, stored);
         QFETCH(bool, kaydet);
         // Other work pending in the main transaction goes the same way as the settings.
-        exec(QStringLiteral("INSERT INTO CARI_KART (ID, UNVANI) VALUES (GEN_ID(GEN_CARI_KART_ID, 1), 'ANKARA UN')"));
+        m_company->exec(
+            QStringLiteral("INSERT INTO CARI_KART (ID, UNVANI) VALUES (GEN_ID(GEN_CARI_KART_ID, 1), 'ANKARA UN')"));
         const QVariant before = committed(field);
         TFrm_Tanimlar* form = openForm();
 
@@ -302,28 +280,29 @@ private Q_SLOTS:
         } else {
             typeInto(field, typed, true);
         }
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_company->messages.isEmpty());
         QCOMPARE(committed(field), before);
         if (kaydet)
             form->btnKaydetClick();
         else
             form->btnIptalClick();
 
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_company->messages.isEmpty());
         QVERIFY(!form->isVisible());
         QCOMPARE(form->result(), kaydet ? int(QDialog::Accepted) : int(QDialog::Rejected));
         const QVariant expected = kaydet ? stored : before;
         QVERIFY2(committed(field).toString() == expected.toString(),
             qPrintable(committed(field).toString() + QStringLiteral(" != ") + expected.toString()));
         // Committed for everyone, or gone for the main transaction itself too.
-        for (Transaction* t : { m_dm->pFIBTransaction1, m_dm->Transaction })
+        for (Transaction* t : { m_company->dm().pFIBTransaction1, m_company->dm().Transaction })
             QCOMPARE(
-                Statement::singleValue(m_dm->Database, t, QStringLiteral("SELECT COUNT(*) FROM CARI_KART")).toInt(),
+                Statement::singleValue(m_company->dm().Database, t, QStringLiteral("SELECT COUNT(*) FROM CARI_KART"))
+                    .toInt(),
                 kaydet ? 1 : 0);
         // The settings row stays open and shows what the database holds now.
-        QVERIFY(m_dm->Tbl_Tanimlar->isActive());
-        QCOMPARE(m_dm->Tbl_Tanimlar->state(), DataSet::State::Browse);
-        QCOMPARE(m_dm->Tbl_Tanimlar->value(field).toString(), expected.toString());
+        QVERIFY(m_company->dm().Tbl_Tanimlar->isActive());
+        QCOMPARE(m_company->dm().Tbl_Tanimlar->state(), DataSet::State::Browse);
+        QCOMPARE(m_company->dm().Tbl_Tanimlar->value(field).toString(), expected.toString());
     }
 
     void refusedInput_data()
@@ -377,28 +356,28 @@ private Q_SLOTS:
 
         typeInto(field, typed, enter);
         if (enter) {
-            QCOMPARE(m_messages.size(), 1);
+            QCOMPARE(m_company->messages.size(), 1);
             // The row's value shows again and the cursor stays for a correction.
             QCOMPARE(textOf(editor(field)), shownBefore);
             QCOMPARE(QApplication::focusWidget(), editor(field));
         } else {
             form->btnKaydetClick();
-            QCOMPARE(m_messages.size(), 1);
+            QCOMPARE(m_company->messages.size(), 1);
         }
         if (!message.isEmpty())
-            QCOMPARE(m_messages[0].text, message);
+            QCOMPARE(m_company->messages[0].text, message);
         else
-            QVERIFY(!m_messages[0].text.isEmpty());
-        QCOMPARE(m_messages[0].icon, Icon::Error);
+            QVERIFY(!m_company->messages[0].text.isEmpty());
+        QCOMPARE(m_company->messages[0].icon, Icon::Error);
         QVERIFY(form->isVisible());
         QCOMPARE(committed(field), before);
         if (!message.isEmpty())
-            QCOMPARE(m_dm->Tbl_Tanimlar->value(field), before);
+            QCOMPARE(m_company->dm().Tbl_Tanimlar->value(field), before);
 
         // "İptal" leaves the row as it was.
         form->btnIptalClick();
         QVERIFY(!form->isVisible());
-        QCOMPARE(m_dm->Tbl_Tanimlar->value(field), before);
+        QCOMPARE(m_company->dm().Tbl_Tanimlar->value(field), before);
         QCOMPARE(committed(field), before);
     }
 
@@ -432,8 +411,8 @@ private Q_SLOTS:
         QFETCH(bool, kaydet);
         QFETCH(int, money);
         QFETCH(int, quantity);
-        QCOMPARE(m_dm->para_ondalik_format->decimals(), 2);
-        QCOMPARE(m_dm->miktar_ondalik_format->decimals(), 0);
+        QCOMPARE(m_company->dm().para_ondalik_format->decimals(), 2);
+        QCOMPARE(m_company->dm().miktar_ondalik_format->decimals(), 0);
         TFrm_Tanimlar* form = openForm();
         typeInto(field, typed, false);
         if (kaydet)
@@ -442,18 +421,18 @@ private Q_SLOTS:
             form->btnIptalClick();
         QVERIFY(!form->isVisible());
         // The form itself leaves the formats alone.
-        QCOMPARE(m_dm->para_ondalik_format->decimals(), 2);
-        QCOMPARE(m_dm->miktar_ondalik_format->decimals(), 0);
+        QCOMPARE(m_company->dm().para_ondalik_format->decimals(), 2);
+        QCOMPARE(m_company->dm().miktar_ondalik_format->decimals(), 0);
         QCOMPARE(committed(field).toInt(), kaydet ? typed.toInt() : (field == QStringLiteral("PARA_ONDALIK") ? 2 : 0));
 
         m_form.reset();
-        m_dm->Para_Ondalik();
-        m_dm->Miktar_Ondalik();
-        QCOMPARE(m_dm->para_ondalik_format->decimals(), money);
-        QCOMPARE(m_dm->miktar_ondalik_format->decimals(), quantity);
-        QCOMPARE(m_dm->para_ondalik_format->displayFormat(), NumberFormatItem::displayFormatFor(money));
-        QCOMPARE(m_dm->miktar_ondalik_format->displayFormat(), NumberFormatItem::displayFormatFor(quantity));
-        QCOMPARE(m_dm->para_ondalik_format->format(*Decimal::fromString(QStringLiteral("1234.5"))),
+        m_company->dm().Para_Ondalik();
+        m_company->dm().Miktar_Ondalik();
+        QCOMPARE(m_company->dm().para_ondalik_format->decimals(), money);
+        QCOMPARE(m_company->dm().miktar_ondalik_format->decimals(), quantity);
+        QCOMPARE(m_company->dm().para_ondalik_format->displayFormat(), NumberFormatItem::displayFormatFor(money));
+        QCOMPARE(m_company->dm().miktar_ondalik_format->displayFormat(), NumberFormatItem::displayFormatFor(quantity));
+        QCOMPARE(m_company->dm().para_ondalik_format->format(*Decimal::fromString(QStringLiteral("1234.5"))),
             QStringLiteral("1.234,") + QStringLiteral("5").leftJustified(money, u'0') + u' ');
     }
 };

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "data/frm_datamodule.h"
+#include "tests/support/test_databases.h"
+#include "ui/message_service.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class Statement;
+class QWidget;
+
+// The company a form test works on: a database of its own made from the schema scripts, the
+// company data module opened on it, and the message service answered by the test (every
+// message kept in `messages`, each answered with `answer`). One per test function.
+class CompanyFixture {
+public:
+    CompanyFixture();
+    ~CompanyFixture();
+    CompanyFixture(const CompanyFixture&) = delete;
+    CompanyFixture& operator=(const CompanyFixture&) = delete;
+
+    TFrm_DataModule& dm() const { return *m_dm; }
+    const QString& path() const { return m_path; }
+    TestFolder& folder() const { return *m_folder; }
+
+    QList<MessageService::Message> messages;
+    MessageService::Answer answer = MessageService::Answer::Yes;
+
+    // A statement in the main transaction; commit() makes it visible to everyone.
+    void exec(const QString& sql, const QVariantHash& params = {}) const;
+    void commit() const;
+
+    // Rows as "a|b|c": null as "<null>", exact numbers in their shortest form.
+    // What is committed, read through an attachment of its own.
+    QStringList committed(const QString& sql) const;
+    // What the master-data transaction sees, its pending work included.
+    QStringList pending(const QString& sql) const;
+    static QStringList rows(Statement& statement);
+    static QString cellText(const QVariant& value);
+
+private:
+    std::unique_ptr<TestFolder> m_folder;
+    QString m_path;
+    std::unique_ptr<TFrm_DataModule> m_dm;
+};
+
+// Typing as a user does. QTest::keyClicks drops letters outside Latin-1 (ı, ş, İ), so each
+// character goes as a key event of its own.
+void typeText(QWidget* widget, const QString& text);
