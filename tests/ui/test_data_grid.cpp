@@ -8,7 +8,7 @@
 #include "db/transaction.h"
 #include "platform/decimal.h"
 #include "platform/format_settings.h"
-#include "tests/support/test_databases.h"
+#include "tests/support/company_fixture.h"
 #include "ui/cell_values.h"
 #include "ui/data_grid.h"
 
@@ -34,13 +34,6 @@ namespace {
 Decimal dec(const char* plain)
 {
     return *Decimal::fromString(QString::fromLatin1(plain));
-}
-
-// QTest::keyClicks drops letters outside Latin-1 (ı, ş, İ), so each one goes as its own event.
-void type(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 QStringList column(const DataGrid& grid, const QString& field)
@@ -86,30 +79,20 @@ class TestDataGrid : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<TFrm_DataModule> m_dm;
+    std::unique_ptr<CompanyFixture> m_company;
     std::unique_ptr<DataGrid> m_grid;
     std::unique_ptr<DataSet> m_limits;
-
-    void exec(const QString& sql, const QVariantHash& params = {})
-    {
-        Statement s(m_dm->Database, m_dm->Transaction);
-        s.setSql(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            s.setParam(it.key(), it.value());
-        s.execute();
-    }
 
     // Keys come from the table's generator, as the forms' rows get theirs, so a row the test
     // appends later does not collide with them.
     void addProduct(
         int id, const QString& code, const QString& name, const char* price, const QString& unit = QStringLiteral("KG"))
     {
-        exec(QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI, KDV, BIRIM, BIRIM_FIYAT) "
-                            "VALUES (GEN_ID(GEN_STOK_KARTI_ID, 1), :KOD, :AD, 8, :BIRIM, :FIYAT)"),
+        m_company->exec(QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI, KDV, BIRIM, BIRIM_FIYAT) "
+                                       "VALUES (GEN_ID(GEN_STOK_KARTI_ID, 1), :KOD, :AD, 8, :BIRIM, :FIYAT)"),
             { { QStringLiteral("KOD"), code }, { QStringLiteral("AD"), name }, { QStringLiteral("BIRIM"), unit },
                 { QStringLiteral("FIYAT"), QVariant::fromValue(dec(price)) } });
-        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->Transaction,
+        QCOMPARE(Statement::singleValue(m_company->dm().Database, m_company->dm().Transaction,
                      QStringLiteral("SELECT ID FROM STOK_KARTI WHERE STOK_KODU = '%1'").arg(code))
                      .toInt(),
             id);
@@ -122,24 +105,25 @@ private:
         addProduct(2, QStringLiteral("A2"), QStringLiteral("İNCE BULGUR"), "0.20");
         addProduct(3, QStringLiteral("B1"), QStringLiteral("ÇAY"), "12.5");
         addProduct(4, QStringLiteral("B2"), QStringLiteral("ISPANAK"), "3", QStringLiteral("ADET"));
-        m_dm->Transaction->commitRetaining();
+        m_company->dm().Transaction->commitRetaining();
     }
 
     void addCustomers(const QStringList& names)
     {
         int n = 0;
         for (const QString& name : names)
-            exec(QStringLiteral(
-                     "INSERT INTO CARI_KART (ID, CARI_KODU, UNVANI) VALUES (GEN_ID(GEN_CARI_KART_ID, 1), :KOD, :AD)"),
+            m_company->exec(
+                QStringLiteral(
+                    "INSERT INTO CARI_KART (ID, CARI_KODU, UNVANI) VALUES (GEN_ID(GEN_CARI_KART_ID, 1), :KOD, :AD)"),
                 { { QStringLiteral("KOD"), QStringLiteral("C%1").arg(++n) }, { QStringLiteral("AD"), name } });
-        m_dm->Transaction->commitRetaining();
+        m_company->dm().Transaction->commitRetaining();
     }
 
     DataGrid& productGrid(const QList<Column>& columns)
     {
         addProducts();
-        m_dm->Tbl_Stok_Kart->open();
-        m_grid = std::make_unique<DataGrid>(m_dm->Tbl_Stok_Kart);
+        m_company->dm().Tbl_Stok_Kart->open();
+        m_grid = std::make_unique<DataGrid>(m_company->dm().Tbl_Stok_Kart);
         m_grid->setColumns(columns);
         m_grid->resize(640, 320);
         m_grid->show();
@@ -148,7 +132,8 @@ private:
 
     NumberFormatItem* formatOf(const QString& field) const
     {
-        return field == QLatin1String("MIKTAR") ? m_dm->miktar_ondalik_format : m_dm->para_ondalik_format;
+        return field == QLatin1String("MIKTAR") ? m_company->dm().miktar_ondalik_format
+                                                : m_company->dm().para_ondalik_format;
     }
 
     static QList<Column> productColumns()
@@ -167,24 +152,24 @@ private:
     {
         addProducts();
         addCustomers({ QStringLiteral("ANKARA UN") });
-        exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, MIKTAR, FIYAT) "
-                            "VALUES (1, 1, 3, 2, 12.5)"));
-        exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, MIKTAR, FIYAT) "
-                            "VALUES (2, 1, 99, 1, 0.2)"));
-        m_dm->Transaction->commitRetaining();
-        m_dm->Tbl_Stok_Liste->open();
-        m_dm->Tbl_Cari_Left->open();
-        m_dm->Tbl_Cari_Stok_Fiyat->open();
+        m_company->exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, MIKTAR, FIYAT) "
+                                       "VALUES (1, 1, 3, 2, 12.5)"));
+        m_company->exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, MIKTAR, FIYAT) "
+                                       "VALUES (2, 1, 99, 1, 0.2)"));
+        m_company->dm().Transaction->commitRetaining();
+        m_company->dm().Tbl_Stok_Liste->open();
+        m_company->dm().Tbl_Cari_Left->open();
+        m_company->dm().Tbl_Cari_Stok_Fiyat->open();
         m_grid = std::make_unique<DataGrid>();
-        m_grid->setModel(m_dm->Ds_Cari_Stok_Fiyat);
+        m_grid->setModel(m_company->dm().Ds_Cari_Stok_Fiyat);
         Column product { QStringLiteral("STOK_KART_ID"), QStringLiteral("Ürün") };
-        product.lookupList = m_dm->Tbl_Stok_Liste;
+        product.lookupList = m_company->dm().Tbl_Stok_Liste;
         product.lookupKeyField = QStringLiteral("ID");
         product.lookupListField = QStringLiteral("STOK_ADI");
         Column quantity { QStringLiteral("MIKTAR"), QStringLiteral("Miktar") };
-        quantity.numberFormat = m_dm->miktar_ondalik_format;
+        quantity.numberFormat = m_company->dm().miktar_ondalik_format;
         Column price { QStringLiteral("FIYAT"), QStringLiteral("Fiyat") };
-        price.numberFormat = m_dm->para_ondalik_format;
+        price.numberFormat = m_company->dm().para_ondalik_format;
         m_grid->setColumns({ product, quantity, price });
         m_grid->resize(640, 320);
         m_grid->show();
@@ -194,19 +179,13 @@ private:
 private Q_SLOTS:
     void initTestCase() { FormatSettings::global().applyMainWindowFormats(); }
 
-    void init()
-    {
-        m_folder = std::make_unique<TestFolder>();
-        m_dm = std::make_unique<TFrm_DataModule>();
-        m_dm->Database->open(m_folder->newCompanyDatabase());
-    }
+    void init() { m_company = std::make_unique<CompanyFixture>(); }
 
     void cleanup()
     {
         m_grid.reset();
         m_limits.reset();
-        m_dm.reset();
-        m_folder.reset();
+        m_company.reset();
     }
 
     // --- the model under the view
@@ -214,7 +193,7 @@ private Q_SLOTS:
     void modelStaysConsistentThroughDataSetChanges()
     {
         addProducts();
-        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        DataSet* ds = m_company->dm().Tbl_Stok_Kart;
         m_grid = std::make_unique<DataGrid>(ds);
         QList<Column> columns = productColumns();
         columns << Column { QStringLiteral("NO_SUCH_FIELD"), QStringLiteral("Yok") };
@@ -251,11 +230,11 @@ private Q_SLOTS:
         QCOMPARE(m_grid->view()->model()->columnCount(), 7);
         m_grid->setColumns({ { QStringLiteral("CARI_KODU") }, { QStringLiteral("UNVANI") } });
         addCustomers({ QStringLiteral("ANKARA UN") });
-        m_dm->Tbl_Cari_Kart->open();
-        m_grid->setDataSet(m_dm->Tbl_Cari_Kart);
+        m_company->dm().Tbl_Cari_Kart->open();
+        m_grid->setDataSet(m_company->dm().Tbl_Cari_Kart);
         QCOMPARE(m_grid->view()->model()->rowCount(), 1);
         QCOMPARE(m_grid->cellText(0, QStringLiteral("UNVANI")), QStringLiteral("ANKARA UN"));
-        m_grid->setModel(m_dm->Ds_Stok_Kart);
+        m_grid->setModel(m_company->dm().Ds_Stok_Kart);
         QCOMPARE(m_grid->view()->model()->rowCount(), 4);
         m_grid->setDataSet(nullptr);
         QCOMPARE(m_grid->view()->model()->rowCount(), 0);
@@ -265,14 +244,17 @@ private Q_SLOTS:
     {
         addProducts();
         addCustomers({ QStringLiteral("ANKARA UN"), QStringLiteral("BURSA ET") });
-        exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, FIYAT) VALUES (1, 1, 1, 1)"));
-        exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, FIYAT) VALUES (2, 2, 2, 2)"));
-        exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, FIYAT) VALUES (3, 2, 3, 3)"));
-        m_dm->Transaction->commitRetaining();
-        m_dm->Tbl_Cari_Left->open();
-        m_dm->Tbl_Cari_Stok_Fiyat->open();
+        m_company->exec(
+            QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, FIYAT) VALUES (1, 1, 1, 1)"));
+        m_company->exec(
+            QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, FIYAT) VALUES (2, 2, 2, 2)"));
+        m_company->exec(
+            QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, FIYAT) VALUES (3, 2, 3, 3)"));
+        m_company->dm().Transaction->commitRetaining();
+        m_company->dm().Tbl_Cari_Left->open();
+        m_company->dm().Tbl_Cari_Stok_Fiyat->open();
         m_grid = std::make_unique<DataGrid>();
-        m_grid->setModel(m_dm->Ds_Cari_Stok_Fiyat);
+        m_grid->setModel(m_company->dm().Ds_Cari_Stok_Fiyat);
         m_grid->setColumns({ { QStringLiteral("STOK_KART_ID") }, { QStringLiteral("FIYAT") } });
         m_grid->show();
         QCOMPARE(column(*m_grid, QStringLiteral("STOK_KART_ID")), QStringList { QStringLiteral("1") });
@@ -280,15 +262,15 @@ private Q_SLOTS:
         QVERIFY(m_grid->setCurrentField(QStringLiteral("FIYAT")));
         auto* editor = qobject_cast<QLineEdit*>(m_grid->currentEditor());
         editor->selectAll();
-        type(editor, QStringLiteral("1,25"));
+        typeText(editor, QStringLiteral("1,25"));
         QTest::keyClick(editor, Qt::Key_Return);
-        m_dm->Tbl_Cari_Left->next();
+        m_company->dm().Tbl_Cari_Left->next();
         QCOMPARE(column(*m_grid, QStringLiteral("STOK_KART_ID")),
             (QStringList { QStringLiteral("2"), QStringLiteral("3") }));
         QCOMPARE(m_grid->view()->currentIndex().row(), 0);
-        QCOMPARE(m_dm->Tbl_Cari_Stok_Fiyat->recNo(), 0);
+        QCOMPARE(m_company->dm().Tbl_Cari_Stok_Fiyat->recNo(), 0);
         QVERIFY(m_grid->currentEditor());
-        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
+        QCOMPARE(Statement::singleValue(m_company->dm().Database, m_company->dm().pFIBTransaction1,
                      QStringLiteral("SELECT FIYAT FROM CARI_STOK_FIYAT WHERE ID = 1"))
                      .value<Decimal>(),
             dec("1.25"));
@@ -297,11 +279,11 @@ private Q_SLOTS:
     void columnsResolveWhenTheDataSetOpensAndHiddenOnesStayOut()
     {
         addProducts();
-        m_grid = std::make_unique<DataGrid>(m_dm->Tbl_Stok_Kart);
+        m_grid = std::make_unique<DataGrid>(m_company->dm().Tbl_Stok_Kart);
         m_grid->setColumns(productColumns());
         QCOMPARE(m_grid->columnCount(), 5);
         QCOMPARE(m_grid->cellText(0, QStringLiteral("STOK_ADI")), QString());
-        m_dm->Tbl_Stok_Kart->open();
+        m_company->dm().Tbl_Stok_Kart->open();
         QCOMPARE(m_grid->cellText(2, QStringLiteral("STOK_ADI")), QStringLiteral("ÇAY"));
         const int id = m_grid->columnIndex(QStringLiteral("id"));
         QCOMPARE(id, 4);
@@ -316,7 +298,7 @@ private Q_SLOTS:
     void sortByColumnOrdersTheDataSetTheTurkishWay()
     {
         DataGrid& grid = productGrid(productColumns());
-        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        DataSet* ds = m_company->dm().Tbl_Stok_Kart;
         ds->locate(QStringLiteral("ID"), 4);
         grid.sortByColumn(QStringLiteral("STOK_ADI"), Qt::AscendingOrder);
         QCOMPARE(column(grid, QStringLiteral("STOK_ADI")),
@@ -337,7 +319,7 @@ private Q_SLOTS:
     void viewAndDataSetFollowEachOther()
     {
         DataGrid& grid = productGrid(productColumns());
-        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        DataSet* ds = m_company->dm().Tbl_Stok_Kart;
         QCOMPARE(grid.view()->currentIndex().row(), 0);
         ds->setRecNo(2);
         QCOMPARE(grid.view()->currentIndex().row(), 2);
@@ -358,34 +340,35 @@ private Q_SLOTS:
     void twoGridsOnTheDataModulesModelShareTheCurrentRow()
     {
         addProducts();
-        m_dm->Tbl_Stok_Kart->open();
+        m_company->dm().Tbl_Stok_Kart->open();
         DataGrid list;
-        list.setModel(m_dm->Ds_Stok_Kart);
+        list.setModel(m_company->dm().Ds_Stok_Kart);
         list.setColumns({ { QStringLiteral("STOK_KODU") } });
         list.setRowSelect(true);
         m_grid = std::make_unique<DataGrid>();
-        m_grid->setModel(m_dm->Ds_Stok_Kart);
+        m_grid->setModel(m_company->dm().Ds_Stok_Kart);
         m_grid->setColumns({ { QStringLiteral("STOK_ADI") } });
-        QCOMPARE(list.model(), m_dm->Ds_Stok_Kart);
-        QCOMPARE(m_grid->dataSet(), m_dm->Tbl_Stok_Kart);
+        QCOMPARE(list.model(), m_company->dm().Ds_Stok_Kart);
+        QCOMPARE(m_grid->dataSet(), m_company->dm().Tbl_Stok_Kart);
         list.view()->setCurrentIndex(list.view()->model()->index(3, 0));
-        QCOMPARE(m_dm->Tbl_Stok_Kart->recNo(), 3);
+        QCOMPARE(m_company->dm().Tbl_Stok_Kart->recNo(), 3);
         QCOMPARE(m_grid->view()->currentIndex().row(), 3);
     }
 
     void aPostThatFailsOnLeavingTheRowKeepsTheRowCurrent()
     {
         // The editor takes no more than the column holds: the database refuses a unit instead.
-        exec(QStringLiteral("ALTER TABLE STOK_KARTI ADD CONSTRAINT CHK_BIRIM_DENEME CHECK (BIRIM <> 'YOK')"));
-        m_dm->Transaction->commitRetaining();
+        m_company->exec(
+            QStringLiteral("ALTER TABLE STOK_KARTI ADD CONSTRAINT CHK_BIRIM_DENEME CHECK (BIRIM <> 'YOK')"));
+        m_company->dm().Transaction->commitRetaining();
         DataGrid& grid = productGrid(productColumns());
-        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        DataSet* ds = m_company->dm().Tbl_Stok_Kart;
         QSignalSpy errors(&grid, &DataGrid::dataError);
         QVERIFY(grid.setCurrentField(QStringLiteral("BIRIM")));
         auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
         QVERIFY(editor);
         editor->selectAll();
-        type(editor, QStringLiteral("YOK"));
+        typeText(editor, QStringLiteral("YOK"));
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(errors.count(), 1);
         QCOMPARE(ds->recNo(), 0);
@@ -426,7 +409,7 @@ private Q_SLOTS:
         QFETCH(QString, field);
 
         DataGrid& grid = productGrid(productColumns());
-        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        DataSet* ds = m_company->dm().Tbl_Stok_Kart;
         ds->setRecNo(startRow);
         QVERIFY(grid.setCurrentField(startField));
         for (int i = 0; i < presses; ++i) {
@@ -457,20 +440,20 @@ private Q_SLOTS:
     void typedTextIsWrittenAndPostedOnLeavingTheRow()
     {
         DataGrid& grid = productGrid(productColumns());
-        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        DataSet* ds = m_company->dm().Tbl_Stok_Kart;
         QVERIFY(grid.setCurrentField(QStringLiteral("STOK_ADI")));
         auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
         QVERIFY(editor);
         QCOMPARE(editor->text(), QStringLiteral("ŞEKER"));
         editor->selectAll();
-        type(editor, QStringLiteral("TOZ ŞEKER"));
+        typeText(editor, QStringLiteral("TOZ ŞEKER"));
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(ds->state(), DataSet::State::Edit);
         QCOMPARE(ds->value(QStringLiteral("STOK_ADI")).toString(), QStringLiteral("TOZ ŞEKER"));
         QTest::keyClick(grid.currentEditor(), Qt::Key_Return); // BIRIM → next row: the row is posted
         QCOMPARE(ds->recNo(), 1);
         QCOMPARE(ds->state(), DataSet::State::Browse);
-        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
+        QCOMPARE(Statement::singleValue(m_company->dm().Database, m_company->dm().pFIBTransaction1,
                      QStringLiteral("SELECT STOK_ADI FROM STOK_KARTI WHERE ID = 1"))
                      .toString(),
             QStringLiteral("TOZ ŞEKER"));
@@ -481,19 +464,19 @@ private Q_SLOTS:
         DataGrid& grid = productGrid(productColumns());
         for (int i = 0; i < 5; ++i)
             QTest::keyClick(grid.currentEditor(), Qt::Key_Return);
-        QCOMPARE(m_dm->Tbl_Stok_Kart->state(), DataSet::State::Browse);
-        QVERIFY(!m_dm->Tbl_Stok_Kart->isModified());
+        QCOMPARE(m_company->dm().Tbl_Stok_Kart->state(), DataSet::State::Browse);
+        QVERIFY(!m_company->dm().Tbl_Stok_Kart->isModified());
     }
 
     void leavingTheGridKeepsTheEditInProgress()
     {
         DataGrid& grid = productGrid(productColumns());
-        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        DataSet* ds = m_company->dm().Tbl_Stok_Kart;
         QVERIFY(grid.setCurrentField(QStringLiteral("STOK_KODU")));
         auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
         QVERIFY(editor);
         editor->selectAll();
-        type(editor, QStringLiteral("Z9"));
+        typeText(editor, QStringLiteral("Z9"));
         QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
         QApplication::sendEvent(editor, &out);
         QCOMPARE(ds->state(), DataSet::State::Edit);
@@ -517,14 +500,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, action);
         DataGrid& grid = productGrid(productColumns());
-        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        DataSet* ds = m_company->dm().Tbl_Stok_Kart;
         if (action == QLatin1String("cancel"))
             ds->append();
         QVERIFY(grid.setCurrentField(QStringLiteral("STOK_ADI")));
         auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
         QVERIFY(editor);
         editor->selectAll();
-        type(editor, QStringLiteral("YAZILMADI"));
+        typeText(editor, QStringLiteral("YAZILMADI"));
         if (action == QLatin1String("cancel"))
             ds->cancel();
         else if (action == QLatin1String("delete"))
@@ -537,7 +520,7 @@ private Q_SLOTS:
             grid.sortByColumn(QStringLiteral("STOK_KODU"), Qt::DescendingOrder);
         QCOMPARE(ds->state(), DataSet::State::Browse);
         QVERIFY(!column(grid, QStringLiteral("STOK_ADI")).contains(QStringLiteral("YAZILMADI")));
-        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
+        QCOMPARE(Statement::singleValue(m_company->dm().Database, m_company->dm().pFIBTransaction1,
                      QStringLiteral("SELECT COUNT(*) FROM STOK_KARTI WHERE STOK_ADI = 'YAZILMADI'"))
                      .toInt(),
             0);
@@ -550,11 +533,11 @@ private Q_SLOTS:
     void escapeUndoesTheEditorOnly()
     {
         DataGrid& grid = productGrid(productColumns());
-        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        DataSet* ds = m_company->dm().Tbl_Stok_Kart;
         QVERIFY(grid.setCurrentField(QStringLiteral("STOK_KODU")));
         auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
         editor->selectAll();
-        type(editor, QStringLiteral("Q"));
+        typeText(editor, QStringLiteral("Q"));
         QTest::keyClick(editor, Qt::Key_Escape);
         QCOMPARE(editor->text(), QStringLiteral("A1"));
         QCOMPARE(ds->state(), DataSet::State::Browse);
@@ -577,12 +560,12 @@ private Q_SLOTS:
         QFETCH(int, key);
         DataGrid& grid = productGrid(productColumns());
         grid.setRowSelect(rowSelect);
-        m_dm->Tbl_Stok_Kart->last();
+        m_company->dm().Tbl_Stok_Kart->last();
         QTest::keyClick(grid.view(), Qt::Key(key));
-        QCOMPARE(m_dm->Tbl_Stok_Kart->recordCount(), 4);
-        QCOMPARE(m_dm->Tbl_Stok_Kart->state(), DataSet::State::Browse);
+        QCOMPARE(m_company->dm().Tbl_Stok_Kart->recordCount(), 4);
+        QCOMPARE(m_company->dm().Tbl_Stok_Kart->state(), DataSet::State::Browse);
         QCOMPARE(grid.view()->model()->rowCount(), 4);
-        QCOMPARE(m_dm->Tbl_Stok_Kart->recNo(), 3);
+        QCOMPARE(m_company->dm().Tbl_Stok_Kart->recNo(), 3);
     }
 
     void rowSelectActivatesOnEnterAndDoubleClick()
@@ -591,7 +574,7 @@ private Q_SLOTS:
         grid.setRowSelect(true);
         QSignalSpy activated(&grid, &DataGrid::rowActivated);
         QVERIFY(!grid.currentEditor());
-        m_dm->Tbl_Stok_Kart->setRecNo(2);
+        m_company->dm().Tbl_Stok_Kart->setRecNo(2);
         QVERIFY(!grid.currentEditor());
         QVERIFY(grid.view()->selectionModel()->isRowSelected(2, {}));
         QVERIFY(!(grid.view()->model()->flags(grid.view()->model()->index(2, 1)) & Qt::ItemIsEditable));
@@ -603,7 +586,7 @@ private Q_SLOTS:
         QCOMPARE(activated.count(), 1);
         QTest::mouseDClick(grid.view()->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(activated.count(), 2);
-        QCOMPARE(m_dm->Tbl_Stok_Kart->recNo(), 1);
+        QCOMPARE(m_company->dm().Tbl_Stok_Kart->recNo(), 1);
         // Leaving row mode brings the editor back.
         grid.setRowSelect(false);
         QVERIFY(grid.currentEditor());
@@ -634,15 +617,15 @@ private Q_SLOTS:
         QFETCH(QString, stored);
 
         DataGrid& grid = priceGrid();
-        DataSet* ds = m_dm->Tbl_Cari_Stok_Fiyat;
-        m_dm->para_ondalik_format->applySetting(2);
+        DataSet* ds = m_company->dm().Tbl_Cari_Stok_Fiyat;
+        m_company->dm().para_ondalik_format->applySetting(2);
         QSignalSpy invalid(&grid, &DataGrid::invalidInput);
         QVERIFY(grid.setCurrentField(QStringLiteral("FIYAT")));
         auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
         QVERIFY(editor);
         QCOMPARE(editor->text(), QStringLiteral("12,50 "));
         editor->clear();
-        type(editor, typed);
+        typeText(editor, typed);
         QTest::keyClick(editor, Qt::Key_Return);
         if (valid) {
             QCOMPARE(invalid.count(), 0);
@@ -669,26 +652,27 @@ private Q_SLOTS:
     {
         addProducts();
         addCustomers({ QStringLiteral("ANKARA UN") });
-        exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID) VALUES (1, 1, 3)"));
-        m_dm->Transaction->commitRetaining();
-        m_dm->Tbl_Cari_Left->open();
-        m_dm->Tbl_Cari_Stok_Fiyat->open();
-        m_grid = std::make_unique<DataGrid>(m_dm->Tbl_Cari_Stok_Fiyat);
+        m_company->exec(
+            QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID) VALUES (1, 1, 3)"));
+        m_company->dm().Transaction->commitRetaining();
+        m_company->dm().Tbl_Cari_Left->open();
+        m_company->dm().Tbl_Cari_Stok_Fiyat->open();
+        m_grid = std::make_unique<DataGrid>(m_company->dm().Tbl_Cari_Stok_Fiyat);
         m_grid->setColumns({ { QStringLiteral("STOK_KART_ID") } });
         m_grid->show();
         QSignalSpy invalid(m_grid.get(), &DataGrid::invalidInput);
         auto* editor = qobject_cast<QLineEdit*>(m_grid->currentEditor());
         QVERIFY(editor);
         editor->clear();
-        type(editor, QStringLiteral("2,5"));
+        typeText(editor, QStringLiteral("2,5"));
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(invalid.count(), 1);
-        QCOMPARE(m_dm->Tbl_Cari_Stok_Fiyat->value(QStringLiteral("STOK_KART_ID")).toInt(), 3);
+        QCOMPARE(m_company->dm().Tbl_Cari_Stok_Fiyat->value(QStringLiteral("STOK_KART_ID")).toInt(), 3);
         editor->clear();
-        type(editor, QStringLiteral("4"));
+        typeText(editor, QStringLiteral("4"));
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(invalid.count(), 1);
-        QCOMPARE(m_dm->Tbl_Cari_Stok_Fiyat->value(QStringLiteral("STOK_KART_ID")).toInt(), 4);
+        QCOMPARE(m_company->dm().Tbl_Cari_Stok_Fiyat->value(QStringLiteral("STOK_KART_ID")).toInt(), 4);
     }
 
     void dateAndTimeColumns_data()
@@ -716,10 +700,10 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QVariant, stored);
 
-        exec(QStringLiteral("INSERT INTO IRSALIYE_UST (ID, TARIH, SAAT, EVRAK_NO, SERI) "
-                            "VALUES (1, '2016-12-31', '14:30:00', 1, 'A')"));
-        m_dm->Transaction->commitRetaining();
-        DataSet* ds = m_dm->Tbl_Irsaliye_Ust;
+        m_company->exec(QStringLiteral("INSERT INTO IRSALIYE_UST (ID, TARIH, SAAT, EVRAK_NO, SERI) "
+                                       "VALUES (1, '2016-12-31', '14:30:00', 1, 'A')"));
+        m_company->dm().Transaction->commitRetaining();
+        DataSet* ds = m_company->dm().Tbl_Irsaliye_Ust;
         ds->open();
         m_grid = std::make_unique<DataGrid>(ds);
         Column longDate { QStringLiteral("TARIH"), QStringLiteral("Uzun tarih") };
@@ -738,7 +722,7 @@ private Q_SLOTS:
         QVERIFY(editor);
         const QString before = editor->text();
         editor->clear();
-        type(editor, typed);
+        typeText(editor, typed);
         QTest::keyClick(editor, Qt::Key_Return);
         if (stored.isValid()) {
             QCOMPARE(invalid.count(), 0);
@@ -786,7 +770,7 @@ private Q_SLOTS:
         QFETCH(int, leaveBy);
 
         DataGrid& grid = priceGrid();
-        DataSet* ds = m_dm->Tbl_Cari_Stok_Fiyat;
+        DataSet* ds = m_company->dm().Tbl_Cari_Stok_Fiyat;
         ds->setValue(field, QVariant::fromValue(dec(stored.toLatin1().constData())));
         ds->post();
         formatOf(field)->applySetting(decimals);
@@ -803,7 +787,7 @@ private Q_SLOTS:
         QCOMPARE(ds->state(), DataSet::State::Browse);
         QVERIFY(!ds->isModified());
         QCOMPARE(ds->value(0, ds->fieldIndex(field)).value<Decimal>(), dec(stored.toLatin1().constData()));
-        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
+        QCOMPARE(Statement::singleValue(m_company->dm().Database, m_company->dm().pFIBTransaction1,
                      QStringLiteral("SELECT %1 FROM CARI_STOK_FIYAT WHERE ID = 1").arg(field))
                      .value<Decimal>(),
             dec(stored.toLatin1().constData()));
@@ -814,20 +798,20 @@ private Q_SLOTS:
         // Typed over and put back: the text is what the cell was given, so nothing is written;
         // a different number is written exactly as typed.
         DataGrid& grid = priceGrid();
-        DataSet* ds = m_dm->Tbl_Cari_Stok_Fiyat;
+        DataSet* ds = m_company->dm().Tbl_Cari_Stok_Fiyat;
         ds->setValue(QStringLiteral("MIKTAR"), QVariant::fromValue(dec("2.5")));
         ds->post();
-        m_dm->miktar_ondalik_format->applySetting(0);
+        m_company->dm().miktar_ondalik_format->applySetting(0);
         QVERIFY(grid.setCurrentField(QStringLiteral("MIKTAR")));
         auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
-        type(editor, QStringLiteral("7"));
+        typeText(editor, QStringLiteral("7"));
         QTest::keyClick(editor, Qt::Key_Backspace);
-        type(editor, QStringLiteral("3"));
+        typeText(editor, QStringLiteral("3"));
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(ds->value(0, ds->fieldIndex(QStringLiteral("MIKTAR"))).value<Decimal>(), dec("2.5"));
         QVERIFY(grid.setCurrentField(QStringLiteral("MIKTAR")));
         editor = qobject_cast<QLineEdit*>(grid.currentEditor());
-        type(editor, QStringLiteral("4"));
+        typeText(editor, QStringLiteral("4"));
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(ds->value(0, ds->fieldIndex(QStringLiteral("MIKTAR"))).value<Decimal>(), dec("4"));
     }
@@ -871,14 +855,14 @@ private Q_SLOTS:
         QFETCH(QString, stored);
 
         DataGrid& grid = priceGrid();
-        DataSet* ds = m_dm->Tbl_Cari_Stok_Fiyat;
+        DataSet* ds = m_company->dm().Tbl_Cari_Stok_Fiyat;
         formatOf(field)->applySetting(decimals);
         QSignalSpy invalid(&grid, &DataGrid::invalidInput);
         QVERIFY(grid.setCurrentField(field));
         auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
         QVERIFY(editor);
         editor->clear();
-        type(editor, typed);
+        typeText(editor, typed);
         QCOMPARE(editor->text(), taken);
         QTest::keyClick(editor, Qt::Key_Return);
         if (stored.isEmpty()) {
@@ -910,7 +894,7 @@ private Q_SLOTS:
         QFETCH(bool, paste);
 
         DataGrid& grid = priceGrid();
-        DataSet* ds = m_dm->Tbl_Cari_Stok_Fiyat;
+        DataSet* ds = m_company->dm().Tbl_Cari_Stok_Fiyat;
         formatOf(field)->applySetting(decimals);
         const QVariant before = ds->value(0, ds->fieldIndex(field));
         QSignalSpy invalid(&grid, &DataGrid::invalidInput);
@@ -956,9 +940,9 @@ private Q_SLOTS:
         QFETCH(QString, field);
 
         DataGrid& grid = priceGrid();
-        DataSet* ds = m_dm->Tbl_Cari_Stok_Fiyat;
-        m_dm->miktar_ondalik_format->applySetting(0);
-        m_dm->para_ondalik_format->applySetting(2);
+        DataSet* ds = m_company->dm().Tbl_Cari_Stok_Fiyat;
+        m_company->dm().miktar_ondalik_format->applySetting(0);
+        m_company->dm().para_ondalik_format->applySetting(2);
         ds->setValue(QStringLiteral("MIKTAR"), QVariant::fromValue(dec("20")));
         ds->post();
         if (key == Qt::Key_Up)
@@ -973,7 +957,7 @@ private Q_SLOTS:
         QVERIFY(editor);
         QVERIFY(!editor->text().isEmpty());
         QCOMPARE(editor->selectedText(), editor->text());
-        type(editor, QStringLiteral("25"));
+        typeText(editor, QStringLiteral("25"));
         QCOMPARE(editor->text(), QStringLiteral("25"));
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(ds->value(0, ds->fieldIndex(field)).value<Decimal>(), dec("25"));
@@ -993,7 +977,7 @@ private Q_SLOTS:
         QCOMPARE(editor->text(), QStringLiteral("İNCE BULGUR"));
         QVERIFY(!editor->hasSelectedText());
         QCOMPARE(editor->cursorPosition(), 0);
-        type(editor, QStringLiteral("X"));
+        typeText(editor, QStringLiteral("X"));
         QCOMPARE(editor->text(), QStringLiteral("XİNCE BULGUR"));
     }
 
@@ -1012,19 +996,19 @@ private Q_SLOTS:
         QFETCH(int, characters);
 
         DataGrid& grid = productGrid(productColumns());
-        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        DataSet* ds = m_company->dm().Tbl_Stok_Kart;
         QVERIFY(grid.setCurrentField(field));
         auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
         QVERIFY(editor);
         editor->selectAll();
         // Letters of two UTF-8 bytes each: the limit is in characters, not bytes.
         const QString typed = QString(150, u'Ş');
-        type(editor, typed);
+        typeText(editor, typed);
         QCOMPARE(editor->text(), typed.left(characters));
         QTest::keyClick(editor, Qt::Key_Return);
         ds->post();
         ds->transaction()->commitRetaining();
-        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->Transaction,
+        QCOMPARE(Statement::singleValue(m_company->dm().Database, m_company->dm().Transaction,
                      QStringLiteral("SELECT %1 FROM STOK_KARTI WHERE ID = 1").arg(field))
                      .toString(),
             typed.left(characters));
@@ -1034,16 +1018,18 @@ private Q_SLOTS:
     // database's too.
     DataGrid& limitsGrid()
     {
-        exec(QStringLiteral("CREATE TABLE SINIRLAR (ID INTEGER NOT NULL PRIMARY KEY, S SMALLINT, I INTEGER, B BIGINT, "
-                            "N2 NUMERIC(18,2), N4 NUMERIC(18,4), N6 NUMERIC(18,6), K NUMERIC(9,2), "
-                            "T1254 VARCHAR(12) CHARACTER SET WIN1254, TOCT CHAR(6) CHARACTER SET OCTETS, "
-                            "TFSS VARCHAR(7) CHARACTER SET UNICODE_FSS, T8 VARCHAR(9) CHARACTER SET UTF8)"));
-        m_dm->Transaction->commitRetaining();
-        exec(QStringLiteral("INSERT INTO SINIRLAR (ID, S, I, B, N2, N4, N6, K) VALUES (1, 0, 0, 0, 0, 0, 0, 0)"));
-        m_dm->Transaction->commitRetaining();
+        m_company->exec(
+            QStringLiteral("CREATE TABLE SINIRLAR (ID INTEGER NOT NULL PRIMARY KEY, S SMALLINT, I INTEGER, B BIGINT, "
+                           "N2 NUMERIC(18,2), N4 NUMERIC(18,4), N6 NUMERIC(18,6), K NUMERIC(9,2), "
+                           "T1254 VARCHAR(12) CHARACTER SET WIN1254, TOCT CHAR(6) CHARACTER SET OCTETS, "
+                           "TFSS VARCHAR(7) CHARACTER SET UNICODE_FSS, T8 VARCHAR(9) CHARACTER SET UTF8)"));
+        m_company->dm().Transaction->commitRetaining();
+        m_company->exec(
+            QStringLiteral("INSERT INTO SINIRLAR (ID, S, I, B, N2, N4, N6, K) VALUES (1, 0, 0, 0, 0, 0, 0, 0)"));
+        m_company->dm().Transaction->commitRetaining();
         m_limits = std::make_unique<DataSet>(QStringLiteral("SINIRLAR"));
-        m_limits->setConnection(m_dm->Database);
-        m_limits->setTransaction(m_dm->Transaction);
+        m_limits->setConnection(m_company->dm().Database);
+        m_limits->setTransaction(m_company->dm().Transaction);
         const QString select = QStringLiteral("select * from SINIRLAR");
         m_limits->setSelectSql(select);
         const QStringList columns { QStringLiteral("ID"), QStringLiteral("S"), QStringLiteral("I"), QStringLiteral("B"),
@@ -1083,12 +1069,12 @@ private Q_SLOTS:
         QVERIFY(grid.setCurrentField(field));
         auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
         QVERIFY(editor);
-        type(editor, QString(40, u'A'));
+        typeText(editor, QString(40, u'A'));
         QCOMPARE(editor->text(), QString(characters, u'A'));
         QTest::keyClick(editor, Qt::Key_Return);
         m_limits->post();
-        QCOMPARE(Statement::singleValue(
-                     m_dm->Database, m_dm->Transaction, QStringLiteral("SELECT %1 FROM SINIRLAR").arg(field))
+        QCOMPARE(Statement::singleValue(m_company->dm().Database, m_company->dm().Transaction,
+                     QStringLiteral("SELECT %1 FROM SINIRLAR").arg(field))
                      .toString(),
             QString(characters, u'A'));
     }
@@ -1169,7 +1155,7 @@ private Q_SLOTS:
         auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
         QVERIFY(editor);
         editor->selectAll();
-        type(editor, typed);
+        typeText(editor, typed);
         QCOMPARE(editor->text(), typed);
         QTest::keyClick(editor, Qt::Key_Return);
         const int f = m_limits->fieldIndex(field);
@@ -1178,8 +1164,8 @@ private Q_SLOTS:
             QString plain;
             QVERIFY(FormatSettings::global().parseDecimal(typed, &plain));
             m_limits->post();
-            const auto written = CellValues::toDecimal(Statement::singleValue(
-                m_dm->Database, m_dm->Transaction, QStringLiteral("SELECT %1 FROM SINIRLAR").arg(field)));
+            const auto written = CellValues::toDecimal(Statement::singleValue(m_company->dm().Database,
+                m_company->dm().Transaction, QStringLiteral("SELECT %1 FROM SINIRLAR").arg(field)));
             QVERIFY(written);
             QCOMPARE(*written, dec(plain.toLatin1().constData()));
         } else {
@@ -1202,13 +1188,13 @@ private Q_SLOTS:
         QCOMPARE(grid.cellText(1, QStringLiteral("STOK_KART_ID")), QString()); // no product 99
         QCOMPARE(grid.view()->model()->index(0, 0).data(Qt::EditRole).toInt(), 3);
         // A renamed product shows at once, without reopening the grid's data set.
-        DataSet* list = m_dm->Tbl_Stok_Liste;
+        DataSet* list = m_company->dm().Tbl_Stok_Liste;
         QVERIFY(list->locate(QStringLiteral("ID"), 3));
         list->setValue(QStringLiteral("STOK_ADI"), QStringLiteral("YEŞİL ÇAY"));
         list->post();
         QCOMPARE(grid.cellText(0, QStringLiteral("STOK_KART_ID")), QStringLiteral("YEŞİL ÇAY"));
         // A product that appears in the list fills the row that pointed nowhere.
-        exec(QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI) VALUES (99, 'Z', 'ZEYTİN')"));
+        m_company->exec(QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI) VALUES (99, 'Z', 'ZEYTİN')"));
         list->fullRefresh();
         QCOMPARE(grid.cellText(1, QStringLiteral("STOK_KART_ID")), QStringLiteral("ZEYTİN"));
     }
@@ -1228,7 +1214,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(int, key);
         DataGrid& grid = priceGrid();
-        DataSet* ds = m_dm->Tbl_Cari_Stok_Fiyat;
+        DataSet* ds = m_company->dm().Tbl_Cari_Stok_Fiyat;
         QVERIFY(grid.setCurrentField(QStringLiteral("STOK_KART_ID")));
         auto* combo = qobject_cast<QComboBox*>(grid.currentEditor());
         QVERIFY(combo);
@@ -1240,7 +1226,7 @@ private Q_SLOTS:
             QStringList({ QStringLiteral("ŞEKER"), QStringLiteral("İNCE BULGUR"), QStringLiteral("ÇAY"),
                 QStringLiteral("ISPANAK") }));
         QCOMPARE(combo->currentText(), QStringLiteral("ÇAY"));
-        type(combo, typed);
+        typeText(combo, typed);
         QTest::keyClick(combo, Qt::Key_Return);
         QCOMPARE(ds->value(QStringLiteral("STOK_KART_ID")).toInt(), key);
         QCOMPARE(grid.cellText(0, QStringLiteral("STOK_KART_ID")), combo->itemText(combo->findData(key)));
@@ -1250,7 +1236,7 @@ private Q_SLOTS:
     void lookupWithAnUnknownKeyWritesNothing()
     {
         DataGrid& grid = priceGrid();
-        DataSet* ds = m_dm->Tbl_Cari_Stok_Fiyat;
+        DataSet* ds = m_company->dm().Tbl_Cari_Stok_Fiyat;
         ds->setRecNo(1);
         QVERIFY(grid.setCurrentField(QStringLiteral("STOK_KART_ID")));
         auto* combo = qobject_cast<QComboBox*>(grid.currentEditor());
@@ -1272,12 +1258,12 @@ private Q_SLOTS:
                              c.footer = Column::Summary::Sum;
                              return c;
                          }() });
-        m_dm->para_ondalik_format->applySetting(2);
+        m_company->dm().para_ondalik_format->applySetting(2);
         QCOMPARE(grid.cellText(0, QStringLiteral("FIYAT")), QStringLiteral("12,50 "));
         QCOMPARE(grid.cellText(0, QStringLiteral("MIKTAR")), QStringLiteral("2 "));
         QCOMPARE(grid.footerText(QStringLiteral("FIYAT")), QStringLiteral("12,70 "));
         QSignalSpy repaint(grid.view()->model(), &QAbstractItemModel::dataChanged);
-        m_dm->para_ondalik_format->applySetting(4);
+        m_company->dm().para_ondalik_format->applySetting(4);
         QVERIFY(repaint.count() >= 1);
         const QModelIndex topLeft = repaint.last().at(0).toModelIndex();
         const QModelIndex bottomRight = repaint.last().at(1).toModelIndex();
@@ -1287,7 +1273,7 @@ private Q_SLOTS:
         QCOMPARE(grid.cellText(1, QStringLiteral("FIYAT")), QStringLiteral("0,2000 "));
         QCOMPARE(grid.footerText(QStringLiteral("FIYAT")), QStringLiteral("12,7000 "));
         QCOMPARE(grid.cellText(0, QStringLiteral("MIKTAR")), QStringLiteral("2 "));
-        m_dm->miktar_ondalik_format->applySetting(1);
+        m_company->dm().miktar_ondalik_format->applySetting(1);
         QCOMPARE(grid.cellText(0, QStringLiteral("MIKTAR")), QStringLiteral("2,0 "));
         // The editor opened afterwards uses the new edit format.
         QVERIFY(grid.setCurrentField(QStringLiteral("FIYAT")));
@@ -1330,7 +1316,7 @@ private Q_SLOTS:
         QFETCH(int, mode);
         addCustomers({ QStringLiteral("İSTANBUL"), QStringLiteral("ISPARTA"), QStringLiteral("IĞDIR"),
             QStringLiteral("İZMİR"), QStringLiteral("ANKARA") });
-        DataSet* ds = m_dm->Tbl_Cari_Kart;
+        DataSet* ds = m_company->dm().Tbl_Cari_Kart;
         ds->open();
         m_grid = std::make_unique<DataGrid>(ds);
         m_grid->setColumns({ { QStringLiteral("CARI_KODU") }, { QStringLiteral("UNVANI") } });
@@ -1338,7 +1324,7 @@ private Q_SLOTS:
         m_grid->show();
         QLineEdit* editor = m_grid->filterEditor(QStringLiteral("UNVANI"));
         QVERIFY(editor);
-        type(editor, typed);
+        typeText(editor, typed);
         QCOMPARE(column(*m_grid, QStringLiteral("UNVANI")), shown);
         QCOMPARE(ds->recordCount(), shown.size());
         QCOMPARE(ds->filter().size(), 1);
@@ -1349,14 +1335,14 @@ private Q_SLOTS:
     void filterConditionsOfSeveralColumnsCombine()
     {
         addCustomers({ QStringLiteral("İSTANBUL"), QStringLiteral("İZMİR"), QStringLiteral("İSKENDERUN") });
-        DataSet* ds = m_dm->Tbl_Cari_Kart;
+        DataSet* ds = m_company->dm().Tbl_Cari_Kart;
         ds->open();
         m_grid = std::make_unique<DataGrid>(ds);
         m_grid->setColumns({ { QStringLiteral("CARI_KODU") }, { QStringLiteral("UNVANI") } });
         m_grid->setFilterRowVisible(true);
-        type(m_grid->filterEditor(QStringLiteral("UNVANI")), QStringLiteral("is"));
+        typeText(m_grid->filterEditor(QStringLiteral("UNVANI")), QStringLiteral("is"));
         QCOMPARE(ds->recordCount(), 2);
-        type(m_grid->filterEditor(QStringLiteral("CARI_KODU")), QStringLiteral("c3"));
+        typeText(m_grid->filterEditor(QStringLiteral("CARI_KODU")), QStringLiteral("c3"));
         QCOMPARE(column(*m_grid, QStringLiteral("UNVANI")), QStringList { QStringLiteral("İSKENDERUN") });
         QTest::keyClick(m_grid->filterEditor(QStringLiteral("UNVANI")), Qt::Key_Backspace);
         QTest::keyClick(m_grid->filterEditor(QStringLiteral("UNVANI")), Qt::Key_Backspace);
@@ -1367,7 +1353,7 @@ private Q_SLOTS:
     void filterPromptShowsUntilSomethingIsTypedAndClearFilterEmptiesAll()
     {
         addCustomers({ QStringLiteral("İSTANBUL"), QStringLiteral("ANKARA") });
-        DataSet* ds = m_dm->Tbl_Cari_Kart;
+        DataSet* ds = m_company->dm().Tbl_Cari_Kart;
         ds->open();
         m_grid = std::make_unique<DataGrid>(ds);
         m_grid->setColumns({ { QStringLiteral("CARI_KODU") }, { QStringLiteral("UNVANI") } });
@@ -1376,7 +1362,7 @@ private Q_SLOTS:
         m_grid->show();
         QCOMPARE(m_grid->filterPrompt(), QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
         QVERIFY(m_grid->isFilterPromptShown());
-        type(m_grid->filterEditor(QStringLiteral("UNVANI")), QStringLiteral("an"));
+        typeText(m_grid->filterEditor(QStringLiteral("UNVANI")), QStringLiteral("an"));
         QVERIFY(!m_grid->isFilterPromptShown());
         QCOMPARE(ds->recordCount(), 1);
         m_grid->clearFilter();
@@ -1389,7 +1375,7 @@ private Q_SLOTS:
         QCOMPARE(m_grid->window()->focusWidget(), m_grid->filterEditor(QStringLiteral("CARI_KODU")));
         QVERIFY(!m_grid->isFilterPromptShown());
         // Hiding the filter row takes its filter away.
-        type(m_grid->filterEditor(QStringLiteral("CARI_KODU")), QStringLiteral("c2"));
+        typeText(m_grid->filterEditor(QStringLiteral("CARI_KODU")), QStringLiteral("c2"));
         QCOMPARE(ds->recordCount(), 1);
         m_grid->setFilterRowVisible(false);
         QVERIFY(!ds->isFiltered());
@@ -1437,7 +1423,7 @@ private Q_SLOTS:
         grid.focusFilterCell(QStringLiteral("STOK_ADI"));
         QCOMPARE(grid.window()->focusWidget(), grid.filterEditor(QStringLiteral("STOK_ADI")));
         // Rows filtered while the cursor is in the filter row keep it there.
-        type(grid.filterEditor(QStringLiteral("STOK_ADI")), QStringLiteral("ç"));
+        typeText(grid.filterEditor(QStringLiteral("STOK_ADI")), QStringLiteral("ç"));
         QCOMPARE(grid.window()->focusWidget(), grid.filterEditor(QStringLiteral("STOK_ADI")));
         QTest::keyClick(grid.filterEditor(QStringLiteral("STOK_ADI")), Qt::Key_Down);
         QVERIFY(grid.currentEditor());
@@ -1479,7 +1465,7 @@ private Q_SLOTS:
         DataGrid& grid = productGrid({ code, price });
         grid.setFilterRowVisible(true);
         grid.setFooterVisible(true);
-        type(grid.filterEditor(QStringLiteral("STOK_KODU")), codeFilter);
+        typeText(grid.filterEditor(QStringLiteral("STOK_KODU")), codeFilter);
         QCOMPARE(grid.footerText(QStringLiteral("STOK_KODU")), count);
         QCOMPARE(grid.footerText(QStringLiteral("BIRIM_FIYAT")), sum);
         // The labels take the same texts once the event loop has run.
@@ -1496,7 +1482,7 @@ private Q_SLOTS:
         price.footer = Column::Summary::Sum;
         price.footerFormat = QStringLiteral(",0.00 ;-,0.00 ");
         DataGrid& grid = productGrid({ code, price });
-        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        DataSet* ds = m_company->dm().Tbl_Stok_Kart;
         QCOMPARE(grid.footerText(QStringLiteral("BIRIM_FIYAT")), QStringLiteral("15,80 "));
         ds->setRecNo(2);
         ds->setValue(QStringLiteral("BIRIM_FIYAT"), QVariant::fromValue(dec("-20")));
@@ -1590,7 +1576,7 @@ private Q_SLOTS:
     {
         DataGrid& grid = productGrid(productColumns());
         QAbstractItemModelTester tester(grid.view()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        DataSet* ds = m_company->dm().Tbl_Stok_Kart;
         ds->setRecNo(2); // ÇAY, in KG
         grid.groupByColumn(QStringLiteral("BIRIM"));
         // Groups start closed, but the one holding the data set's record.
@@ -1622,7 +1608,7 @@ private Q_SLOTS:
         QCOMPARE(grid.groupText(0), QStringLiteral("Stok Adı : ÇAY (1)"));
         QCOMPARE(grid.groupText(1), QStringLiteral("Birim : KG (1)"));
         // The data module's model of the same data set keeps the grouping.
-        grid.setModel(m_dm->Ds_Stok_Kart);
+        grid.setModel(m_company->dm().Ds_Stok_Kart);
         QCOMPARE(grid.viewRowCount(), 12);
         QCOMPARE(grid.groupText(0), QStringLiteral("Stok Adı : ÇAY (1)"));
         QCOMPARE(grid.recordOfViewRow(grid.view()->currentIndex().row()), 2);
@@ -1642,7 +1628,7 @@ private Q_SLOTS:
     void groupsOpenAndCloseAndTheDataSetsRecordStaysInSight()
     {
         DataGrid& grid = productGrid(productColumns());
-        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        DataSet* ds = m_company->dm().Tbl_Stok_Kart;
         grid.groupByColumn(QStringLiteral("BIRIM")); // ŞEKER current: KG open, ADET closed
         QTableView* view = grid.view();
         QVERIFY(view->isRowHidden(1));
@@ -1705,7 +1691,7 @@ private Q_SLOTS:
     {
         DataGrid& grid = productGrid(productColumns());
         QAbstractItemModelTester tester(grid.view()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        DataSet* ds = m_company->dm().Tbl_Stok_Kart;
         grid.groupByColumn(QStringLiteral("BIRIM"));
         grid.expandAllGroups();
         ds->setRecNo(2); // ÇAY, shown in row 5
@@ -1715,7 +1701,7 @@ private Q_SLOTS:
         QVERIFY(editor);
         QCOMPARE(editor->text(), QStringLiteral("ÇAY"));
         editor->selectAll();
-        type(editor, QStringLiteral("YEŞİL ÇAY"));
+        typeText(editor, QStringLiteral("YEŞİL ÇAY"));
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(ds->recNo(), 2);
         QCOMPARE(ds->value(QStringLiteral("STOK_ADI")).toString(), QStringLiteral("YEŞİL ÇAY"));
@@ -1727,7 +1713,7 @@ private Q_SLOTS:
         editor = qobject_cast<QLineEdit*>(grid.currentEditor());
         QVERIFY(editor);
         editor->selectAll();
-        type(editor, QStringLiteral("ADET"));
+        typeText(editor, QStringLiteral("ADET"));
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(grid.groupText(0), QStringLiteral("Birim : ADET (2)"));
         QCOMPARE(shownRows(grid, QStringLiteral("STOK_ADI")),
@@ -1751,7 +1737,7 @@ private Q_SLOTS:
         QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(grid.view()->currentIndex().row(), 2);
         QCOMPARE(grid.currentField(), QStringLiteral("BIRIM"));
-        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
+        QCOMPARE(Statement::singleValue(m_company->dm().Database, m_company->dm().pFIBTransaction1,
                      QStringLiteral("SELECT STOK_ADI || '/' || BIRIM FROM STOK_KARTI WHERE ID = 3"))
                      .toString(),
             QStringLiteral("YEŞİL ÇAY/ADET"));
@@ -1767,14 +1753,14 @@ private Q_SLOTS:
         DataGrid& grid = productGrid({ code, { QStringLiteral("STOK_ADI"), QStringLiteral("Stok Adı") }, price,
             { QStringLiteral("BIRIM"), QStringLiteral("Birim") } });
         QAbstractItemModelTester tester(grid.view()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        DataSet* ds = m_dm->Tbl_Stok_Kart;
+        DataSet* ds = m_company->dm().Tbl_Stok_Kart;
         grid.setFilterRowVisible(true);
         grid.setFooterVisible(true);
         grid.groupByColumn(QStringLiteral("BIRIM"));
         grid.expandAllGroups();
 
         // The filter row filters the records; the groups follow, group rows are not counted.
-        type(grid.filterEditor(QStringLiteral("STOK_KODU")), QStringLiteral("a"));
+        typeText(grid.filterEditor(QStringLiteral("STOK_KODU")), QStringLiteral("a"));
         QCOMPARE(ds->recordCount(), 2);
         QCOMPARE(shownRows(grid, QStringLiteral("STOK_ADI")),
             (QStringList {
@@ -1816,7 +1802,7 @@ private Q_SLOTS:
     // that hid everything drawn after it.
     void headerFilterButtonIsDrawnOnItsColumnsOnly()
     {
-        DataSet* ds = m_dm->Tbl_Cari_Kart;
+        DataSet* ds = m_company->dm().Tbl_Cari_Kart;
         ds->open();
         m_grid = std::make_unique<DataGrid>(ds);
         Column name { QStringLiteral("UNVANI"), QStringLiteral("Ünvan"), 200 };
@@ -1845,7 +1831,7 @@ private Q_SLOTS:
     {
         addCustomers({ QStringLiteral("ANKARA UN"), QStringLiteral("ısparta gül"), QStringLiteral("ANKARA UNCU"),
             QStringLiteral("ISPARTA GÜL"), QStringLiteral("İZMİR ÇAY") });
-        DataSet* ds = m_dm->Tbl_Cari_Kart;
+        DataSet* ds = m_company->dm().Tbl_Cari_Kart;
         ds->open();
         m_grid = std::make_unique<DataGrid>(ds);
         Column name { QStringLiteral("UNVANI"), QStringLiteral("Ünvan"), 200 };
@@ -1891,19 +1877,19 @@ private Q_SLOTS:
         auto* text = popup->findChild<QLineEdit*>(QStringLiteral("headerFilterText"));
         QVERIFY(text);
         QCOMPARE(text->placeholderText(), QStringLiteral("(Özel...)"));
-        type(text, QStringLiteral("ank"));
+        typeText(text, QStringLiteral("ank"));
         QTest::keyClick(text, Qt::Key_Return);
         QCOMPARE(column(grid, QStringLiteral("UNVANI")),
             (QStringList { QStringLiteral("ANKARA UN"), QStringLiteral("ANKARA UNCU") }));
 
         // Other columns' filters narrow the values offered and combine with the choice.
-        type(grid.filterEditor(QStringLiteral("CARI_KODU")), QStringLiteral("c3"));
+        typeText(grid.filterEditor(QStringLiteral("CARI_KODU")), QStringLiteral("c3"));
         QCOMPARE(column(grid, QStringLiteral("UNVANI")), QStringList { QStringLiteral("ANKARA UNCU") });
         QCOMPARE(grid.headerFilterValues(QStringLiteral("UNVANI")), QStringList { QStringLiteral("ANKARA UNCU") });
         grid.filterEditor(QStringLiteral("CARI_KODU"))->clear();
 
         // "(Tümü)" lifts the column's filter, its filter row text too.
-        type(grid.filterEditor(QStringLiteral("UNVANI")), QStringLiteral("ankara uncu"));
+        typeText(grid.filterEditor(QStringLiteral("UNVANI")), QStringLiteral("ankara uncu"));
         QCOMPARE(ds->recordCount(), 1);
         popup = grid.showHeaderFilter(QStringLiteral("UNVANI"));
         list = popup->findChild<QListWidget*>(QStringLiteral("headerFilterList"));

@@ -5,7 +5,7 @@
 #include "db/transaction.h"
 #include "platform/decimal.h"
 #include "platform/format_settings.h"
-#include "tests/support/test_databases.h"
+#include "tests/support/company_fixture.h"
 #include "ui/cell_values.h"
 #include "ui/vertical_grid.h"
 
@@ -24,13 +24,6 @@ using Row = VerticalGrid::Row;
 using Kind = VerticalGrid::Row::Kind;
 
 namespace {
-
-// QTest::keyClicks drops letters outside Latin-1 (ı, ş, İ), so each one goes as its own event.
-void type(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
 QString textOf(QWidget* editor)
 {
@@ -56,30 +49,22 @@ class TestVerticalGrid : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<TFrm_DataModule> m_dm;
+    std::unique_ptr<CompanyFixture> m_company;
     std::unique_ptr<VerticalGrid> m_grid;
-
-    void exec(const QString& sql)
-    {
-        Statement s(m_dm->Database, m_dm->Transaction);
-        s.setSql(sql);
-        s.execute();
-    }
 
     // Two customers, the customer card's rows: categories, a row that takes no focus, a
     // hidden one, a read-only one and the masked and password kinds.
     VerticalGrid& customerGrid()
     {
-        exec(QStringLiteral(
+        m_company->exec(QStringLiteral(
             "INSERT INTO CARI_KART (ID, CARI_KODU, UNVANI, OZEL_KOD, ADRES_1, ADRES_2, VERGI_DAIRESI, VERGI_NO) "
             "VALUES (GEN_ID(GEN_CARI_KART_ID, 1), 'C1', 'İSTANBUL GIDA', 'Ö1', 'BAĞDAT CAD.', 'KADIKÖY', "
             "'KOZYATAĞI', '1234567890')"));
-        exec(QStringLiteral(
+        m_company->exec(QStringLiteral(
             "INSERT INTO CARI_KART (ID, CARI_KODU, UNVANI) VALUES (GEN_ID(GEN_CARI_KART_ID, 1), 'C2', 'IĞDIR YAPI')"));
-        m_dm->Transaction->commitRetaining();
-        m_dm->Tbl_Cari_Kart->open();
-        m_grid = std::make_unique<VerticalGrid>(m_dm->Tbl_Cari_Kart);
+        m_company->dm().Transaction->commitRetaining();
+        m_company->dm().Tbl_Cari_Kart->open();
+        m_grid = std::make_unique<VerticalGrid>(m_company->dm().Tbl_Cari_Kart);
         Row title(Kind::Text, QStringLiteral("UNVANI"), QStringLiteral("Ünvanı"));
         title.focusable = false;
         Row code(Kind::Password, QStringLiteral("OZEL_KOD"), QStringLiteral("Özel Kod"));
@@ -102,8 +87,8 @@ private:
     // The settings row: numbers in a text row and a value list, a long note.
     VerticalGrid& settingsGrid()
     {
-        m_dm->Tbl_Tanimlar->open();
-        m_grid = std::make_unique<VerticalGrid>(m_dm->Tbl_Tanimlar);
+        m_company->dm().Tbl_Tanimlar->open();
+        m_grid = std::make_unique<VerticalGrid>(m_company->dm().Tbl_Tanimlar);
         Row decimals(Kind::ValueList, QStringLiteral("PARA_ONDALIK"), QStringLiteral("Fiyat ondalığı"));
         decimals.values = { { QStringLiteral("0"), QStringLiteral("Yok") },
             { QStringLiteral("2"), QStringLiteral("2 hane") }, { QStringLiteral("3"), QStringLiteral("3 hane") } };
@@ -119,24 +104,18 @@ private:
 private Q_SLOTS:
     void initTestCase() { FormatSettings::global().applyMainWindowFormats(); }
 
-    void init()
-    {
-        m_folder = std::make_unique<TestFolder>();
-        m_dm = std::make_unique<TFrm_DataModule>();
-        m_dm->Database->open(m_folder->newCompanyDatabase());
-    }
+    void init() { m_company = std::make_unique<CompanyFixture>(); }
 
     void cleanup()
     {
         m_grid.reset();
-        m_dm.reset();
-        m_folder.reset();
+        m_company.reset();
     }
 
     void showsTheCurrentRowAndFollowsIt()
     {
         VerticalGrid& grid = customerGrid();
-        DataSet* ds = m_dm->Tbl_Cari_Kart;
+        DataSet* ds = m_company->dm().Tbl_Cari_Kart;
         QCOMPARE(textOf(grid.editor(QStringLiteral("CARI_KODU"))), QStringLiteral("C1"));
         QCOMPARE(textOf(grid.editor(QStringLiteral("unvani"))), QStringLiteral("İSTANBUL GIDA"));
         QCOMPARE(textOf(grid.editor(QStringLiteral("ADRES_2"))), QStringLiteral("KADIKÖY"));
@@ -220,17 +199,17 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, next);
         VerticalGrid& grid = customerGrid();
-        DataSet* ds = m_dm->Tbl_Cari_Kart;
+        DataSet* ds = m_company->dm().Tbl_Cari_Kart;
         auto* editor = qobject_cast<QLineEdit*>(grid.editor(field));
         editor->setFocus();
         editor->selectAll();
-        type(editor, typed);
+        typeText(editor, typed);
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(ds->state(), DataSet::State::Edit);
         QCOMPARE(ds->value(field).toString(), typed);
         QCOMPARE(grid.window()->focusWidget(), grid.editor(next));
         ds->post();
-        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
+        QCOMPARE(Statement::singleValue(m_company->dm().Database, m_company->dm().pFIBTransaction1,
                      QStringLiteral("SELECT %1 FROM CARI_KART WHERE ID = 1").arg(field))
                      .toString(),
             typed);
@@ -239,7 +218,7 @@ private Q_SLOTS:
     void leavingAnEditorWritesButVisitingWritesNothing()
     {
         VerticalGrid& grid = customerGrid();
-        DataSet* ds = m_dm->Tbl_Cari_Kart;
+        DataSet* ds = m_company->dm().Tbl_Cari_Kart;
         for (const char* field : { "CARI_KODU", "OZEL_KOD", "ADRES_1", "ADRES_2", "VERGI_DAIRESI", "VERGI_NO" }) {
             QWidget* editor = grid.editor(QLatin1String(field));
             editor->setFocus();
@@ -253,7 +232,7 @@ private Q_SLOTS:
         QCOMPARE(ds->state(), DataSet::State::Browse);
 
         auto* address = qobject_cast<QLineEdit*>(grid.editor(QStringLiteral("ADRES_1")));
-        type(address, QStringLiteral("ÇARŞI"));
+        typeText(address, QStringLiteral("ÇARŞI"));
         loseFocus(address);
         QCOMPARE(ds->state(), DataSet::State::Edit);
         QCOMPARE(ds->value(QStringLiteral("ADRES_1")).toString(), QStringLiteral("ÇARŞI"));
@@ -266,18 +245,19 @@ private Q_SLOTS:
         office->setText(QStringLiteral("BAŞKA")); // the form may write into it, the grid does not
         QTest::keyClick(office, Qt::Key_Return);
         QVERIFY(grid.commit());
-        QCOMPARE(m_dm->Tbl_Cari_Kart->state(), DataSet::State::Browse);
-        QCOMPARE(m_dm->Tbl_Cari_Kart->value(QStringLiteral("VERGI_DAIRESI")).toString(), QStringLiteral("KOZYATAĞI"));
+        QCOMPARE(m_company->dm().Tbl_Cari_Kart->state(), DataSet::State::Browse);
+        QCOMPARE(m_company->dm().Tbl_Cari_Kart->value(QStringLiteral("VERGI_DAIRESI")).toString(),
+            QStringLiteral("KOZYATAĞI"));
     }
 
     void anEditorBeingTypedInKeepsItsTextWhenAnotherFieldChanges()
     {
         VerticalGrid& grid = customerGrid();
-        DataSet* ds = m_dm->Tbl_Cari_Kart;
+        DataSet* ds = m_company->dm().Tbl_Cari_Kart;
         auto* address = qobject_cast<QLineEdit*>(grid.editor(QStringLiteral("ADRES_1")));
         address->setFocus();
         address->selectAll();
-        type(address, QStringLiteral("YARIM"));
+        typeText(address, QStringLiteral("YARIM"));
         ds->setValue(QStringLiteral("ADRES_2"), QStringLiteral("ÜSKÜDAR"));
         QCOMPARE(address->text(), QStringLiteral("YARIM"));
         QCOMPARE(textOf(grid.editor(QStringLiteral("ADRES_2"))), QStringLiteral("ÜSKÜDAR"));
@@ -307,10 +287,10 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(QVariant, stored);
-        exec(QStringLiteral("INSERT INTO IRSALIYE_UST (ID, TARIH, VADE_TARIHI, SAAT, EVRAK_NO, SERI) "
-                            "VALUES (1, '2016-12-31', '2017-01-30', '14:30:00', 1, 'A')"));
-        m_dm->Transaction->commitRetaining();
-        DataSet* ds = m_dm->Tbl_Irsaliye_Ust;
+        m_company->exec(QStringLiteral("INSERT INTO IRSALIYE_UST (ID, TARIH, VADE_TARIHI, SAAT, EVRAK_NO, SERI) "
+                                       "VALUES (1, '2016-12-31', '2017-01-30', '14:30:00', 1, 'A')"));
+        m_company->dm().Transaction->commitRetaining();
+        DataSet* ds = m_company->dm().Tbl_Irsaliye_Ust;
         ds->open();
         m_grid = std::make_unique<VerticalGrid>(ds);
         m_grid->setRows({ Row(Kind::Date, QStringLiteral("TARIH"), QStringLiteral("Tarih")),
@@ -322,7 +302,7 @@ private Q_SLOTS:
         auto* editor = qobject_cast<QLineEdit*>(m_grid->editor(field));
         const QString before = editor->text();
         editor->clear();
-        type(editor, typed);
+        typeText(editor, typed);
         QTest::keyClick(editor, Qt::Key_Return);
         if (stored.isValid()) {
             QCOMPARE(invalid.count(), 0);
@@ -366,13 +346,13 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, stored);
         VerticalGrid& grid = settingsGrid();
-        DataSet* ds = m_dm->Tbl_Tanimlar;
+        DataSet* ds = m_company->dm().Tbl_Tanimlar;
         QCOMPARE(textOf(grid.editor(QStringLiteral("VARSAYILAN_KDV"))), QStringLiteral("20"));
         QSignalSpy invalid(&grid, &VerticalGrid::invalidInput);
         auto* editor = qobject_cast<QLineEdit*>(grid.editor(field));
         const QString before = editor->text();
         editor->clear();
-        type(editor, typed);
+        typeText(editor, typed);
         QTest::keyClick(editor, Qt::Key_Return);
         if (stored.isEmpty()) {
             QCOMPARE(invalid.count(), 1);
@@ -400,10 +380,10 @@ private Q_SLOTS:
     {
         // The time row shows hours and minutes: read back, "14:30" would drop the seconds.
         QFETCH(QString, leaveBy);
-        exec(QStringLiteral("INSERT INTO IRSALIYE_UST (ID, TARIH, SAAT, EVRAK_NO, SERI) "
-                            "VALUES (1, '2016-12-31', '14:30:15', 1, 'A')"));
-        m_dm->Transaction->commitRetaining();
-        DataSet* ds = m_dm->Tbl_Irsaliye_Ust;
+        m_company->exec(QStringLiteral("INSERT INTO IRSALIYE_UST (ID, TARIH, SAAT, EVRAK_NO, SERI) "
+                                       "VALUES (1, '2016-12-31', '14:30:15', 1, 'A')"));
+        m_company->dm().Transaction->commitRetaining();
+        DataSet* ds = m_company->dm().Tbl_Irsaliye_Ust;
         ds->open();
         m_grid = std::make_unique<VerticalGrid>(ds);
         m_grid->setRows({ Row(Kind::Date, QStringLiteral("TARIH"), QStringLiteral("Tarih")),
@@ -422,7 +402,7 @@ private Q_SLOTS:
         QCOMPARE(ds->value(QStringLiteral("SAAT")).toTime(), QTime(14, 30, 15));
         // Typed, the shown time is the new value.
         editor->selectAll();
-        type(editor, QStringLiteral("9:05"));
+        typeText(editor, QStringLiteral("9:05"));
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(ds->value(QStringLiteral("SAAT")).toTime(), QTime(9, 5));
     }
@@ -430,11 +410,11 @@ private Q_SLOTS:
     void typingStopsAtTheDecimalsTheColumnKeeps()
     {
         VerticalGrid& grid = settingsGrid();
-        DataSet* ds = m_dm->Tbl_Tanimlar;
+        DataSet* ds = m_company->dm().Tbl_Tanimlar;
         auto* kdv = qobject_cast<QLineEdit*>(grid.editor(QStringLiteral("VARSAYILAN_KDV")));
         kdv->setFocus();
         kdv->selectAll();
-        type(kdv, QStringLiteral("18,555")); // NUMERIC(9,2)
+        typeText(kdv, QStringLiteral("18,555")); // NUMERIC(9,2)
         QCOMPARE(kdv->text(), QStringLiteral("18,55"));
         QTest::keyClick(kdv, Qt::Key_Return);
         QCOMPARE(ds->field(QStringLiteral("VARSAYILAN_KDV")).asDecimal(), *Decimal::fromString(u"18.55"));
@@ -450,7 +430,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, paste);
         VerticalGrid& grid = settingsGrid();
-        DataSet* ds = m_dm->Tbl_Tanimlar;
+        DataSet* ds = m_company->dm().Tbl_Tanimlar;
         QSignalSpy invalid(&grid, &VerticalGrid::invalidInput);
         auto* kdv = qobject_cast<QLineEdit*>(grid.editor(QStringLiteral("VARSAYILAN_KDV")));
         kdv->setFocus();
@@ -485,16 +465,16 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(int, characters);
         VerticalGrid& grid = customerGrid();
-        DataSet* ds = m_dm->Tbl_Cari_Kart;
+        DataSet* ds = m_company->dm().Tbl_Cari_Kart;
         auto* editor = qobject_cast<QLineEdit*>(grid.editor(field));
         editor->setFocus();
         editor->selectAll();
         const QString typed = QString(150, u'Ğ');
-        type(editor, typed);
+        typeText(editor, typed);
         QCOMPARE(editor->text(), typed.left(characters));
         QTest::keyClick(editor, Qt::Key_Return);
         ds->post();
-        QCOMPARE(Statement::singleValue(m_dm->Database, m_dm->pFIBTransaction1,
+        QCOMPARE(Statement::singleValue(m_company->dm().Database, m_company->dm().pFIBTransaction1,
                      QStringLiteral("SELECT %1 FROM CARI_KART WHERE ID = 1").arg(field))
                      .toString(),
             typed.left(characters));
@@ -506,10 +486,10 @@ private Q_SLOTS:
         auto* combo = qobject_cast<QComboBox*>(grid.editor(QStringLiteral("SERI")));
         combo->setFocus();
         combo->lineEdit()->selectAll();
-        type(combo->lineEdit(), QString(25, u'İ')); // VARCHAR(10)
+        typeText(combo->lineEdit(), QString(25, u'İ')); // VARCHAR(10)
         QCOMPARE(combo->currentText(), QString(10, u'İ'));
         QTest::keyClick(combo, Qt::Key_Return);
-        QCOMPARE(m_dm->Tbl_Tanimlar->value(QStringLiteral("SERI")).toString(), QString(10, u'İ'));
+        QCOMPARE(m_company->dm().Tbl_Tanimlar->value(QStringLiteral("SERI")).toString(), QString(10, u'İ'));
     }
 
     void numbersBeyondTheFieldAreRefusedInWords_data()
@@ -553,9 +533,9 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(QString, message);
-        m_dm->Tbl_Tanimlar->open();
-        const QVariant before = m_dm->Tbl_Tanimlar->value(field);
-        m_grid = std::make_unique<VerticalGrid>(m_dm->Tbl_Tanimlar);
+        m_company->dm().Tbl_Tanimlar->open();
+        const QVariant before = m_company->dm().Tbl_Tanimlar->value(field);
+        m_grid = std::make_unique<VerticalGrid>(m_company->dm().Tbl_Tanimlar);
         Row counter(Kind::Text, QStringLiteral("FATURA_NO"), QStringLiteral("Fatura No"));
         counter.minimum = Decimal::fromInt(1);
         m_grid->setRows({ counter, Row(Kind::Text, QStringLiteral("IRSALIYE_NO"), QStringLiteral("İrsaliye No")),
@@ -565,16 +545,16 @@ private Q_SLOTS:
         auto* editor = qobject_cast<QLineEdit*>(m_grid->editor(field));
         editor->setFocus();
         editor->selectAll();
-        type(editor, typed);
+        typeText(editor, typed);
         QTest::keyClick(editor, Qt::Key_Return);
-        DataSet* ds = m_dm->Tbl_Tanimlar;
+        DataSet* ds = m_company->dm().Tbl_Tanimlar;
         if (message.isEmpty()) {
             QCOMPARE(invalid.count(), 0);
             QString plain;
             QVERIFY(FormatSettings::global().parseDecimal(typed, &plain));
             ds->post();
-            const auto written = CellValues::toDecimal(Statement::singleValue(
-                m_dm->Database, m_dm->Transaction, QStringLiteral("SELECT %1 FROM TANIMLAR").arg(field)));
+            const auto written = CellValues::toDecimal(Statement::singleValue(m_company->dm().Database,
+                m_company->dm().Transaction, QStringLiteral("SELECT %1 FROM TANIMLAR").arg(field)));
             QVERIFY(written);
             QCOMPARE(*written, *Decimal::fromString(plain));
         } else {
@@ -590,7 +570,7 @@ private Q_SLOTS:
     void valueListShowsCaptionsAndStoresValues()
     {
         VerticalGrid& grid = settingsGrid();
-        DataSet* ds = m_dm->Tbl_Tanimlar;
+        DataSet* ds = m_company->dm().Tbl_Tanimlar;
         auto* combo = qobject_cast<QComboBox*>(grid.editor(QStringLiteral("PARA_ONDALIK")));
         QVERIFY(combo);
         QVERIFY(!combo->isEditable());
@@ -599,8 +579,8 @@ private Q_SLOTS:
         QCOMPARE(ds->state(), DataSet::State::Edit);
         QCOMPARE(ds->value(QStringLiteral("PARA_ONDALIK")).toInt(), 3);
         ds->post();
-        QCOMPARE(Statement::singleValue(
-                     m_dm->Database, m_dm->Transaction, QStringLiteral("SELECT PARA_ONDALIK FROM TANIMLAR"))
+        QCOMPARE(Statement::singleValue(m_company->dm().Database, m_company->dm().Transaction,
+                     QStringLiteral("SELECT PARA_ONDALIK FROM TANIMLAR"))
                      .toInt(),
             3);
         // A stored value the list does not have shows nothing and is left alone.
@@ -616,7 +596,7 @@ private Q_SLOTS:
         auto* combo = qobject_cast<QComboBox*>(grid.editor(QStringLiteral("SERI")));
         QVERIFY(combo);
         QCOMPARE(combo->currentText(), QStringLiteral("A"));
-        m_dm->Tbl_Tanimlar->setValue(QStringLiteral("SERI"), QStringLiteral("B"));
+        m_company->dm().Tbl_Tanimlar->setValue(QStringLiteral("SERI"), QStringLiteral("B"));
         grid.reload();
         QCOMPARE(combo->currentText(), QStringLiteral("B"));
         combo->setFocus();
@@ -627,7 +607,7 @@ private Q_SLOTS:
     void dropDownTakesSuggestionsAndTypedValues()
     {
         VerticalGrid& grid = settingsGrid();
-        DataSet* ds = m_dm->Tbl_Tanimlar;
+        DataSet* ds = m_company->dm().Tbl_Tanimlar;
         auto* combo = qobject_cast<QComboBox*>(grid.editor(QStringLiteral("SERI")));
         QVERIFY(combo);
         QVERIFY(combo->isEditable());
@@ -635,7 +615,7 @@ private Q_SLOTS:
         QTest::keyClick(combo, Qt::Key_Down);
         QCOMPARE(ds->value(QStringLiteral("SERI")).toString(), QStringLiteral("B"));
         combo->lineEdit()->selectAll();
-        type(combo, QStringLiteral("ÖZEL"));
+        typeText(combo, QStringLiteral("ÖZEL"));
         QTest::keyClick(combo, Qt::Key_Return);
         QCOMPARE(ds->value(QStringLiteral("SERI")).toString(), QStringLiteral("ÖZEL"));
         QCOMPARE(grid.window()->focusWidget(), grid.editor(QStringLiteral("GENEL_NOT")));
@@ -644,13 +624,13 @@ private Q_SLOTS:
     void memoKeepsLinesAndWritesOnLeaving()
     {
         VerticalGrid& grid = settingsGrid();
-        DataSet* ds = m_dm->Tbl_Tanimlar;
+        DataSet* ds = m_company->dm().Tbl_Tanimlar;
         auto* memo = qobject_cast<QPlainTextEdit*>(grid.editor(QStringLiteral("GENEL_NOT")));
         QVERIFY(memo);
         memo->setFocus();
-        type(memo, QStringLiteral("Birinci satır"));
+        typeText(memo, QStringLiteral("Birinci satır"));
         QTest::keyClick(memo, Qt::Key_Return); // a new line, not the next row
-        type(memo, QStringLiteral("İkinci"));
+        typeText(memo, QStringLiteral("İkinci"));
         QCOMPARE(ds->state(), DataSet::State::Browse);
         QCOMPARE(grid.window()->focusWidget(), memo);
         loseFocus(memo);
@@ -660,7 +640,7 @@ private Q_SLOTS:
     void commitWritesEveryEditorAndReportsTheWrongOne()
     {
         VerticalGrid& grid = settingsGrid();
-        DataSet* ds = m_dm->Tbl_Tanimlar;
+        DataSet* ds = m_company->dm().Tbl_Tanimlar;
         QSignalSpy invalid(&grid, &VerticalGrid::invalidInput);
         qobject_cast<QLineEdit*>(grid.editor(QStringLiteral("FATURA_NO")))->setText(QStringLiteral("77"));
         qobject_cast<QLineEdit*>(grid.editor(QStringLiteral("VARSAYILAN_KDV")))->setText(QStringLiteral("x"));
