@@ -1,6 +1,7 @@
 #include "printing/frm_datamodule_rapor.h"
 
 #include "data/frm_datamodule.h"
+#include "data/vat_summary.h"
 #include "db/dataset.h"
 #include "platform/app_paths.h"
 #include "printing/tutar_yazi.h"
@@ -28,6 +29,7 @@ bool sameName(const QString& a, const QString& b)
 TFrm_DataModule_Rapor::TFrm_DataModule_Rapor(QObject* parent)
     : QObject(parent)
     , m_bosIrsaliyeler({ QStringLiteral("EVRAK_NO"), QStringLiteral("TARIH") })
+    , m_kdv({ QStringLiteral("KDV_ORANI"), QStringLiteral("MATRAH"), QStringLiteral("KDV_TUTARI") })
 {
     setObjectName(QStringLiteral("Frm_DataModule_Rapor"));
     Frm_DataModule_Rapor = this;
@@ -40,6 +42,7 @@ TFrm_DataModule_Rapor::TFrm_DataModule_Rapor(QObject* parent)
         frxReport1.bindDataSet(QStringLiteral("FRU"), &FRU);
         frxReport1.bindDataSet(QStringLiteral("FRA"), &FRA);
     }
+    frxReport1.bindDataSet(QStringLiteral("KDV"), &m_kdv);
     // The preview's "Tasarla" opens the designer on the same report.
     report::ReportPreview::setDesignerOpener(
         [](report::Report* r, QWidget* parent) { report::ReportDesigner::design(r, parent); });
@@ -92,6 +95,13 @@ void TFrm_DataModule_Rapor::bagla(Belge belge)
     frxReport1.bindDataSet(QStringLiteral("FRU"), &FRU);
     FRA.setDataSet(dm ? (belge == Belge::Fatura ? dm->Tbl_Fatura_Alt : dm->Tbl_Irsaliye_Alt) : nullptr);
     frxReport1.bindDataSet(QStringLiteral("FRA"), &FRA);
+
+    m_kdv.clearRows();
+    m_kdv.setCurrentRow(-1);
+    if (FRA.dataSet())
+        for (const VatRate& r : vatByRate(*FRA.dataSet()))
+            m_kdv.addRow({ QVariant::fromValue(r.rate), QVariant::fromValue(r.base), QVariant::fromValue(r.vat) });
+    frxReport1.bindDataSet(QStringLiteral("KDV"), &m_kdv);
 }
 
 bool TFrm_DataModule_Rapor::hazirla(Belge belge, QWidget* parent)

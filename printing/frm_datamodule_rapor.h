@@ -7,10 +7,11 @@
 
 class QWidget;
 
-// The report module: the report, its three data sets "FRU" (the document headers, read at their
-// current row), "FRA" (the current document's lines) and "FR" (the waybills an invoice was made
-// from), the one variable the program supplies, and the print and design commands of the
-// document forms. It lives from the login to the end of the program.
+// The report module: the report, its data sets "FRU" (the document headers, read at their
+// current row), "FRA" (the current document's lines), "FR" (the waybills an invoice was made
+// from) and "KDV" (the current document's VAT rate by rate), the one variable the program
+// supplies, and the print and design commands of the document forms. It lives from the login
+// to the end of the program.
 class TFrm_DataModule_Rapor : public QObject {
     Q_OBJECT
 
@@ -56,6 +57,9 @@ private:
     // A waybill has no waybill list: "FR" then offers the columns and no rows, so an invoice's
     // waybills shown earlier never appear on a waybill.
     report::TableSource m_bosIrsaliyeler;
+    // KDV_ORANI, MATRAH, KDV_TUTARI: one row per rate of the lines "FRA" is bound to, made
+    // when the report is bound.
+    report::TableSource m_kdv;
 };
 
 extern TFrm_DataModule_Rapor* Frm_DataModule_Rapor;

@@ -204,6 +204,49 @@ private Q_SLOTS:
         QVERIFY(f.messages.isEmpty());
     }
 
+    // "KDV": one row per VAT rate of the document shown, its base and VAT summed over its
+    // lines, for the invoice and the waybill alike; the designer offers it from the start.
+    void vatIsPrintedRateByRate_data()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::newRow("invoice") << invoiceKind();
+        QTest::newRow("waybill") << waybillKind();
+    }
+    void vatIsPrintedRateByRate()
+    {
+        QFETCH(DocumentKind, kind);
+        QVERIFY(m_rapor->frxReport1.dataSet(QStringLiteral("KDV")));
+        ReportTemplate t;
+        t.bands = { band(BandType::Header, QStringLiteral("FRU"), { field(QStringLiteral("[FRU.\"UNVANI\"]")) }),
+            band(BandType::Detail, QStringLiteral("KDV"),
+                { field(QStringLiteral("%[KDV.\"KDV_ORANI\"] [KDV.\"MATRAH\"] [KDV.\"KDV_TUTARI\"]")) }) };
+        t.save(TFrm_DataModule_Rapor::sablonDosyasi(
+            kind.invoice ? TFrm_DataModule_Rapor::Belge::Fatura : TFrm_DataModule_Rapor::Belge::Irsaliye));
+
+        // Lines of 10.00 each (one of them 0,5 ADET at 3,33 more): 1 %, 10 %, and 20 % twice.
+        QList<int> products;
+        for (const char* vat : { "20", "1", "10", "20" })
+            products << f.addProduct(QStringLiteral("ÜRÜN %1").arg(products.size() + 1), QString::fromLatin1(vat));
+        const int customer = f.addCustomer(QStringLiteral("AHMET"));
+        const int document
+            = f.addStoredDocument(kind, customer, kind.invoice ? QStringLiteral("IF") : QStringLiteral("I"), products);
+        f.exec(QStringLiteral("UPDATE %1 SET MIKTAR = 0.5, BIRIM_FIYAT = 3.33 WHERE %2 = :H AND STOK_KART_ID = :S")
+                   .arg(kind.lineTable(), kind.link()),
+            { { QStringLiteral("H"), document }, { QStringLiteral("S"), products[3] } });
+        f.commit();
+
+        f.openForm(kind);
+        QVERIFY(kind.header()->locate(QStringLiteral("ID"), document));
+        QVERIFY(m_rapor->hazirla(
+            kind.invoice ? TFrm_DataModule_Rapor::Belge::Fatura : TFrm_DataModule_Rapor::Belge::Irsaliye, nullptr));
+        const PreparedReport prepared = m_rapor->frxReport1.prepare();
+        // 20 %: 10.00 + 1.67 (0.5 x 3.33 = 1.665 rounded) with 2.00 + 0.33 VAT.
+        QCOMPARE(printedTexts(prepared),
+            (QStringList { QStringLiteral("AHMET"), QStringLiteral("%1 10,00 0,10"), QStringLiteral("%10 10,00 1,00"),
+                QStringLiteral("%20 11,67 2,33") }));
+        QVERIFY(f.messages.isEmpty());
+    }
+
     void waybillPrintThenInvoicePrintBindsTheInvoiceAgain()
     {
         const int cay = f.addProduct(QStringLiteral("ÇAY"));
