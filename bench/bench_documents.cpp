@@ -125,9 +125,14 @@ void BM_FormAddWaybill(benchmark::State& state)
         statements += statementsSent() - before;
         state.PauseTiming();
         ++documents;
-        if (header->recNo() < 0 || lineCount(header->value(QStringLiteral("ID")).toInt()) != kProducts)
-            state.SkipWithError("the waybill does not have its 50 lines");
+        const bool complete
+            = header->recNo() >= 0 && lineCount(header->value(QStringLiteral("ID")).toInt()) == kProducts;
         f.undo();
+        // The library takes no more timing calls once a run is skipped.
+        if (!complete) {
+            state.SkipWithError("the waybill does not have its 50 lines");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["statements_per_document"] = double(statements) / double(documents);
@@ -185,9 +190,12 @@ void runBlock(benchmark::State& state, const char* block)
         const int last
             = Statement::singleValue(Frm_DataModule->Database, t, QStringLiteral("SELECT MAX(ID) FROM IRSALIYE_UST"))
                   .toInt();
-        if (lineCount(last) != kProducts)
-            state.SkipWithError("the block did not write 50 lines");
+        const bool complete = lineCount(last) == kProducts;
         t->rollbackRetaining();
+        if (!complete) {
+            state.SkipWithError("the block did not write 50 lines");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["statements_per_document"] = double(statements) / double(documents);

@@ -133,7 +133,16 @@ QString outcome()
 }
 
 // 200 waybills of 10 lines with quantities 1, 2, 3, 1, ...: 4 of 10 lines are 1, 3 are 2, 3 are 3.
-const QString kExpected = QStringLiteral("%1 lines, %2 in all, 0 open").arg(kProducts).arg(kWaybills * 19);
+const int kQuantity = kWaybills * 19;
+
+// The form merges lines only when product, unit, unit price and VAT rate are equal: line j of
+// waybill i has product (10 i + j) mod 50, price 10 + i mod 7 and VAT by i mod 2, so lines merge
+// across waybills 70 apart: 70 waybills' kinds of line times 10 lines. The amounts are whole
+// kuruş at 8 and 18 per cent, so no merge rounds its VAT apart.
+const QString kFormExpected = QStringLiteral("%1 lines, %2 in all, 0 open").arg(70 * kLinesPerWaybill).arg(kQuantity);
+
+// The block merges by product alone.
+const QString kBlockExpected = QStringLiteral("%1 lines, %2 in all, 0 open").arg(kProducts).arg(kQuantity);
 
 void BM_FormInvoiceAllWaybills(benchmark::State& state)
 {
@@ -147,9 +156,12 @@ void BM_FormInvoiceAllWaybills(benchmark::State& state)
         state.PauseTiming();
         ++documents;
         const QString got = outcome();
-        if (!made || got != kExpected)
-            state.SkipWithError(qPrintable(QStringLiteral("unexpected invoice: ") + got));
         f.undo();
+        // The library takes no more timing calls once a run is skipped.
+        if (!made || got != kFormExpected) {
+            state.SkipWithError(qPrintable(QStringLiteral("unexpected invoice: ") + got));
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["statements_per_invoice"] = double(statements) / double(documents);
@@ -201,9 +213,11 @@ void BM_ExecuteBlockSameWrites(benchmark::State& state)
         state.PauseTiming();
         ++documents;
         const QString got = outcome();
-        if (got != kExpected)
-            state.SkipWithError(qPrintable(QStringLiteral("unexpected invoice: ") + got));
         g_fixture->undo();
+        if (got != kBlockExpected) {
+            state.SkipWithError(qPrintable(QStringLiteral("unexpected invoice: ") + got));
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["statements_per_invoice"] = double(statements) / double(documents);
