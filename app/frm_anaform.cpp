@@ -11,12 +11,10 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/dataset_model.h"
-#include "db/db_error.h"
-#include "db/statement.h"
 #include "documents/fatura_giris_cagiran.h"
 #include "documents/frm_fatura_giris.h"
 #include "documents/frm_irsaliye_giris.h"
-#include "documents/waybill_invoicing.h"
+#include "documents/service/document_service.h"
 #include "masterdata/cagiran.h"
 #include "masterdata/frm_cari_kart.h"
 #include "masterdata/frm_cari_stok_fiyat.h"
@@ -39,6 +37,7 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
@@ -78,47 +77,6 @@ TFRMANAFORM::TFRMANAFORM(QWidget* parent)
         Tbl_Rapor1->setDeleteSql(m.remove);
         Tbl_Rapor1->setAutoUpdate(QStringLiteral("IRSALIYE_UST"), QStringLiteral("ID"), QString());
     }
-
-    // Every open waybill of the list's current customer, in ID order: the first one decides
-    // a merged line's unit and price.
-    Tbl_UIrs = new DataSet(QStringLiteral("Tbl_UIrs"), this);
-    Tbl_UIrs->setConnection(Frm_DataModule->Database);
-    Tbl_UIrs->setTransaction(Frm_DataModule->Transaction);
-    Tbl_UIrs->setSelectSql(QStringLiteral("select * from irsaliye_ust\n"
-                                          "where cari_kart_id=:cari_kart_id and fatura_irsaliye='I'\n"
-                                          "order by ID"));
-    {
-        const auto m = CompanyTables::modifySql(
-            QStringLiteral("IRSALIYE_UST"), CompanyTables::columns(QStringLiteral("IRSALIYE_UST")), waybillSelect);
-        Tbl_UIrs->setInsertSql(m.insert);
-        Tbl_UIrs->setUpdateSql(m.update);
-        Tbl_UIrs->setDeleteSql(m.remove);
-        // A waybill just marked "F" is not found again and stays as written.
-        Tbl_UIrs->setRefreshSql(QStringLiteral("select * from irsaliye_ust\n"
-                                               "where fatura_irsaliye='I' and IRSALIYE_UST.ID = :OLD_ID"));
-        Tbl_UIrs->setAutoUpdate(QStringLiteral("IRSALIYE_UST"), QStringLiteral("ID"), QString());
-    }
-    Tbl_UIrs->setMaster(Tbl_Rapor1, false);
-    Ds_UIrs = new DataSetModel(Tbl_UIrs, this);
-    Ds_UIrs->setObjectName(QStringLiteral("Ds_UIrs"));
-
-    Tbl_AIrs = new DataSet(QStringLiteral("Tbl_AIrs"), this);
-    Tbl_AIrs->setConnection(Frm_DataModule->Database);
-    Tbl_AIrs->setTransaction(Frm_DataModule->Transaction);
-    Tbl_AIrs->setSelectSql(QStringLiteral("select * from irsaliye_ALT\nwhere IRSALIYE_id=:id\nORDER BY ID"));
-    {
-        const auto m = CompanyTables::modifySql(QStringLiteral("IRSALIYE_ALT"),
-            CompanyTables::columns(QStringLiteral("IRSALIYE_ALT")), QStringLiteral("select * from irsaliye_ALT"),
-            QStringLiteral("IRSALIYE_id=:id"));
-        Tbl_AIrs->setRefreshSql(m.refresh);
-        Tbl_AIrs->setInsertSql(m.insert);
-        Tbl_AIrs->setUpdateSql(m.update);
-        Tbl_AIrs->setDeleteSql(m.remove);
-        Tbl_AIrs->setAutoUpdate(QStringLiteral("IRSALIYE_ALT"), QStringLiteral("ID"), QString());
-    }
-    Tbl_AIrs->setMaster(Tbl_UIrs, false);
-    Ds_AIrs = new DataSetModel(Tbl_AIrs, this);
-    Ds_AIrs->setObjectName(QStringLiteral("Ds_AIrs"));
 
     buildToolbar();
     buildClient();
@@ -504,33 +462,16 @@ bool TFRMANAFORM::btnFaturalandirClick()
             MessageService::Icon::Information, MessageService::Buttons::Ok);
         return false;
     }
-    TFrm_DataModule* dm = Frm_DataModule;
-    bool staleList = false;
-    try {
-        Tbl_AIrs->close();
-        Tbl_UIrs->close();
-        // Undone as a whole when a step fails: the invoice form then does not open.
-        WaybillInvoicing invoicing;
-        invoicing.begin(QVariant());
-        invoicing.raiseCounter(true);
-        Tbl_UIrs->open();
-        // The list was read earlier: this customer's waybills may have been invoiced since, by
-        // another desktop or by this one's invoice form, and an invoice of nothing is no invoice.
-        if (Tbl_UIrs->isEmpty()) {
-            staleList = true;
-            const QString number = Tbl_Rapor1->field(QStringLiteral("EVRAK_NO")).asString();
-            const QVariant invoice = Statement::singleValue(dm->Database, dm->Transaction,
-                QStringLiteral("SELECT FATURA_ID FROM IRSALIYE_UST WHERE ID = :ID"),
-                { { QStringLiteral("ID"), Tbl_Rapor1->value(QStringLiteral("ID")) } });
-            throw DbError(WaybillInvoicing::madeHere(invoice) ? waybillListOutOfDateText(number)
-                                                              : waybillAlreadyInvoicedText(number));
-        }
-
-        std::unique_ptr<QProgressDialog> progress;
-        const int count = Tbl_UIrs->recordCount();
-        if (count > 1) {
+    const auto scope = DocumentService::InvoicingScope::listedCustomer(
+        Tbl_Rapor1->field(QStringLiteral("CARI_KART_ID")).asInteger(),
+        Tbl_Rapor1->field(QStringLiteral("ID")).asInteger(), Tbl_Rapor1->field(QStringLiteral("EVRAK_NO")).asString());
+    std::unique_ptr<QProgressDialog> progress;
+    auto showProgress = [&](int done, int total) {
+        if (total < 2)
+            return;
+        if (!progress) {
             progress = std::make_unique<QProgressDialog>(
-                QStringLiteral("İrsaliyeler faturalandırılıyor..."), QString(), 0, count, this);
+                QStringLiteral("İrsaliyeler faturalandırılıyor..."), QString(), 0, total, this);
             progress->setObjectName(QStringLiteral("prgFaturalandir"));
             progress->setWindowTitle(QStringLiteral("Bilgi"));
             progress->setWindowModality(Qt::WindowModal);
@@ -539,27 +480,25 @@ bool TFRMANAFORM::btnFaturalandirClick()
             progress->setAutoClose(false);
             progress->setAutoReset(false);
         }
-        int done = 0;
-        for (Tbl_UIrs->first(); !Tbl_UIrs->eof(); Tbl_UIrs->next()) {
-            invoicing.setCustomer(Tbl_UIrs->value(QStringLiteral("CARI_KART_ID")));
-            invoicing.markWaybill(
-                Tbl_UIrs->value(QStringLiteral("ID")), Tbl_UIrs->field(QStringLiteral("EVRAK_NO")).asString());
-            Tbl_AIrs->open();
-            invoicing.takeLines(Tbl_AIrs, true);
-            if (progress)
-                progress->setValue(++done);
-        }
-        progress.reset();
-        invoicing.finish();
-        Tbl_UIrs->fullRefresh();
-        dm->Tbl_Fatura_Alt->refresh();
-    } catch (const std::exception& e) {
-        // A list that offered waybills no longer open is read again before the user is told.
-        if (staleList)
+        if (done > 0)
+            progress->setValue(done);
+        // Gone once every waybill is taken, before the invoice's last lines are written.
+        if (done == total)
+            progress.reset();
+    };
+    DocumentService documents(*Frm_DataModule);
+    const bool made = ErrorDisplay::run(this, [&] {
+        const auto closeProgress = qScopeGuard([&] { progress.reset(); });
+        try {
+            documents.invoiceWaybills(scope, showProgress);
+        } catch (const WaybillListOutOfDate&) {
+            // A list that offered waybills no longer open is read again before the user is told.
             ErrorDisplay::run(this, [this] { Tbl_Rapor1->fullRefresh(); });
-        ErrorDisplay::show(this, e);
+            throw;
+        }
+    });
+    if (!made)
         return false;
-    }
 
     Fatura_Giris_Cagiran = 2;
     TFrm_Fatura_Giris::open(this);

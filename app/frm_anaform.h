@@ -60,10 +60,6 @@ public:
 
     DataSet* Tbl_Rapor1;
     DataSetModel* Ds_Rapor1;
-    DataSet* Tbl_UIrs;
-    DataSetModel* Ds_UIrs;
-    DataSet* Tbl_AIrs;
-    DataSetModel* Ds_AIrs;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -8,6 +8,7 @@
 #include "db/db_error.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "platform/app_error.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -243,7 +244,7 @@ int TFrm_DataModule::Sayac_Sonraki(const QString& counterColumn, const QVariant&
     const qlonglong current = value.toLongLong(&ok);
     // The new document takes the current value, the counter keeps the next one.
     if (!ok || current < 1 || current >= std::numeric_limits<qint32>::max())
-        throw DbError(counterOutOfRangeText(counterColumn, value));
+        throw AppError(counterOutOfRangeText(counterColumn, value));
     return int(current + 1);
 }
 

@@ -37,7 +37,7 @@ public:
     // a desktop holding it (its new document not yet saved) makes this throw a lock conflict
     // before anything is written, and once taken no other desktop can hand out the number the
     // new header reads. counterColumn: "IRSALIYE_NO" or "FATURA_NO". A counter whose number, or
-    // the number after it, would leave 1..2147483647 stops the command the same way (a DbError
+    // the number after it, would leave 1..2147483647 stops the command (an AppError
     // in words), so a number never wraps round to a negative one.
     void Sayaci_Tut(const QString& counterColumn);
     // The counter's value raised by one, for writing back; checked as above.

@@ -4,14 +4,12 @@
 #include "data/number_format.h"
 #include "db/dataset.h"
 #include "db/dataset_model.h"
-#include "db/db_error.h"
-#include "db/statement.h"
 #include "db/transaction.h"
+#include "documents/service/document_columns.h"
 #include "masterdata/cagiran.h"
 #include "masterdata/frm_cari_kart.h"
 #include "masterdata/frm_cari_stok_fiyat.h"
 #include "masterdata/frm_stok_karti.h"
-#include "platform/decimal.h"
 #include "printing/grid_export.h"
 #include "ui/cell_values.h"
 #include "ui/data_grid.h"
@@ -43,78 +41,14 @@
 
 #include <memory>
 
-namespace {
-
-const QString kId = QStringLiteral("ID");
-const QString kCariKartId = QStringLiteral("CARI_KART_ID");
-const QString kStokKartId = QStringLiteral("STOK_KART_ID");
-const QString kMiktar = QStringLiteral("MIKTAR");
-const QString kBirimFiyat = QStringLiteral("BIRIM_FIYAT");
-const QString kTarih = QStringLiteral("TARIH");
-const QString kSaat = QStringLiteral("SAAT");
-
-QString counterLockedText()
-{
-    return QStringLiteral("Belge numarası sayacı, başka bir kullanıcının henüz kaydedilmemiş bir belgesi tarafından "
-                          "kullanılıyor. Yeni belge eklenmedi; o belge kaydedilince ya da iptal edilince yeniden "
-                          "deneyin.");
-}
-
-QString recordLockedText()
-{
-    return DbError::rowHeldText();
-}
-
-} // namespace
-
-// The lines of a new document, one per row of the customer's standing list, written the way
-// a line is written by hand: first without a product, then with the product, then with the
-// list's quantity and price, so that the customer's price is the one kept. The statements
-// are prepared once; the lines and their header are read back together when all are written,
-// which shows the same as reading them back after every write.
-class StandingLinesWriter {
-public:
-    StandingLinesWriter(DataSet* lines, const QString& linkColumn)
-        : m_insert(lines->connection(), lines->transaction())
-        , m_product(lines->connection(), lines->transaction())
-        , m_amounts(lines->connection(), lines->transaction())
-    {
-        // Names that come from the data module, never from input. The key is drawn from the
-        // table's generator as the data set draws it.
-        const QString table = lines->updateTable();
-        m_insert.setSql(QStringLiteral("INSERT INTO %1 (ID, %2, STOK_KART_ID) VALUES (NEXT VALUE FOR %3, :BELGE, 0) "
-                                       "RETURNING ID")
-                            .arg(table, linkColumn, lines->generator()));
-        m_product.setSql(QStringLiteral("UPDATE %1 SET STOK_KART_ID = :STOK_KART_ID WHERE ID = :ID").arg(table));
-        m_amounts.setSql(
-            QStringLiteral("UPDATE %1 SET MIKTAR = :MIKTAR, BIRIM_FIYAT = :BIRIM_FIYAT WHERE ID = :ID").arg(table));
-    }
-
-    void write(const QVariant& documentId, int product, const Decimal& quantity, const Decimal& price)
-    {
-        m_insert.setParam(QStringLiteral("BELGE"), documentId);
-        m_insert.execute();
-        const QVariant id = m_insert.value(0);
-        m_product.setParam(QStringLiteral("STOK_KART_ID"), product);
-        m_product.setParam(QStringLiteral("ID"), id);
-        m_product.execute();
-        m_amounts.setParam(QStringLiteral("MIKTAR"), QVariant::fromValue(quantity));
-        m_amounts.setParam(QStringLiteral("BIRIM_FIYAT"), QVariant::fromValue(price));
-        m_amounts.setParam(QStringLiteral("ID"), id);
-        m_amounts.execute();
-    }
-
-private:
-    Statement m_insert;
-    Statement m_product;
-    Statement m_amounts;
-};
+using namespace DocumentColumns;
 
 // ------------------------------------------------------------------ creation
 
 DocumentForm::DocumentForm(const DocumentSetup& setup, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_setup(setup)
+    , m_service(*Frm_DataModule)
 {
     setObjectName(setup.objectName);
     setWindowTitle(setup.title);
@@ -159,7 +93,8 @@ DocumentForm::DocumentForm(const DocumentSetup& setup, QWidget* parent)
     headerGrid = new VerticalGrid(setup.header, this);
     headerGrid->setObjectName(QStringLiteral("cxDBVerticalGrid2"));
     using Row = VerticalGrid::Row;
-    Row state(Row::Kind::ValueList, setup.stateColumn, QStringLiteral("İZLEME"));
+    const QString stateColumn = DocumentService::kindInfo(setup.kind).stateColumn;
+    Row state(Row::Kind::ValueList, stateColumn, QStringLiteral("İZLEME"));
     state.values = setup.states;
     state.focusable = false;
     Row customer(Row::Kind::Text, QStringLiteral("UNVANI"), QStringLiteral("Müşteri Adı/Ünvanı"));
@@ -173,7 +108,7 @@ DocumentForm::DocumentForm(const DocumentSetup& setup, QWidget* parent)
         Row(Row::Kind::Text, QStringLiteral("OZEL_KOD"), QStringLiteral("Özel Kod")) });
     headerGrid->setCaptionWidth(150);
     // The state is shown, never chosen here.
-    headerGrid->editor(setup.stateColumn)->setAttribute(Qt::WA_TransparentForMouseEvents);
+    headerGrid->editor(stateColumn)->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (auto* date = qobject_cast<QLineEdit*>(headerGrid->editor(kTarih)))
         date->setInputMask(QStringLiteral("00.00.0000;_"));
     if (auto* time = qobject_cast<QLineEdit*>(headerGrid->editor(kSaat)))
@@ -269,7 +204,6 @@ DocumentForm::DocumentForm(const DocumentSetup& setup, QWidget* parent)
 
 DocumentForm::~DocumentForm()
 {
-    m_linesWriter.reset();
     qApp->removeEventFilter(this);
     // Torn down without "Kaydet" or "İptal": the lists and data sets are still left as the
     // closing steps leave them; what was written stays with the transaction.
@@ -506,22 +440,6 @@ void DocumentForm::reject()
 
 // ------------------------------------------------------------------ commands
 
-bool DocumentForm::run(const std::function<void()>& command, const QString& lockConflictText)
-{
-    try {
-        command();
-        return true;
-    } catch (const DbError& e) {
-        if (e.isLockConflict())
-            ErrorDisplay::show(this, lockConflictText.isEmpty() ? recordLockedText() : lockConflictText);
-        else
-            ErrorDisplay::show(this, e);
-    } catch (const std::exception& e) {
-        ErrorDisplay::show(this, e);
-    }
-    return false;
-}
-
 bool DocumentForm::addDocument()
 {
     DataSet* customers = Frm_DataModule->Tbl_Cari_Left;
@@ -534,62 +452,15 @@ bool DocumentForm::addDocument()
     if (!writeLineEditor())
         return false;
     QScopedValueRollback<bool> busy(m_busy, true);
-    if (!run([this] { addDocumentSteps(); }, counterLockedText()))
+    const int customer = customers->field(kId).asInteger();
+    std::function<void()> counterTaken;
+    if (m_setup.documentPageBeforeHeader)
+        counterTaken = [this] { showDocumentPageForLines(); };
+    if (!ErrorDisplay::run(this, [&] { m_service.addDocument(m_setup.kind, customer, counterTaken); }))
         return false;
     showDocumentPageForLines();
     focusLineProduct();
     return true;
-}
-
-void DocumentForm::addDocumentSteps()
-{
-    TFrm_DataModule* dm = Frm_DataModule;
-    DataSet* header = m_setup.header;
-    DataSet* lines = m_setup.lines;
-    DataSet* settings = dm->Tbl_Tanimlar;
-    DataSet* standing = dm->Tbl_Cari_Stok_Fiyat;
-    // A failed addition takes back what it wrote, so the number it took is not taken twice.
-    Savepoint savepoint(*dm->Transaction);
-    try {
-        // The counter row first: a held counter stops the addition before anything is written.
-        dm->Sayaci_Tut(m_setup.counterColumn);
-        if (m_setup.documentPageBeforeHeader)
-            showDocumentPageForLines();
-        header->append();
-        header->post();
-        header->edit();
-        header->setValue(kCariKartId, dm->Tbl_Cari_Left->field(kId).asInteger());
-        if (!m_setup.stateWritten.isEmpty())
-            header->setValue(m_setup.stateColumn, m_setup.stateWritten);
-        header->post();
-
-        // The counter as it stands now: another desktop may have raised it since it was read.
-        settings->refresh();
-        settings->edit();
-        settings->setValue(m_setup.counterColumn,
-            TFrm_DataModule::Sayac_Sonraki(m_setup.counterColumn, settings->value(m_setup.counterColumn)));
-        settings->post();
-
-        const QVariant headerId = header->value(kId);
-        if (!m_linesWriter)
-            m_linesWriter = std::make_unique<StandingLinesWriter>(lines, m_setup.linkColumn);
-        for (standing->first(); !standing->eof(); standing->next())
-            m_linesWriter->write(headerId, standing->field(kStokKartId).asInteger(),
-                standing->field(kMiktar).asDecimal(), standing->field(QStringLiteral("FIYAT")).asDecimal());
-        header->refresh();
-        lines->fullRefresh();
-        if (lines->recordCount() > 0)
-            lines->last();
-        savepoint.release();
-    } catch (...) {
-        try {
-            savepoint.rollback();
-            undoFailedAddition();
-        } catch (const std::exception&) {
-            // The first failure is the one to report.
-        }
-        throw;
-    }
 }
 
 void DocumentForm::showDocumentPageForLines()
@@ -602,22 +473,9 @@ void DocumentForm::showDocumentPageForLines()
     pageControl->setCurrentWidget(documentPage);
 }
 
-void DocumentForm::undoFailedAddition()
-{
-    // The database is back where the command found it; the data sets follow.
-    DataSet* settings = Frm_DataModule->Tbl_Tanimlar;
-    settings->cancelUpdates();
-    m_setup.lines->cancelUpdates();
-    m_setup.header->cancelUpdates();
-    m_setup.header->fullRefresh();
-    if (settings->isActive() && settings->recNo() >= 0)
-        settings->refresh();
-}
-
 bool DocumentForm::deleteDocument()
 {
     DataSet* header = m_setup.header;
-    DataSet* lines = m_setup.lines;
     if (m_locked && m_setup.lock == DocumentSetup::Lock::Document)
         return false;
     if (!header->isActive() || header->recordCount() < 1) {
@@ -627,16 +485,7 @@ bool DocumentForm::deleteDocument()
     if (!MessageService::confirm(this, m_setup.deleteQuestion, QStringLiteral("Dikkat"), MessageService::Icon::Warning))
         return false;
     QScopedValueRollback<bool> busy(m_busy, true);
-    return run([&] {
-        lines->first();
-        while (!lines->isEmpty())
-            lines->remove();
-        header->remove();
-        // Everything written so far goes with it: "İptal" can no longer undo it.
-        Frm_DataModule->Transaction->commitRetaining();
-        header->fullRefresh();
-        lines->fullRefresh();
-    });
+    return ErrorDisplay::run(this, [this] { m_service.deleteDocument(m_setup.kind); });
 }
 
 bool DocumentForm::save()
@@ -650,21 +499,7 @@ bool DocumentForm::save()
     if (m_refusedInputs > 0)
         return false;
     QScopedValueRollback<bool> busy(m_busy, true);
-    DataSet* settings = Frm_DataModule->Tbl_Tanimlar;
-    DataSet* header = m_setup.header;
-    DataSet* lines = m_setup.lines;
-    const bool saved = run([&] {
-        settings->applyUpdates();
-        header->applyUpdates();
-        lines->applyUpdates();
-        if (m_setup.alsoSaved)
-            m_setup.alsoSaved->applyUpdates();
-        Frm_DataModule->Transaction->commitRetaining();
-        for (DataSet* ds : { settings, header, lines })
-            if (ds->isActive())
-                ds->fullRefresh();
-    });
-    if (!saved)
+    if (!ErrorDisplay::run(this, [this] { m_service.save(m_setup.kind); }))
         return false;
     finish(QDialog::Accepted);
     return true;
@@ -673,15 +508,7 @@ bool DocumentForm::save()
 bool DocumentForm::cancel()
 {
     QScopedValueRollback<bool> busy(m_busy, true);
-    const bool undone = run([this] {
-        Frm_DataModule->Tbl_Tanimlar->cancelUpdates();
-        m_setup.lines->cancelUpdates();
-        m_setup.header->cancelUpdates();
-        if (m_setup.alsoSaved)
-            m_setup.alsoSaved->cancelUpdates();
-        Frm_DataModule->Transaction->rollbackRetaining();
-    });
-    if (!undone)
+    if (!ErrorDisplay::run(this, [this] { m_service.cancel(m_setup.kind); }))
         return false;
     finish(QDialog::Rejected);
     return true;
@@ -690,20 +517,12 @@ bool DocumentForm::cancel()
 bool DocumentForm::addLine()
 {
     DataSet* header = m_setup.header;
-    DataSet* lines = m_setup.lines;
     if (m_locked || !header->isActive() || header->recNo() < 0 || header->field(kCariKartId).isNull())
         return false;
     if (!writeLineEditor())
         return false;
     QScopedValueRollback<bool> busy(m_busy, true);
-    const bool added = run([&] {
-        lines->last();
-        lines->append();
-        lines->setValue(m_setup.linkColumn, header->value(kId));
-        lines->setValue(kStokKartId, 0);
-        lines->post();
-    });
-    if (!added)
+    if (!ErrorDisplay::run(this, [this] { m_service.addLine(m_setup.kind); }))
         return false;
     focusLineProduct();
     return true;
@@ -722,11 +541,7 @@ bool DocumentForm::deleteLine()
             MessageService::Icon::Warning))
         return false;
     QScopedValueRollback<bool> busy(m_busy, true);
-    const bool deleted = run([&] {
-        lines->remove();
-        lines->refresh();
-        m_setup.header->refresh();
-    });
+    const bool deleted = ErrorDisplay::run(this, [this] { m_service.deleteLine(m_setup.kind); });
     lineGrid->view()->setFocus(Qt::OtherFocusReason);
     return deleted;
 }
@@ -737,7 +552,7 @@ bool DocumentForm::inspect(DataGrid* list, const QString& keyField)
     if (!rows || !rows->isActive() || rows->recordCount() < 1 || rows->recNo() < 0)
         return false;
     const QVariant key = rows->value(keyField);
-    if (!run([&] { m_setup.header->locate(kId, key); }))
+    if (!ErrorDisplay::run(this, [&] { m_setup.header->locate(kId, key); }))
         return false;
     pageControl->setCurrentWidget(documentPage);
     return true;
@@ -746,7 +561,7 @@ bool DocumentForm::inspect(DataGrid* list, const QString& keyField)
 void DocumentForm::showList(DataGrid* list, const QString& sql)
 {
     list->clearFilter();
-    run([&] {
+    ErrorDisplay::run(this, [&] {
         DataSet* rapor = Frm_DataModule->Tbl_Rapor;
         rapor->close();
         rapor->setSelectSql(sql);
@@ -786,15 +601,7 @@ void DocumentForm::lineEditingStarted()
     if (!lines->isActive() || lines->recNo() < 0)
         return;
     QScopedValueRollback<bool> busy(m_busy, true);
-    run([&] {
-        lines->refresh();
-        if (m_setup.postLineWhenEditing && lines->recNo() >= 0) {
-            // Written as it stands, so that the database works the line over again.
-            lines->edit();
-            lines->setValue(m_setup.linkColumn, lines->value(m_setup.linkColumn));
-            lines->post();
-        }
-    });
+    ErrorDisplay::run(this, [this] { m_service.rereadLine(m_setup.kind, m_setup.postLineWhenEditing); });
 }
 
 void DocumentForm::lineProductChanged()
@@ -803,7 +610,7 @@ void DocumentForm::lineProductChanged()
     if (!lines->isActive() || lines->recNo() < 0)
         return;
     QScopedValueRollback<bool> busy(m_busy, true);
-    run([lines] { lines->refresh(); });
+    ErrorDisplay::run(this, [this] { m_service.rereadLine(m_setup.kind, false); });
 }
 
 void DocumentForm::linePriceChanged()
@@ -949,7 +756,7 @@ void DocumentForm::onHeaderChanged()
     if (!m_documentIdKnown || !CellValues::sameValue(id, m_documentId)) {
         m_documentId = id;
         m_documentIdKnown = true;
-        run([&] { documentChanged(id); });
+        ErrorDisplay::run(this, [&] { documentChanged(id); });
     }
     applyLockRule();
 }
@@ -963,8 +770,9 @@ void DocumentForm::documentLinksChanged()
 void DocumentForm::applyLockRule()
 {
     DataSet* header = m_setup.header;
-    const QString state = header->isActive() && header->recNo() >= 0 && header->fieldIndex(m_setup.stateColumn) >= 0
-        ? header->field(m_setup.stateColumn).asString()
+    const QString& stateColumn = DocumentService::kindInfo(m_setup.kind).stateColumn;
+    const QString state = header->isActive() && header->recNo() >= 0 && header->fieldIndex(stateColumn) >= 0
+        ? header->field(stateColumn).asString()
         : QString();
     const bool locked = state == m_setup.lockingState;
     if (m_lockApplied && locked == m_locked)
@@ -1032,7 +840,7 @@ void DocumentForm::headerInvalidInput(const QString& field, const QString& text,
     if ((date || time) && !typed) {
         // The mask left empty means no date (or time), which is no mistake.
         if (header->isActive() && header->recNo() >= 0 && !header->field(field).isNull())
-            run([&] { header->setValue(field, QVariant()); });
+            ErrorDisplay::run(this, [&] { header->setValue(field, QVariant()); });
         return;
     }
     ++m_refusedInputs;

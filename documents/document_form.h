@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/service/document_service.h"
 #include "ui/data_grid.h"
 
 #include <QDialog>
@@ -21,7 +22,6 @@ class QTabWidget;
 class QToolButton;
 class QVBoxLayout;
 class RecordNavigator;
-class StandingLinesWriter;
 class VerticalGrid;
 
 // What tells the waybill form from the invoice form; everything else of the two forms is
@@ -32,23 +32,19 @@ struct DocumentSetup {
         ProductAndQuantity, // the lines' product and quantity, adding and deleting lines
     };
 
+    DocumentService::Kind kind = DocumentService::Kind::Waybill;
     QString objectName;
     QString title;
-    DataSet* header = nullptr;
+    DataSet* header = nullptr; // the service's data sets of the kind
     DataSet* lines = nullptr;
     DataSetModel* lineSource = nullptr;
-    QString linkColumn; // the line's column holding the header's ID
-    QString stateColumn; // the header's state
-    QString stateWritten; // written when a document is added; empty: none
     QString lockingState = QStringLiteral("F");
-    QString counterColumn; // in TANIMLAR
     QList<QPair<QString, QString>> states; // stored value, what the "İZLEME" row shows
     Lock lock = Lock::Document;
     bool postLineWhenEditing = false; // starting to edit a cell also writes the line again
     bool refreshOnPriceChange = false; // a changed unit price is written and re-read at once
     bool discountColumn = false; // "İsk.%"
     bool documentPageBeforeHeader = false; // the page shows before the new header is written
-    DataSet* alsoSaved = nullptr; // applied by "Kaydet", cancelled by "İptal"
     QString deleteQuestion;
     QString lineCountFormat;
     int productDropDownRows = 0; // 0: the grid's own
@@ -69,9 +65,9 @@ struct DocumentSetup {
 // main transaction; "Kaydet" commits the whole form's work and closes it, "İptal" rolls it
 // back and closes it.
 //
-// Each command is a method that a button calls and a test can call too. A command that
-// meets a database error shows it and stops where it stands; what it wrote before stays
-// pending until "Kaydet" or "İptal" (adding a document undoes its own writes instead).
+// Each command is a method that a button calls and a test can call too: it reads the form,
+// calls one command of the document service and shows the outcome; an error is shown by the
+// error display.
 class DocumentForm : public QDialog {
     Q_OBJECT
 
@@ -111,6 +107,7 @@ public:
     bool isFinished() const { return m_finished; }
 
     const DocumentSetup& setup() const { return m_setup; }
+    DocumentService& service() { return m_service; }
 
     // --- controls shared by both forms
     QTabWidget* pageControl = nullptr;
@@ -141,6 +138,7 @@ public Q_SLOTS:
 
 protected:
     DocumentSetup m_setup;
+    DocumentService m_service;
 
     DocumentForm(const DocumentSetup& setup, QWidget* parent);
 
@@ -178,11 +176,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Runs a command: a database error is shown in Turkish and false returned.
-    bool run(const std::function<void()>& command, const QString& lockConflictText = {});
-    void addDocumentSteps();
     void showDocumentPageForLines();
-    void undoFailedAddition();
     // The open cell editor's text goes to its row first; false when it was refused.
     bool writeLineEditor();
     void focusLineProduct();
@@ -198,7 +192,6 @@ private:
     void refreshProductChoices();
     void finish(int result);
 
-    std::unique_ptr<StandingLinesWriter> m_linesWriter;
     QList<DataGrid::Column> m_lineColumns;
     bool m_locked = false;
     bool m_lockApplied = false;

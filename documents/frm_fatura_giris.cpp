@@ -4,7 +4,6 @@
 #include "db/dataset.h"
 #include "documents/document_widgets.h"
 #include "documents/fatura_giris_cagiran.h"
-#include "documents/waybill_invoicing.h"
 #include "printing/frm_datamodule_rapor.h"
 #include "ui/data_grid.h"
 #include "ui/error_display.h"
@@ -22,10 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <memory>
-#include <utility>
-#include <vector>
 
 TFrm_Fatura_Giris* Frm_Fatura_Giris = nullptr;
 
@@ -35,15 +31,12 @@ DocumentSetup invoiceSetup()
 {
     TFrm_DataModule* dm = Frm_DataModule;
     DocumentSetup s;
+    s.kind = DocumentService::Kind::Invoice;
     s.objectName = QStringLiteral("Frm_Fatura_Giris");
     s.title = QStringLiteral("Fatura Bilgi Girişi");
     s.header = dm->Tbl_Fatura_Ust;
     s.lines = dm->Tbl_Fatura_Alt;
     s.lineSource = dm->Ds_Fatura_Alt;
-    s.linkColumn = QStringLiteral("FATURA_ID");
-    s.stateColumn = QStringLiteral("FATURA_DURUM");
-    s.stateWritten = QStringLiteral("IF");
-    s.counterColumn = QStringLiteral("FATURA_NO");
     s.states = { { QStringLiteral("IF"), QStringLiteral("İrsaliyeli Fatura") },
         { QStringLiteral("F"), QStringLiteral("İrsaliye Faturalandırma") } };
     s.lock = DocumentSetup::Lock::ProductAndQuantity;
@@ -51,7 +44,6 @@ DocumentSetup invoiceSetup()
     s.refreshOnPriceChange = true;
     s.discountColumn = true;
     s.documentPageBeforeHeader = true;
-    s.alsoSaved = dm->Tbl_Irsaliye_Ust_Ftr;
     s.deleteQuestion = QStringLiteral("Faturayı silmek istiyor musunuz?");
     s.lineCountFormat = QStringLiteral(" ,0");
     s.addCaption = QStringLiteral("Fatura Ekle");
@@ -422,39 +414,16 @@ bool TFrm_Fatura_Giris::cxButton9Click()
 
 bool TFrm_Fatura_Giris::invoiceWaybills(bool all)
 {
-    TFrm_DataModule* dm = Frm_DataModule;
-    DataSet* waybills = dm->Tbl_Irsaliye_Ust_Ftr;
-    DataSet* waybillLines = dm->Tbl_Irsaliye_Alt_Ftr;
-    if (!waybills->isActive() || waybills->recordCount() < 1)
+    DataSet* waybills = cxGridDBBandedTableView1->dataSet();
+    if (!waybills || !waybills->isActive() || waybills->recordCount() < 1)
         return false;
-    try {
-        WaybillInvoicing invoicing;
-        invoicing.begin(dm->Tbl_Cari_Left->value(QStringLiteral("ID")));
-        invoicing.raiseCounter(false);
-        const int idColumn = waybills->fieldIndex(QStringLiteral("ID"));
-        std::vector<std::pair<int, int>> order; // waybill ID, row
-        if (all) {
-            // Definite: the first waybill decides a merged line's unit and price.
-            for (int r = 0; r < waybills->recordCount(); ++r)
-                order.emplace_back(waybills->value(r, idColumn).toInt(), r);
-            std::sort(order.begin(), order.end());
-        } else {
-            order.emplace_back(waybills->value(QStringLiteral("ID")).toInt(), waybills->recNo());
-        }
-        for (const auto& [id, row] : order) {
-            waybills->setRecNo(row);
-            invoicing.markWaybill(id, waybills->field(QStringLiteral("EVRAK_NO")).asString());
-            waybillLines->open();
-            invoicing.takeLines(waybillLines, all);
-        }
-        invoicing.finish();
-        waybills->fullRefresh();
-        dm->Tbl_Fatura_Ust->refresh();
-        dm->Tbl_Fatura_Alt->fullRefresh();
-    } catch (const std::exception& e) {
-        ErrorDisplay::show(this, e);
+    const int customer = cxGrid1DBTableView1->dataSet()->field(QStringLiteral("ID")).asInteger();
+    const auto scope = all
+        ? DocumentService::InvoicingScope::allOfCustomer(customer)
+        : DocumentService::InvoicingScope::selected(customer, waybills->field(QStringLiteral("ID")).asInteger());
+    int invoice = 0;
+    if (!ErrorDisplay::run(this, [&] { invoice = m_service.invoiceWaybills(scope); }) || invoice == 0)
         return false;
-    }
     // The new invoice was current before its waybills were linked to it.
     documentLinksChanged();
     cxPageControl2->setCurrentWidget(cxTabSheet4);

@@ -27,16 +27,12 @@ DocumentSetup waybillSetup()
 {
     TFrm_DataModule* dm = Frm_DataModule;
     DocumentSetup s;
+    s.kind = DocumentService::Kind::Waybill;
     s.objectName = QStringLiteral("Frm_Irsaliye_Giris");
     s.title = QStringLiteral("İrsaliye Kayıt Giriş");
     s.header = dm->Tbl_Irsaliye_Ust;
     s.lines = dm->Tbl_Irsaliye_Alt;
     s.lineSource = dm->DS_Irsaliye_Alt;
-    s.linkColumn = QStringLiteral("IRSALIYE_ID");
-    s.stateColumn = QStringLiteral("FATURA_IRSALIYE");
-    // A new waybill reads "I" all the same: the database gives it.
-    s.stateWritten = QString();
-    s.counterColumn = QStringLiteral("IRSALIYE_NO");
     s.states = { { QStringLiteral("I"), QStringLiteral("İrsaliye") },
         { QStringLiteral("F"), QStringLiteral("Faturalandı") } };
     s.lock = DocumentSetup::Lock::Document;

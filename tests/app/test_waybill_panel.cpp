@@ -1,5 +1,5 @@
 #include "app/frm_anaform.h"
-#include "documents/waybill_invoicing.h"
+#include "documents/service/document_texts.h"
 #include "tests/documents/document_fixture.h"
 #include "tests/documents/waybill_helpers.h"
 #include "xls/xls_reader.h"

@@ -3,7 +3,7 @@
 #include "db/db_error.h"
 #include "db/statement.h"
 #include "db/transaction.h"
-#include "documents/waybill_invoicing.h"
+#include "documents/service/document_texts.h"
 #include "platform/decimal.h"
 #include "tests/support/desktop_process.h"
 #include "tests/support/firebird_server.h"

@@ -1,6 +1,6 @@
 #include "document_fixture.h"
 #include "documents/document_widgets.h"
-#include "documents/waybill_invoicing.h"
+#include "documents/service/document_texts.h"
 #include "printing/frm_datamodule_rapor.h"
 #include "waybill_helpers.h"
 

@@ -242,8 +242,10 @@ private:
         }
     }
 
-    static QString numberOf(DataSet* header)
+    // The number and ID of the form's current document, as its document service holds it.
+    static QString numberOf(DocumentForm* form)
     {
+        DataSet* header = form->service().header(form->setup().kind);
         return QStringLiteral("%1 %2").arg(
             header->field(QStringLiteral("EVRAK_NO")).asString(), header->field(kId).asString());
     }
@@ -254,15 +256,14 @@ private:
     Outcome addWaybill(DocumentForm* form, int customer, bool keep, bool holdAfterHeader, const QStringList& extra,
         const QString& prefix = {})
     {
-        DataSet* header = form->setup().header;
-        DataSet* lines = form->setup().lines;
-        if (!Frm_DataModule->Tbl_Cari_Left->locate(kId, customer)) {
+        DataSet* lines = form->service().lines(form->setup().kind);
+        if (!form->customerList->dataSet()->locate(kId, customer)) {
             say(prefix + QStringLiteral("ERROR no customer %1").arg(customer));
             return Outcome::Refused;
         }
         QMetaObject::Connection hold;
         if (holdAfterHeader)
-            hold = holdAtFirstPost(header);
+            hold = holdAtFirstPost(form->service().header(form->setup().kind));
         const bool added = form->addDocument();
         QObject::disconnect(hold);
         if (!added) {
@@ -286,7 +287,7 @@ private:
             lines->setValue(QStringLiteral("MIKTAR"), QVariant::fromValue(*quantity));
             lines->post();
         }
-        const QString number = numberOf(header);
+        const QString number = numberOf(form);
         if (keep) {
             say(prefix + QStringLiteral("PENDING ") + number);
             return Outcome::Pending;
@@ -302,7 +303,7 @@ private:
     // The invoice form has made an invoice: saved, or kept open.
     void reportInvoice(DocumentForm* form, bool keep)
     {
-        const QString number = numberOf(Frm_DataModule->Tbl_Fatura_Ust);
+        const QString number = numberOf(form);
         if (keep)
             say(QStringLiteral("PENDING ") + number);
         else if (form->save())
@@ -352,13 +353,13 @@ private:
         } else if (command == u"invoice-all" && args.size() == 1) {
             withForm(TFRMANAFORM::Fatura, [&](DocumentForm* form) {
                 auto* invoiceForm = static_cast<TFrm_Fatura_Giris*>(form);
-                if (!Frm_DataModule->Tbl_Cari_Left->locate(kId, customer)) {
+                if (!form->customerList->dataSet()->locate(kId, customer)) {
                     say(QStringLiteral("ERROR no customer %1").arg(customer));
                     return;
                 }
                 QMetaObject::Connection hold;
                 if (holdMidway)
-                    hold = holdAtFirstPost(Frm_DataModule->Tbl_Fatura_Alt);
+                    hold = holdAtFirstPost(form->service().lines(DocumentService::Kind::Invoice));
                 const bool made = invoiceForm->cxButton9Click();
                 QObject::disconnect(hold);
                 if (made)
@@ -394,17 +395,19 @@ private:
             FRMANAFORM->btnFaturalandirilacakClick();
             sayMessageOr(QStringLiteral("LISTED %1").arg(FRMANAFORM->Tbl_Rapor1->recordCount()));
         } else if (command == u"choose-customer" && args.size() == 1) {
-            withForm(TFRMANAFORM::Fatura, [&](DocumentForm*) {
-                if (Frm_DataModule->Tbl_Cari_Left->locate(kId, customer))
-                    say(QStringLiteral("CHOSEN %1").arg(Frm_DataModule->Tbl_Irsaliye_Ust_Ftr->recordCount()));
+            withForm(TFRMANAFORM::Fatura, [&](DocumentForm* form) {
+                auto* invoiceForm = static_cast<TFrm_Fatura_Giris*>(form);
+                if (form->customerList->dataSet()->locate(kId, customer))
+                    say(QStringLiteral("CHOSEN %1")
+                            .arg(invoiceForm->cxGridDBBandedTableView1->dataSet()->recordCount()));
                 else
                     say(QStringLiteral("ERROR no customer %1").arg(customer));
             });
         } else if (command == u"edit-quantity" && args.size() == 2) {
             const auto quantity = Decimal::fromString(args[1]);
             withForm(TFRMANAFORM::Irsaliye, [&](DocumentForm* form) {
-                DataSet* header = form->setup().header;
-                DataSet* lines = form->setup().lines;
+                DataSet* header = form->service().header(form->setup().kind);
+                DataSet* lines = form->service().lines(form->setup().kind);
                 if (!quantity || !header->locate(kId, args[0].toInt()) || lines->isEmpty()) {
                     say(QStringLiteral("ERROR no such waybill line"));
                     return;

@@ -1,65 +1,47 @@
-#include "documents/waybill_invoicing.h"
+#include "documents/service/waybill_invoicing.h"
 
 #include "data/frm_datamodule.h"
 #include "db/dataset.h"
 #include "db/db_error.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "documents/service/document_columns.h"
+#include "documents/service/document_texts.h"
+#include "platform/app_error.h"
 #include "platform/decimal.h"
-#include "ui/cell_values.h"
+
+using namespace DocumentColumns;
 
 namespace {
-const QString kId = QStringLiteral("ID");
-const QString kFaturaId = QStringLiteral("FATURA_ID");
-const QString kStokKartId = QStringLiteral("STOK_KART_ID");
-const QString kMiktar = QStringLiteral("MIKTAR");
-const QString kBirim = QStringLiteral("BIRIM");
-const QString kKdvOrani = QStringLiteral("KDV_ORANI");
-const QString kBirimFiyat = QStringLiteral("BIRIM_FIYAT");
-const QString kIskontoOrani = QStringLiteral("ISKONTO_ORANI");
-const QString kTutar = QStringLiteral("TUTAR");
-const QString kIndirimTutari = QStringLiteral("INDIRIM_TUTARI");
-const QString kKdvTutari = QStringLiteral("KDV_TUTARI");
+
+bool isNull(const QVariant& value)
+{
+    return !value.isValid() || value.isNull();
+}
+
+// Numbers of the line tables come as exact decimals; an empty one counts as 0.
+Decimal toDecimal(const QVariant& value)
+{
+    if (isNull(value))
+        return Decimal();
+    if (value.metaType() == QMetaType::fromType<Decimal>())
+        return value.value<Decimal>();
+    return Decimal::fromString(value.toString()).value_or(Decimal());
+}
+
 } // namespace
 
 QSet<int> WaybillInvoicing::s_madeHere;
 
-QString waybillAlreadyInvoicedText(const QString& waybillNo)
+WaybillInvoicing::WaybillInvoicing(TFrm_DataModule& dataModule)
+    : m_dm(dataModule)
+    , m_header(dataModule.Tbl_Fatura_Ust)
+    , m_lines(dataModule.Tbl_Fatura_Alt)
+    , m_settings(dataModule.Tbl_Tanimlar)
 {
-    return QStringLiteral("%1 numaralı irsaliye bu arada başka bir kullanıcı tarafından faturalandırılmış. "
-                          "İşlem geri alındı; listeyi yenileyip tekrar deneyiniz.")
-        .arg(waybillNo);
-}
-
-QString waybillInUseText(const QString& waybillNo)
-{
-    return QStringLiteral("%1 numaralı irsaliye şu anda başka bir kullanıcı tarafından değiştiriliyor. "
-                          "İşlem geri alındı; daha sonra tekrar deneyiniz.")
-        .arg(waybillNo);
-}
-
-QString waybillListOutOfDateText(const QString& waybillNo)
-{
-    return QStringLiteral("Liste güncel değil: %1 numaralı irsaliye, liste okunduktan sonra bu bilgisayarda "
-                          "faturalandırıldı. Liste yeniden okundu.")
-        .arg(waybillNo);
-}
-
-QString invoiceCounterInUseText()
-{
-    return QStringLiteral("Belge numarası sayacı, başka bir kullanıcının henüz kaydedilmemiş bir belgesi tarafından "
-                          "kullanılıyor. Faturalandırma yapılmadı; o belge kaydedilince ya da iptal edilince yeniden "
-                          "deneyiniz.");
-}
-
-WaybillInvoicing::WaybillInvoicing()
-    : m_header(Frm_DataModule->Tbl_Fatura_Ust)
-    , m_lines(Frm_DataModule->Tbl_Fatura_Alt)
-    , m_settings(Frm_DataModule->Tbl_Tanimlar)
-{
-    if (!Frm_DataModule->Transaction->isActive())
-        Frm_DataModule->Transaction->start();
-    m_savepoint = std::make_unique<Savepoint>(*Frm_DataModule->Transaction);
+    if (!m_dm.Transaction->isActive())
+        m_dm.Transaction->start();
+    m_savepoint = std::make_unique<Savepoint>(*m_dm.Transaction);
 }
 
 WaybillInvoicing::~WaybillInvoicing()
@@ -92,11 +74,11 @@ void WaybillInvoicing::begin(const QVariant& customer)
 {
     // The counter row first, as adding a document takes it; a held counter is told in words.
     try {
-        Frm_DataModule->Sayaci_Tut(QStringLiteral("FATURA_NO"));
+        m_dm.Sayaci_Tut(QStringLiteral("FATURA_NO"));
     } catch (const DbError& e) {
         if (!e.isLockConflict())
             throw;
-        throw DbError(invoiceCounterInUseText(), e.gdsCode(), e.engineText());
+        throw AppError(invoiceCounterInUseText(), e.engineText());
     }
     m_header->open();
     m_header->append();
@@ -140,7 +122,7 @@ void WaybillInvoicing::setCustomer(const QVariant& customer)
 void WaybillInvoicing::markWaybill(const QVariant& waybillId, const QString& waybillNo)
 {
     if (!m_mark) {
-        m_mark = std::make_unique<Statement>(Frm_DataModule->Database, Frm_DataModule->Transaction);
+        m_mark = std::make_unique<Statement>(m_dm.Database, m_dm.Transaction);
         m_mark->setSql(QStringLiteral("UPDATE IRSALIYE_UST SET FATURA_IRSALIYE='F', FATURA_ID=:F "
                                       "WHERE ID=:ID AND FATURA_IRSALIYE='I'"));
     }
@@ -151,11 +133,11 @@ void WaybillInvoicing::markWaybill(const QVariant& waybillId, const QString& way
     } catch (const DbError& e) {
         if (!e.isLockConflict())
             throw;
-        throw DbError(waybillInUseText(waybillNo), e.gdsCode(), e.engineText());
+        throw AppError(waybillInUseText(waybillNo), e.engineText());
     }
     ++m_marks;
     if (m_mark->rowsAffected() != 1)
-        throw DbError(waybillAlreadyInvoicedText(waybillNo));
+        throw AppError(waybillAlreadyInvoicedText(waybillNo));
 }
 
 WaybillInvoicing::Line WaybillInvoicing::readLine(DataSet* waybillLine)
@@ -173,13 +155,16 @@ WaybillInvoicing::Line WaybillInvoicing::readLine(DataSet* waybillLine)
     return l;
 }
 
+QString WaybillInvoicing::numberKey(const QVariant& value)
+{
+    // Empty numbers count as 0, as the amounts count them; 8 and 8.00 are the same rate.
+    return toDecimal(value).normalized().toString();
+}
+
 QString WaybillInvoicing::mergeKey(const Line& line)
 {
-    // Empty numbers count as 0, as the amounts count them.
-    auto number
-        = [](const QVariant& v) { return CellValues::isNull(v) ? QStringLiteral("0") : CellValues::keyText(v); };
-    return QStringList { QString::number(line.product), line.unit.toString(), number(line.price), number(line.vat),
-        number(line.discount) }
+    return QStringList { QString::number(line.product), line.unit.toString(), numberKey(line.price),
+        numberKey(line.vat), numberKey(line.discount) }
         .join(QChar(0x1f));
 }
 
@@ -214,7 +199,7 @@ void WaybillInvoicing::writeMerged()
         }
         Decimal quantity, amount, discountAmount, vatAmount;
         for (const Line& l : group) {
-            quantity += CellValues::toDecimal(l.quantity).value_or(Decimal());
+            quantity += toDecimal(l.quantity);
             amount += l.amount;
             discountAmount += l.discountAmount;
             vatAmount += l.vatAmount;
@@ -271,5 +256,5 @@ void WaybillInvoicing::finish()
 
 bool WaybillInvoicing::madeHere(const QVariant& invoiceId)
 {
-    return !CellValues::isNull(invoiceId) && s_madeHere.contains(invoiceId.toInt());
+    return !isNull(invoiceId) && s_madeHere.contains(invoiceId.toInt());
 }

@@ -14,7 +14,9 @@
 class DataSet;
 class Savepoint;
 class Statement;
+class TFrm_DataModule;
 
+// The document service's invoicing steps (DocumentService::invoiceWaybills drives them).
 // Turns open waybills into the content of one new sales invoice, in the company data
 // module's main transaction: the header in state "F", the counter raised, each waybill
 // marked invoiced and its lines taken over (merged by product or one by one). Nothing is
@@ -24,7 +26,7 @@ class Statement;
 // goes away unfinished (a database error thrown midway) rolls its writes back.
 class WaybillInvoicing {
 public:
-    WaybillInvoicing();
+    explicit WaybillInvoicing(TFrm_DataModule& dataModule);
     ~WaybillInvoicing();
     WaybillInvoicing(const WaybillInvoicing&) = delete;
     WaybillInvoicing& operator=(const WaybillInvoicing&) = delete;
@@ -38,7 +40,7 @@ public:
     void setCustomer(const QVariant& customer);
     // Marks the waybill invoiced, only when it is still open: a waybill invoiced meanwhile by
     // another desktop, or held in its unsaved change, stops the command with a message
-    // (thrown as a DbError).
+    // (an AppError).
     void markWaybill(const QVariant& waybillId, const QString& waybillNo);
     // Takes every line of the lines data set over, from its first row, with its quantity,
     // unit, unit price, VAT rate and discount rate. Merged, lines equal in product, unit, unit
@@ -72,11 +74,13 @@ private:
         Decimal vatAmount;
     };
     static Line readLine(DataSet* waybillLine);
+    static QString numberKey(const QVariant& value);
     static QString mergeKey(const Line& line);
     void addLine(const Line& line, const QVariant& quantity, bool secondPost);
     void writeMerged();
     void undo();
 
+    TFrm_DataModule& m_dm;
     DataSet* m_header;
     DataSet* m_lines;
     DataSet* m_settings;
@@ -90,13 +94,3 @@ private:
     bool m_done = false;
     int m_marks = 0;
 };
-
-// The text shown when another desktop holds the document counter (its new document unsaved).
-QString invoiceCounterInUseText();
-// The text shown when a waybill was invoiced by someone else meanwhile.
-QString waybillAlreadyInvoicedText(const QString& waybillNo);
-// The text shown when another desktop holds the waybill in an unsaved change.
-QString waybillInUseText(const QString& waybillNo);
-// The text shown when the open-waybill list still offers waybills this desktop has invoiced
-// itself since the list was read.
-QString waybillListOutOfDateText(const QString& waybillNo);
