@@ -13,6 +13,7 @@
 #include "db/db_error.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "documents/service/document_service.h"
 #include "platform/app_paths.h"
 #include "platform/decimal.h"
 #include "platform/format_settings.h"
@@ -212,52 +213,6 @@ int runCheckXls(const QStringList& args)
     return 0;
 }
 
-// The internal ID of the document with the number the user knows (EVRAK_NO), in the series
-// given or, without one, in the only series that has the number; nullopt after telling why not.
-std::optional<int> documentId(TFrm_DataModule& dm, bool fatura, int number, const std::optional<QString>& seri)
-{
-    Statement q(dm.Database, dm.Transaction);
-    q.setSql(fatura ? QStringLiteral("select id, seri from satis_faturasi_ust where evrak_no = :no order by seri, id")
-                    : QStringLiteral("select id, seri from irsaliye_ust where evrak_no = :no order by seri, id"));
-    q.setParam(QStringLiteral("no"), number);
-    q.open();
-    QList<int> ids;
-    QStringList found; // the series that have the number, as stored
-    while (q.fetch()) {
-        const QString s = q.value(1).toString().trimmed();
-        found.append(s.isEmpty() ? QStringLiteral("(serisiz)") : s);
-        if (!seri || s == seri->trimmed())
-            ids.append(q.value(0).toInt());
-    }
-    q.close();
-    found.removeDuplicates();
-    const QString kind = fatura ? QStringLiteral("Fatura") : QStringLiteral("İrsaliye");
-    const QString kindInText = fatura ? QStringLiteral("fatura") : QStringLiteral("irsaliye");
-    const QString asked
-        = seri ? QStringLiteral("seri %1, no %2").arg(seri->trimmed()).arg(number) : QString::number(number);
-    if (ids.isEmpty()) {
-        if (found.isEmpty())
-            err(QStringLiteral("%1 bulunamadı: %2").arg(kind, asked));
-        else
-            err(QStringLiteral("%1 bulunamadı: %2. Bu numara şu serilerde var: %3")
-                    .arg(kind, asked, found.join(QStringLiteral(", "))));
-        return std::nullopt;
-    }
-    if (ids.size() > 1) {
-        if (seri)
-            err(QStringLiteral("%1 serisinde %2 numaralı birden çok %3 var; hangisi olduğu seçilemez.")
-                    .arg(seri->trimmed())
-                    .arg(number)
-                    .arg(kindInText));
-        else
-            err(QStringLiteral("%1 numaralı birden çok %2 var (seriler: %3); --seri ile birini seçin.")
-                    .arg(number)
-                    .arg(kindInText, found.join(QStringLiteral(", "))));
-        return std::nullopt;
-    }
-    return ids.first();
-}
-
 // A document printed to a file with the program's templates, for printing without a desktop.
 // The company is the one named by --company, or the only one of the data folder; the document
 // is the one with the number printed on it.
@@ -317,11 +272,14 @@ int runPrint(const QStringList& args)
         TFrm_DataModule dm;
         dm.Database->setCredentials(settings.kullanici, settings.sifre);
         dm.Database->open(VeriKlasoru::companyDatabase(settings.veriYolu, yollar[0]));
-        const std::optional<int> id = documentId(dm, belge == TFrm_DataModule_Rapor::Belge::Fatura, number, seri);
-        if (!id)
-            return 1;
+        // The document with the number the user knows (EVRAK_NO), in the series given or, without
+        // one, in the only series that has the number.
+        const int id = DocumentService(dm).findDocument(belge == TFrm_DataModule_Rapor::Belge::Fatura
+                ? DocumentService::Kind::Invoice
+                : DocumentService::Kind::Waybill,
+            number, seri);
         TFrm_DataModule_Rapor rapor;
-        if (!rapor.belgeyeKonumlan(belge, *id)) {
+        if (!rapor.belgeyeKonumlan(belge, id)) {
             err(QStringLiteral("%1 bulunamadı: %2")
                     .arg(plain[0] == u"fatura" ? QStringLiteral("Fatura") : QStringLiteral("İrsaliye"))
                     .arg(number));
@@ -332,7 +290,7 @@ int runPrint(const QStringList& args)
         for (const QString& f : files)
             out(f);
         return 0;
-    } catch (const DbError& e) {
+    } catch (const AppError& e) {
         err(e.message());
     } catch (const report::ReportError& e) {
         err(e.message());
