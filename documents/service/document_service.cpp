@@ -5,6 +5,7 @@
 #include "db/db_error.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "documents/service/column_values.h"
 #include "documents/service/document_columns.h"
 #include "documents/service/document_texts.h"
 #include "documents/service/waybill_invoicing.h"
@@ -14,6 +15,8 @@
 #include <vector>
 
 using namespace DocumentColumns;
+using ColumnValues::isNull;
+using ColumnValues::toDecimal;
 
 namespace {
 
@@ -41,20 +44,6 @@ void ensureOpen(std::initializer_list<DataSet*> dataSets)
     for (DataSet* ds : dataSets)
         if (!ds->isActive())
             ds->open();
-}
-
-bool isNull(const QVariant& value)
-{
-    return !value.isValid() || value.isNull();
-}
-
-Decimal decimalOf(const QVariant& value)
-{
-    if (isNull(value))
-        return Decimal();
-    if (value.metaType() == QMetaType::fromType<Decimal>())
-        return value.value<Decimal>();
-    return Decimal::fromString(value.toString()).value_or(Decimal());
 }
 
 QString textOf(const QVariant& value)
@@ -183,7 +172,7 @@ void DocumentService::addSteps(Kind kind, int customer, const std::function<void
         read.setParam(QStringLiteral("C"), customer);
         read.open();
         while (read.fetch())
-            standing.push_back({ intOf(read.value(0)), decimalOf(read.value(1)), decimalOf(read.value(2)) });
+            standing.push_back({ intOf(read.value(0)), toDecimal(read.value(1)), toDecimal(read.value(2)) });
         read.close();
     }
 
@@ -497,10 +486,10 @@ DocumentRecord DocumentService::readDocument(Kind kind, int id) const
     d.specialCode = textOf(q.value(7));
     d.customer = { intOf(q.value(8)), textOf(q.value(9)), textOf(q.value(10)), textOf(q.value(11)), textOf(q.value(12)),
         textOf(q.value(13)), textOf(q.value(14)) };
-    d.subtotal = decimalOf(q.value(15));
-    d.discountTotal = decimalOf(q.value(16));
-    d.vatTotal = decimalOf(q.value(17));
-    d.grandTotal = decimalOf(q.value(18));
+    d.subtotal = toDecimal(q.value(15));
+    d.discountTotal = toDecimal(q.value(16));
+    d.vatTotal = toDecimal(q.value(17));
+    d.grandTotal = toDecimal(q.value(18));
     d.invoiceId = intOf(q.value(19));
     q.close();
 
@@ -516,16 +505,16 @@ DocumentRecord DocumentService::readDocument(Kind kind, int id) const
         l.product = intOf(q.value(1));
         l.productCode = textOf(q.value(2));
         l.productName = textOf(q.value(3));
-        l.quantity = decimalOf(q.value(4));
+        l.quantity = toDecimal(q.value(4));
         l.unit = textOf(q.value(5));
-        l.unitPrice = decimalOf(q.value(6));
-        l.discountRate = decimalOf(q.value(7));
-        l.vatRate = decimalOf(q.value(8));
-        l.amount = decimalOf(q.value(9));
-        l.discountAmount = decimalOf(q.value(10));
-        l.base = decimalOf(q.value(11));
-        l.vatAmount = decimalOf(q.value(12));
-        l.total = decimalOf(q.value(13));
+        l.unitPrice = toDecimal(q.value(6));
+        l.discountRate = toDecimal(q.value(7));
+        l.vatRate = toDecimal(q.value(8));
+        l.amount = toDecimal(q.value(9));
+        l.discountAmount = toDecimal(q.value(10));
+        l.base = toDecimal(q.value(11));
+        l.vatAmount = toDecimal(q.value(12));
+        l.total = toDecimal(q.value(13));
         d.lines.append(l);
     }
     q.close();

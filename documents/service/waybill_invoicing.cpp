@@ -5,6 +5,7 @@
 #include "db/db_error.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "documents/service/column_values.h"
 #include "documents/service/document_columns.h"
 #include "documents/service/document_texts.h"
 #include "platform/app_error.h"
@@ -12,24 +13,8 @@
 
 using namespace DocumentColumns;
 
-namespace {
-
-bool isNull(const QVariant& value)
-{
-    return !value.isValid() || value.isNull();
-}
-
-// Numbers of the line tables come as exact decimals; an empty one counts as 0.
-Decimal toDecimal(const QVariant& value)
-{
-    if (isNull(value))
-        return Decimal();
-    if (value.metaType() == QMetaType::fromType<Decimal>())
-        return value.value<Decimal>();
-    return Decimal::fromString(value.toString()).value_or(Decimal());
-}
-
-} // namespace
+using ColumnValues::isNull;
+using ColumnValues::toDecimal;
 
 QSet<int> WaybillInvoicing::s_madeHere;
 

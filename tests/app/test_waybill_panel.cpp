@@ -377,13 +377,7 @@ private Q_SLOTS:
             f.modalWindows.clear();
             f.modal = nullptr;
         } else {
-            Connection c;
-            c.open(f.path);
-            Transaction t(&c);
-            t.executeImmediate(
-                QStringLiteral("UPDATE IRSALIYE_UST SET FATURA_IRSALIYE = 'F', FATURA_ID = 999 WHERE CARI_KART_ID = %1")
-                    .arg(customer));
-            t.commit();
+            invoiceElsewhere(f, QStringLiteral("CARI_KART_ID = %1").arg(customer));
         }
         QCOMPARE(listedWaybills().size(), 3);
         const QString invoicesBefore = f.pending(QStringLiteral("SELECT COUNT(*) FROM SATIS_FATURASI_UST")).value(0);

@@ -421,15 +421,8 @@ private Q_SLOTS:
         const int other = f.addCustomer(QStringLiteral("BAŞKA"));
         const int waybill = addOpenWaybill(f, invoicedElsewhere ? customer : other,
             { { p, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("8") } });
-        if (invoicedElsewhere) {
-            Connection c;
-            c.open(f.path);
-            Transaction t(&c);
-            t.executeImmediate(
-                QStringLiteral("UPDATE IRSALIYE_UST SET FATURA_IRSALIYE = 'F', FATURA_ID = 999 WHERE ID = %1")
-                    .arg(waybill));
-            t.commit();
-        }
+        if (invoicedElsewhere)
+            invoiceElsewhere(f, QStringLiteral("ID = %1").arg(waybill));
         const QString number = f.pending(QStringLiteral("SELECT EVRAK_NO FROM IRSALIYE_UST")).value(0);
         Scope s = scope == int(Scope::Waybills::Selected)  ? Scope::selected(customer, waybill)
             : scope == int(Scope::Waybills::AllOfCustomer) ? Scope::allOfCustomer(customer)

@@ -336,15 +336,8 @@ private Q_SLOTS:
         const QString before = counter();
         f.openForm(invoiceKind());
         QVERIFY(f.selectCustomer(customer));
-        if (invoicedElsewhere) {
-            Connection c;
-            c.open(f.path);
-            Transaction t(&c);
-            t.executeImmediate(
-                QStringLiteral("UPDATE IRSALIYE_UST SET FATURA_IRSALIYE = 'F', FATURA_ID = 999 WHERE ID = %1")
-                    .arg(waybill));
-            t.commit();
-        }
+        if (invoicedElsewhere)
+            invoiceElsewhere(f, QStringLiteral("ID = %1").arg(waybill));
         QVERIFY(!(all ? invoiceForm()->cxButton9Click() : invoiceForm()->cxButton8Click()));
         QCOMPARE(f.messages.size(), 1);
         QVERIFY2(f.messages[0].text.contains(

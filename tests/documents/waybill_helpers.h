@@ -44,3 +44,14 @@ inline int addOpenWaybill(
     f.commit();
     return id;
 }
+
+// Another desktop invoices the waybills the condition names (as invoice 999) and commits.
+inline void invoiceElsewhere(const DocumentFixture& f, const QString& condition)
+{
+    Connection c;
+    c.open(f.path);
+    Transaction t(&c);
+    t.executeImmediate(
+        QStringLiteral("UPDATE IRSALIYE_UST SET FATURA_IRSALIYE = 'F', FATURA_ID = 999 WHERE %1").arg(condition));
+    t.commit();
+}
