@@ -344,11 +344,6 @@ void DocumentService::rereadLine(Kind kind, bool rewrite)
 
 // ------------------------------------------------------------------ invoicing
 
-int DocumentService::invoiceWaybills(const InvoicingScope& scope, const Progress& progress)
-{
-    return invoiceSteps(scope, progress);
-}
-
 DataSet* DocumentService::batchWaybills()
 {
     if (!m_batchWaybills) {
@@ -369,7 +364,7 @@ DataSet* DocumentService::batchWaybills()
     return m_batchWaybills.get();
 }
 
-int DocumentService::invoiceSteps(const InvoicingScope& scope, const Progress& progress)
+int DocumentService::invoiceWaybills(const InvoicingScope& scope, const Progress& progress)
 {
     using Waybills = InvoicingScope::Waybills;
     ensureStarted(m_dm.Transaction);

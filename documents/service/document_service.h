@@ -183,7 +183,6 @@ public:
 private:
     void addSteps(Kind kind, int customer, const std::function<void()>& counterTaken, Added& added);
     void undoFailedAddition(Kind kind);
-    int invoiceSteps(const InvoicingScope& scope, const Progress& progress);
     DataSet* batchWaybills();
 
     TFrm_DataModule& m_dm;
