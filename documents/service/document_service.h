@@ -82,10 +82,11 @@ public:
 
 // The document commands of one company, on its data module's data sets and main transaction,
 // without any widget: the forms, the main window's panel, the command line and the test driver
-// call these. Each command is one unit of work: a command that fails midway takes back what it
-// wrote (the rest of the pending work stays) and the data sets show the database again; a
-// business rule that refuses a command throws an AppError in the user's words, and a row
-// another desktop holds is told in words as well.
+// call these. Adding, deleting and invoicing are each one unit of work under a savepoint: one
+// that fails midway takes back what it wrote (the rest of the pending work stays) and the data
+// sets show the database again; saving and cancelling end the transaction. A business rule that
+// refuses a command throws an AppError in the user's words, and a row another desktop holds is
+// told in words as well.
 class DocumentService {
 public:
     enum class Kind { Waybill, Invoice };
