@@ -39,7 +39,8 @@ bool Connection::isRemoteName(const QString& name)
 QByteArray Connection::parameterBlock(bool creating) const
 {
     fb::Status st;
-    IXpbBuilder* dpb = fb::call([&] { return fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0); });
+    const fb::Handle<IXpbBuilder> dpb(
+        fb::call([&] { return fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0); }));
     QByteArray result;
     try {
         dpb->insertTag(&st, isc_dpb_utf8_filename);
@@ -54,10 +55,8 @@ QByteArray Connection::parameterBlock(bool creating) const
         }
         result = QByteArray(reinterpret_cast<const char*>(dpb->getBuffer(&st)), int(dpb->getBufferLength(&st)));
     } catch (const FbException& e) {
-        dpb->dispose();
         fb::rethrow(e);
     }
-    dpb->dispose();
     return result;
 }
 
@@ -107,19 +106,17 @@ void Connection::attach(bool creating)
     const QByteArray file = m_name.toUtf8();
     const auto* buffer = reinterpret_cast<const unsigned char*>(dpb.constData());
     fb::Status st;
-    IProvider* provider = fb::master()->getDispatcher();
+    const fb::Handle<IProvider> provider(fb::master()->getDispatcher());
     try {
-        m_attachment = creating ? provider->createDatabase(&st, file.constData(), unsigned(dpb.size()), buffer)
-                                : provider->attachDatabase(&st, file.constData(), unsigned(dpb.size()), buffer);
+        m_attachment.reset(creating ? provider->createDatabase(&st, file.constData(), unsigned(dpb.size()), buffer)
+                                    : provider->attachDatabase(&st, file.constData(), unsigned(dpb.size()), buffer));
     } catch (const FbException& e) {
-        provider->release();
         try {
             fb::rethrow(e);
         } catch (const DbError& err) {
             throwOpenError(err, creating);
         }
     }
-    provider->release();
     Q_EMIT opened();
 }
 
@@ -129,15 +126,11 @@ void Connection::close()
         return;
     Q_EMIT beforeClose();
     Q_EMIT aboutToClose();
-    fb::Status st;
-    try {
-        m_attachment->detach(&st);
-        m_attachment = nullptr;
-    } catch (const FbException&) {
-        // Detach refuses while something is still open; dropping the handle frees it all.
-        m_attachment->release();
-        m_attachment = nullptr;
-    }
+    // Detach refuses while something is still open; dropping the handle frees it all.
+    m_attachment.endQuietly([](IAttachment* attachment) {
+        fb::Status st;
+        attachment->detach(&st);
+    });
 }
 
 bool Connection::dropDatabase()
@@ -149,7 +142,7 @@ bool Connection::dropDatabase()
     fb::Status st;
     try {
         m_attachment->dropDatabase(&st);
-        m_attachment = nullptr;
+        m_attachment.ended();
         return true;
     } catch (const FbException&) {
         close();
@@ -161,7 +154,7 @@ IAttachment* Connection::attachment() const
 {
     if (!m_attachment)
         throw DbError(QStringLiteral("Veri tabanı bağlantısı açık değil."));
-    return m_attachment;
+    return m_attachment.get();
 }
 
 void Connection::executeImmediate(const QString& sql)
@@ -170,16 +163,16 @@ void Connection::executeImmediate(const QString& sql)
     const QByteArray text = sql.toUtf8();
     fb::Status st;
     fb::call([&] {
-        ITransaction* tr = att->startTransaction(&st, 0, nullptr);
+        fb::Handle<ITransaction> tr(att->startTransaction(&st, 0, nullptr));
         try {
-            att->execute(&st, tr, 0, text.constData(), 3, nullptr, nullptr, nullptr, nullptr);
+            att->execute(&st, tr.get(), 0, text.constData(), 3, nullptr, nullptr, nullptr, nullptr);
             tr->commit(&st);
+            tr.ended();
         } catch (...) {
-            try {
-                tr->rollback(&st);
-            } catch (...) {
-                tr->release();
-            }
+            tr.endQuietly([](ITransaction* t) {
+                fb::Status rollbackStatus;
+                t->rollback(&rollbackStatus);
+            });
             throw;
         }
     });

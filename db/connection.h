@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/fb_handle.h"
+
 #include <QObject>
 #include <QString>
 
@@ -33,7 +35,7 @@ public:
     // Removes the open database itself (a half-made one) and closes; false when the engine
     // would not, the connection then closed all the same.
     bool dropDatabase();
-    bool isOpen() const { return m_attachment != nullptr; }
+    bool isOpen() const { return bool(m_attachment); }
 
     bool isRemote() const { return isRemoteName(m_name); }
     static bool isRemoteName(const QString& name);
@@ -62,5 +64,5 @@ private:
     QString m_name;
     QString m_user = QStringLiteral("SYSDBA");
     QString m_password;
-    Firebird::IAttachment* m_attachment = nullptr;
+    fb::Handle<Firebird::IAttachment> m_attachment;
 };

@@ -4,6 +4,7 @@
 // errors into DbError. Nothing outside db/ includes this header.
 
 #include "db/db_error.h"
+#include "db/fb_handle.h"
 
 #include <firebird/Interface.h>
 

@@ -54,17 +54,9 @@ QByteArray pollRequest()
 QByteArray parameterBlock(unsigned kind, const std::function<void(IXpbBuilder*, ThrowStatusWrapper*)>& fill)
 {
     fb::Status st;
-    IXpbBuilder* b = fb::util()->getXpbBuilder(&st, kind, nullptr, 0);
-    QByteArray result;
-    try {
-        fill(b, &st);
-        result = QByteArray(reinterpret_cast<const char*>(b->getBuffer(&st)), int(b->getBufferLength(&st)));
-    } catch (...) {
-        b->dispose();
-        throw;
-    }
-    b->dispose();
-    return result;
+    const fb::Handle<IXpbBuilder> b(fb::util()->getXpbBuilder(&st, kind, nullptr, 0));
+    fill(b.get(), &st);
+    return QByteArray(reinterpret_cast<const char*>(b->getBuffer(&st)), int(b->getBufferLength(&st)));
 }
 
 QByteArray attachBlock(unsigned kind, const QString& user, const QString& password)
@@ -87,24 +79,16 @@ public:
         const QByteArray spb = attachBlock(IXpbBuilder::SPB_ATTACH, user, password);
         const QByteArray name = (server + QStringLiteral(":service_mgr")).toUtf8();
         fb::Status st;
-        IProvider* provider = fb::master()->getDispatcher();
-        try {
-            m_service = provider->attachServiceManager(
-                &st, name.constData(), unsigned(spb.size()), reinterpret_cast<const unsigned char*>(spb.constData()));
-        } catch (...) {
-            provider->release();
-            throw;
-        }
-        provider->release();
+        const fb::Handle<IProvider> provider(fb::master()->getDispatcher());
+        m_service.reset(provider->attachServiceManager(
+            &st, name.constData(), unsigned(spb.size()), reinterpret_cast<const unsigned char*>(spb.constData())));
     }
     ~ServiceManager()
     {
-        fb::Status st;
-        try {
-            m_service->detach(&st);
-        } catch (const FbException&) {
-            m_service->release();
-        }
+        m_service.endQuietly([](IService* service) {
+            fb::Status st;
+            service->detach(&st);
+        });
     }
     ServiceManager(const ServiceManager&) = delete;
     ServiceManager& operator=(const ServiceManager&) = delete;
@@ -127,7 +111,7 @@ public:
     }
 
 private:
-    IService* m_service = nullptr;
+    fb::Handle<IService> m_service;
     std::vector<unsigned char> m_reply;
 };
 
@@ -201,22 +185,14 @@ bool saysCannotOpen(IStatus* status)
     return openFailed;
 }
 
-IAttachment* attachDatabase(
+fb::Handle<IAttachment> attachDatabase(
     const QString& server, const QString& user, const QString& password, const QString& path, ThrowStatusWrapper* st)
 {
     const QByteArray dpb = attachBlock(IXpbBuilder::DPB, user, password);
     const QByteArray name = (server + u':' + path).toUtf8();
-    IProvider* provider = fb::master()->getDispatcher();
-    IAttachment* att = nullptr;
-    try {
-        att = provider->attachDatabase(
-            st, name.constData(), unsigned(dpb.size()), reinterpret_cast<const unsigned char*>(dpb.constData()));
-    } catch (...) {
-        provider->release();
-        throw;
-    }
-    provider->release();
-    return att;
+    const fb::Handle<IProvider> provider(fb::master()->getDispatcher());
+    return fb::Handle<IAttachment>(provider->attachDatabase(
+        st, name.constData(), unsigned(dpb.size()), reinterpret_cast<const unsigned char*>(dpb.constData())));
 }
 
 // Only a file the server cannot open counts as absent: anything else may be somebody's database.
@@ -224,12 +200,11 @@ bool fileIsAbsent(const QString& server, const QString& user, const QString& pas
 {
     fb::Status st;
     try {
-        IAttachment* att = attachDatabase(server, user, password, path, st.get());
-        try {
-            att->detach(&st);
-        } catch (const FbException&) {
-            att->release();
-        }
+        fb::Handle<IAttachment> att = attachDatabase(server, user, password, path, st.get());
+        att.endQuietly([](IAttachment* a) {
+            fb::Status detachStatus;
+            a->detach(&detachStatus);
+        });
         return false;
     } catch (const FbException& e) {
         return saysCannotOpen(e.getStatus());
@@ -241,12 +216,11 @@ void dropHalfMadeDatabase(const QString& server, const QString& user, const QStr
 {
     fb::Status st;
     try {
-        IAttachment* att = attachDatabase(server, user, password, path, st.get());
-        try {
-            att->dropDatabase(&st);
-        } catch (const FbException&) {
-            att->release();
-        }
+        fb::Handle<IAttachment> att = attachDatabase(server, user, password, path, st.get());
+        att.endQuietly([](IAttachment* a) {
+            fb::Status dropStatus;
+            a->dropDatabase(&dropStatus);
+        });
     } catch (const FbException&) {
     }
 }

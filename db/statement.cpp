@@ -215,9 +215,9 @@ void Statement::prepare()
     const QByteArray text = m_engineSql.toUtf8();
     fb::Status st;
     fb::call([&] {
-        m_statement = att->prepare(&st, tr, 0, text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+        m_statement.reset(att->prepare(&st, tr, 0, text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA));
         m_statementType = m_statement->getType(&st);
-        m_outMeta = m_statement->getOutputMetadata(&st);
+        m_outMeta.reset(m_statement->getOutputMetadata(&st));
         const unsigned count = m_outMeta->getCount(&st);
         m_columns.clear();
         m_columns.reserve(count);
@@ -248,34 +248,25 @@ void Statement::prepare()
 void Statement::unprepare()
 {
     close();
-    fb::Status st;
-    if (m_outMeta) {
-        m_outMeta->release();
-        m_outMeta = nullptr;
-    }
-    if (m_statement) {
-        try {
-            m_statement->free(&st);
-        } catch (const FbException&) {
-            m_statement->release();
-        }
-        m_statement = nullptr;
-    }
+    m_outMeta.reset();
+    m_statement.endQuietly([](IStatement* statement) {
+        fb::Status st;
+        statement->free(&st);
+    });
     m_hasRow = false;
 }
 
-void Statement::buildInput(std::vector<unsigned char>& buffer, IMessageMetadata** meta)
+fb::Handle<IMessageMetadata> Statement::buildInput(std::vector<unsigned char>& buffer)
 {
-    *meta = nullptr;
+    fb::Handle<IMessageMetadata> meta;
     const unsigned count = unsigned(m_occurrences.size());
     if (count == 0)
-        return;
+        return meta;
     fb::Status st;
-    IMessageMetadata* declared = fb::call([&] { return m_statement->getInputMetadata(&st); });
-    IMetadataBuilder* builder = nullptr;
+    fb::Handle<IMessageMetadata> declared(fb::call([&] { return m_statement->getInputMetadata(&st); }));
     std::vector<QByteArray> texts(count);
     try {
-        builder = fb::master()->getMetadataBuilder(&st, count);
+        fb::Handle<IMetadataBuilder> builder(fb::master()->getMetadataBuilder(&st, count));
         for (unsigned i = 0; i < count; ++i) {
             const QVariant v = m_params.value(m_occurrences[qsizetype(i)]);
             const unsigned declaredType = declared->getType(&st, i) & ~1u;
@@ -348,13 +339,11 @@ void Statement::buildInput(std::vector<unsigned char>& buffer, IMessageMetadata*
             builder->setCharSet(&st, i, charSet);
             builder->setSubType(&st, i, subType);
         }
-        *meta = builder->getMetadata(&st);
-        builder->release();
-        builder = nullptr;
-        declared->release();
-        declared = nullptr;
+        meta.reset(builder->getMetadata(&st));
+        builder.reset();
+        declared.reset();
 
-        IMessageMetadata* m = *meta;
+        IMessageMetadata* m = meta.get();
         buffer.assign(m->getMessageLength(&st), 0);
         for (unsigned i = 0; i < count; ++i) {
             const QVariant v = m_params.value(m_occurrences[qsizetype(i)]);
@@ -395,18 +384,15 @@ void Statement::buildInput(std::vector<unsigned char>& buffer, IMessageMetadata*
             }
             case SQL_BLOB: {
                 ISC_QUAD id {};
-                IBlob* blob = m_connection->attachment()->createBlob(&st, m_transaction->handle(), &id, 0, nullptr);
-                try {
-                    const QByteArray& data = texts[i];
-                    for (qsizetype pos = 0; pos < data.size(); pos += 32000) {
-                        const qsizetype chunk = std::min<qsizetype>(32000, data.size() - pos);
-                        blob->putSegment(&st, unsigned(chunk), data.constData() + pos);
-                    }
-                    blob->close(&st);
-                } catch (...) {
-                    blob->release();
-                    throw;
+                fb::Handle<IBlob> blob(
+                    m_connection->attachment()->createBlob(&st, m_transaction->handle(), &id, 0, nullptr));
+                const QByteArray& data = texts[i];
+                for (qsizetype pos = 0; pos < data.size(); pos += 32000) {
+                    const qsizetype chunk = std::min<qsizetype>(32000, data.size() - pos);
+                    blob->putSegment(&st, unsigned(chunk), data.constData() + pos);
                 }
+                blob->close(&st);
+                blob.ended();
                 store<ISC_QUAD>(buffer, off, id);
                 break;
             }
@@ -419,16 +405,9 @@ void Statement::buildInput(std::vector<unsigned char>& buffer, IMessageMetadata*
             }
         }
     } catch (const FbException& e) {
-        if (builder)
-            builder->release();
-        if (declared)
-            declared->release();
-        if (*meta) {
-            (*meta)->release();
-            *meta = nullptr;
-        }
         fb::rethrow(e);
     }
+    return meta;
 }
 
 void Statement::execute()
@@ -437,33 +416,28 @@ void Statement::execute()
     close();
     fb::Status st;
     std::vector<unsigned char> input;
-    IMessageMetadata* inMeta = nullptr;
-    buildInput(input, &inMeta);
+    const fb::Handle<IMessageMetadata> inMeta = buildInput(input);
+    unsigned char* in = inMeta ? input.data() : nullptr;
     ITransaction* tr = m_transaction->handle();
     const bool hasCursor = fb::call([&] { return (m_statement->getFlags(&st) & IStatement::FLAG_HAS_CURSOR) != 0; });
     try {
         if (hasCursor) {
-            m_cursor = m_statement->openCursor(&st, tr, inMeta, inMeta ? input.data() : nullptr, m_outMeta, 0);
+            m_cursor.reset(m_statement->openCursor(&st, tr, inMeta.get(), in, m_outMeta.get(), 0));
             m_hasRow = m_cursor->fetchNext(&st, m_outBuffer.data()) == IStatus::RESULT_OK;
             if (m_hasRow && m_hasBlobColumns)
                 readBlobs();
             m_cursor->close(&st);
-            m_cursor = nullptr;
+            m_cursor.ended();
         } else {
             const bool hasOutput = !m_columns.empty();
-            m_statement->execute(&st, tr, inMeta, inMeta ? input.data() : nullptr, hasOutput ? m_outMeta : nullptr,
+            m_statement->execute(&st, tr, inMeta.get(), in, hasOutput ? m_outMeta.get() : nullptr,
                 hasOutput ? m_outBuffer.data() : nullptr);
             m_hasRow = hasOutput;
             if (m_hasRow && m_hasBlobColumns)
                 readBlobs();
         }
     } catch (...) {
-        if (inMeta)
-            inMeta->release();
-        if (m_cursor) {
-            m_cursor->release();
-            m_cursor = nullptr;
-        }
+        m_cursor.reset();
         m_hasRow = false;
         try {
             throw;
@@ -471,8 +445,6 @@ void Statement::execute()
             fb::rethrow(e);
         }
     }
-    if (inMeta)
-        inMeta->release();
 }
 
 void Statement::open()
@@ -481,18 +453,12 @@ void Statement::open()
     close();
     fb::Status st;
     std::vector<unsigned char> input;
-    IMessageMetadata* inMeta = nullptr;
-    buildInput(input, &inMeta);
+    const fb::Handle<IMessageMetadata> inMeta = buildInput(input);
     ITransaction* tr = m_transaction->handle();
-    try {
-        m_cursor = m_statement->openCursor(&st, tr, inMeta, inMeta ? input.data() : nullptr, m_outMeta, 0);
-    } catch (const FbException& e) {
-        if (inMeta)
-            inMeta->release();
-        fb::rethrow(e);
-    }
-    if (inMeta)
-        inMeta->release();
+    fb::call([&] {
+        m_cursor.reset(
+            m_statement->openCursor(&st, tr, inMeta.get(), inMeta ? input.data() : nullptr, m_outMeta.get(), 0));
+    });
     m_hasRow = false;
 }
 
@@ -515,15 +481,10 @@ bool Statement::fetch()
 
 void Statement::close()
 {
-    if (!m_cursor)
-        return;
-    fb::Status st;
-    try {
-        m_cursor->close(&st);
-    } catch (const FbException&) {
-        m_cursor->release();
-    }
-    m_cursor = nullptr;
+    m_cursor.endQuietly([](IResultSet* cursor) {
+        fb::Status st;
+        cursor->close(&st);
+    });
 }
 
 void Statement::readBlobs()
@@ -541,22 +502,18 @@ void Statement::readBlobs()
                 continue;
             ISC_QUAD id;
             std::memcpy(&id, m_outBuffer.data() + c.offset, sizeof(id));
-            IBlob* blob = att->openBlob(&st, tr, &id, 0, nullptr);
-            try {
-                char chunk[16384];
-                for (;;) {
-                    unsigned got = 0;
-                    const int rc = blob->getSegment(&st, sizeof(chunk), chunk, &got);
-                    if (rc == IStatus::RESULT_OK || rc == IStatus::RESULT_SEGMENT)
-                        m_blobs[i].append(chunk, qsizetype(got));
-                    else
-                        break;
-                }
-                blob->close(&st);
-            } catch (...) {
-                blob->release();
-                throw;
+            fb::Handle<IBlob> blob(att->openBlob(&st, tr, &id, 0, nullptr));
+            char chunk[16384];
+            for (;;) {
+                unsigned got = 0;
+                const int rc = blob->getSegment(&st, sizeof(chunk), chunk, &got);
+                if (rc == IStatus::RESULT_OK || rc == IStatus::RESULT_SEGMENT)
+                    m_blobs[i].append(chunk, qsizetype(got));
+                else
+                    break;
             }
+            blob->close(&st);
+            blob.ended();
         }
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/column.h"
+#include "db/fb_handle.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -46,7 +47,7 @@ public:
     void clearParams();
 
     void prepare();
-    bool isPrepared() const { return m_statement != nullptr; }
+    bool isPrepared() const { return bool(m_statement); }
     void unprepare();
 
     // Runs the statement. A select leaves its first row (if any) readable through value().
@@ -55,7 +56,7 @@ public:
     void open();
     bool fetch();
     void close();
-    bool isOpen() const { return m_cursor != nullptr; }
+    bool isOpen() const { return bool(m_cursor); }
     // After execute() of a select: whether it returned a row.
     bool hasRow() const { return m_hasRow; }
 
@@ -78,7 +79,7 @@ public:
         Connection* connection, Transaction* transaction, const QString& sql, const QVariantHash& params = {});
 
 private:
-    void buildInput(std::vector<unsigned char>& buffer, Firebird::IMessageMetadata** meta);
+    fb::Handle<Firebird::IMessageMetadata> buildInput(std::vector<unsigned char>& buffer);
     void readBlobs();
     void ensureOutput();
 
@@ -91,9 +92,9 @@ private:
     QStringList m_paramNames;
     QHash<QString, QVariant> m_params;
 
-    Firebird::IStatement* m_statement = nullptr;
-    Firebird::IMessageMetadata* m_outMeta = nullptr;
-    Firebird::IResultSet* m_cursor = nullptr;
+    fb::Handle<Firebird::IStatement> m_statement;
+    fb::Handle<Firebird::IMessageMetadata> m_outMeta;
+    fb::Handle<Firebird::IResultSet> m_cursor;
     unsigned m_statementType = 0;
     std::vector<ColumnInfo> m_columns;
     std::vector<unsigned char> m_outBuffer;

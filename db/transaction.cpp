@@ -33,20 +33,20 @@ void Transaction::start()
     IAttachment* att = m_connection->attachment();
     fb::Status st;
     if (m_lockTimeout <= 0) {
-        m_handle = fb::call([&] { return att->startTransaction(&st, sizeof(kTpb), kTpb); });
+        m_handle.reset(fb::call([&] { return att->startTransaction(&st, sizeof(kTpb), kTpb); }));
         return;
     }
     const int seconds = qMin(m_lockTimeout, 0x7fff);
     const unsigned char tpb[] = { isc_tpb_version3, isc_tpb_write, isc_tpb_wait, isc_tpb_read_committed,
         isc_tpb_rec_version, isc_tpb_lock_timeout, 2, static_cast<unsigned char>(seconds & 0xff),
         static_cast<unsigned char>(seconds >> 8) };
-    m_handle = fb::call([&] { return att->startTransaction(&st, sizeof(tpb), tpb); });
+    m_handle.reset(fb::call([&] { return att->startTransaction(&st, sizeof(tpb), tpb); }));
 }
 
 ITransaction* Transaction::handle()
 {
     start();
-    return m_handle;
+    return m_handle.get();
 }
 
 void Transaction::commitRetaining()
@@ -73,7 +73,7 @@ void Transaction::commit()
         return;
     fb::Status st;
     fb::call([&] { m_handle->commit(&st); });
-    m_handle = nullptr;
+    m_handle.ended();
     Q_EMIT committed();
 }
 
@@ -83,7 +83,7 @@ void Transaction::rollback()
         return;
     fb::Status st;
     fb::call([&] { m_handle->rollback(&st); });
-    m_handle = nullptr;
+    m_handle.ended();
     Q_EMIT rolledBack();
 }
 
@@ -108,8 +108,7 @@ void Transaction::onConnectionClosing()
         try {
             rollback();
         } catch (const DbError&) {
-            m_handle->release();
-            m_handle = nullptr;
+            m_handle.reset();
         }
     }
 }

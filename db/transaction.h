@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/fb_handle.h"
+
 #include <QObject>
 #include <QString>
 
@@ -27,7 +29,7 @@ public:
     void setLockTimeout(int seconds) { m_lockTimeout = seconds; }
 
     void start();
-    bool isActive() const { return m_handle != nullptr; }
+    bool isActive() const { return bool(m_handle); }
     // Starts the transaction when needed and returns its handle.
     Firebird::ITransaction* handle();
 
@@ -48,7 +50,7 @@ private:
     void onConnectionClosing();
 
     Connection* m_connection;
-    Firebird::ITransaction* m_handle = nullptr;
+    fb::Handle<Firebird::ITransaction> m_handle;
     int m_lockTimeout = 0;
 };
 
