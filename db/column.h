@@ -43,6 +43,10 @@ void packMessage(const std::vector<ColumnInfo>& columns, const unsigned char* me
 void packValues(const std::vector<ColumnInfo>& columns, const QVariantList& values, std::vector<char>& out);
 
 QVariant decode(const std::vector<ColumnInfo>& columns, const char* row, int column);
+// One column straight from the engine's message buffer, the value decode() gives for it
+// after packMessage(), without packing the rest of the row.
+QVariant decodeMessage(const std::vector<ColumnInfo>& columns, const unsigned char* message,
+    const std::vector<QByteArray>& blobs, int column);
 bool isNull(const char* row, int column);
 QByteArrayView span(const char* row, int column);
 

@@ -102,73 +102,126 @@ bool isNull(const char* row, int column)
     return span(row, column).isEmpty();
 }
 
+namespace {
+
+// Appends one column's value from the engine's message buffer in its packed form; a null
+// value appends nothing.
+void appendMessageValue(const ColumnInfo& c, const unsigned char* message, const QByteArray& blob, std::vector<char>& v)
+{
+    if (get<short>(reinterpret_cast<const char*>(message + c.nullOffset)) != 0)
+        return;
+    const char* p = reinterpret_cast<const char*>(message + c.offset);
+    switch (c.type) {
+    case SQL_VARYING: {
+        const std::uint16_t len = get<std::uint16_t>(p);
+        v.insert(v.end(), p + 2, p + 2 + len);
+        break;
+    }
+    case SQL_TEXT: {
+        unsigned len = c.length;
+        while (len > 0 && p[len - 1] == ' ')
+            --len;
+        v.insert(v.end(), p, p + len);
+        break;
+    }
+    case SQL_SHORT:
+        put<std::int64_t>(v, get<std::int16_t>(p));
+        break;
+    case SQL_LONG:
+        put<std::int64_t>(v, get<std::int32_t>(p));
+        break;
+    case SQL_INT64:
+        put<std::int64_t>(v, get<std::int64_t>(p));
+        break;
+    case SQL_FLOAT:
+        put<double>(v, get<float>(p));
+        break;
+    case SQL_DOUBLE:
+        put<double>(v, get<double>(p));
+        break;
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+        v.insert(v.end(), p, p + 4);
+        break;
+    case SQL_TIMESTAMP:
+        v.insert(v.end(), p, p + 8);
+        break;
+    case SQL_BOOLEAN:
+        v.push_back(*p ? 1 : 0);
+        break;
+    case SQL_BLOB:
+        // Binary blobs carry a marker byte so that an empty one is not read as null.
+        if (c.kind == ColumnInfo::Kind::Blob)
+            v.push_back(1);
+        v.insert(v.end(), blob.constData(), blob.constData() + blob.size());
+        break;
+    default:
+        break;
+    }
+}
+
+// A packed value (never empty: an empty span is a null) as its column's kind.
+QVariant decodeValue(const ColumnInfo& c, QByteArrayView s)
+{
+    const char* p = s.data();
+    switch (c.kind) {
+    case ColumnInfo::Kind::Integer: {
+        const std::int64_t x = get<std::int64_t>(p);
+        if (c.type == SQL_INT64)
+            return QVariant(qlonglong(x));
+        return QVariant(int(x));
+    }
+    case ColumnInfo::Kind::Decimal:
+        return QVariant::fromValue(Decimal(get<std::int64_t>(p), c.scale));
+    case ColumnInfo::Kind::Double:
+        return QVariant(get<double>(p));
+    case ColumnInfo::Kind::Text:
+    case ColumnInfo::Kind::TextBlob:
+        return QVariant(QString::fromUtf8(p, s.size()));
+    case ColumnInfo::Kind::Date:
+        return QVariant(QDate::fromJulianDay(get<std::int32_t>(p) + kJulianOfIscEpoch));
+    case ColumnInfo::Kind::Time:
+        return QVariant(QTime::fromMSecsSinceStartOfDay(int(get<std::uint32_t>(p) / 10)));
+    case ColumnInfo::Kind::Timestamp:
+        return QVariant(QDateTime(QDate::fromJulianDay(get<std::int32_t>(p) + kJulianOfIscEpoch),
+            QTime::fromMSecsSinceStartOfDay(int(get<std::uint32_t>(p + 4) / 10))));
+    case ColumnInfo::Kind::Boolean:
+        return QVariant(bool(*p));
+    case ColumnInfo::Kind::Blob:
+        return QVariant(s.sliced(1).toByteArray());
+    }
+    return QVariant();
+}
+
+} // namespace
+
 void packMessage(const std::vector<ColumnInfo>& columns, const unsigned char* message,
     const std::vector<QByteArray>& blobs, std::vector<char>& out)
 {
-    // Values are appended straight after a provisional header, then the header is written.
+    // Values are collected first, then written after the header.
     const size_t n = columns.size();
     std::vector<std::uint32_t> starts;
     starts.reserve(n + 1);
     std::vector<char>& v = t_values;
     v.clear();
     for (size_t i = 0; i < n; ++i) {
-        const ColumnInfo& c = columns[i];
         starts.push_back(std::uint32_t(v.size()));
-        if (get<short>(reinterpret_cast<const char*>(message + c.nullOffset)) != 0)
-            continue;
-        const char* p = reinterpret_cast<const char*>(message + c.offset);
-        switch (c.type) {
-        case SQL_VARYING: {
-            const std::uint16_t len = get<std::uint16_t>(p);
-            v.insert(v.end(), p + 2, p + 2 + len);
-            break;
-        }
-        case SQL_TEXT: {
-            unsigned len = c.length;
-            while (len > 0 && p[len - 1] == ' ')
-                --len;
-            v.insert(v.end(), p, p + len);
-            break;
-        }
-        case SQL_SHORT:
-            put<std::int64_t>(v, get<std::int16_t>(p));
-            break;
-        case SQL_LONG:
-            put<std::int64_t>(v, get<std::int32_t>(p));
-            break;
-        case SQL_INT64:
-            put<std::int64_t>(v, get<std::int64_t>(p));
-            break;
-        case SQL_FLOAT:
-            put<double>(v, get<float>(p));
-            break;
-        case SQL_DOUBLE:
-            put<double>(v, get<double>(p));
-            break;
-        case SQL_TYPE_DATE:
-        case SQL_TYPE_TIME:
-            v.insert(v.end(), p, p + 4);
-            break;
-        case SQL_TIMESTAMP:
-            v.insert(v.end(), p, p + 8);
-            break;
-        case SQL_BOOLEAN:
-            v.push_back(*p ? 1 : 0);
-            break;
-        case SQL_BLOB: {
-            const QByteArray& b = blobs[i];
-            // Binary blobs carry a marker byte so that an empty one is not read as null.
-            if (c.kind == ColumnInfo::Kind::Blob)
-                v.push_back(1);
-            v.insert(v.end(), b.constData(), b.constData() + b.size());
-            break;
-        }
-        default:
-            break;
-        }
+        appendMessageValue(columns[i], message, blobs[i], v);
     }
     starts.push_back(std::uint32_t(v.size()));
     writeRow(out, starts, v);
+}
+
+QVariant decodeMessage(const std::vector<ColumnInfo>& columns, const unsigned char* message,
+    const std::vector<QByteArray>& blobs, int column)
+{
+    std::vector<char>& v = t_values;
+    v.clear();
+    const ColumnInfo& c = columns[size_t(column)];
+    appendMessageValue(c, message, blobs[size_t(column)], v);
+    if (v.empty())
+        return QVariant();
+    return decodeValue(c, QByteArrayView(v.data(), qsizetype(v.size())));
 }
 
 void packValues(const std::vector<ColumnInfo>& columns, const QVariantList& values, std::vector<char>& out)
@@ -234,35 +287,7 @@ QVariant decode(const std::vector<ColumnInfo>& columns, const char* row, int col
     const QByteArrayView s = span(row, column);
     if (s.isEmpty())
         return QVariant();
-    const ColumnInfo& c = columns[size_t(column)];
-    const char* p = s.data();
-    switch (c.kind) {
-    case ColumnInfo::Kind::Integer: {
-        const std::int64_t x = get<std::int64_t>(p);
-        if (c.type == SQL_INT64)
-            return QVariant(qlonglong(x));
-        return QVariant(int(x));
-    }
-    case ColumnInfo::Kind::Decimal:
-        return QVariant::fromValue(Decimal(get<std::int64_t>(p), c.scale));
-    case ColumnInfo::Kind::Double:
-        return QVariant(get<double>(p));
-    case ColumnInfo::Kind::Text:
-    case ColumnInfo::Kind::TextBlob:
-        return QVariant(QString::fromUtf8(p, s.size()));
-    case ColumnInfo::Kind::Date:
-        return QVariant(QDate::fromJulianDay(get<std::int32_t>(p) + kJulianOfIscEpoch));
-    case ColumnInfo::Kind::Time:
-        return QVariant(QTime::fromMSecsSinceStartOfDay(int(get<std::uint32_t>(p) / 10)));
-    case ColumnInfo::Kind::Timestamp:
-        return QVariant(QDateTime(QDate::fromJulianDay(get<std::int32_t>(p) + kJulianOfIscEpoch),
-            QTime::fromMSecsSinceStartOfDay(int(get<std::uint32_t>(p + 4) / 10))));
-    case ColumnInfo::Kind::Boolean:
-        return QVariant(bool(*p));
-    case ColumnInfo::Kind::Blob:
-        return QVariant(s.sliced(1).toByteArray());
-    }
-    return QVariant();
+    return decodeValue(columns[size_t(column)], s);
 }
 
 } // namespace RowCodec

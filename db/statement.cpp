@@ -530,9 +530,7 @@ QVariant Statement::value(int column) const
 {
     if (!m_hasRow || column < 0 || column >= int(m_columns.size()))
         return QVariant();
-    thread_local std::vector<char> packed;
-    const_cast<Statement*>(this)->packRow(packed);
-    return RowCodec::decode(m_columns, packed.data(), column);
+    return RowCodec::decodeMessage(m_columns, m_outBuffer.data(), m_blobs, column);
 }
 
 QVariant Statement::value(const QString& name) const

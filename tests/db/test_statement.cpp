@@ -109,6 +109,36 @@ private Q_SLOTS:
             QCOMPARE(got, read);
     }
 
+    // One column is read on its own, without packing the row; it must read as the packed row does.
+    void aColumnReadsAsTheWholeRow_data()
+    {
+        QTest::addColumn<QString>("insert");
+        QTest::newRow("every kind") << "INSERT INTO T VALUES (7, 'ŞİŞLİ', 'AB', 1234.5, 0.123456, '2016-12-31', "
+                                       "'22:15:03', '2008-10-29 22:00:00', 0.25, 'uzun not', TRUE)";
+        QTest::newRow("nulls") << "INSERT INTO T (ID) VALUES (NULL)";
+        QTest::newRow("blanks and zeros") << "INSERT INTO T VALUES (0, '', '        ', 0, -0.000001, '0001-01-01', "
+                                             "'00:00:00', '1858-11-17 00:00:00', -1.5, '', FALSE)";
+    }
+    void aColumnReadsAsTheWholeRow()
+    {
+        QFETCH(QString, insert);
+        m_tr->executeImmediate(insert);
+        Statement sel(m_db.get(), m_tr.get());
+        sel.setSql(QStringLiteral("SELECT T.*, CAST(ID AS SMALLINT) AS KISA, CAST(ORAN AS FLOAT) AS TEK, "
+                                  "CAST(NOTLAR AS BLOB SUB_TYPE BINARY) AS HAM FROM T"));
+        sel.open();
+        QVERIFY(sel.fetch());
+        std::vector<char> row;
+        sel.packRow(row);
+        for (int c = 0; c < sel.columnCount(); ++c) {
+            const QVariant whole = RowCodec::decode(sel.columns(), row.data(), c);
+            const QVariant alone = sel.value(c);
+            QVERIFY2(alone.metaType() == whole.metaType(), qPrintable(sel.columns()[size_t(c)].name));
+            QVERIFY2(alone == whole, qPrintable(sel.columns()[size_t(c)].name));
+        }
+        QVERIFY(!sel.fetch());
+    }
+
     void cursorWalksEveryRow()
     {
         Statement ins(m_db.get(), m_tr.get());
