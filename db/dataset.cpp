@@ -14,11 +14,8 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
-
-constexpr size_t kChunk = 256 * 1024;
 
 bool isNullValue(const QVariant& v)
 {
@@ -348,28 +345,6 @@ void DataSet::bindParams(Statement& st, const QVariantList* values, const QVaria
     }
 }
 
-const char* DataSet::storeRow(const std::vector<char>& packed)
-{
-    const size_t n = packed.size();
-    if (n > kChunk / 4) {
-        // A large row (a long memo) gets a block of its own, apart from the shared chunks.
-        m_bigRows.push_back(std::make_unique<char[]>(n));
-        m_allocated += n;
-        std::memcpy(m_bigRows.back().get(), packed.data(), n);
-        return m_bigRows.back().get();
-    }
-    if (m_chunks.empty() || m_chunkUsed + n > m_chunkSize) {
-        m_chunks.push_back(std::make_unique<char[]>(kChunk));
-        m_allocated += kChunk;
-        m_chunkSize = kChunk;
-        m_chunkUsed = 0;
-    }
-    char* p = m_chunks.back().get() + m_chunkUsed;
-    std::memcpy(p, packed.data(), n);
-    m_chunkUsed += n;
-    return p;
-}
-
 void DataSet::fetchAll(bool notify)
 {
     Statement& st = statement(m_select, m_selectSql, "select");
@@ -385,15 +360,9 @@ void DataSet::fetchAll(bool notify)
 
     if (notify) {
         Q_EMIT beforeScroll();
-        {
-            if (viewsFollow())
-                Q_EMIT aboutToReset();
-        }
+        notifyViews(&DataSet::aboutToReset);
     }
     m_rows.clear();
-    m_chunks.clear();
-    m_bigRows.clear();
-    m_chunkUsed = m_chunkSize = m_allocated = 0;
     m_buffer.clear();
     m_original.clear();
     m_modified = false;
@@ -409,7 +378,7 @@ void DataSet::fetchAll(bool notify)
         packed.reserve(1024);
         while (st.fetch()) {
             st.packRow(packed);
-            m_rows.push_back(storeRow(packed));
+            m_rows.append(packed);
         }
         st.close();
     } catch (const DbError&) {
@@ -417,10 +386,8 @@ void DataSet::fetchAll(bool notify)
         m_state = State::Inactive;
         m_current = -1;
         rebuildView();
-        if (notify) {
-            if (viewsFollow())
-                Q_EMIT reset();
-        }
+        if (notify)
+            notifyViews(&DataSet::reset);
         throw;
     }
     rebuildView();
@@ -428,10 +395,8 @@ void DataSet::fetchAll(bool notify)
     m_bof = true;
     m_eof = recordCount() == 0;
     m_state = State::Browse;
-    if (notify) {
-        if (viewsFollow())
-            Q_EMIT reset();
-    }
+    if (notify)
+        notifyViews(&DataSet::reset);
 }
 
 void DataSet::open()
@@ -439,14 +404,8 @@ void DataSet::open()
     if (isActive())
         return;
     fetchAll(true);
-    {
-        if (viewsFollow())
-            Q_EMIT stateChanged();
-    }
-    {
-        if (viewsFollow())
-            Q_EMIT currentChanged();
-    }
+    notifyViews(&DataSet::stateChanged);
+    notifyViews(&DataSet::currentChanged);
 }
 
 void DataSet::close()
@@ -454,14 +413,8 @@ void DataSet::close()
     if (!isActive())
         return;
     Q_EMIT beforeScroll();
-    {
-        if (viewsFollow())
-            Q_EMIT aboutToReset();
-    }
+    notifyViews(&DataSet::aboutToReset);
     m_rows.clear();
-    m_chunks.clear();
-    m_bigRows.clear();
-    m_chunkUsed = m_chunkSize = m_allocated = 0;
     m_view.clear();
     m_buffer.clear();
     m_original.clear();
@@ -469,18 +422,9 @@ void DataSet::close()
     m_current = -1;
     m_bof = m_eof = true;
     m_state = State::Inactive;
-    {
-        if (viewsFollow())
-            Q_EMIT reset();
-    }
-    {
-        if (viewsFollow())
-            Q_EMIT stateChanged();
-    }
-    {
-        if (viewsFollow())
-            Q_EMIT currentChanged();
-    }
+    notifyViews(&DataSet::reset);
+    notifyViews(&DataSet::stateChanged);
+    notifyViews(&DataSet::currentChanged);
 }
 
 // ---------------------------------------------------------------- values
@@ -612,10 +556,7 @@ void DataSet::setValue(int column, const QVariant& value)
         v = QVariant();
     m_buffer[column] = v;
     m_modified = true;
-    {
-        if (viewsFollow())
-            Q_EMIT rowChanged(m_current);
-    }
+    notifyViews(&DataSet::rowChanged, m_current);
 }
 
 void DataSet::setValue(const QString& name, const QVariant& value)
@@ -629,7 +570,7 @@ void DataSet::setValue(const QString& name, const QVariant& value)
 
 int DataSet::recordCount() const
 {
-    return m_filtered ? int(m_view.size()) : int(m_rows.size());
+    return m_filtered ? int(m_view.size()) : m_rows.count();
 }
 
 void DataSet::checkBrowseMode()
@@ -643,10 +584,7 @@ void DataSet::setState(State state)
     if (m_state == state)
         return;
     m_state = state;
-    {
-        if (viewsFollow())
-            Q_EMIT stateChanged();
-    }
+    notifyViews(&DataSet::stateChanged);
 }
 
 void DataSet::moveTo(int row)
@@ -655,10 +593,7 @@ void DataSet::moveTo(int row)
         return;
     Q_EMIT beforeScroll();
     m_current = row;
-    {
-        if (viewsFollow())
-            Q_EMIT currentChanged();
-    }
+    notifyViews(&DataSet::currentChanged);
 }
 
 void DataSet::setRecNo(int row)
@@ -811,35 +746,23 @@ void DataSet::insertAt(int row)
     m_modified = false;
 
     Q_EMIT beforeScroll();
-    {
-        if (viewsFollow())
-            Q_EMIT aboutToInsertRow(row);
-    }
+    notifyViews(&DataSet::aboutToInsertRow, row);
     if (m_filtered) {
-        const int dataRow = row < int(m_view.size()) ? m_view[size_t(row)] : int(m_rows.size());
-        m_rows.insert(m_rows.begin() + dataRow, nullptr);
+        const int dataRow = row < int(m_view.size()) ? m_view[size_t(row)] : m_rows.count();
+        m_rows.insertEmpty(dataRow);
         for (int& v : m_view)
             if (v >= dataRow)
                 ++v;
         m_view.insert(m_view.begin() + row, dataRow);
     } else {
-        m_rows.insert(m_rows.begin() + row, nullptr);
+        m_rows.insertEmpty(row);
     }
     m_current = row;
     m_bof = m_eof = false;
     m_state = State::Insert;
-    {
-        if (viewsFollow())
-            Q_EMIT rowInserted(row);
-    }
-    {
-        if (viewsFollow())
-            Q_EMIT stateChanged();
-    }
-    {
-        if (viewsFollow())
-            Q_EMIT currentChanged();
-    }
+    notifyViews(&DataSet::rowInserted, row);
+    notifyViews(&DataSet::stateChanged);
+    notifyViews(&DataSet::currentChanged);
 }
 
 void DataSet::insert()
@@ -933,19 +856,13 @@ void DataSet::post()
         RowCodec::packValues(m_columns, m_buffer, packed);
         rereadError = std::current_exception();
     }
-    m_rows[size_t(dataIndex(m_current))] = storeRow(packed);
+    m_rows.replace(dataIndex(m_current), packed);
     m_buffer.clear();
     m_original.clear();
     m_modified = false;
     m_state = State::Browse;
-    {
-        if (viewsFollow())
-            Q_EMIT rowChanged(m_current);
-    }
-    {
-        if (viewsFollow())
-            Q_EMIT stateChanged();
-    }
+    notifyViews(&DataSet::rowChanged, m_current);
+    notifyViews(&DataSet::stateChanged);
     if (rereadError)
         std::rethrow_exception(rereadError);
     Q_EMIT afterPost();
@@ -955,12 +872,9 @@ void DataSet::post()
 void DataSet::removeCurrentRow()
 {
     const int row = m_current;
-    {
-        if (viewsFollow())
-            Q_EMIT aboutToRemoveRow(row);
-    }
+    notifyViews(&DataSet::aboutToRemoveRow, row);
     const int dataRow = dataIndex(row);
-    m_rows.erase(m_rows.begin() + dataRow);
+    m_rows.remove(dataRow);
     if (m_filtered) {
         m_view.erase(m_view.begin() + row);
         for (int& v : m_view)
@@ -970,14 +884,8 @@ void DataSet::removeCurrentRow()
     const int n = recordCount();
     m_current = n == 0 ? -1 : std::min(row, n - 1);
     m_eof = n == 0;
-    {
-        if (viewsFollow())
-            Q_EMIT rowRemoved(row);
-    }
-    {
-        if (viewsFollow())
-            Q_EMIT currentChanged();
-    }
+    notifyViews(&DataSet::rowRemoved, row);
+    notifyViews(&DataSet::currentChanged);
 }
 
 void DataSet::cancel()
@@ -989,23 +897,14 @@ void DataSet::cancel()
         m_modified = false;
         m_state = State::Browse;
         removeCurrentRow();
-        {
-            if (viewsFollow())
-                Q_EMIT stateChanged();
-        }
+        notifyViews(&DataSet::stateChanged);
     } else if (m_state == State::Edit) {
         m_buffer.clear();
         m_original.clear();
         m_modified = false;
         m_state = State::Browse;
-        {
-            if (viewsFollow())
-                Q_EMIT rowChanged(m_current);
-        }
-        {
-            if (viewsFollow())
-                Q_EMIT stateChanged();
-        }
+        notifyViews(&DataSet::rowChanged, m_current);
+        notifyViews(&DataSet::stateChanged);
     }
 }
 
@@ -1047,11 +946,8 @@ void DataSet::refresh()
         values << RowCodec::decode(m_columns, rowData(m_current), c);
     std::vector<char> packed;
     if (rereadRow(&values, values, packed)) {
-        m_rows[size_t(dataIndex(m_current))] = storeRow(packed);
-        {
-            if (viewsFollow())
-                Q_EMIT rowChanged(m_current);
-        }
+        m_rows.replace(dataIndex(m_current), packed);
+        notifyViews(&DataSet::rowChanged, m_current);
     } else {
         // Deleted meanwhile by someone else: it is no longer there to show.
         removeCurrentRow();
@@ -1079,10 +975,7 @@ void DataSet::fullRefresh()
         row = std::clamp(oldRow, 0, recordCount() - 1);
     m_current = row;
     m_bof = m_eof = recordCount() == 0;
-    {
-        if (viewsFollow())
-            Q_EMIT currentChanged();
-    }
+    notifyViews(&DataSet::currentChanged);
 }
 
 void DataSet::applyUpdates()
@@ -1127,14 +1020,8 @@ void DataSet::onMasterChanged()
     // not be is abandoned rather than written under the wrong master.
     cancelUpdates();
     fetchAll(true);
-    {
-        if (viewsFollow())
-            Q_EMIT stateChanged();
-    }
-    {
-        if (viewsFollow())
-            Q_EMIT currentChanged();
-    }
+    notifyViews(&DataSet::stateChanged);
+    notifyViews(&DataSet::currentChanged);
 }
 
 void DataSet::sortBy(const QString& field, Qt::SortOrder order)
@@ -1162,14 +1049,11 @@ void DataSet::sortBy(const QString& field, Qt::SortOrder order)
         return QVariant::compare(x, y) == QPartialOrdering::Less;
     };
     Q_EMIT beforeScroll();
-    {
-        if (viewsFollow())
-            Q_EMIT aboutToReset();
-    }
+    notifyViews(&DataSet::aboutToReset);
     if (order == Qt::AscendingOrder)
-        std::stable_sort(m_rows.begin(), m_rows.end(), less);
+        m_rows.sort(less);
     else
-        std::stable_sort(m_rows.begin(), m_rows.end(), [&](const char* a, const char* b) { return less(b, a); });
+        m_rows.sort([&](const char* a, const char* b) { return less(b, a); });
     rebuildView();
     m_current = -1;
     for (int r = 0; r < recordCount() && currentRow; ++r)
@@ -1179,19 +1063,13 @@ void DataSet::sortBy(const QString& field, Qt::SortOrder order)
         }
     if (m_current < 0 && recordCount() > 0)
         m_current = 0;
-    {
-        if (viewsFollow())
-            Q_EMIT reset();
-    }
-    {
-        if (viewsFollow())
-            Q_EMIT currentChanged();
-    }
+    notifyViews(&DataSet::reset);
+    notifyViews(&DataSet::currentChanged);
 }
 
 size_t DataSet::memoryUsage() const
 {
-    return m_allocated + m_rows.capacity() * sizeof(const char*) + m_view.capacity() * sizeof(int);
+    return m_rows.memoryUsage() + m_view.capacity() * sizeof(int);
 }
 
 QString DataSet::foldCase(const QString& text)
@@ -1270,9 +1148,9 @@ void DataSet::rebuildView()
     m_filtered = !m_filter.isEmpty();
     if (!m_filtered)
         return;
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (rowPassesFilter(m_rows[i]))
-            m_view.push_back(int(i));
+    for (int i = 0; i < m_rows.count(); ++i)
+        if (rowPassesFilter(m_rows.row(i)))
+            m_view.push_back(i);
 }
 
 QStringList DataSet::distinctTexts(const QString& field, const QList<FilterCondition>& conditions) const
@@ -1316,10 +1194,7 @@ void DataSet::setFilter(const QList<FilterCondition>& conditions)
     checkBrowseMode();
     const int oldData = m_current >= 0 ? dataIndex(m_current) : -1;
     Q_EMIT beforeScroll();
-    {
-        if (viewsFollow())
-            Q_EMIT aboutToReset();
-    }
+    notifyViews(&DataSet::aboutToReset);
     m_filter = kept;
     rebuildView();
     int row = -1;
@@ -1337,14 +1212,8 @@ void DataSet::setFilter(const QList<FilterCondition>& conditions)
         row = 0;
     m_current = row;
     m_bof = m_eof = recordCount() == 0;
-    {
-        if (viewsFollow())
-            Q_EMIT reset();
-    }
-    {
-        if (viewsFollow())
-            Q_EMIT currentChanged();
-    }
+    notifyViews(&DataSet::reset);
+    notifyViews(&DataSet::currentChanged);
 }
 
 void DataSet::disableControls()

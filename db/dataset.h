@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/column.h"
+#include "db/row_store.h"
 #include "platform/decimal.h"
 
 #include <QDate>
@@ -202,8 +203,14 @@ Q_SIGNALS:
 
 private:
     int dataIndex(int row) const { return m_filtered ? m_view[size_t(row)] : row; }
-    bool viewsFollow() const { return m_controlsDisabled == 0; }
-    const char* rowData(int row) const { return m_rows[size_t(dataIndex(row))]; }
+    const char* rowData(int row) const { return m_rows.row(dataIndex(row)); }
+    // Tells the views showing the data set (grids, models, details following it) of a
+    // change, unless batch work holds them still (disableControls).
+    template <typename... Params, typename... Args> void notifyViews(void (DataSet::*signal)(Params...), Args... args)
+    {
+        if (m_controlsDisabled == 0)
+            (this->*signal)(args...);
+    }
     QVariant decodeValue(int row, int column) const;
     QString formatValue(const QVariant& value, int column) const;
     void requireActive(const char* operation) const;
@@ -218,7 +225,6 @@ private:
         Statement& statement, const QVariantList* values, const QVariantList* oldValues, bool preferMaster = false);
     bool rereadRow(const QVariantList* values, const QVariantList& keyValues, std::vector<char>& packed);
     bool returnsSelectRow(const Statement& statement) const;
-    const char* storeRow(const std::vector<char>& packed);
     void insertAt(int row);
     void removeCurrentRow();
     void applyDefaults();
@@ -252,13 +258,7 @@ private:
     std::vector<ColumnInfo> m_columns;
     QHash<QString, int> m_columnIndex;
 
-    // Row storage: packed rows in chunks; m_rows points into them.
-    std::vector<std::unique_ptr<char[]>> m_chunks;
-    std::vector<std::unique_ptr<char[]>> m_bigRows;
-    size_t m_chunkUsed = 0;
-    size_t m_chunkSize = 0;
-    size_t m_allocated = 0;
-    std::vector<const char*> m_rows;
+    RowStore m_rows;
     bool m_filtered = false;
     int m_controlsDisabled = 0;
     std::vector<int> m_view;
