@@ -87,30 +87,7 @@ bool Field::isNull() const
 
 QString Field::asString() const
 {
-    const QVariant v = value();
-    if (isNullValue(v))
-        return QString();
-    const FormatSettings& fs = FormatSettings::global();
-    if (v.metaType() == QMetaType::fromType<Decimal>()) {
-        QString s = v.value<Decimal>().normalized().toString();
-        return s.replace(u'.', fs.decimalSeparator());
-    }
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return fs.dateToText(v.toDate());
-    case QMetaType::QTime:
-        return fs.timeToText(v.toTime());
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        return fs.dateToText(dt.date()) + u' ' + fs.timeToText(dt.time());
-    }
-    case QMetaType::Double:
-        return QString::number(v.toDouble(), 'g', 15).replace(u'.', fs.decimalSeparator());
-    case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    default:
-        return v.toString();
-    }
+    return FormatSettings::global().valueToText(value());
 }
 
 int Field::asInteger() const
@@ -499,37 +476,7 @@ QVariant DataSet::value(int row, int column) const
 
 QString DataSet::formatValue(const QVariant& v, int column) const
 {
-    if (isNullValue(v))
-        return QString();
-    const FormatSettings& fs = FormatSettings::global();
-    const QString format = m_displayFormats.value(m_columns[size_t(column)].name.toUpper());
-    if (v.metaType() == QMetaType::fromType<Decimal>() || v.typeId() == QMetaType::Int
-        || v.typeId() == QMetaType::LongLong) {
-        const QString plain = v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().toString()
-                                                                             : QString::number(v.toLongLong());
-        if (!format.isEmpty())
-            return fs.formatDecimal(plain, format);
-        QString s = v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().normalized().toString() : plain;
-        return s.replace(u'.', fs.decimalSeparator());
-    }
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return format.isEmpty() ? fs.dateToText(v.toDate()) : fs.formatDateTime(v.toDate(), QTime(), format);
-    case QMetaType::QTime:
-        return fs.timeToText(v.toTime(), format);
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        if (!format.isEmpty())
-            return fs.formatDateTime(dt.date(), dt.time(), format);
-        return fs.dateToText(dt.date()) + u' ' + fs.timeToText(dt.time());
-    }
-    case QMetaType::Double:
-        return QString::number(v.toDouble(), 'g', 15).replace(u'.', fs.decimalSeparator());
-    case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    default:
-        return v.toString();
-    }
+    return FormatSettings::global().valueToText(v, m_displayFormats.value(m_columns[size_t(column)].name.toUpper()));
 }
 
 QString DataSet::displayText(int row, int column) const

@@ -1,5 +1,8 @@
 #include "platform/format_settings.h"
 
+#include "platform/decimal.h"
+
+#include <QDateTime>
 #include <QList>
 #include <QLocale>
 
@@ -24,14 +27,14 @@ bool isAsciiLetter(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-// An exact decimal: intDigits has no leading zeros (empty when the integer part is zero).
-struct Decimal {
+// An exact decimal as digits: intDigits has no leading zeros (empty when the integer part is zero).
+struct DecimalText {
     bool negative = false;
     QString intDigits;
     QString fracDigits;
 };
 
-bool parsePlain(const QString& text, Decimal* value)
+bool parsePlain(const QString& text, DecimalText* value)
 {
     QStringView rest = QStringView(text).trimmed();
     value->negative = rest.startsWith(u'-');
@@ -49,7 +52,7 @@ bool parsePlain(const QString& text, Decimal* value)
     return true;
 }
 
-bool isZero(const Decimal& value)
+bool isZero(const DecimalText& value)
 {
     const auto zero = [](QChar c) { return c == u'0'; };
     return std::all_of(value.intDigits.begin(), value.intDigits.end(), zero)
@@ -57,9 +60,9 @@ bool isZero(const Decimal& value)
 }
 
 // Exactly `decimals` fraction digits, rounding half away from zero.
-Decimal rounded(const Decimal& value, int decimals)
+DecimalText rounded(const DecimalText& value, int decimals)
 {
-    Decimal result = value;
+    DecimalText result = value;
     if (result.fracDigits.size() <= decimals) {
         result.fracDigits = result.fracDigits.leftJustified(decimals, u'0');
         return result;
@@ -386,7 +389,7 @@ QTime FormatSettings::textToTime(const QString& text, bool* ok) const
 
 QString FormatSettings::formatDecimal(const QString& plainDecimal, const QString& pattern) const
 {
-    Decimal value;
+    DecimalText value;
     if (!parsePlain(plainDecimal, &value))
         return {};
 
@@ -407,13 +410,13 @@ QString FormatSettings::formatDecimal(const QString& plainDecimal, const QString
         = [&sections](qsizetype index) { return index < sections.size() && !sections.at(index).isEmpty() ? index : 0; };
     qsizetype chosen = value.negative ? usable(1) : 0;
     Layout layout = scanSection(sections.at(chosen));
-    Decimal shown = rounded(value, layout.fracPlaceholders);
+    DecimalText shown = rounded(value, layout.fracPlaceholders);
     const bool zero = isZero(shown);
     if (zero) {
         // What shows as zero is zero: no sign, and the zero section applies.
         chosen = usable(2);
         layout = scanSection(sections.at(chosen));
-        shown = Decimal { false, {}, QString(layout.fracPlaceholders, u'0') };
+        shown = DecimalText { false, {}, QString(layout.fracPlaceholders, u'0') };
     }
     const bool leadingMinus = value.negative && !zero && chosen == 0;
 
@@ -521,4 +524,53 @@ bool FormatSettings::parseDecimal(const QString& userText, QString* plainDecimal
     if (plainDecimal)
         *plainDecimal = result;
     return true;
+}
+
+QString FormatSettings::valueToText(
+    const QVariant& value, const QString& pattern, PatternFor patternFor, ValueStyle style) const
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    const auto patternIsFor
+        = [&](PatternFor kind) { return !pattern.isEmpty() && (patternFor == PatternFor::Any || patternFor == kind); };
+    const auto withSeparator = [this](QString plain) { return plain.replace(u'.', m_decimalSeparator); };
+    if (value.metaType() == QMetaType::fromType<Decimal>()) {
+        const Decimal d = value.value<Decimal>();
+        if (patternIsFor(PatternFor::Numbers))
+            return formatDecimal(d.toString(), pattern);
+        return withSeparator(style == ValueStyle::Field ? d.normalized().toString() : d.toString());
+    }
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return patternIsFor(PatternFor::Numbers) ? formatDecimal(value.toString(), pattern) : value.toString();
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (style == ValueStyle::Report && patternIsFor(PatternFor::Numbers))
+            return formatDecimal(QString::number(d, 'f', 10), pattern);
+        return withSeparator(QString::number(d, 'g', 15));
+    }
+    case QMetaType::QDate:
+        return patternIsFor(PatternFor::Dates) ? formatDateTime(value.toDate(), QTime(), pattern)
+                                               : dateToText(value.toDate());
+    case QMetaType::QTime:
+        return timeToText(value.toTime(), patternIsFor(PatternFor::Times) ? pattern : QString());
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (patternIsFor(PatternFor::Dates))
+            return formatDateTime(dt.date(), dt.time(), pattern);
+        return dateToText(dt.date()) + u' ' + timeToText(dt.time());
+    }
+    case QMetaType::Bool:
+        if (style == ValueStyle::Field)
+            return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        return value.toString();
+    default:
+        return value.toString();
+    }
 }

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QString>
 #include <QTime>
+#include <QVariant>
 
 // How numbers, dates and times are shown and read back.
 //
@@ -71,6 +72,22 @@ public:
     // "3.5" typed for 3,5 is refused rather than read as 35. Leading zeros are
     // dropped, fraction digits kept as typed, zero carries no sign.
     bool parseDecimal(const QString& userText, QString* plainDecimal) const;
+
+    // The values a pattern given to valueToText() is for: Any takes a number pattern for
+    // numbers, a date pattern for dates and so on, as a data set's display format is given.
+    enum class PatternFor { Any, Numbers, Dates, Times };
+    // Where the text goes. A data field (a grid cell, a filter, Field::asString) writes an exact
+    // number without trailing zeros, a boolean as "True"/"False" and a floating number always
+    // plainly; a report prints an exact number with the decimals it carries, a boolean as
+    // "true"/"false", and takes a number pattern for floating numbers too.
+    enum class ValueStyle { Field, Report };
+
+    // A value as the user reads it: empty for a null; numbers through formatDecimal() when the
+    // pattern is for them, else plainly with the decimal separator; a date through
+    // formatDateTime() or dateToText(), a time through timeToText(), a date and time through
+    // formatDateTime() or both texts with a blank between; anything else as Qt writes it.
+    QString valueToText(const QVariant& value, const QString& pattern = {}, PatternFor patternFor = PatternFor::Any,
+        ValueStyle style = ValueStyle::Field) const;
 
 private:
     QChar m_thousandSeparator;

@@ -86,15 +86,6 @@ struct BoundSource {
     qint64 rowsPrinted = 0;
 };
 
-QString plainNumber(const QString& plain)
-{
-    QString s = plain;
-    const QChar sep = FormatSettings::global().decimalSeparator();
-    if (sep != QLatin1Char('.'))
-        s.replace(QLatin1Char('.'), sep);
-    return s;
-}
-
 class Preparer {
 public:
     Preparer(
@@ -609,46 +600,23 @@ PreparedReport Report::prepare() const
 
 QString formatValue(const QVariant& value, FormatKind kind, const QString& format)
 {
-    if (!value.isValid() || value.isNull())
-        return {};
-    const FormatSettings& fs = FormatSettings::global();
-    const bool numberFormat = kind == FormatKind::Number && !format.isEmpty();
-    if (value.metaType() == QMetaType::fromType<Decimal>()) {
-        const QString plain = value.value<Decimal>().toString();
-        return numberFormat ? fs.formatDecimal(plain, format) : plainNumber(plain);
-    }
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort: {
-        const QString plain = value.toString();
-        return numberFormat ? fs.formatDecimal(plain, format) : plain;
-    }
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = value.toDouble();
-        if (numberFormat)
-            return fs.formatDecimal(QString::number(d, 'f', 10), format);
-        return plainNumber(QString::number(d, 'g', 15));
-    }
-    case QMetaType::QDate:
-        return kind == FormatKind::Date && !format.isEmpty() ? fs.formatDateTime(value.toDate(), QTime(), format)
-                                                             : fs.dateToText(value.toDate());
-    case QMetaType::QTime:
-        return fs.timeToText(value.toTime(), kind == FormatKind::Time ? format : QString());
-    case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
-        if (kind == FormatKind::Date && !format.isEmpty())
-            return fs.formatDateTime(dt.date(), dt.time(), format);
-        return fs.dateToText(dt.date()) + QLatin1Char(' ') + fs.timeToText(dt.time());
-    }
-    default:
+    FormatSettings::PatternFor patternFor = FormatSettings::PatternFor::Any;
+    switch (kind) {
+    case FormatKind::None:
+        break;
+    case FormatKind::Number:
+        patternFor = FormatSettings::PatternFor::Numbers;
+        break;
+    case FormatKind::Date:
+        patternFor = FormatSettings::PatternFor::Dates;
+        break;
+    case FormatKind::Time:
+        patternFor = FormatSettings::PatternFor::Times;
         break;
     }
-    return value.toString();
+    // A format of no kind formats nothing.
+    return FormatSettings::global().valueToText(
+        value, kind == FormatKind::None ? QString() : format, patternFor, FormatSettings::ValueStyle::Report);
 }
 
 } // namespace report

@@ -1,5 +1,7 @@
+#include "platform/decimal.h"
 #include "platform/format_settings.h"
 
+#include <QDateTime>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -27,6 +29,8 @@ private Q_SLOTS:
     void timeToText();
     void textToTime_data();
     void textToTime();
+    void valueToText_data();
+    void valueToText();
 
 private:
     FormatSettings m_settings;
@@ -432,6 +436,68 @@ void TestFormatSettings::textToTime()
     const QTime time = m_settings.textToTime(text, &ok);
     QCOMPARE(ok, expected.isValid());
     QCOMPARE(time, expected);
+}
+
+void TestFormatSettings::valueToText_data()
+{
+    using PatternFor = FormatSettings::PatternFor;
+    using Style = FormatSettings::ValueStyle;
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<PatternFor>("patternFor");
+    QTest::addColumn<Style>("style");
+    QTest::addColumn<QString>("expected");
+
+    const QVariant money = QVariant::fromValue(*Decimal::fromString(u"1234.50"));
+    const QVariant evening = QDateTime(QDate(2008, 10, 29), QTime(22, 0));
+    const auto row
+        = [](const char* name, const QVariant& value, const QString& pattern, PatternFor patternFor, Style style,
+              const QString& expected) { QTest::newRow(name) << value << pattern << patternFor << style << expected; };
+    row("null", QVariant(), u",0.00"_s, PatternFor::Any, Style::Field, QString());
+    row("field drops a decimal's trailing zeros", money, QString(), PatternFor::Any, Style::Field, u"1234,5"_s);
+    row("report keeps a decimal's decimals", money, QString(), PatternFor::Any, Style::Report, u"1234,50"_s);
+    row("decimal through a number pattern", money, u",0.00 "_s, PatternFor::Any, Style::Field, u"1.234,50 "_s);
+    row("whole decimal", QVariant::fromValue(*Decimal::fromString(u"12.00")), QString(), PatternFor::Any, Style::Field,
+        u"12"_s);
+    row("pattern for dates leaves a number plain", money, u",0.00"_s, PatternFor::Dates, Style::Report, u"1234,50"_s);
+    row("integer", QVariant(42), QString(), PatternFor::Any, Style::Field, u"42"_s);
+    row("large integer through a pattern", QVariant(qlonglong(1234567)), u",0"_s, PatternFor::Numbers, Style::Report,
+        u"1.234.567"_s);
+    row("negative integer", QVariant(-7), QString(), PatternFor::Any, Style::Report, u"-7"_s);
+    row("field writes a floating number plainly", QVariant(1234.5), u",0.00"_s, PatternFor::Any, Style::Field,
+        u"1234,5"_s);
+    row("report takes a pattern for a floating number", QVariant(1234.5), u",0.00"_s, PatternFor::Numbers,
+        Style::Report, u"1.234,50"_s);
+    row("floating number without a pattern", QVariant(0.25), QString(), PatternFor::Numbers, Style::Report, u"0,25"_s);
+    row("date", QVariant(QDate(2016, 12, 31)), QString(), PatternFor::Any, Style::Field, u"31.12.2016"_s);
+    row("date through a pattern", QVariant(QDate(2016, 12, 31)), u"d mmmm yyyy"_s, PatternFor::Any, Style::Field,
+        u"31 Aralık 2016"_s);
+    row("pattern for numbers leaves a date plain", QVariant(QDate(2016, 12, 31)), u",0.00"_s, PatternFor::Numbers,
+        Style::Report, u"31.12.2016"_s);
+    row("time", QVariant(QTime(9, 5, 7)), QString(), PatternFor::Any, Style::Field, u"09:05:07"_s);
+    row("time through a pattern", QVariant(QTime(9, 5, 7)), u"HH:mm "_s, PatternFor::Any, Style::Field, u"09:05 "_s);
+    row("pattern for dates leaves a time in the long format", QVariant(QTime(9, 5, 7)), u"dd/mm/yyyy"_s,
+        PatternFor::Dates, Style::Report, u"09:05:07"_s);
+    row("date and time", evening, QString(), PatternFor::Any, Style::Field, u"29.10.2008 22:00:00"_s);
+    row("date and time through a pattern", evening, u"dd/mm/yyyy hh:nn"_s, PatternFor::Dates, Style::Report,
+        u"29.10.2008 22:00"_s);
+    row("pattern for times leaves a date and time plain", evening, u"hh:nn"_s, PatternFor::Times, Style::Report,
+        u"29.10.2008 22:00:00"_s);
+    row("field boolean", QVariant(true), QString(), PatternFor::Any, Style::Field, u"True"_s);
+    row("field boolean false", QVariant(false), QString(), PatternFor::Any, Style::Field, u"False"_s);
+    row("report boolean", QVariant(true), QString(), PatternFor::Any, Style::Report, u"true"_s);
+    row("text ignores a pattern", QVariant(u"Şişli 1.5"_s), u",0.00"_s, PatternFor::Any, Style::Field, u"Şişli 1.5"_s);
+}
+
+void TestFormatSettings::valueToText()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, pattern);
+    QFETCH(FormatSettings::PatternFor, patternFor);
+    QFETCH(FormatSettings::ValueStyle, style);
+    QFETCH(QString, expected);
+
+    QCOMPARE(m_settings.valueToText(value, pattern, patternFor, style), expected);
 }
 
 QTEST_GUILESS_MAIN(TestFormatSettings)
