@@ -43,21 +43,15 @@ const QString kBirimFiyat = QStringLiteral("Birim Fiyat");
 class WaitCursor {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { restore(); }
-    void restore()
-    {
-        if (m_set)
-            QApplication::restoreOverrideCursor();
-        m_set = false;
-    }
-
-private:
-    bool m_set = true;
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
 // Stops the run with a message that says where in the workbook it stopped.
-struct ImportStopped {
-    QString message;
+class ImportStopped : public AppError {
+public:
+    using AppError::AppError;
 };
 
 QFrame* separator(QWidget* parent)
@@ -281,18 +275,16 @@ bool TFrm_Excel::cxButton1Click()
     if (fileName.isEmpty())
         return false;
 
-    WaitCursor wait;
-    XlsReader reader;
-    QString openError;
-    if (!reader.open(fileName, &openError)) {
-        wait.restore();
-        ErrorDisplay::show(this, openError);
-        return false;
-    }
+    // The hourglass and the progress window are gone before an error or the closing word shows.
+    const bool imported = ErrorDisplay::run(this, [&] {
+        WaitCursor wait;
+        XlsReader reader;
+        QString openError;
+        if (!reader.open(fileName, &openError))
+            throw AppError(openError);
 
-    DataSet* products = Frm_DataModule->Tbl_Stok_Kart;
-    std::unique_ptr<QProgressDialog> progress;
-    try {
+        DataSet* products = Frm_DataModule->Tbl_Stok_Kart;
+        std::unique_ptr<QProgressDialog> progress;
         // The products form holds the list open; an edit left there is written before our rows.
         if (!products->isActive())
             products->open();
@@ -300,7 +292,7 @@ bool TFrm_Excel::cxButton1Click()
         const auto fieldIndex = [products](const QString& name) {
             const int index = products->fieldIndex(name);
             if (index < 0)
-                throw DbError(QStringLiteral("%1 veri kümesinde %2 sütunu yok.").arg(products->objectName(), name));
+                throw AppError(QStringLiteral("%1 veri kümesinde %2 sütunu yok.").arg(products->objectName(), name));
             return index;
         };
         const int stokKodu = fieldIndex(QStringLiteral("STOK_KODU"));
@@ -386,20 +378,10 @@ bool TFrm_Excel::cxButton1Click()
         // The imported products stay in the products form's transaction; what is pending in
         // the main one becomes permanent here.
         Frm_DataModule->Transaction->commitRetaining();
-    } catch (const ImportStopped& stop) {
-        progress.reset();
-        wait.restore();
-        ErrorDisplay::show(this, stop.message);
+    });
+    if (!imported)
         return false;
-    } catch (const std::exception& e) {
-        progress.reset();
-        wait.restore();
-        ErrorDisplay::show(this, e);
-        return false;
-    }
 
-    progress.reset();
-    wait.restore();
     MessageService::show(
         this, QStringLiteral("Aktarım İşlemi Tamamlandı."), QStringLiteral("Bilgi"), MessageService::Icon::Information);
     accept();

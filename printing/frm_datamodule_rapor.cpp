@@ -8,7 +8,7 @@
 #include "report/report_designer.h"
 #include "report/report_export.h"
 #include "report/report_preview.h"
-#include "ui/message_service.h"
+#include "ui/error_display.h"
 
 #include <QDir>
 #include <QLocale>
@@ -107,13 +107,8 @@ void TFrm_DataModule_Rapor::bagla(Belge belge)
 bool TFrm_DataModule_Rapor::hazirla(Belge belge, QWidget* parent)
 {
     bagla(belge);
-    try {
-        frxReport1.loadFromFile(sablonDosyasi(belge));
-    } catch (const report::ReportError& e) {
-        MessageService::show(parent, e.message(), QString(), MessageService::Icon::Error);
-        return false;
-    }
-    return true;
+    // This message has always come without a caption.
+    return ErrorDisplay::run(parent, QString(), [&] { frxReport1.loadFromFile(sablonDosyasi(belge)); });
 }
 
 void TFrm_DataModule_Rapor::Yazdir(Belge belge, QWidget* parent)

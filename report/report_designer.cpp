@@ -5,6 +5,7 @@
 #include "report/printer_offsets.h"
 #include "report/report_data.h"
 #include "report/report_engine.h"
+#include "ui/error_display.h"
 #include "ui/message_service.h"
 #include "ui/modal_runner.h"
 
@@ -1069,12 +1070,8 @@ bool ReportDesigner::setPrinterOffset(const QString& printerName, QPointF offset
 
 bool ReportDesigner::writeTo(const QString& path)
 {
-    try {
-        m_document.save(path);
-    } catch (const ReportError& e) {
-        MessageService::show(this, e.message(), kTitle, MessageService::Icon::Error);
+    if (!ErrorDisplay::run(this, kTitle, [&] { m_document.save(path); }))
         return false;
-    }
     m_report->setDefinition(m_document);
     m_undo->setClean();
     m_savedOnce = true;

@@ -1,6 +1,7 @@
 #include "report/report_preview.h"
 
 #include "report/report_print.h"
+#include "ui/error_display.h"
 #include "ui/message_service.h"
 #include "ui/modal_runner.h"
 
@@ -609,7 +610,7 @@ bool ReportPreview::printTo(QPrinter& printer)
     case QPrinter::Selection:
         break;
     }
-    try {
+    return ErrorDisplay::run(this, kTitle, [&] {
         if (m_chosenLayout) {
             if (&printer != &m_printer)
                 printer.setPageLayout(*m_chosenLayout);
@@ -617,11 +618,7 @@ bool ReportPreview::printTo(QPrinter& printer)
         } else {
             printReport(m_prepared, printer, from, to);
         }
-    } catch (const ReportError& e) {
-        showError(e.message());
-        return false;
-    }
-    return true;
+    });
 }
 
 bool ReportPreview::pageSetup()
@@ -667,13 +664,7 @@ bool ReportPreview::exportTo(ExportFormat format, const QString& path)
             this, QStringLiteral("Dışa aktarılacak sayfa yok."), kTitle, MessageService::Icon::Warning);
         return false;
     }
-    try {
-        exportReport(m_prepared, format, path);
-    } catch (const ReportError& e) {
-        showError(e.message());
-        return false;
-    }
-    return true;
+    return ErrorDisplay::run(this, kTitle, [&] { exportReport(m_prepared, format, path); });
 }
 
 void ReportPreview::design()

@@ -10,8 +10,7 @@
 namespace report {
 
 ReportError::ReportError(const QString& message)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
+    : AppError(message)
 {
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/app_error.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QList>
@@ -7,19 +9,13 @@
 #include <QString>
 #include <Qt>
 
-#include <stdexcept>
-
 namespace report {
 
-// Every failure of the report engine (a file that cannot be read, an unknown name in an
-// expression) carries one readable text.
-class ReportError : public std::runtime_error {
+// The report engine's kind of the program's error: every failure of the engine (a file that
+// cannot be read, an unknown name in an expression) carries one readable text.
+class ReportError : public AppError {
 public:
     explicit ReportError(const QString& message);
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
 };
 
 enum class BandType {

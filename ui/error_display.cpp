@@ -5,6 +5,17 @@
 
 namespace ErrorDisplay {
 
+namespace {
+
+QString textOf(const std::exception& error)
+{
+    if (const auto* known = dynamic_cast<const AppError*>(&error))
+        return known->message();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
 void show(QWidget* parent, const QString& text)
 {
     MessageService::show(parent, text, MessageService::applicationTitle(), MessageService::Icon::Error);
@@ -12,19 +23,26 @@ void show(QWidget* parent, const QString& text)
 
 void show(QWidget* parent, const std::exception& error)
 {
-    if (const auto* known = dynamic_cast<const AppError*>(&error))
-        show(parent, known->message());
-    else
-        show(parent, QString::fromUtf8(error.what()));
+    show(parent, textOf(error));
+}
+
+void show(QWidget* parent, const std::exception& error, const QString& caption)
+{
+    MessageService::show(parent, textOf(error), caption, MessageService::Icon::Error);
 }
 
 bool run(QWidget* parent, const std::function<void()>& command)
+{
+    return run(parent, MessageService::applicationTitle(), command);
+}
+
+bool run(QWidget* parent, const QString& caption, const std::function<void()>& command)
 {
     try {
         command();
         return true;
     } catch (const std::exception& e) {
-        show(parent, e);
+        show(parent, e, caption);
         return false;
     }
 }
