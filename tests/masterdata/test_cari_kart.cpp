@@ -55,10 +55,7 @@ private:
     TFrm_Cari_Kart* openForm()
     {
         m_form = std::make_unique<TFrm_Cari_Kart>();
-        m_form->show();
-        m_form->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_form.get()))
-            qWarning("the form did not become the active window");
+        showActive(m_form.get());
         return m_form.get();
     }
 

@@ -107,10 +107,7 @@ private:
             m_company->dm().Tbl_Cari_Left->setRecNo(documentCustomerRow);
         }
         m_form = std::make_unique<TFrm_Cari_Stok_Fiyat>();
-        m_form->show();
-        m_form->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_form.get()))
-            qWarning("the form did not become the active window");
+        showActive(m_form.get());
         return m_form.get();
     }
 

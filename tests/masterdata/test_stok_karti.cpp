@@ -56,10 +56,7 @@ private:
     TFrm_Stok_Karti* openForm(QWidget* parent = nullptr)
     {
         m_form = std::make_unique<TFrm_Stok_Karti>(parent);
-        m_form->show();
-        m_form->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_form.get()))
-            qWarning("the form did not become the active window");
+        showActive(m_form.get());
         return m_form.get();
     }
 

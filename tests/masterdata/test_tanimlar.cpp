@@ -24,19 +24,6 @@ using Message = MessageService::Message;
 using Icon = MessageService::Icon;
 using Kind = VerticalGrid::Row::Kind;
 
-namespace {
-
-QString textOf(QWidget* editor)
-{
-    if (auto* line = qobject_cast<QLineEdit*>(editor))
-        return line->text();
-    if (auto* combo = qobject_cast<QComboBox*>(editor))
-        return combo->currentText();
-    return QStringLiteral("<no editor>");
-}
-
-} // namespace
-
 // The settings form on a real company database: its rows, what "Kaydet" and "İptal" do to
 // the main transaction, refused input, and the number formats rebuilt after it closes.
 class TestTanimlar : public QObject {
@@ -56,10 +43,7 @@ private:
     TFrm_Tanimlar* openForm()
     {
         m_form = std::make_unique<TFrm_Tanimlar>();
-        m_form->show();
-        m_form->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_form.get()))
-            qWarning("the form did not become the active window");
+        showActive(m_form.get());
         return m_form.get();
     }
 
@@ -77,7 +61,7 @@ private:
         QVERIFY(line);
         line->selectAll();
         typeText(line, text);
-        QCOMPARE(textOf(e), text);
+        QCOMPARE(editorText(e), text);
         if (enter)
             QTest::keyClick(e, Qt::Key_Return);
     }
@@ -178,7 +162,7 @@ private Q_SLOTS:
         openForm();
         QVERIFY(m_company->dm().Tbl_Tanimlar->isActive());
         QCOMPARE(QApplication::focusWidget(), editor(QStringLiteral("SERI")));
-        QCOMPARE(textOf(editor(QStringLiteral("SERI"))), QStringLiteral("A"));
+        QCOMPARE(editorText(editor(QStringLiteral("SERI"))), QStringLiteral("A"));
     }
 
     void valuesOfTheRowAreShown()
@@ -198,7 +182,7 @@ private Q_SLOTS:
             { "VARSAYILAN_KDV", "1.500" },
         };
         for (const auto& [field, text] : shown)
-            QCOMPARE(textOf(editor(QString::fromLatin1(field))), QString::fromUtf8(text));
+            QCOMPARE(editorText(editor(QString::fromLatin1(field))), QString::fromUtf8(text));
     }
 
     void hiddenRowsAreNotReachable_data()
@@ -352,13 +336,13 @@ private Q_SLOTS:
         QFETCH(QString, message);
         const QVariant before = committed(field);
         TFrm_Tanimlar* form = openForm();
-        const QString shownBefore = textOf(editor(field));
+        const QString shownBefore = editorText(editor(field));
 
         typeInto(field, typed, enter);
         if (enter) {
             QCOMPARE(m_company->messages.size(), 1);
             // The row's value shows again and the cursor stays for a correction.
-            QCOMPARE(textOf(editor(field)), shownBefore);
+            QCOMPARE(editorText(editor(field)), shownBefore);
             QCOMPARE(QApplication::focusWidget(), editor(field));
         } else {
             form->btnKaydetClick();

@@ -5,6 +5,9 @@
 #include "db/transaction.h"
 #include "platform/decimal.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 CompanyFixture::CompanyFixture()
@@ -78,6 +81,25 @@ QStringList CompanyFixture::pending(const QString& sql) const
     Statement s(m_dm->Database, m_dm->pFIBTransaction1);
     s.setSql(sql);
     return rows(s);
+}
+
+void showActive(QWidget* form)
+{
+    form->show();
+    form->activateWindow();
+    if (!QTest::qWaitForWindowActive(form))
+        qWarning("the form did not become the active window");
+}
+
+QString editorText(QWidget* editor)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        return line->text();
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        return combo->currentText();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(editor))
+        return memo->toPlainText();
+    return QStringLiteral("<no editor>");
 }
 
 void typeText(QWidget* widget, const QString& text)

@@ -49,6 +49,12 @@ private:
     std::unique_ptr<TFrm_DataModule> m_dm;
 };
 
+// Shows a form and makes it the active window, as a user meets it.
+void showActive(QWidget* form);
+
+// The text an editor holds: a line edit's, a combo box's or a memo's; "<no editor>" for none.
+QString editorText(QWidget* editor);
+
 // Typing as a user does. QTest::keyClicks drops letters outside Latin-1 (ı, ş, İ), so each
 // character goes as a key event of its own.
 void typeText(QWidget* widget, const QString& text);

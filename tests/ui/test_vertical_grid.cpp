@@ -25,17 +25,6 @@ using Kind = VerticalGrid::Row::Kind;
 
 namespace {
 
-QString textOf(QWidget* editor)
-{
-    if (auto* line = qobject_cast<QLineEdit*>(editor))
-        return line->text();
-    if (auto* combo = qobject_cast<QComboBox*>(editor))
-        return combo->currentText();
-    if (auto* memo = qobject_cast<QPlainTextEdit*>(editor))
-        return memo->toPlainText();
-    return QStringLiteral("<no editor>");
-}
-
 void loseFocus(QWidget* editor)
 {
     QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
@@ -116,25 +105,25 @@ private Q_SLOTS:
     {
         VerticalGrid& grid = customerGrid();
         DataSet* ds = m_company->dm().Tbl_Cari_Kart;
-        QCOMPARE(textOf(grid.editor(QStringLiteral("CARI_KODU"))), QStringLiteral("C1"));
-        QCOMPARE(textOf(grid.editor(QStringLiteral("unvani"))), QStringLiteral("İSTANBUL GIDA"));
-        QCOMPARE(textOf(grid.editor(QStringLiteral("ADRES_2"))), QStringLiteral("KADIKÖY"));
-        QCOMPARE(textOf(grid.editor(QStringLiteral("VERGI_NO"))), QStringLiteral("1234567890"));
+        QCOMPARE(editorText(grid.editor(QStringLiteral("CARI_KODU"))), QStringLiteral("C1"));
+        QCOMPARE(editorText(grid.editor(QStringLiteral("unvani"))), QStringLiteral("İSTANBUL GIDA"));
+        QCOMPARE(editorText(grid.editor(QStringLiteral("ADRES_2"))), QStringLiteral("KADIKÖY"));
+        QCOMPARE(editorText(grid.editor(QStringLiteral("VERGI_NO"))), QStringLiteral("1234567890"));
         ds->next();
-        QCOMPARE(textOf(grid.editor(QStringLiteral("CARI_KODU"))), QStringLiteral("C2"));
-        QCOMPARE(textOf(grid.editor(QStringLiteral("UNVANI"))), QStringLiteral("IĞDIR YAPI"));
-        QCOMPARE(textOf(grid.editor(QStringLiteral("ADRES_2"))), QString());
+        QCOMPARE(editorText(grid.editor(QStringLiteral("CARI_KODU"))), QStringLiteral("C2"));
+        QCOMPARE(editorText(grid.editor(QStringLiteral("UNVANI"))), QStringLiteral("IĞDIR YAPI"));
+        QCOMPARE(editorText(grid.editor(QStringLiteral("ADRES_2"))), QString());
         // A change made by the form shows at once.
         ds->setValue(QStringLiteral("ADRES_2"), QStringLiteral("MERKEZ"));
-        QCOMPARE(textOf(grid.editor(QStringLiteral("ADRES_2"))), QStringLiteral("MERKEZ"));
+        QCOMPARE(editorText(grid.editor(QStringLiteral("ADRES_2"))), QStringLiteral("MERKEZ"));
         ds->cancel();
-        QCOMPARE(textOf(grid.editor(QStringLiteral("ADRES_2"))), QString());
+        QCOMPARE(editorText(grid.editor(QStringLiteral("ADRES_2"))), QString());
         // Closed: nothing to show or edit.
         ds->close();
-        QCOMPARE(textOf(grid.editor(QStringLiteral("CARI_KODU"))), QString());
+        QCOMPARE(editorText(grid.editor(QStringLiteral("CARI_KODU"))), QString());
         QVERIFY(!grid.editor(QStringLiteral("CARI_KODU"))->isEnabled());
         ds->open();
-        QCOMPARE(textOf(grid.editor(QStringLiteral("CARI_KODU"))), QStringLiteral("C1"));
+        QCOMPARE(editorText(grid.editor(QStringLiteral("CARI_KODU"))), QStringLiteral("C1"));
         QVERIFY(grid.editor(QStringLiteral("CARI_KODU"))->isEnabled());
     }
 
@@ -260,7 +249,7 @@ private Q_SLOTS:
         typeText(address, QStringLiteral("YARIM"));
         ds->setValue(QStringLiteral("ADRES_2"), QStringLiteral("ÜSKÜDAR"));
         QCOMPARE(address->text(), QStringLiteral("YARIM"));
-        QCOMPARE(textOf(grid.editor(QStringLiteral("ADRES_2"))), QStringLiteral("ÜSKÜDAR"));
+        QCOMPARE(editorText(grid.editor(QStringLiteral("ADRES_2"))), QStringLiteral("ÜSKÜDAR"));
         // Another record is another matter: its values replace everything.
         ds->next();
         QCOMPARE(address->text(), QString());
@@ -296,8 +285,8 @@ private Q_SLOTS:
         m_grid->setRows({ Row(Kind::Date, QStringLiteral("TARIH"), QStringLiteral("Tarih")),
             Row(Kind::Date, QStringLiteral("VADE_TARIHI"), QStringLiteral("Vade")),
             Row(Kind::Time, QStringLiteral("SAAT"), QStringLiteral("Saat")) });
-        QCOMPARE(textOf(m_grid->editor(QStringLiteral("TARIH"))), QStringLiteral("31.12.2016"));
-        QCOMPARE(textOf(m_grid->editor(QStringLiteral("SAAT"))), QStringLiteral("14:30"));
+        QCOMPARE(editorText(m_grid->editor(QStringLiteral("TARIH"))), QStringLiteral("31.12.2016"));
+        QCOMPARE(editorText(m_grid->editor(QStringLiteral("SAAT"))), QStringLiteral("14:30"));
         QSignalSpy invalid(m_grid.get(), &VerticalGrid::invalidInput);
         auto* editor = qobject_cast<QLineEdit*>(m_grid->editor(field));
         const QString before = editor->text();
@@ -347,7 +336,7 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         VerticalGrid& grid = settingsGrid();
         DataSet* ds = m_company->dm().Tbl_Tanimlar;
-        QCOMPARE(textOf(grid.editor(QStringLiteral("VARSAYILAN_KDV"))), QStringLiteral("20"));
+        QCOMPARE(editorText(grid.editor(QStringLiteral("VARSAYILAN_KDV"))), QStringLiteral("20"));
         QSignalSpy invalid(&grid, &VerticalGrid::invalidInput);
         auto* editor = qobject_cast<QLineEdit*>(grid.editor(field));
         const QString before = editor->text();
@@ -652,7 +641,7 @@ private Q_SLOTS:
         // reload() throws away what was typed and not written.
         qobject_cast<QLineEdit*>(grid.editor(QStringLiteral("FATURA_NO")))->setText(QStringLiteral("88"));
         grid.reload();
-        QCOMPARE(textOf(grid.editor(QStringLiteral("FATURA_NO"))), QStringLiteral("77"));
+        QCOMPARE(editorText(grid.editor(QStringLiteral("FATURA_NO"))), QStringLiteral("77"));
     }
 };
 
