@@ -11,11 +11,9 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/dataset_model.h"
-#include "documents/fatura_giris_cagiran.h"
 #include "documents/frm_fatura_giris.h"
 #include "documents/frm_irsaliye_giris.h"
 #include "documents/service/document_service.h"
-#include "masterdata/cagiran.h"
 #include "masterdata/frm_cari_kart.h"
 #include "masterdata/frm_cari_stok_fiyat.h"
 #include "masterdata/frm_stok_karti.h"
@@ -379,8 +377,7 @@ void TFRMANAFORM::runCommand(int number)
         break;
     case MusteriFiyat:
         // Opened from here, the form opens and closes its own data sets.
-        Cari_Stok_Fiyat_Cagiran = 1;
-        TFrm_Cari_Stok_Fiyat::open(this);
+        TFrm_Cari_Stok_Fiyat::open(this, OpenedFrom::MainWindow);
         break;
     case GenelAyarlar:
         TFrm_Tanimlar::open(this);
@@ -500,8 +497,7 @@ bool TFRMANAFORM::btnFaturalandirClick()
     if (!made)
         return false;
 
-    Fatura_Giris_Cagiran = 2;
-    TFrm_Fatura_Giris::open(this);
+    TFrm_Fatura_Giris::open(this, OpenedFrom::Invoicing);
     // After "Kaydet" the customer's waybills are gone from the list, after "İptal" back.
     ErrorDisplay::run(this, [this] { Tbl_Rapor1->fullRefresh(); });
     return true;

@@ -6,7 +6,6 @@
 #include "db/dataset_model.h"
 #include "db/transaction.h"
 #include "documents/service/document_columns.h"
-#include "masterdata/cagiran.h"
 #include "masterdata/frm_cari_kart.h"
 #include "masterdata/frm_cari_stok_fiyat.h"
 #include "masterdata/frm_stok_karti.h"
@@ -417,8 +416,6 @@ void DocumentForm::formClose()
         for (DataSet* ds : std::as_const(m_setup.closeOrder))
             ds->close();
     });
-    if (m_setup.openingMode)
-        *m_setup.openingMode = 0;
 }
 
 void DocumentForm::formReady()
@@ -572,23 +569,20 @@ void DocumentForm::showList(DataGrid* list, const QString& sql)
 
 void DocumentForm::newCustomer()
 {
-    Cari_Kart_Cagiran = 2;
-    std::unique_ptr<TFrm_Cari_Kart> form(new TFrm_Cari_Kart(this));
+    std::unique_ptr<TFrm_Cari_Kart> form(new TFrm_Cari_Kart(this, OpenedFrom::DocumentForm));
     ModalRunner::exec(form.get());
 }
 
 void DocumentForm::newProduct()
 {
-    Stok_Karti_Cagiran = 2;
-    std::unique_ptr<TFrm_Stok_Karti> form(new TFrm_Stok_Karti(this));
+    std::unique_ptr<TFrm_Stok_Karti> form(new TFrm_Stok_Karti(this, OpenedFrom::DocumentForm));
     ModalRunner::exec(form.get());
 }
 
 void DocumentForm::customerPrices()
 {
-    // At 0 the form works on the data sets this form holds open and leaves them open.
-    Cari_Stok_Fiyat_Cagiran = 0;
-    std::unique_ptr<TFrm_Cari_Stok_Fiyat> form(new TFrm_Cari_Stok_Fiyat(this));
+    // It works on the data sets this form holds open and leaves them open.
+    std::unique_ptr<TFrm_Cari_Stok_Fiyat> form(new TFrm_Cari_Stok_Fiyat(this, OpenedFrom::DocumentForm));
     form->move(window()->frameGeometry().center() - form->rect().center());
     ModalRunner::exec(form.get());
 }

@@ -55,7 +55,6 @@ struct DocumentSetup {
     QString newCustomerCaption; // the "Tanımlar" menu's first entry
     QList<DataSet*> openOrder;
     QList<DataSet*> closeOrder;
-    int* openingMode = nullptr; // reset to 0 when the form closes
     QSize size;
 };
 

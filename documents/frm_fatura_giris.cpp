@@ -3,7 +3,6 @@
 #include "data/frm_datamodule.h"
 #include "db/dataset.h"
 #include "documents/document_widgets.h"
-#include "documents/fatura_giris_cagiran.h"
 #include "printing/frm_datamodule_rapor.h"
 #include "ui/data_grid.h"
 #include "ui/error_display.h"
@@ -56,15 +55,15 @@ DocumentSetup invoiceSetup()
     // The open waybills of the invoicing commands stay open.
     s.closeOrder = { dm->Tbl_Tanimlar, dm->Tbl_Cari_Left, dm->Tbl_Cari_Stok_Fiyat, dm->Tbl_Irsaliyeler,
         dm->Tbl_Stok_Liste, dm->Tbl_Fatura_Ust, dm->Tbl_Fatura_Alt };
-    s.openingMode = &Fatura_Giris_Cagiran;
     s.size = QSize(1040, 720);
     return s;
 }
 
 } // namespace
 
-TFrm_Fatura_Giris::TFrm_Fatura_Giris(QWidget* parent)
+TFrm_Fatura_Giris::TFrm_Fatura_Giris(QWidget* parent, OpenedFrom openedFrom)
     : DocumentForm(invoiceSetup(), parent)
+    , m_openedFrom(openedFrom)
 {
     Frm_Fatura_Giris = this;
     TFrm_DataModule* dm = Frm_DataModule;
@@ -289,9 +288,9 @@ TFrm_Fatura_Giris::~TFrm_Fatura_Giris()
         Frm_Fatura_Giris = nullptr;
 }
 
-void TFrm_Fatura_Giris::open(QWidget* parent)
+void TFrm_Fatura_Giris::open(QWidget* parent, OpenedFrom openedFrom)
 {
-    std::unique_ptr<TFrm_Fatura_Giris> form(new TFrm_Fatura_Giris(parent));
+    std::unique_ptr<TFrm_Fatura_Giris> form(new TFrm_Fatura_Giris(parent, openedFrom));
     if (parent)
         form->move(parent->window()->frameGeometry().center() - form->rect().center());
     ModalRunner::exec(form.get());
@@ -325,7 +324,7 @@ QString TFrm_Fatura_Giris::productListSql()
 void TFrm_Fatura_Giris::formShow()
 {
     DocumentForm::formShow();
-    if (Fatura_Giris_Cagiran == 2)
+    if (m_openedFrom == OpenedFrom::Invoicing)
         cxPageControl2->setCurrentWidget(cxTabSheet4);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/document_form.h"
+#include "ui/opened_from.h"
 
 class RecordColumnsView;
 class TotalsBlock;
@@ -9,16 +10,18 @@ class TotalsBlock;
 // list (state "IF") or made from waybills (state "F", whose products and quantities are
 // fixed), with the waybills each invoice was made from and its totals, and two lists.
 //
-// Fatura_Giris_Cagiran = 2 before opening starts the form on the document page.
+// Opened by the main window's invoicing, the form starts on the document page, at the invoice
+// just made.
 class TFrm_Fatura_Giris : public DocumentForm {
     Q_OBJECT
 
 public:
-    explicit TFrm_Fatura_Giris(QWidget* parent = nullptr);
+    explicit TFrm_Fatura_Giris(QWidget* parent = nullptr, OpenedFrom openedFrom = OpenedFrom::MainWindow);
     ~TFrm_Fatura_Giris() override;
 
     // Creates the form centred on the parent's window, shows it modally and frees it.
-    static void open(QWidget* parent);
+    static void open(QWidget* parent, OpenedFrom openedFrom = OpenedFrom::MainWindow);
+    OpenedFrom openedFrom() const { return m_openedFrom; }
 
     // "Fatura Ekle", "Fatura Sil", "Kaydet", "İptal", "Satır Ekle", "Satır Sil", the two
     // "Fatura İncele" and double clicks on their lists, showing the two list pages, and
@@ -85,6 +88,7 @@ protected:
     void formShow() override;
 
 private:
+    OpenedFrom m_openedFrom;
     bool invoiceWaybills(bool all);
 
     void documentChanged(const QVariant& id) override;

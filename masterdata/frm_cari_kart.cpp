@@ -3,7 +3,6 @@
 #include "data/frm_datamodule.h"
 #include "db/dataset.h"
 #include "db/statement.h"
-#include "masterdata/cagiran.h"
 #include "platform/tax_number.h"
 #include "ui/message_service.h"
 
@@ -41,13 +40,13 @@ ListForm::Setup customersSetup()
             filtered(QStringLiteral("ULKE"), QStringLiteral("Ülke"), 90),
             filtered(QStringLiteral("TELEFON"), QStringLiteral("Telefon"), 110),
             filtered(QStringLiteral("EMAIL"), QStringLiteral("E-posta"), 170) },
-        QStringLiteral("UNVANI"), &Cari_Kart_Cagiran, Frm_DataModule->Tbl_Cari_Left, QSize(1240, 560), false };
+        QStringLiteral("UNVANI"), Frm_DataModule->Tbl_Cari_Left, QSize(1240, 560), false };
 }
 
 } // namespace
 
-TFrm_Cari_Kart::TFrm_Cari_Kart(QWidget* parent)
-    : ListForm(customersSetup(), parent)
+TFrm_Cari_Kart::TFrm_Cari_Kart(QWidget* parent, OpenedFrom openedFrom)
+    : ListForm(customersSetup(), parent, openedFrom)
 {
     Frm_Cari_Kart = this;
     cxButton1 = makeButton(QStringLiteral("cxButton1"), QStringLiteral("Müşteri Ekle"));
@@ -78,9 +77,9 @@ TFrm_Cari_Kart::~TFrm_Cari_Kart()
         Frm_Cari_Kart = nullptr;
 }
 
-void TFrm_Cari_Kart::open(QWidget* parent)
+void TFrm_Cari_Kart::open(QWidget* parent, OpenedFrom openedFrom)
 {
-    runModal(new TFrm_Cari_Kart(parent));
+    runModal(new TFrm_Cari_Kart(parent, openedFrom));
 }
 
 void TFrm_Cari_Kart::cxButton1Click()

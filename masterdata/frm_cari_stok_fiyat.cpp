@@ -3,7 +3,6 @@
 #include "data/frm_datamodule.h"
 #include "db/dataset.h"
 #include "db/transaction.h"
-#include "masterdata/cagiran.h"
 #include "ui/cell_values.h"
 #include "ui/data_grid.h"
 #include "ui/error_display.h"
@@ -32,8 +31,9 @@ const QString kStokKartId = QStringLiteral("STOK_KART_ID");
 
 } // namespace
 
-TFrm_Cari_Stok_Fiyat::TFrm_Cari_Stok_Fiyat(QWidget* parent)
+TFrm_Cari_Stok_Fiyat::TFrm_Cari_Stok_Fiyat(QWidget* parent, OpenedFrom openedFrom)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_openedFrom(openedFrom)
 {
     setObjectName(QStringLiteral("Frm_Cari_Stok_Fiyat"));
     Frm_Cari_Stok_Fiyat = this;
@@ -49,9 +49,9 @@ TFrm_Cari_Stok_Fiyat::~TFrm_Cari_Stok_Fiyat()
         Frm_Cari_Stok_Fiyat = nullptr;
 }
 
-void TFrm_Cari_Stok_Fiyat::open(QWidget* parent)
+void TFrm_Cari_Stok_Fiyat::open(QWidget* parent, OpenedFrom openedFrom)
 {
-    std::unique_ptr<TFrm_Cari_Stok_Fiyat> form(new TFrm_Cari_Stok_Fiyat(parent));
+    std::unique_ptr<TFrm_Cari_Stok_Fiyat> form(new TFrm_Cari_Stok_Fiyat(parent, openedFrom));
     if (parent)
         form->move(parent->window()->geometry().center() - form->rect().center());
     ModalRunner::exec(form.get());
@@ -59,7 +59,7 @@ void TFrm_Cari_Stok_Fiyat::open(QWidget* parent)
 
 void TFrm_Cari_Stok_Fiyat::FormCreate()
 {
-    if (Cari_Stok_Fiyat_Cagiran != 1)
+    if (m_openedFrom != OpenedFrom::MainWindow)
         return;
     ErrorDisplay::run(this, [] {
         Frm_DataModule->Tbl_Cari_Left->open();
@@ -283,14 +283,13 @@ void TFrm_Cari_Stok_Fiyat::FormClose()
 {
     // A document form showing the same customers must not inherit our filter.
     m_cariGrid->clearFilter();
-    if (Cari_Stok_Fiyat_Cagiran == 1) {
+    if (m_openedFrom == OpenedFrom::MainWindow) {
         ErrorDisplay::run(this, [] {
             Frm_DataModule->Tbl_Cari_Left->close();
             Frm_DataModule->Tbl_Cari_Stok_Fiyat->close();
             Frm_DataModule->Tbl_Stok_Liste->close();
         });
     }
-    Cari_Stok_Fiyat_Cagiran = 0;
 }
 
 bool TFrm_Cari_Stok_Fiyat::commitListEditor()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/opened_from.h"
 #include <QDialog>
 
 class DataGrid;
@@ -10,18 +11,19 @@ class QPushButton;
 // products with quantity and price on the right. Everything written here stays in
 // pFIBTransaction1 until "Kaydet" or "İptal".
 //
-// Cari_Stok_Fiyat_Cagiran = 1 (set by the main window) makes the form open and close
-// Tbl_Cari_Left, Tbl_Cari_Stok_Fiyat and Tbl_Stok_Liste itself; at 0 it works on the data
-// sets a document form holds open and leaves them open, on the customer chosen here.
+// Opened from the main window, the form opens and closes Tbl_Cari_Left, Tbl_Cari_Stok_Fiyat
+// and Tbl_Stok_Liste itself; opened from a document form, it works on the data sets that form
+// holds open and leaves them open, on the customer chosen here.
 class TFrm_Cari_Stok_Fiyat : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFrm_Cari_Stok_Fiyat(QWidget* parent = nullptr);
+    TFrm_Cari_Stok_Fiyat(QWidget* parent, OpenedFrom openedFrom);
     ~TFrm_Cari_Stok_Fiyat() override;
 
     // Creates the form centred on the parent's window, shows it modally and frees it.
-    static void open(QWidget* parent);
+    static void open(QWidget* parent, OpenedFrom openedFrom);
+    OpenedFrom openedFrom() const { return m_openedFrom; }
 
     void FormShow();
     void btnEkleClick();
@@ -65,6 +67,7 @@ private:
     QLabel* m_lblBilgi1 = nullptr;
     QLabel* m_lblBilgi2 = nullptr;
     bool m_refused = false;
+    OpenedFrom m_openedFrom;
 };
 
 extern TFrm_Cari_Stok_Fiyat* Frm_Cari_Stok_Fiyat;

@@ -2,7 +2,6 @@
 
 #include "data/frm_datamodule.h"
 #include "db/dataset.h"
-#include "masterdata/cagiran.h"
 
 #include <QPushButton>
 
@@ -37,13 +36,13 @@ ListForm::Setup productsSetup()
             hidden(QStringLiteral("STOK_KODU"), QStringLiteral("Ürün Kodu")),
             Column(QStringLiteral("BIRIM"), QStringLiteral("Birim"), 90), price,
             Column(QStringLiteral("KDV"), QStringLiteral("Kdv %"), 70) },
-        QStringLiteral("STOK_ADI"), &Stok_Karti_Cagiran, Frm_DataModule->Tbl_Stok_Liste, QSize(700, 520), true };
+        QStringLiteral("STOK_ADI"), Frm_DataModule->Tbl_Stok_Liste, QSize(700, 520), true };
 }
 
 } // namespace
 
-TFrm_Stok_Karti::TFrm_Stok_Karti(QWidget* parent)
-    : ListForm(productsSetup(), parent)
+TFrm_Stok_Karti::TFrm_Stok_Karti(QWidget* parent, OpenedFrom openedFrom)
+    : ListForm(productsSetup(), parent, openedFrom)
 {
     Frm_Stok_Karti = this;
     cxButton1 = makeButton(QStringLiteral("cxButton1"), QStringLiteral("Ürün/Hizmet Ekle"));
@@ -67,9 +66,9 @@ TFrm_Stok_Karti::~TFrm_Stok_Karti()
         Frm_Stok_Karti = nullptr;
 }
 
-void TFrm_Stok_Karti::open(QWidget* parent)
+void TFrm_Stok_Karti::open(QWidget* parent, OpenedFrom openedFrom)
 {
-    runModal(new TFrm_Stok_Karti(parent));
+    runModal(new TFrm_Stok_Karti(parent, openedFrom));
 }
 
 void TFrm_Stok_Karti::setImportOpener(ImportOpener opener)

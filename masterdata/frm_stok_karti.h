@@ -13,12 +13,12 @@ class TFrm_Stok_Karti : public ListForm {
     Q_OBJECT
 
 public:
-    explicit TFrm_Stok_Karti(QWidget* parent = nullptr);
+    explicit TFrm_Stok_Karti(QWidget* parent = nullptr, OpenedFrom openedFrom = OpenedFrom::MainWindow);
     ~TFrm_Stok_Karti() override;
 
-    // Creates the form, shows it modally and frees it when it has closed. A document form
-    // sets Stok_Karti_Cagiran to 2 first.
-    static void open(QWidget* parent);
+    // Creates the form, shows it modally and frees it when it has closed. Opened from a
+    // document form, it reads that form's list again when it closes.
+    static void open(QWidget* parent, OpenedFrom openedFrom = OpenedFrom::MainWindow);
 
     // The spreadsheet import, opened modally over this form; it adds its products to
     // Tbl_Stok_Kart. Until one is set, "Excel'den Aktar" is disabled.

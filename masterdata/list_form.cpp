@@ -16,11 +16,11 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-ListForm::ListForm(const Setup& setup, QWidget* parent)
+ListForm::ListForm(const Setup& setup, QWidget* parent, OpenedFrom openedFrom)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_dataSet(setup.model->dataSet())
     , m_firstEditableField(setup.firstEditableField)
-    , m_openerFlag(setup.openerFlag)
+    , m_openedFrom(openedFrom)
     , m_documentList(setup.documentList)
 {
     setObjectName(setup.objectName);
@@ -66,8 +66,6 @@ ListForm::~ListForm()
         m_dataSet->cancelUpdates();
         m_dataSet->close();
         m_dataSet->clearFilter();
-        if (m_openerFlag)
-            *m_openerFlag = 0;
     }
 }
 
@@ -221,9 +219,7 @@ void ListForm::finish(int result)
     m_grid->clearFilter();
     m_dataSet->close();
     m_finished = true;
-    if (m_openerFlag && *m_openerFlag == 2 && m_documentList && m_documentList->isActive())
+    if (m_openedFrom == OpenedFrom::DocumentForm && m_documentList && m_documentList->isActive())
         ErrorDisplay::run(this, [this] { m_documentList->fullRefresh(); });
-    if (m_openerFlag)
-        *m_openerFlag = 0;
     done(result);
 }

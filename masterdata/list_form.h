@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/data_grid.h"
+#include "ui/opened_from.h"
 
 #include <QDialog>
 #include <QList>
@@ -28,8 +29,7 @@ public:
         DataSetModel* model = nullptr;
         QList<DataGrid::Column> columns;
         QString firstEditableField; // where a new row's cursor goes
-        int* openerFlag = nullptr; // 2: opened from a document form
-        DataSet* documentList = nullptr; // re-read on closing when the flag is 2
+        DataSet* documentList = nullptr; // re-read on closing when a document form opened us
         QSize size;
         bool fixedSize = false;
     };
@@ -53,9 +53,10 @@ public:
 
     // Whether the closing steps have run.
     bool isFinished() const { return m_finished; }
+    OpenedFrom openedFrom() const { return m_openedFrom; }
 
 protected:
-    ListForm(const Setup& setup, QWidget* parent);
+    ListForm(const Setup& setup, QWidget* parent, OpenedFrom openedFrom);
 
     QPushButton* makeButton(const QString& objectName, const QString& text);
     // The bottom bar: buttons on the left, then on the right.
@@ -85,7 +86,7 @@ private:
     DataGrid* m_grid = nullptr;
     DataSet* m_dataSet = nullptr;
     QString m_firstEditableField;
-    int* m_openerFlag = nullptr;
+    OpenedFrom m_openedFrom;
     DataSet* m_documentList = nullptr;
     QHBoxLayout* m_bottomBar = nullptr;
     int m_refusedInputs = 0;

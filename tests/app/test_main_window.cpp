@@ -4,7 +4,7 @@
 #include "db/dataset.h"
 #include "db/statement.h"
 #include "db/transaction.h"
-#include "masterdata/cagiran.h"
+#include "masterdata/frm_cari_stok_fiyat.h"
 #include "platform/caps_lock.h"
 #include "platform/format_settings.h"
 #include "tests/support/recording_keyboard.h"
@@ -191,13 +191,14 @@ private Q_SLOTS:
         QCOMPARE(Frm_DataModule->miktar_ondalik_format->decimals(), 2);
         // "Müşteri Fiyat" opens the standing lists in the main window's mode.
         ModalRunner::setRunner([&](QDialog* d) {
-            flagWhileOpen = Cari_Stok_Fiyat_Cagiran;
+            if (auto* prices = qobject_cast<TFrm_Cari_Stok_Fiyat*>(d))
+                flagWhileOpen = int(prices->openedFrom());
             d->close();
             return int(QDialog::Rejected);
         });
         m_window->runCommand(TFRMANAFORM::MusteriFiyat);
         ModalRunner::setRunner(nullptr);
-        QCOMPARE(flagWhileOpen, 1);
+        QCOMPARE(flagWhileOpen, int(OpenedFrom::MainWindow));
     }
 
     void nodesWithoutACommandRunNothing_data()

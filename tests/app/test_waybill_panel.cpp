@@ -216,10 +216,10 @@ private Q_SLOTS:
         QString page;
         QStringList shownInvoice;
         f.modal = [&](QDialog* dialog) {
-            mode = Fatura_Giris_Cagiran;
             auto* form = qobject_cast<TFrm_Fatura_Giris*>(dialog);
             if (!form)
                 return int(QDialog::Rejected);
+            mode = int(form->openedFrom());
             form->show();
             page = form->cxPageControl2->currentWidget()->objectName();
             DataSet* header = Frm_DataModule->Tbl_Fatura_Ust;
@@ -233,10 +233,9 @@ private Q_SLOTS:
 
         QVERIFY2(f.messages.isEmpty(), f.messages.isEmpty() ? "" : qPrintable(f.messages[0].text));
         QCOMPARE(f.modalWindows, QStringList { QStringLiteral("Frm_Fatura_Giris") });
-        QCOMPARE(mode, 2);
+        QCOMPARE(mode, int(OpenedFrom::Invoicing));
         QCOMPARE(page, QStringLiteral("cxTabSheet4"));
         QCOMPARE(shownInvoice, (QStringList { QStringLiteral("F"), QString::number(customer), QStringLiteral("3") }));
-        QCOMPARE(Fatura_Giris_Cagiran, 0);
 
         const QStringList invoices
             = f.committed(QStringLiteral("SELECT ID, FATURA_DURUM, CARI_KART_ID FROM SATIS_FATURASI_UST"));

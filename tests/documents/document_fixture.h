@@ -6,10 +6,8 @@
 #include "db/statement.h"
 #include "db/transaction.h"
 #include "documents/document_form.h"
-#include "documents/fatura_giris_cagiran.h"
 #include "documents/frm_fatura_giris.h"
 #include "documents/frm_irsaliye_giris.h"
-#include "masterdata/cagiran.h"
 #include "platform/decimal.h"
 #include "platform/format_settings.h"
 #include "tests/support/test_databases.h"
@@ -104,10 +102,6 @@ public:
             modalWindows << dialog->objectName();
             return modal ? modal(dialog) : int(QDialog::Rejected);
         });
-        Cari_Kart_Cagiran = 0;
-        Stok_Karti_Cagiran = 0;
-        Cari_Stok_Fiyat_Cagiran = 0;
-        Fatura_Giris_Cagiran = 0;
     }
 
     void tearDown()
@@ -117,10 +111,6 @@ public:
         MessageService::setResponder(nullptr);
         delete Frm_DataModule;
         folder.reset();
-        Cari_Kart_Cagiran = 0;
-        Stok_Karti_Cagiran = 0;
-        Cari_Stok_Fiyat_Cagiran = 0;
-        Fatura_Giris_Cagiran = 0;
     }
 
     // --- the database as the tests set it up: committed before a form opens

@@ -550,7 +550,7 @@ private Q_SLOTS:
             auto* products = qobject_cast<TFrm_Stok_Karti*>(dialog);
             if (!products)
                 return int(QDialog::Rejected);
-            flagWhileOpen = Stok_Karti_Cagiran;
+            flagWhileOpen = int(products->openedFrom());
             products->cxButton1Click();
             typeIntoListForm(products, QStringLiteral("STOK_ADI"), QStringLiteral("YENİ ÜRÜN"));
             typeIntoListForm(products, QStringLiteral("BIRIM"), QStringLiteral("PAKET"));
@@ -562,8 +562,7 @@ private Q_SLOTS:
         QVERIFY(f.form->addLine());
         f.form->actNewProduct->trigger();
         QCOMPARE(f.modalWindows, QStringList { QStringLiteral("Frm_Stok_Karti") });
-        QCOMPARE(flagWhileOpen, 2);
-        QCOMPARE(Stok_Karti_Cagiran, 0);
+        QCOMPARE(flagWhileOpen, int(OpenedFrom::DocumentForm));
         f.chooseProduct(QStringLiteral("YENİ ÜRÜN"));
         if (QTest::currentTestFailed())
             return;
@@ -581,7 +580,7 @@ private Q_SLOTS:
             auto* customers = qobject_cast<TFrm_Cari_Kart*>(dialog);
             if (!customers)
                 return int(QDialog::Rejected);
-            flagWhileOpen = Cari_Kart_Cagiran;
+            flagWhileOpen = int(customers->openedFrom());
             customers->cxButton1Click();
             typeIntoListForm(customers, QStringLiteral("UNVANI"), QStringLiteral("YENİ MÜŞTERİ"));
             customers->cxButton3Click();
@@ -590,8 +589,7 @@ private Q_SLOTS:
         f.openForm(kind);
         f.form->actNewCustomer->trigger();
         QCOMPARE(f.modalWindows, QStringList { QStringLiteral("Frm_Cari_Kart") });
-        QCOMPARE(flagWhileOpen, 2);
-        QCOMPARE(Cari_Kart_Cagiran, 0);
+        QCOMPARE(flagWhileOpen, int(OpenedFrom::DocumentForm));
         DataGrid* list = f.form->customerList;
         QStringList names;
         for (int r = 0; r < list->view()->model()->rowCount(); ++r)
@@ -617,7 +615,7 @@ private Q_SLOTS:
             auto* prices = qobject_cast<TFrm_Cari_Stok_Fiyat*>(dialog);
             if (!prices)
                 return int(QDialog::Rejected);
-            flagWhileOpen = Cari_Stok_Fiyat_Cagiran;
+            flagWhileOpen = int(prices->openedFrom());
             prices->btnEkleClick();
             DataSet* standing = Frm_DataModule->Tbl_Cari_Stok_Fiyat;
             standing->setValue(QStringLiteral("STOK_KART_ID"), seker);
@@ -630,7 +628,7 @@ private Q_SLOTS:
         QVERIFY(f.selectCustomer(customer));
         f.form->actCustomerPrices->trigger();
         QCOMPARE(f.modalWindows, QStringList { QStringLiteral("Frm_Cari_Stok_Fiyat") });
-        QCOMPARE(flagWhileOpen, 0);
+        QCOMPARE(flagWhileOpen, int(OpenedFrom::DocumentForm));
         // The form left this form's data sets open and on the same customer.
         QVERIFY(Frm_DataModule->Tbl_Cari_Left->isActive());
         QVERIFY(Frm_DataModule->Tbl_Cari_Stok_Fiyat->isActive());

@@ -181,15 +181,13 @@ private Q_SLOTS:
             dialog->show();
             auto* w = qobject_cast<TFrm_Fatura_Giris*>(dialog);
             shown = w->cxPageControl2->currentWidget()->objectName();
-            modeWhileOpen = Fatura_Giris_Cagiran;
+            modeWhileOpen = w->openedFrom() == OpenedFrom::Invoicing ? 2 : 0;
             w->cancel();
             return int(QDialog::Rejected);
         };
-        Fatura_Giris_Cagiran = mode;
-        TFrm_Fatura_Giris::open(&mainWindow);
+        TFrm_Fatura_Giris::open(&mainWindow, mode == 2 ? OpenedFrom::Invoicing : OpenedFrom::MainWindow);
         QCOMPARE(shown, page);
         QCOMPARE(modeWhileOpen, mode);
-        QCOMPARE(Fatura_Giris_Cagiran, 0);
         QCOMPARE(Frm_Fatura_Giris, nullptr);
         // The next opening by the "Fatura" command starts on the customer page again.
         TFrm_Fatura_Giris::open(&mainWindow);

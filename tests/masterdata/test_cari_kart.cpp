@@ -3,7 +3,6 @@
 #include "db/dataset.h"
 #include "db/statement.h"
 #include "db/transaction.h"
-#include "masterdata/cagiran.h"
 #include "masterdata/frm_cari_kart.h"
 #include "platform/format_settings.h"
 #include "tests/support/company_fixture.h"
@@ -52,9 +51,9 @@ private:
     static QString customersSql() { return QStringLiteral("SELECT * FROM CARI_KART ORDER BY ID"); }
     static QString listsSql() { return QStringLiteral("SELECT * FROM CARI_STOK_FIYAT ORDER BY ID"); }
 
-    TFrm_Cari_Kart* openForm()
+    TFrm_Cari_Kart* openForm(OpenedFrom openedFrom = OpenedFrom::MainWindow)
     {
-        m_form = std::make_unique<TFrm_Cari_Kart>();
+        m_form = std::make_unique<TFrm_Cari_Kart>(nullptr, openedFrom);
         showActive(m_form.get());
         return m_form.get();
     }
@@ -77,14 +76,12 @@ private Q_SLOTS:
     {
         FormatSettings::global().applyMainWindowFormats();
         m_company = std::make_unique<CompanyFixture>();
-        Cari_Kart_Cagiran = 0;
     }
 
     void cleanup()
     {
         m_form.reset();
         m_company.reset();
-        Cari_Kart_Cagiran = 0;
     }
 
     void opensAsTheCustomerList()
@@ -154,15 +151,13 @@ private Q_SLOTS:
     void goingAwayWithoutACommandLeavesTheListClosedAndUnfiltered()
     {
         addCustomer(QStringLiteral("AHMET"), 0);
-        Cari_Kart_Cagiran = 2;
-        openForm();
+        openForm(OpenedFrom::DocumentForm);
         grid()->filterEditor(QStringLiteral("UNVANI"))->setText(QStringLiteral("X"));
         QVERIFY(customers()->isFiltered());
         m_form.reset();
         QCOMPARE(Frm_Cari_Kart, nullptr);
         QVERIFY(!customers()->isActive());
         QVERIFY(!customers()->isFiltered());
-        QCOMPARE(Cari_Kart_Cagiran, 0);
     }
 
     void deleteOnAnEmptyListOnlySaysSo()
@@ -480,8 +475,7 @@ private Q_SLOTS:
         DataSet* left = Frm_DataModule->Tbl_Cari_Left;
         left->open();
         QCOMPARE(left->recordCount(), 1);
-        Cari_Kart_Cagiran = flag;
-        openForm();
+        openForm(flag == 2 ? OpenedFrom::DocumentForm : OpenedFrom::MainWindow);
         m_form->cxButton1Click();
         typeText(editor(), QStringLiteral("YENİ MÜŞTERİ"));
         QVERIFY(save ? m_form->save() : m_form->cancel());
@@ -490,7 +484,6 @@ private Q_SLOTS:
             left->last();
             QCOMPARE(left->value(QStringLiteral("UNVANI")).toString(), QStringLiteral("YENİ MÜŞTERİ"));
         }
-        QCOMPARE(Cari_Kart_Cagiran, 0);
     }
 
     void closingLeavesTheCustomersUnfiltered_data()

@@ -4,7 +4,6 @@
 #include "db/dataset.h"
 #include "db/statement.h"
 #include "db/transaction.h"
-#include "masterdata/cagiran.h"
 #include "masterdata/frm_cari_stok_fiyat.h"
 #include "platform/decimal.h"
 #include "platform/format_settings.h"
@@ -99,14 +98,14 @@ private:
     // data sets already open and its customer current.
     TFrm_Cari_Stok_Fiyat* openForm(int flag, int documentCustomerRow = 0)
     {
-        Cari_Stok_Fiyat_Cagiran = flag;
         if (flag == 0) {
             m_company->dm().Tbl_Cari_Left->open();
             m_company->dm().Tbl_Cari_Stok_Fiyat->open();
             m_company->dm().Tbl_Stok_Liste->open();
             m_company->dm().Tbl_Cari_Left->setRecNo(documentCustomerRow);
         }
-        m_form = std::make_unique<TFrm_Cari_Stok_Fiyat>();
+        m_form = std::make_unique<TFrm_Cari_Stok_Fiyat>(
+            nullptr, flag == 1 ? OpenedFrom::MainWindow : OpenedFrom::DocumentForm);
         showActive(m_form.get());
         return m_form.get();
     }
@@ -153,14 +152,12 @@ private Q_SLOTS:
         m_company = std::make_unique<CompanyFixture>();
         m_company->dm().para_ondalik_format->applySetting(2);
         m_company->dm().miktar_ondalik_format->applySetting(2);
-        Cari_Stok_Fiyat_Cagiran = 0;
     }
 
     void cleanup()
     {
         m_form.reset();
         m_company.reset();
-        Cari_Stok_Fiyat_Cagiran = 0;
     }
 
     // --- the window
@@ -239,7 +236,6 @@ private Q_SLOTS:
         QVERIFY(form->isVisible());
         QVERIFY(!form->close());
         QVERIFY(form->isVisible());
-        QCOMPARE(Cari_Stok_Fiyat_Cagiran, 1);
         QVERIFY(m_company->dm().Tbl_Cari_Left->isActive());
     }
 
@@ -281,7 +277,6 @@ private Q_SLOTS:
 
         QVERIFY(!form->isVisible());
         QCOMPARE(form->result(), kaydet ? int(QDialog::Accepted) : int(QDialog::Rejected));
-        QCOMPARE(Cari_Stok_Fiyat_Cagiran, 0);
         QCOMPARE(cari->isActive(), flag == 0);
         QCOMPARE(liste->isActive(), flag == 0);
         QCOMPARE(urunler->isActive(), flag == 0);
@@ -701,7 +696,6 @@ private Q_SLOTS:
         QCOMPARE(m_company->messages[0].icon, Icon::Error);
         QVERIFY(!m_company->messages[0].text.isEmpty());
         QVERIFY(form->isVisible());
-        QCOMPARE(Cari_Stok_Fiyat_Cagiran, 1);
         QVERIFY(m_company->dm().Tbl_Cari_Stok_Fiyat->isActive());
         QCOMPARE(committedCount(QStringLiteral("FIYAT = 12.5")), 1);
         // "İptal" still undoes it and closes.

@@ -3,7 +3,6 @@
 #include "db/dataset.h"
 #include "db/statement.h"
 #include "db/transaction.h"
-#include "masterdata/cagiran.h"
 #include "masterdata/frm_excel.h"
 #include "masterdata/frm_stok_karti.h"
 #include "platform/decimal.h"
@@ -204,7 +203,6 @@ private Q_SLOTS:
             return m_chosenFile;
         });
         ModalRunner::setRunner([](QDialog*) { return int(QDialog::Rejected); });
-        Stok_Karti_Cagiran = 0;
     }
 
     void cleanup()

@@ -4,7 +4,6 @@
 #include "db/dataset.h"
 #include "db/statement.h"
 #include "db/transaction.h"
-#include "masterdata/cagiran.h"
 #include "masterdata/frm_stok_karti.h"
 #include "platform/decimal.h"
 #include "platform/format_settings.h"
@@ -53,9 +52,9 @@ private:
         return QStringLiteral("SELECT ID, STOK_KODU, STOK_ADI, BIRIM, BIRIM_FIYAT, KDV FROM STOK_KARTI ORDER BY ID");
     }
 
-    TFrm_Stok_Karti* openForm(QWidget* parent = nullptr)
+    TFrm_Stok_Karti* openForm(QWidget* parent = nullptr, OpenedFrom openedFrom = OpenedFrom::MainWindow)
     {
-        m_form = std::make_unique<TFrm_Stok_Karti>(parent);
+        m_form = std::make_unique<TFrm_Stok_Karti>(parent, openedFrom);
         showActive(m_form.get());
         return m_form.get();
     }
@@ -79,7 +78,6 @@ private Q_SLOTS:
     {
         FormatSettings::global().applyMainWindowFormats();
         m_company = std::make_unique<CompanyFixture>();
-        Stok_Karti_Cagiran = 0;
     }
 
     void cleanup()
@@ -88,7 +86,6 @@ private Q_SLOTS:
         m_mainWindow.reset();
         TFrm_Stok_Karti::setImportOpener(nullptr);
         m_company.reset();
-        Stok_Karti_Cagiran = 0;
     }
 
     void opensAsTheProductList()
@@ -409,13 +406,11 @@ private Q_SLOTS:
         addProduct(QStringLiteral("UN"), QStringLiteral("10"));
         DataSet* list = Frm_DataModule->Tbl_Stok_Liste;
         list->open();
-        Stok_Karti_Cagiran = flag;
-        openForm();
+        openForm(nullptr, flag == 2 ? OpenedFrom::DocumentForm : OpenedFrom::MainWindow);
         m_form->cxButton1Click();
         typeText(editor(), QStringLiteral("YENİ ÜRÜN"));
         QVERIFY(save ? m_form->save() : m_form->cancel());
         QCOMPARE(list->recordCount(), seen);
-        QCOMPARE(Stok_Karti_Cagiran, 0);
         QVERIFY(!products()->isActive());
     }
 
