@@ -18,8 +18,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-TFrm_Firma_Tanimlari* Frm_Firma_Tanimlari = nullptr;
-
 namespace {
 const QString kKod = QStringLiteral("FIRMA_KODU");
 }
@@ -29,7 +27,6 @@ TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(QWidget* parent)
         QStringLiteral("Şirket Listesi"), QStringLiteral("Şirket Tanımları"), parent)
 {
     setObjectName(QStringLiteral("Frm_Firma_Tanimlari"));
-    Frm_Firma_Tanimlari = this;
     setWindowTitle(QStringLiteral("Şirket Bilgisi"));
 
     liste->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
@@ -98,8 +95,6 @@ TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(QWidget* parent)
 
 TFrm_Firma_Tanimlari::~TFrm_Firma_Tanimlari()
 {
-    if (Frm_Firma_Tanimlari == this)
-        Frm_Firma_Tanimlari = nullptr;
 }
 
 void TFrm_Firma_Tanimlari::open(QWidget* parent)

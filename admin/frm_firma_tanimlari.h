@@ -41,5 +41,3 @@ private:
     DbAyar m_settings; // the database user and password, for a copy the server makes
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
 };
-
-extern TFrm_Firma_Tanimlari* Frm_Firma_Tanimlari;

@@ -13,8 +13,6 @@
 #include <QGuiApplication>
 #include <QPushButton>
 
-TFrm_Kullanici* Frm_Kullanici = nullptr;
-
 namespace {
 const QString kAd = QStringLiteral("KULLANICI_ADI");
 const QString kSifre = QStringLiteral("SIFRE");
@@ -25,7 +23,6 @@ TFrm_Kullanici::TFrm_Kullanici(QWidget* parent)
         QStringLiteral("Kullanıcı Listesi"), QStringLiteral("Kullanıcı Tanımları"), parent)
 {
     setObjectName(QStringLiteral("Frm_Kullanici"));
-    Frm_Kullanici = this;
     setWindowTitle(QStringLiteral("Kullanıcı Bilgisi"));
 
     liste->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
@@ -77,8 +74,6 @@ TFrm_Kullanici::TFrm_Kullanici(QWidget* parent)
 
 TFrm_Kullanici::~TFrm_Kullanici()
 {
-    if (Frm_Kullanici == this)
-        Frm_Kullanici = nullptr;
 }
 
 void TFrm_Kullanici::open(QWidget* parent)

@@ -27,5 +27,3 @@ protected:
     bool canClose() override;
     void showEvent(QShowEvent* event) override;
 };
-
-extern TFrm_Kullanici* Frm_Kullanici;

@@ -39,8 +39,6 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
-TFrm_Giris* Frm_Giris = nullptr;
-
 namespace {
 const QString kAliasFirma = QStringLiteral("Korvan_Velunta_Firma_603");
 const QString kAlias = QStringLiteral("Korvan_Velunta_603");
@@ -51,7 +49,6 @@ TFrm_Giris::TFrm_Giris(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("Frm_Giris"));
-    Frm_Giris = this;
     buildLayout();
 
     Alias_Sil(kAliasFirma);
@@ -68,8 +65,6 @@ TFrm_Giris::TFrm_Giris(QWidget* parent)
 
 TFrm_Giris::~TFrm_Giris()
 {
-    if (Frm_Giris == this)
-        Frm_Giris = nullptr;
 }
 
 void TFrm_Giris::Alias_Sil(const QString& alias)

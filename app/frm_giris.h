@@ -52,5 +52,3 @@ private:
     DbAyar m_settings;
     bool m_passwordWarned = false;
 };
-
-extern TFrm_Giris* Frm_Giris;

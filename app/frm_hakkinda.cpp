@@ -13,13 +13,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-TFRMHAKKINDA* FRMHAKKINDA = nullptr;
-
 TFRMHAKKINDA::TFRMHAKKINDA(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("FRMHAKKINDA"));
-    FRMHAKKINDA = this;
     setWindowTitle(QStringLiteral("Hakkında"));
     setFixedSize(369, 314);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -84,8 +81,6 @@ TFRMHAKKINDA::TFRMHAKKINDA(QWidget* parent)
 
 TFRMHAKKINDA::~TFRMHAKKINDA()
 {
-    if (FRMHAKKINDA == this)
-        FRMHAKKINDA = nullptr;
 }
 
 void TFRMHAKKINDA::open(QWidget* parent)

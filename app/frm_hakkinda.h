@@ -22,5 +22,3 @@ public:
 private:
     QTableWidget* m_rows;
 };
-
-extern TFRMHAKKINDA* FRMHAKKINDA;

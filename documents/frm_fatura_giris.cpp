@@ -22,8 +22,6 @@
 
 #include <memory>
 
-TFrm_Fatura_Giris* Frm_Fatura_Giris = nullptr;
-
 namespace {
 
 DocumentSetup invoiceSetup()
@@ -65,7 +63,6 @@ TFrm_Fatura_Giris::TFrm_Fatura_Giris(QWidget* parent, OpenedFrom openedFrom)
     : DocumentForm(invoiceSetup(), parent)
     , m_openedFrom(openedFrom)
 {
-    Frm_Fatura_Giris = this;
     TFrm_DataModule* dm = Frm_DataModule;
     using Column = DataGrid::Column;
 
@@ -284,8 +281,6 @@ TFrm_Fatura_Giris::TFrm_Fatura_Giris(QWidget* parent, OpenedFrom openedFrom)
 
 TFrm_Fatura_Giris::~TFrm_Fatura_Giris()
 {
-    if (Frm_Fatura_Giris == this)
-        Frm_Fatura_Giris = nullptr;
 }
 
 void TFrm_Fatura_Giris::open(QWidget* parent, OpenedFrom openedFrom)

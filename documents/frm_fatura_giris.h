@@ -93,6 +93,3 @@ private:
 
     void documentChanged(const QVariant& id) override;
 };
-
-// Set while the form exists.
-extern TFrm_Fatura_Giris* Frm_Fatura_Giris;

@@ -19,8 +19,6 @@
 
 #include <memory>
 
-TFrm_Irsaliye_Giris* Frm_Irsaliye_Giris = nullptr;
-
 namespace {
 
 DocumentSetup waybillSetup()
@@ -56,7 +54,6 @@ DocumentSetup waybillSetup()
 TFrm_Irsaliye_Giris::TFrm_Irsaliye_Giris(QWidget* parent)
     : DocumentForm(waybillSetup(), parent)
 {
-    Frm_Irsaliye_Giris = this;
 
     cxGrid1DBTableView1 = customerList;
     cxButton5 = btnAddDocument;
@@ -180,8 +177,6 @@ TFrm_Irsaliye_Giris::TFrm_Irsaliye_Giris(QWidget* parent)
 
 TFrm_Irsaliye_Giris::~TFrm_Irsaliye_Giris()
 {
-    if (Frm_Irsaliye_Giris == this)
-        Frm_Irsaliye_Giris = nullptr;
 }
 
 void TFrm_Irsaliye_Giris::open(QWidget* parent)

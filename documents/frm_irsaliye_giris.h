@@ -53,6 +53,3 @@ public:
     QPushButton* cxButton4;
     QPushButton* cxButton3;
 };
-
-// Set while the form exists.
-extern TFrm_Irsaliye_Giris* Frm_Irsaliye_Giris;

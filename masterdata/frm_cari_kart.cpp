@@ -10,8 +10,6 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
-TFrm_Cari_Kart* Frm_Cari_Kart = nullptr;
-
 namespace {
 
 ListForm::Setup customersSetup()
@@ -48,7 +46,6 @@ ListForm::Setup customersSetup()
 TFrm_Cari_Kart::TFrm_Cari_Kart(QWidget* parent, OpenedFrom openedFrom)
     : ListForm(customersSetup(), parent, openedFrom)
 {
-    Frm_Cari_Kart = this;
     cxButton1 = makeButton(QStringLiteral("cxButton1"), QStringLiteral("Müşteri Ekle"));
     cxButton2 = makeButton(QStringLiteral("cxButton2"), QStringLiteral("Müşteri Sil"));
     cxButton3 = makeButton(QStringLiteral("cxButton3"), QStringLiteral("Kaydet"));
@@ -73,8 +70,6 @@ TFrm_Cari_Kart::TFrm_Cari_Kart(QWidget* parent, OpenedFrom openedFrom)
 TFrm_Cari_Kart::~TFrm_Cari_Kart()
 {
     qApp->removeEventFilter(this);
-    if (Frm_Cari_Kart == this)
-        Frm_Cari_Kart = nullptr;
 }
 
 void TFrm_Cari_Kart::open(QWidget* parent, OpenedFrom openedFrom)

@@ -34,6 +34,3 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void deleteDependents() override;
 };
-
-// Set while the form exists.
-extern TFrm_Cari_Kart* Frm_Cari_Kart;

@@ -23,8 +23,6 @@
 
 #include <memory>
 
-TFrm_Cari_Stok_Fiyat* Frm_Cari_Stok_Fiyat = nullptr;
-
 namespace {
 
 const QString kStokKartId = QStringLiteral("STOK_KART_ID");
@@ -36,7 +34,6 @@ TFrm_Cari_Stok_Fiyat::TFrm_Cari_Stok_Fiyat(QWidget* parent, OpenedFrom openedFro
     , m_openedFrom(openedFrom)
 {
     setObjectName(QStringLiteral("Frm_Cari_Stok_Fiyat"));
-    Frm_Cari_Stok_Fiyat = this;
     setWindowTitle(QStringLiteral("Müşteri Ürün Fiyat Bilgi Girişi"));
     // The data sets come first, so the grids find their fields when they are built.
     FormCreate();
@@ -45,8 +42,6 @@ TFrm_Cari_Stok_Fiyat::TFrm_Cari_Stok_Fiyat(QWidget* parent, OpenedFrom openedFro
 
 TFrm_Cari_Stok_Fiyat::~TFrm_Cari_Stok_Fiyat()
 {
-    if (Frm_Cari_Stok_Fiyat == this)
-        Frm_Cari_Stok_Fiyat = nullptr;
 }
 
 void TFrm_Cari_Stok_Fiyat::open(QWidget* parent, OpenedFrom openedFrom)

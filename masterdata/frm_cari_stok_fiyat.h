@@ -69,5 +69,3 @@ private:
     bool m_refused = false;
     OpenedFrom m_openedFrom;
 };
-
-extern TFrm_Cari_Stok_Fiyat* Frm_Cari_Stok_Fiyat;

@@ -29,8 +29,6 @@
 #include <cmath>
 #include <memory>
 
-TFrm_Excel* Frm_Excel = nullptr;
-
 namespace {
 
 const QString kStokKodu = QStringLiteral("Stok Kodu");
@@ -91,7 +89,6 @@ QString excelColumnName(int column)
 TFrm_Excel::TFrm_Excel(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
-    Frm_Excel = this;
     setObjectName(QStringLiteral("Frm_Excel"));
     setWindowTitle(QStringLiteral("Excel'den Veri Al"));
 
@@ -170,8 +167,6 @@ TFrm_Excel::TFrm_Excel(QWidget* parent)
 
 TFrm_Excel::~TFrm_Excel()
 {
-    if (Frm_Excel == this)
-        Frm_Excel = nullptr;
 }
 
 QSpinBox* TFrm_Excel::addSpinBox(const QString& objectName, int value, int minimum)

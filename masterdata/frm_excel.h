@@ -69,8 +69,5 @@ private:
     int m_progressStep = 250;
 };
 
-// Set while the form exists.
-extern TFrm_Excel* Frm_Excel;
-
 // "C" for column 3, "AA" for 27.
 QString excelColumnName(int column);

@@ -5,8 +5,6 @@
 
 #include <QPushButton>
 
-TFrm_Stok_Karti* Frm_Stok_Karti = nullptr;
-
 namespace {
 
 TFrm_Stok_Karti::ImportOpener& importOpener()
@@ -44,7 +42,6 @@ ListForm::Setup productsSetup()
 TFrm_Stok_Karti::TFrm_Stok_Karti(QWidget* parent, OpenedFrom openedFrom)
     : ListForm(productsSetup(), parent, openedFrom)
 {
-    Frm_Stok_Karti = this;
     cxButton1 = makeButton(QStringLiteral("cxButton1"), QStringLiteral("Ürün/Hizmet Ekle"));
     cxButton2 = makeButton(QStringLiteral("cxButton2"), QStringLiteral("Ürün/Hizmet Sil"));
     cxButton5 = makeButton(QStringLiteral("cxButton5"), QStringLiteral("Excel'den Aktar"));
@@ -62,8 +59,6 @@ TFrm_Stok_Karti::TFrm_Stok_Karti(QWidget* parent, OpenedFrom openedFrom)
 
 TFrm_Stok_Karti::~TFrm_Stok_Karti()
 {
-    if (Frm_Stok_Karti == this)
-        Frm_Stok_Karti = nullptr;
 }
 
 void TFrm_Stok_Karti::open(QWidget* parent, OpenedFrom openedFrom)

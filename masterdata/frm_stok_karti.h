@@ -38,6 +38,3 @@ public:
     QPushButton* cxButton4;
     QPushButton* cxButton5;
 };
-
-// Set while the form exists.
-extern TFrm_Stok_Karti* Frm_Stok_Karti;

@@ -19,8 +19,6 @@
 
 #include <memory>
 
-TFrm_Tanimlar* Frm_Tanimlar = nullptr;
-
 namespace {
 
 using Row = VerticalGrid::Row;
@@ -65,15 +63,12 @@ TFrm_Tanimlar::TFrm_Tanimlar(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("Frm_Tanimlar"));
-    Frm_Tanimlar = this;
     setWindowTitle(QStringLiteral("Genel Ayarlar"));
     buildLayout();
 }
 
 TFrm_Tanimlar::~TFrm_Tanimlar()
 {
-    if (Frm_Tanimlar == this)
-        Frm_Tanimlar = nullptr;
 }
 
 void TFrm_Tanimlar::open(QWidget* parent)

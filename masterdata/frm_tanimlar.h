@@ -45,5 +45,3 @@ private:
     QPushButton* m_btnKaydet = nullptr;
     QPushButton* m_btnIptal = nullptr;
 };
-
-extern TFrm_Tanimlar* Frm_Tanimlar;

@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 // The main window after a login: formats, tree, commands, the exit question, the about box.
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -216,7 +218,9 @@ private Q_SLOTS:
         QTest::keyClick(m_window->agac(), Qt::Key_Return);
         m_window->agac()->itemDoubleClicked(node(text), 0);
         QVERIFY(m_app->messages.isEmpty());
-        QVERIFY(!FRMHAKKINDA);
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        QVERIFY(std::none_of(windows.cbegin(), windows.cend(),
+            [](QWidget* w) { return qobject_cast<TFRMHAKKINDA*>(w) && w->isVisible(); }));
         QVERIFY(m_window);
         QCOMPARE(m_window->agac()->currentItem(), node(text));
     }
@@ -365,7 +369,6 @@ private Q_SLOTS:
     {
         QPointer<TFRMHAKKINDA> box = new TFRMHAKKINDA;
         box->show();
-        QCOMPARE(FRMHAKKINDA, box.data());
         QCOMPARE(box->size(), QSize(369, 314));
         const QStringList captions { QStringLiteral("Ürün Adı"), QStringLiteral("Ürün Sürümü"),
             QStringLiteral("E-Mail"), QStringLiteral("Web Adresi"), QStringLiteral("Gsm No"),
@@ -382,7 +385,6 @@ private Q_SLOTS:
         QTest::keyClick(box->btnKapat, Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(box.isNull());
-        QVERIFY(!FRMHAKKINDA);
 
         QPointer<TFRMHAKKINDA> second = new TFRMHAKKINDA;
         second->show();

@@ -1005,8 +1005,6 @@ private Q_SLOTS:
         f.form->customerList->filterEditor(QStringLiteral("UNVANI"))->setText(QStringLiteral("AH"));
         QVERIFY(Frm_DataModule->Tbl_Cari_Left->isFiltered());
         f.form.reset();
-        QCOMPARE(kind.invoice ? static_cast<QObject*>(Frm_Fatura_Giris) : static_cast<QObject*>(Frm_Irsaliye_Giris),
-            nullptr);
         QVERIFY(!Frm_DataModule->Tbl_Cari_Left->isFiltered());
         QVERIFY(!Frm_DataModule->Tbl_Cari_Left->isActive());
         QVERIFY(!kind.header()->isActive());

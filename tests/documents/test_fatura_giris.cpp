@@ -66,7 +66,6 @@ private Q_SLOTS:
         f.addCustomer(QStringLiteral("AHMET"), { { cay, QStringLiteral("1"), QStringLiteral("4") } });
         f.openForm(invoiceKind());
         TFrm_Fatura_Giris* w = form();
-        QCOMPARE(Frm_Fatura_Giris, w);
         QCOMPARE(w->windowTitle(), QStringLiteral("Fatura Bilgi Girişi"));
         QCOMPARE(w->minimumSize(), w->maximumSize());
         QCOMPARE(w->cxPageControl2->objectName(), QStringLiteral("cxPageControl2"));
@@ -188,7 +187,6 @@ private Q_SLOTS:
         TFrm_Fatura_Giris::open(&mainWindow, mode == 2 ? OpenedFrom::Invoicing : OpenedFrom::MainWindow);
         QCOMPARE(shown, page);
         QCOMPARE(modeWhileOpen, mode);
-        QCOMPARE(Frm_Fatura_Giris, nullptr);
         // The next opening by the "Fatura" command starts on the customer page again.
         TFrm_Fatura_Giris::open(&mainWindow);
         QCOMPARE(shown, QStringLiteral("cxTabSheet5"));

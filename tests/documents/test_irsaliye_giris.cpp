@@ -50,7 +50,6 @@ private Q_SLOTS:
         Frm_DataModule->Tbl_Cari_Left->setFilter({ { QStringLiteral("UNVANI"), QStringLiteral("X") } });
         f.openForm(waybillKind());
         TFrm_Irsaliye_Giris* w = form();
-        QCOMPARE(Frm_Irsaliye_Giris, w);
         QCOMPARE(w->windowTitle(), QStringLiteral("İrsaliye Kayıt Giriş"));
         QCOMPARE(w->minimumSize(), w->maximumSize());
         QCOMPARE(w->cxPageControl1->objectName(), QStringLiteral("cxPageControl1"));
@@ -159,14 +158,13 @@ private Q_SLOTS:
         TFrm_Irsaliye_Giris* seen = nullptr;
         QPoint centre;
         f.modal = [&](QDialog* dialog) {
-            seen = Frm_Irsaliye_Giris;
+            seen = qobject_cast<TFrm_Irsaliye_Giris*>(dialog);
             centre = dialog->frameGeometry().center();
             return int(QDialog::Rejected);
         };
         TFrm_Irsaliye_Giris::open(&mainWindow);
         QVERIFY(seen);
         QVERIFY((centre - mainWindow.frameGeometry().center()).manhattanLength() <= 2);
-        QCOMPARE(Frm_Irsaliye_Giris, nullptr);
         QVERIFY(!Frm_DataModule->Tbl_Irsaliye_Ust->isActive());
     }
 

@@ -93,7 +93,6 @@ private Q_SLOTS:
         m_company->commit();
 
         openForm();
-        QCOMPARE(Frm_Cari_Kart, m_form.get());
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Müşteri Tanımları"));
         const Qt::WindowFlags flags = m_form->windowFlags();
         QVERIFY(flags & Qt::CustomizeWindowHint);
@@ -155,7 +154,6 @@ private Q_SLOTS:
         grid()->filterEditor(QStringLiteral("UNVANI"))->setText(QStringLiteral("X"));
         QVERIFY(customers()->isFiltered());
         m_form.reset();
-        QCOMPARE(Frm_Cari_Kart, nullptr);
         QVERIFY(!customers()->isActive());
         QVERIFY(!customers()->isFiltered());
     }

@@ -166,7 +166,6 @@ private Q_SLOTS:
     {
         addCustomers({ QStringLiteral("ANKARA UN") });
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
-        QCOMPARE(Frm_Cari_Stok_Fiyat, form);
         QCOMPARE(form->windowTitle(), QStringLiteral("Müşteri Ürün Fiyat Bilgi Girişi"));
         QCOMPARE(form->windowType(), Qt::Dialog);
         QVERIFY(!form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
@@ -288,7 +287,6 @@ private Q_SLOTS:
         }
         QVERIFY(m_company->messages.isEmpty());
         m_form.reset();
-        QCOMPARE(Frm_Cari_Stok_Fiyat, nullptr);
     }
 
     void filtersAreClearedWhenShownAndWhenClosed()

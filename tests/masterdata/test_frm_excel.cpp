@@ -270,7 +270,6 @@ private Q_SLOTS:
         parent->setGeometry(60, 40, 800, 600);
         parent->show();
         newForm(parent.get());
-        QCOMPARE(Frm_Excel, m_form.data());
         QCOMPARE(m_form->objectName(), QStringLiteral("Frm_Excel"));
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Excel'den Veri Al"));
         QVERIFY(!(m_form->windowFlags()
@@ -302,7 +301,6 @@ private Q_SLOTS:
         QVERIFY(m_form->cxButton1->geometry().right() + 20 < m_form->cxButton2->geometry().left());
         QVERIFY(m_form->cxButton2->geometry().right() > m_form->width() - 20);
         delete m_form.data();
-        QCOMPARE(Frm_Excel, nullptr);
     }
 
     void tabOrder()
@@ -374,7 +372,6 @@ private Q_SLOTS:
         QVERIFY(closedByKapat);
         QCOMPARE(parentSeen, m_products.get());
         QVERIFY(seen.isNull());
-        QCOMPARE(Frm_Excel, nullptr);
         QVERIFY(pendingNames().isEmpty());
     }
 
@@ -395,7 +392,6 @@ private Q_SLOTS:
         QVERIFY(m_products->cxButton5->isEnabled());
         m_products->cxButton5->click();
         QCOMPARE(openedName, QStringLiteral("Frm_Excel"));
-        QCOMPARE(Frm_Excel, nullptr);
         QCOMPARE(messageText(), QStringLiteral("Aktarım İşlemi Tamamlandı."));
         // The new products at the end of the list, in the order of the rows.
         DataSet* list = Frm_DataModule->Tbl_Stok_Kart;

@@ -96,7 +96,6 @@ private Q_SLOTS:
         m_mainWindow->setGeometry(40, 30, 760, 560);
         m_mainWindow->show();
         openForm(m_mainWindow.get());
-        QCOMPARE(Frm_Stok_Karti, m_form.get());
         const QPoint offCentre = m_form->frameGeometry().center() - m_mainWindow->frameGeometry().center();
         QVERIFY2(offCentre.manhattanLength() <= 2,
             qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
@@ -149,7 +148,6 @@ private Q_SLOTS:
         QVERIFY(!m_form->cxButton5->isEnabled());
         QVERIFY(editor());
         m_form.reset();
-        QCOMPARE(Frm_Stok_Karti, nullptr);
     }
 
     void addEditAndSave()

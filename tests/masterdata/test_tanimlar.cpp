@@ -87,7 +87,6 @@ private Q_SLOTS:
     void windowRowsAndCategories()
     {
         TFrm_Tanimlar* form = openForm();
-        QCOMPARE(Frm_Tanimlar, form);
         QCOMPARE(form->windowTitle(), QStringLiteral("Genel Ayarlar"));
         QCOMPARE(form->windowType(), Qt::Dialog);
         QVERIFY(!form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
