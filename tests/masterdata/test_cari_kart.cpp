@@ -5,6 +5,7 @@
 #include "db/transaction.h"
 #include "masterdata/frm_cari_kart.h"
 #include "platform/format_settings.h"
+#include "platform/tax_number.h"
 #include "tests/support/company_fixture.h"
 #include "ui/data_grid.h"
 #include "ui/message_service.h"
@@ -304,37 +305,33 @@ private Q_SLOTS:
     }
 
     // A tax number that fails its check is a warning, not a refusal: the number is kept.
+    // The wording of each warning is the tax-number check's own (tested there); here, which
+    // numbers warn, once, and that the number is kept.
     void aTaxNumberIsCheckedWithAWarning_data()
     {
         QTest::addColumn<QString>("number");
-        QTest::addColumn<QString>("warning");
-        QTest::newRow("good vkn") << "4540536920" << QString();
-        QTest::newRow("good tckn") << "10000000146" << QString();
-        QTest::newRow("bad vkn") << "4540536921"
-                                 << "4540536921 geçerli bir vergi kimlik numarası (VKN) değil: kontrol hanesi "
-                                    "tutmuyor.";
-        QTest::newRow("bad tckn") << "10000000147"
-                                  << "10000000147 geçerli bir T.C. kimlik numarası (TCKN) değil: kontrol haneleri "
-                                     "tutmuyor.";
-        QTest::newRow("neither") << "123"
-                                 << "\"123\" bir vergi numarası değil: 10 haneli vergi kimlik numarası (VKN) ya da 11 "
-                                    "haneli T.C. kimlik numarası (TCKN) olmalı.";
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("good vkn") << "4540536920" << false;
+        QTest::newRow("good tckn") << "10000000146" << false;
+        QTest::newRow("bad vkn") << "4540536921" << true;
+        QTest::newRow("bad tckn") << "10000000147" << true;
+        QTest::newRow("neither") << "123" << true;
     }
     void aTaxNumberIsCheckedWithAWarning()
     {
         QFETCH(QString, number);
-        QFETCH(QString, warning);
+        QFETCH(bool, warned);
         addCustomer(QStringLiteral("AHMET"), 0);
         openForm();
         QVERIFY(grid()->setCurrentField(QStringLiteral("VERGI_NO")));
         QVERIFY(editor());
         typeText(editor(), number);
         QTest::keyClick(editor(), Qt::Key_Return);
-        if (warning.isEmpty()) {
+        if (!warned) {
             QVERIFY(m_company->messages.isEmpty());
         } else {
             QCOMPARE(m_company->messages.size(), 1);
-            QCOMPARE(m_company->messages[0].text, warning);
+            QCOMPARE(m_company->messages[0].text, TaxNumber::warning(number));
             QCOMPARE(m_company->messages[0].title, QStringLiteral("Uyarı"));
             QCOMPARE(m_company->messages[0].icon, Icon::Warning);
         }
@@ -342,7 +339,7 @@ private Q_SLOTS:
         QVERIFY(grid()->setCurrentField(QStringLiteral("VERGI_NO")));
         QVERIFY(editor());
         QTest::keyClick(editor(), Qt::Key_Return);
-        QCOMPARE(m_company->messages.size(), warning.isEmpty() ? 0 : 1);
+        QCOMPARE(m_company->messages.size(), warned ? 1 : 0);
         m_form->cxButton3->click();
         QCOMPARE(m_company->committed(QStringLiteral("SELECT VERGI_NO FROM CARI_KART")), QStringList { number });
     }
