@@ -1,4 +1,5 @@
 #include "db/statement.h"
+#include "platform/whole_number.h"
 
 #include "db/connection.h"
 #include "db/fb_api.h"
@@ -293,19 +294,11 @@ fb::Handle<IMessageMetadata> Statement::buildInput(std::vector<unsigned char>& b
                 type = SQL_INT64;
                 scale = -v.value<Decimal>().scale();
                 length = 8;
+            } else if (isWholeNumberType(v.typeId())) {
+                type = SQL_INT64;
+                length = 8;
             } else {
                 switch (v.typeId()) {
-                case QMetaType::Int:
-                case QMetaType::UInt:
-                case QMetaType::LongLong:
-                case QMetaType::ULongLong:
-                case QMetaType::Short:
-                case QMetaType::UShort:
-                case QMetaType::Long:
-                case QMetaType::ULong:
-                    type = SQL_INT64;
-                    length = 8;
-                    break;
                 case QMetaType::Double:
                 case QMetaType::Float:
                     type = SQL_DOUBLE;

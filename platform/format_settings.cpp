@@ -1,4 +1,5 @@
 #include "platform/format_settings.h"
+#include "platform/whole_number.h"
 
 #include "platform/decimal.h"
 
@@ -540,14 +541,9 @@ QString FormatSettings::valueToText(
             return formatDecimal(d.toString(), pattern);
         return withSeparator(style == ValueStyle::Field ? d.normalized().toString() : d.toString());
     }
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
+    if (isWholeNumberType(value.typeId()))
         return patternIsFor(PatternFor::Numbers) ? formatDecimal(value.toString(), pattern) : value.toString();
+    switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = value.toDouble();

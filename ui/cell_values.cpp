@@ -1,4 +1,5 @@
 #include "ui/cell_values.h"
+#include "platform/whole_number.h"
 
 #include "platform/format_settings.h"
 
@@ -32,15 +33,9 @@ std::optional<Decimal> toDecimal(const QVariant& value)
         return std::nullopt;
     if (value.metaType() == QMetaType::fromType<Decimal>())
         return value.value<Decimal>();
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
+    if (isWholeNumberType(value.typeId()))
         return Decimal::fromInt(value.toLongLong());
+    switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float: {
         const auto d = Decimal::fromString(QString::number(value.toDouble(), 'f', 10));

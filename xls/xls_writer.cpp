@@ -1,4 +1,5 @@
 #include "xls/xls_writer.h"
+#include "platform/whole_number.h"
 
 #include "platform/decimal.h"
 #include "xls/biff_buffer.h"
@@ -792,18 +793,14 @@ void XlsWriter::writeValue(int row, int column, const QVariant& value)
         writeDecimal(row, column, value.value<Decimal>());
         return;
     }
+    if (isWholeNumberType(type)) {
+        writeNumber(row, column, value.toDouble());
+        return;
+    }
     switch (type) {
     case QMetaType::QString:
         writeString(row, column, value.toString());
         break;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
     case QMetaType::Double:
     case QMetaType::Float:
         writeNumber(row, column, value.toDouble());
