@@ -22,9 +22,9 @@ namespace {
 const QString kKod = QStringLiteral("FIRMA_KODU");
 }
 
-TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(QWidget* parent)
-    : RecordPagesForm(Frm_DataModule_Firma->Tbl_Firma_Tanim, Frm_DataModule_Firma->IBTransaction,
-        QStringLiteral("Şirket Listesi"), QStringLiteral("Şirket Tanımları"), parent)
+TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(TFrm_DataModule_Firma& directory, QWidget* parent)
+    : RecordPagesForm(directory.Tbl_Firma_Tanim, directory.IBTransaction, QStringLiteral("Şirket Listesi"),
+        QStringLiteral("Şirket Tanımları"), parent)
 {
     setObjectName(QStringLiteral("Frm_Firma_Tanimlari"));
     setWindowTitle(QStringLiteral("Şirket Bilgisi"));
@@ -97,9 +97,9 @@ TFrm_Firma_Tanimlari::~TFrm_Firma_Tanimlari()
 {
 }
 
-void TFrm_Firma_Tanimlari::open(QWidget* parent)
+void TFrm_Firma_Tanimlari::open(TFrm_DataModule_Firma& directory, QWidget* parent)
 {
-    TFrm_Firma_Tanimlari form(parent);
+    TFrm_Firma_Tanimlari form(directory, parent);
     ModalRunner::exec(&form);
 }
 

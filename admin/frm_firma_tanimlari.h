@@ -7,16 +7,18 @@
 
 #include <functional>
 
+class TFrm_DataModule_Firma;
+
 // "Şirket Bilgisi": the companies of the directory. Adding a company makes its database as
 // a copy of the empty one in the data folder.
 class TFrm_Firma_Tanimlari : public RecordPagesForm {
     Q_OBJECT
 
 public:
-    explicit TFrm_Firma_Tanimlari(QWidget* parent = nullptr);
+    explicit TFrm_Firma_Tanimlari(TFrm_DataModule_Firma& directory, QWidget* parent = nullptr);
     ~TFrm_Firma_Tanimlari() override;
 
-    static void open(QWidget* parent);
+    static void open(TFrm_DataModule_Firma& directory, QWidget* parent);
 
     void btnFirmaEkleClick();
     void btnFirmaDegistirClick();

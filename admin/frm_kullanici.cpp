@@ -18,9 +18,10 @@ const QString kAd = QStringLiteral("KULLANICI_ADI");
 const QString kSifre = QStringLiteral("SIFRE");
 } // namespace
 
-TFrm_Kullanici::TFrm_Kullanici(QWidget* parent)
-    : RecordPagesForm(Frm_DataModule_Firma->Tbl_Kullanici, Frm_DataModule_Firma->IBTransaction,
-        QStringLiteral("Kullanıcı Listesi"), QStringLiteral("Kullanıcı Tanımları"), parent)
+TFrm_Kullanici::TFrm_Kullanici(TFrm_DataModule_Firma& directory, QWidget* parent)
+    : RecordPagesForm(directory.Tbl_Kullanici, directory.IBTransaction, QStringLiteral("Kullanıcı Listesi"),
+        QStringLiteral("Kullanıcı Tanımları"), parent)
+    , m_directory(directory)
 {
     setObjectName(QStringLiteral("Frm_Kullanici"));
     setWindowTitle(QStringLiteral("Kullanıcı Bilgisi"));
@@ -76,9 +77,9 @@ TFrm_Kullanici::~TFrm_Kullanici()
 {
 }
 
-void TFrm_Kullanici::open(QWidget* parent)
+void TFrm_Kullanici::open(TFrm_DataModule_Firma& directory, QWidget* parent)
 {
-    TFrm_Kullanici form(parent);
+    TFrm_Kullanici form(directory, parent);
     ModalRunner::exec(&form);
 }
 
@@ -135,7 +136,7 @@ void TFrm_Kullanici::btnKaydetClick()
         m_transaction->commitRetaining();
         m_dataSet->fullRefresh();
         // The login's own list sees the change at once.
-        DataSet* kullanicilar = Frm_DataModule_Firma->Tbl_Kullanicilar;
+        DataSet* kullanicilar = m_directory.Tbl_Kullanicilar;
         if (kullanicilar->isActive())
             kullanicilar->fullRefresh();
         leaveMode();

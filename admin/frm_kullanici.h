@@ -2,16 +2,18 @@
 
 #include "admin/record_pages_form.h"
 
+class TFrm_DataModule_Firma;
+
 // "Kullanıcı Bilgisi": the users who may log in. Passwords are kept as hashes; neither a
 // password nor its hash is ever shown.
 class TFrm_Kullanici : public RecordPagesForm {
     Q_OBJECT
 
 public:
-    explicit TFrm_Kullanici(QWidget* parent = nullptr);
+    explicit TFrm_Kullanici(TFrm_DataModule_Firma& directory, QWidget* parent = nullptr);
     ~TFrm_Kullanici() override;
 
-    static void open(QWidget* parent);
+    static void open(TFrm_DataModule_Firma& directory, QWidget* parent);
 
     void btnKullaniciEkleClick();
     void btnKullaniciDegistirClick();
@@ -26,4 +28,7 @@ public:
 protected:
     bool canClose() override;
     void showEvent(QShowEvent* event) override;
+
+private:
+    TFrm_DataModule_Firma& m_directory;
 };

@@ -6,6 +6,7 @@
 #include "app/frm_hakkinda.h"
 #include "app/maker_info.h"
 #include "app/pictures.h"
+#include "data/company.h"
 #include "data/company_tables.h"
 #include "data/frm_datamodule.h"
 #include "db/connection.h"
@@ -43,26 +44,24 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-TFRMANAFORM* FRMANAFORM = nullptr;
-
 namespace {
 constexpr int kCommandRole = Qt::UserRole + 1;
 }
 
-TFRMANAFORM::TFRMANAFORM(QWidget* parent)
+TFRMANAFORM::TFRMANAFORM(Company& company, QWidget* parent)
     : QMainWindow(parent,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_company(company)
 {
     setObjectName(QStringLiteral("FRMANAFORM"));
-    FRMANAFORM = this;
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Korvan Yazılım - Fatura ve İrsaliye Yazdırma Programı - Sürüm " KORVAN_VERSION));
 
     // The panel's list; its statements are set by the list commands.
     Tbl_Rapor1 = new DataSet(QStringLiteral("Tbl_Rapor1"), this);
-    Tbl_Rapor1->setConnection(Frm_DataModule->Database);
-    Tbl_Rapor1->setTransaction(Frm_DataModule->Transaction);
+    Tbl_Rapor1->setConnection(m_company.data().Database);
+    Tbl_Rapor1->setTransaction(m_company.data().Transaction);
     Ds_Rapor1 = new DataSetModel(Tbl_Rapor1, this);
     Ds_Rapor1->setObjectName(QStringLiteral("Ds_Rapor1"));
     const QString waybillSelect = QStringLiteral("select * from irsaliye_ust");
@@ -85,14 +84,13 @@ TFRMANAFORM::~TFRMANAFORM()
 {
     // The program ends with the main window: Caps Lock goes back to what it found.
     CapsLock::restore();
-    if (FRMANAFORM == this)
-        FRMANAFORM = nullptr;
 }
 
-void TFRMANAFORM::showMainWindow()
+TFRMANAFORM* TFRMANAFORM::showMainWindow(Company& company)
 {
-    auto* window = new TFRMANAFORM;
+    auto* window = new TFRMANAFORM(company);
     window->show();
+    return window;
 }
 
 void TFRMANAFORM::FormCreate()
@@ -312,9 +310,9 @@ void TFRMANAFORM::showEvent(QShowEvent* event)
 
 void TFRMANAFORM::FormShow()
 {
-    ErrorDisplay::run(this, [] {
-        Frm_DataModule->Para_Ondalik();
-        Frm_DataModule->Miktar_Ondalik();
+    ErrorDisplay::run(this, [this] {
+        m_company.data().Para_Ondalik();
+        m_company.data().Miktar_Ondalik();
     });
     m_tree->expandAll();
     QTreeWidgetItem* root = m_tree->topLevelItem(0);
@@ -364,34 +362,36 @@ void TFRMANAFORM::runCommand(int number)
         return;
     switch (number) {
     case Irsaliye:
-        TFrm_Irsaliye_Giris::open(this);
+        TFrm_Irsaliye_Giris::open(m_company, this);
         break;
     case Fatura:
-        TFrm_Fatura_Giris::open(this);
+        TFrm_Fatura_Giris::open(m_company, this);
         break;
     case Musteriler:
-        TFrm_Cari_Kart::open(this);
+        TFrm_Cari_Kart::open(m_company, this);
         break;
     case Urunler:
-        TFrm_Stok_Karti::open(this);
+        TFrm_Stok_Karti::open(m_company, this);
         break;
     case MusteriFiyat:
         // Opened from here, the form opens and closes its own data sets.
-        TFrm_Cari_Stok_Fiyat::open(this, OpenedFrom::MainWindow);
+        TFrm_Cari_Stok_Fiyat::open(m_company, this, OpenedFrom::MainWindow);
         break;
     case GenelAyarlar:
-        TFrm_Tanimlar::open(this);
+        TFrm_Tanimlar::open(m_company, this);
         // Changed decimals take effect at once in every grid.
-        ErrorDisplay::run(this, [] {
-            Frm_DataModule->Para_Ondalik();
-            Frm_DataModule->Miktar_Ondalik();
+        ErrorDisplay::run(this, [this] {
+            m_company.data().Para_Ondalik();
+            m_company.data().Miktar_Ondalik();
         });
         break;
     case Kullanicilar:
-        TFrm_Kullanici::open(this);
+        if (m_company.directory())
+            TFrm_Kullanici::open(*m_company.directory(), this);
         break;
     case Sirketim:
-        TFrm_Firma_Tanimlari::open(this);
+        if (m_company.directory())
+            TFrm_Firma_Tanimlari::open(*m_company.directory(), this);
         break;
     case Hakkinda:
         TFRMHAKKINDA::open(this);
@@ -409,11 +409,12 @@ void TFRMANAFORM::btnCikisClick()
     if (!MessageService::confirm(this, QStringLiteral("Programdan çıkmak istiyor musunuz?"), QStringLiteral("Uyarı"),
             MessageService::Icon::Information))
         return;
-    ErrorDisplay::run(this, [] {
-        Frm_DataModule->Tbl_Tanimlar->close();
-        Frm_DataModule->Tbl_Fatura_Alt->close();
-        Frm_DataModule->Tbl_Fatura_Ust->close();
-        Frm_DataModule->Database->close();
+    ErrorDisplay::run(this, [this] {
+        TFrm_DataModule& dm = m_company.data();
+        dm.Tbl_Tanimlar->close();
+        dm.Tbl_Fatura_Alt->close();
+        dm.Tbl_Fatura_Ust->close();
+        dm.Database->close();
     });
     close();
 }
@@ -483,7 +484,7 @@ bool TFRMANAFORM::btnFaturalandirClick()
         if (done == total)
             progress.reset();
     };
-    DocumentService documents(*Frm_DataModule);
+    DocumentService documents(m_company.data());
     const bool made = ErrorDisplay::run(this, [&] {
         const auto closeProgress = qScopeGuard([&] { progress.reset(); });
         try {
@@ -497,7 +498,7 @@ bool TFRMANAFORM::btnFaturalandirClick()
     if (!made)
         return false;
 
-    TFrm_Fatura_Giris::open(this, OpenedFrom::Invoicing);
+    TFrm_Fatura_Giris::open(m_company, this, OpenedFrom::Invoicing);
     // After "Kaydet" the customer's waybills are gone from the list, after "İptal" back.
     ErrorDisplay::run(this, [this] { Tbl_Rapor1->fullRefresh(); });
     return true;

@@ -9,6 +9,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class DataGrid;
 class ClickableLabel;
+class Company;
 class DataSet;
 class DataSetModel;
 
@@ -32,11 +33,13 @@ public:
         Cikis
     };
 
-    explicit TFRMANAFORM(QWidget* parent = nullptr);
+    explicit TFRMANAFORM(Company& company, QWidget* parent = nullptr);
     ~TFRMANAFORM() override;
 
-    // Creates the main window and shows it without waiting.
-    static void showMainWindow();
+    // Creates the main window on the logged-in company and shows it without waiting; it is
+    // freed when it closes.
+    static TFRMANAFORM* showMainWindow(Company& company);
+    Company& company() const { return m_company; }
 
     void FormShow();
     // Runs the command of the tree's selected node (double-click, Enter).
@@ -72,11 +75,10 @@ private:
     void fillList(const QString& sql);
     QAction* makeAction(int number, const QString& caption, const QString& picture);
 
+    Company& m_company;
     QList<QAction*> m_actions;
     QTreeWidget* m_tree = nullptr;
     DataGrid* m_list = nullptr;
     ClickableLabel* m_logo = nullptr;
     QToolButton* m_tanimlar = nullptr;
 };
-
-extern TFRMANAFORM* FRMANAFORM;

@@ -4,6 +4,7 @@
 #include "app/frm_anaform.h"
 #include "app/maker_info.h"
 #include "app/pictures.h"
+#include "data/company.h"
 #include "data/frm_datamodule.h"
 #include "data/frm_datamodule_firma.h"
 #include "data/schema_upgrade.h"
@@ -45,22 +46,21 @@ const QString kAlias = QStringLiteral("Korvan_Velunta_603");
 const QString kSection = QStringLiteral("ACILIS");
 } // namespace
 
-TFrm_Giris::TFrm_Giris(QWidget* parent)
+TFrm_Giris::TFrm_Giris(Company& company, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_company(company)
 {
+    Q_ASSERT(company.directory());
     setObjectName(QStringLiteral("Frm_Giris"));
     buildLayout();
 
     Alias_Sil(kAliasFirma);
     Alias_Sil(kAlias);
-    // The modules live until the program ends, owned by the application.
-    QObject* owner = QCoreApplication::instance();
-    if (!Frm_DataModule_Firma)
-        new TFrm_DataModule_Firma(owner);
-    if (!Frm_DataModule)
-        new TFrm_DataModule(owner);
-    if (!Frm_DataModule_Rapor)
-        new TFrm_DataModule_Rapor(owner);
+}
+
+TFrm_DataModule_Firma& TFrm_Giris::directory() const
+{
+    return *m_company.directory();
 }
 
 TFrm_Giris::~TFrm_Giris()
@@ -203,7 +203,7 @@ void TFrm_Giris::FormShow()
         m_settings = DbAyar::read(AppPaths::dbSettingsFile());
         VeriKlasoru::setCurrent(m_settings.veriYolu);
 
-        Connection* directory = Frm_DataModule_Firma->IBDatabase;
+        Connection* directory = this->directory().IBDatabase;
         directory->close();
         directory->setCredentials(m_settings.kullanici, m_settings.sifre);
         directory->open(VeriKlasoru::directoryDatabase(VeriKlasoru::current()));
@@ -214,7 +214,7 @@ void TFrm_Giris::FormShow()
             throw;
         }
 
-        DataSet* firmalar = Frm_DataModule_Firma->Tbl_Firmalar;
+        DataSet* firmalar = this->directory().Tbl_Firmalar;
         firmalar->open();
         for (firmalar->first(); !firmalar->eof(); firmalar->next())
             cbFirma->addItem(firmalar->field(QStringLiteral("Firma_Kodu")).asString());
@@ -258,12 +258,12 @@ bool TFrm_Giris::passwordMatches(const QString& stored, const QString& typed)
     if (stored != typed)
         return false;
     // A password an older directory kept as typed is accepted once and replaced by its hash.
-    Statement rehash(Frm_DataModule_Firma->IBDatabase, Frm_DataModule_Firma->IBTransaction);
+    Statement rehash(directory().IBDatabase, directory().IBTransaction);
     rehash.setSql(QStringLiteral("UPDATE KULLANICI SET SIFRE = :SIFRE WHERE ID = :ID"));
     rehash.setParam(QStringLiteral("SIFRE"), PasswordHash::hash(typed));
-    rehash.setParam(QStringLiteral("ID"), Frm_DataModule_Firma->Tbl_Kullanicilar->value(QStringLiteral("ID")));
+    rehash.setParam(QStringLiteral("ID"), directory().Tbl_Kullanicilar->value(QStringLiteral("ID")));
     rehash.execute();
-    Frm_DataModule_Firma->IBTransaction->commitRetaining();
+    directory().IBTransaction->commitRetaining();
     return true;
 }
 
@@ -274,8 +274,8 @@ void TFrm_Giris::btnTamamClick()
 
 void TFrm_Giris::okSteps()
 {
-    DataSet* kullanicilar = Frm_DataModule_Firma->Tbl_Kullanicilar;
-    DataSet* firmalar = Frm_DataModule_Firma->Tbl_Firmalar;
+    DataSet* kullanicilar = directory().Tbl_Kullanicilar;
+    DataSet* firmalar = directory().Tbl_Firmalar;
     kullanicilar->close();
     kullanicilar->open();
     firmalar->close();
@@ -298,19 +298,12 @@ void TFrm_Giris::okSteps()
         return;
     }
 
-    Connection* company = Frm_DataModule->Database;
-    company->close();
-    company->setCredentials(m_settings.kullanici, m_settings.sifre);
-    company->open(
-        VeriKlasoru::companyDatabase(VeriKlasoru::current(), firmalar->field(QStringLiteral("Data_Yol")).asString()));
-    try {
-        SchemaUpgrade::upgrade(*company, SchemaUpgrade::Kind::Company);
-    } catch (const DbError&) {
-        company->close();
-        throw;
-    }
+    m_company.open(firmalar->field(QStringLiteral("ID")).asInteger(),
+        firmalar->field(QStringLiteral("FIRMA_KODU")).asString(),
+        VeriKlasoru::companyDatabase(VeriKlasoru::current(), firmalar->field(QStringLiteral("Data_Yol")).asString()),
+        m_settings.kullanici, m_settings.sifre);
 
-    TFRMANAFORM::showMainWindow();
+    m_mainWindow = TFRMANAFORM::showMainWindow(m_company);
 
     SecretBox box;
     QString error;

@@ -9,14 +9,18 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class ClickableLabel;
+class Company;
+class TFRMANAFORM;
+class TFrm_DataModule_Firma;
 
 // The login: data folder from Db_Ayar.ini, companies from the directory, the remembered
 // login from Acilis.ini; a successful OK opens the company's database and the main window.
+// The company (and the directory it names) is made by the caller and outlives the login.
 class TFrm_Giris : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFrm_Giris(QWidget* parent = nullptr);
+    explicit TFrm_Giris(Company& company, QWidget* parent = nullptr);
     ~TFrm_Giris() override;
 
     // We keep no connection aliases, so there is never anything to remove.
@@ -27,6 +31,9 @@ public:
     void btnIptalClick();
     void lblWebClick();
     void lblMailClick();
+
+    // The main window a successful OK opened, else null.
+    TFRMANAFORM* mainWindow() const { return m_mainWindow; }
 
     QComboBox* cbFirma;
     QLineEdit* edKullanici;
@@ -49,6 +56,10 @@ private:
     // Once a run: Db_Ayar.ini holds the database password and others may read it.
     void warnAboutReadablePassword();
 
+    TFrm_DataModule_Firma& directory() const;
+
+    Company& m_company;
+    TFRMANAFORM* m_mainWindow = nullptr;
     DbAyar m_settings;
     bool m_passwordWarned = false;
 };

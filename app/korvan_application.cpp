@@ -1,7 +1,5 @@
 #include "app/korvan_application.h"
 
-#include "data/frm_datamodule.h"
-#include "data/frm_datamodule_firma.h"
 #include "db/connection.h"
 #include "db/engine.h"
 #include "platform/caps_lock.h"
@@ -46,6 +44,19 @@ bool KorvanApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
+QList<QPointer<Connection>>& KorvanApplication::connectionsToClose()
+{
+    static QList<QPointer<Connection>> connections;
+    return connections;
+}
+
+void KorvanApplication::closeOnSignal(const QList<Connection*>& connections)
+{
+    connectionsToClose().clear();
+    for (Connection* c : connections)
+        connectionsToClose().append(c);
+}
+
 void KorvanApplication::endOnSignal(int signalNumber)
 {
     Q_UNUSED(signalNumber);
@@ -59,10 +70,8 @@ void KorvanApplication::endOnSignal(int signalNumber)
             qWarning("%s", e.what());
         }
     };
-    if (Frm_DataModule)
-        closeQuietly(Frm_DataModule->Database);
-    if (Frm_DataModule_Firma)
-        closeQuietly(Frm_DataModule_Firma->IBDatabase);
+    for (const QPointer<Connection>& connection : std::as_const(connectionsToClose()))
+        closeQuietly(connection.data());
     CapsLock::restore();
     if (!Engine::shutdown())
         qWarning("the database engine reported a failure while shutting down");

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QList>
+#include <QPointer>
+
+class Connection;
 
 // The application object: an error escaping a handler is shown by the one error display
 // and ends that command, never the program.
@@ -19,4 +23,10 @@ public:
     // Caps Lock as it was found; the database engine shut down), then the process ends with
     // status 0 even while a modal window is open.
     [[noreturn]] static void endOnSignal(int signalNumber);
+
+    // The connections endOnSignal closes, in this order (the company's before the directory's).
+    static void closeOnSignal(const QList<Connection*>& connections);
+
+private:
+    static QList<QPointer<Connection>>& connectionsToClose();
 };

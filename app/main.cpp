@@ -1,6 +1,10 @@
 #include "app/frm_anaform.h"
 #include "app/frm_giris.h"
 #include "app/korvan_application.h"
+#include "data/company.h"
+#include "data/frm_datamodule.h"
+#include "data/frm_datamodule_firma.h"
+#include "db/connection.h"
 #include "masterdata/frm_excel.h"
 #include "masterdata/frm_stok_karti.h"
 #include "platform/app_paths.h"
@@ -18,11 +22,18 @@ int main(int argc, char** argv)
     const QString checker = QDir(AppPaths::programFolder()).filePath(QStringLiteral("korvan-cli"));
     if (QFileInfo(checker).isExecutable())
         XlsReader::setChecker(checker, { QStringLiteral("check-xls") });
+    // The directory and the logged-in company live until the program ends.
+    TFrm_DataModule_Firma directory;
+    Company company(&directory);
+    KorvanApplication::closeOnSignal({ company.data().Database, directory.IBDatabase });
     // The login is shown modally and freed; the loop runs only when it opened the main window.
-    auto* login = new TFrm_Giris;
-    login->exec();
-    delete login;
-    if (!FRMANAFORM)
+    bool loggedIn = false;
+    {
+        TFrm_Giris login(company);
+        login.exec();
+        loggedIn = login.mainWindow() != nullptr;
+    }
+    if (!loggedIn)
         return 0;
     return app.exec();
 }

@@ -6,6 +6,7 @@
 // execute/open calls (see bench/CMakeLists.txt), so the counters show what each way costs in
 // round trips to the engine.
 
+#include "data/company.h"
 #include "data/data_folder.h"
 #include "data/frm_datamodule.h"
 #include "db/connection.h"
@@ -31,6 +32,7 @@ constexpr int kProducts = 50;
 
 struct Fixture {
     QTemporaryDir dir;
+    Company company;
     std::unique_ptr<TFrm_Irsaliye_Giris> form;
     int customer = 0;
 
@@ -39,9 +41,8 @@ struct Fixture {
         FormatSettings::global().applyMainWindowFormats();
         const QString path = dir.filePath(QStringLiteral("bench.fdb"));
         Schema::createCompanyDatabase(path, DbAyar());
-        new TFrm_DataModule(qApp);
-        Frm_DataModule->Database->open(path);
-        Transaction* t = Frm_DataModule->Transaction;
+        company.data().Database->open(path);
+        Transaction* t = company.data().Transaction;
         // Customers, 50 products with their own prices, and one customer's standing list of
         // all 50 at prices of its own.
         t->executeImmediate(QStringLiteral(
@@ -59,31 +60,27 @@ struct Fixture {
             "END")
                                 .arg(kProducts));
         t->commitRetaining();
-        Frm_DataModule->pFIBTransaction1->commitRetaining();
+        company.data().pFIBTransaction1->commitRetaining();
         customer = 1;
-        Frm_DataModule->Para_Ondalik();
-        Frm_DataModule->Miktar_Ondalik();
+        company.data().Para_Ondalik();
+        company.data().Miktar_Ondalik();
 
-        form = std::make_unique<TFrm_Irsaliye_Giris>();
+        form = std::make_unique<TFrm_Irsaliye_Giris>(company);
         form->show();
         QApplication::setActiveWindow(form.get());
-        Frm_DataModule->Tbl_Cari_Left->locate(QStringLiteral("ID"), customer);
+        company.data().Tbl_Cari_Left->locate(QStringLiteral("ID"), customer);
         backToCustomerPage();
     }
 
-    ~Fixture()
-    {
-        form.reset();
-        delete Frm_DataModule;
-    }
+    ~Fixture() { form.reset(); }
 
     // Each document is taken back after it has been measured, so every run writes into the
     // same database; the form's data sets read it again.
     void undo()
     {
-        Frm_DataModule->Transaction->rollbackRetaining();
-        Frm_DataModule->Tbl_Irsaliye_Ust->fullRefresh();
-        Frm_DataModule->Tbl_Tanimlar->refresh();
+        company.data().Transaction->rollbackRetaining();
+        company.data().Tbl_Irsaliye_Ust->fullRefresh();
+        company.data().Tbl_Tanimlar->refresh();
         backToCustomerPage();
     }
 
@@ -107,7 +104,7 @@ Fixture& fixture()
 
 int lineCount(int headerId)
 {
-    return Statement::singleValue(Frm_DataModule->Database, Frm_DataModule->Transaction,
+    return Statement::singleValue(g_fixture->company.data().Database, g_fixture->company.data().Transaction,
         QStringLiteral("SELECT COUNT(*) FROM IRSALIYE_ALT WHERE IRSALIYE_ID = :H"),
         { { QStringLiteral("H"), headerId } })
         .toInt();
@@ -116,7 +113,7 @@ int lineCount(int headerId)
 void BM_FormAddWaybill(benchmark::State& state)
 {
     Fixture& f = fixture();
-    DataSet* header = Frm_DataModule->Tbl_Irsaliye_Ust;
+    DataSet* header = g_fixture->company.data().Tbl_Irsaliye_Ust;
     long statements = 0;
     int documents = 0;
     for (auto _ : state) {
@@ -177,7 +174,7 @@ const char* const kBlockFewestWrites
 void runBlock(benchmark::State& state, const char* block)
 {
     fixture();
-    Transaction* t = Frm_DataModule->Transaction;
+    Transaction* t = g_fixture->company.data().Transaction;
     const QString sql = QString::fromLatin1(block);
     long statements = 0;
     int documents = 0;
@@ -187,9 +184,9 @@ void runBlock(benchmark::State& state, const char* block)
         statements += statementsSent() - before;
         state.PauseTiming();
         ++documents;
-        const int last
-            = Statement::singleValue(Frm_DataModule->Database, t, QStringLiteral("SELECT MAX(ID) FROM IRSALIYE_UST"))
-                  .toInt();
+        const int last = Statement::singleValue(
+            g_fixture->company.data().Database, t, QStringLiteral("SELECT MAX(ID) FROM IRSALIYE_UST"))
+                             .toInt();
         const bool complete = lineCount(last) == kProducts;
         t->rollbackRetaining();
         if (!complete) {

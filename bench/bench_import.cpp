@@ -7,6 +7,7 @@
 // Statements are counted where the data layer sends them (see bench/CMakeLists.txt), so the
 // figures say how many each way costs per row.
 
+#include "data/company.h"
 #include "data/data_folder.h"
 #include "data/frm_datamodule.h"
 #include "db/connection.h"
@@ -37,6 +38,7 @@ constexpr int kRows = 10000;
 
 struct Fixture {
     QTemporaryDir dir;
+    Company company;
     QString workbook;
 
     Fixture()
@@ -44,8 +46,7 @@ struct Fixture {
         FormatSettings::global().applyMainWindowFormats();
         const QString path = dir.filePath(QStringLiteral("bench.fdb"));
         Schema::createCompanyDatabase(path, DbAyar());
-        new TFrm_DataModule(qApp);
-        Frm_DataModule->Database->open(path);
+        company.data().Database->open(path);
 
         // A heading row, then the products: text codes and names, whole VAT rates, units,
         // prices with decimals.
@@ -76,13 +77,12 @@ struct Fixture {
     {
         MessageService::setResponder(nullptr);
         MessageService::setFileResponder(nullptr);
-        delete Frm_DataModule;
     }
 
-    static qint64 productCount()
+    qint64 productCount() const
     {
-        return Statement::singleValue(Frm_DataModule->Database, Frm_DataModule->pFIBTransaction1,
-            QStringLiteral("SELECT COUNT(*) FROM STOK_KARTI"))
+        return Statement::singleValue(
+            company.data().Database, company.data().pFIBTransaction1, QStringLiteral("SELECT COUNT(*) FROM STOK_KARTI"))
             .toLongLong();
     }
 };
@@ -107,10 +107,10 @@ void BM_ImportForm(benchmark::State& state, bool withList)
         state.PauseTiming();
         std::unique_ptr<TFrm_Stok_Karti> products;
         if (withList)
-            products = std::make_unique<TFrm_Stok_Karti>();
+            products = std::make_unique<TFrm_Stok_Karti>(g_fixture->company);
         else
-            Frm_DataModule->Tbl_Stok_Kart->open();
-        auto* form = new TFrm_Excel(products.get());
+            g_fixture->company.data().Tbl_Stok_Kart->open();
+        auto* form = new TFrm_Excel(g_fixture->company, products.get());
         form->baslangicSatir->setValue(2);
         form->kayitSayisi->setValue(kRows);
         const long before = statementsSent();
@@ -120,15 +120,15 @@ void BM_ImportForm(benchmark::State& state, bool withList)
 
         state.PauseTiming();
         statements += statementsSent() - before;
-        if (!done || Fixture::productCount() != kRows)
+        if (!done || g_fixture->productCount() != kRows)
             state.SkipWithError("the import did not add every row");
         delete form;
         if (products) {
             products->cancel();
             products.reset();
         } else {
-            Frm_DataModule->pFIBTransaction1->rollbackRetaining();
-            Frm_DataModule->Tbl_Stok_Kart->close();
+            g_fixture->company.data().pFIBTransaction1->rollbackRetaining();
+            g_fixture->company.data().Tbl_Stok_Kart->close();
         }
         state.ResumeTiming();
     }
@@ -150,7 +150,7 @@ void BM_BareReadAndInsert(benchmark::State& state)
             state.SkipWithError("FreeXL could not open the workbook");
             break;
         }
-        Statement insert(Frm_DataModule->Database, Frm_DataModule->pFIBTransaction1);
+        Statement insert(g_fixture->company.data().Database, g_fixture->company.data().pFIBTransaction1);
         insert.setSql(QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI, KDV, BIRIM, BIRIM_FIYAT) "
                                      "VALUES (NEXT VALUE FOR GEN_STOK_KARTI_ID, :KOD, :AD, :KDV, :BIRIM, :FIYAT)"));
         insert.prepare();
@@ -182,9 +182,9 @@ void BM_BareReadAndInsert(benchmark::State& state)
         statements += statementsSent() - before;
 
         state.PauseTiming();
-        if (Fixture::productCount() != kRows)
+        if (g_fixture->productCount() != kRows)
             state.SkipWithError("not every row was inserted");
-        Frm_DataModule->pFIBTransaction1->rollbackRetaining();
+        g_fixture->company.data().pFIBTransaction1->rollbackRetaining();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);

@@ -6,6 +6,7 @@
 // Statements are counted where the program sends them: the link step wraps the data layer's
 // execute/open calls (see bench/CMakeLists.txt).
 
+#include "data/company.h"
 #include "data/data_folder.h"
 #include "data/frm_datamodule.h"
 #include "db/connection.h"
@@ -32,6 +33,7 @@ constexpr int kLinesPerWaybill = 10;
 
 struct Fixture {
     QTemporaryDir dir;
+    Company company;
     std::unique_ptr<TFrm_Fatura_Giris> form;
 
     Fixture()
@@ -39,9 +41,8 @@ struct Fixture {
         FormatSettings::global().applyMainWindowFormats();
         const QString path = dir.filePath(QStringLiteral("bench.fdb"));
         Schema::createCompanyDatabase(path, DbAyar());
-        new TFrm_DataModule(qApp);
-        Frm_DataModule->Database->open(path);
-        Transaction* t = Frm_DataModule->Transaction;
+        company.data().Database->open(path);
+        Transaction* t = company.data().Transaction;
         // Customer 1 with 200 open waybills; line j of waybill i carries product
         // (10 i + j) mod 50 + 1, so every product comes 40 times.
         t->executeImmediate(QStringLiteral(
@@ -70,30 +71,26 @@ struct Fixture {
                                 .arg(kWaybills)
                                 .arg(kLinesPerWaybill));
         t->commitRetaining();
-        Frm_DataModule->pFIBTransaction1->commitRetaining();
-        Frm_DataModule->Para_Ondalik();
-        Frm_DataModule->Miktar_Ondalik();
+        company.data().pFIBTransaction1->commitRetaining();
+        company.data().Para_Ondalik();
+        company.data().Miktar_Ondalik();
 
-        form = std::make_unique<TFrm_Fatura_Giris>();
+        form = std::make_unique<TFrm_Fatura_Giris>(company);
         form->show();
         QApplication::setActiveWindow(form.get());
-        Frm_DataModule->Tbl_Cari_Left->locate(QStringLiteral("ID"), 1);
+        company.data().Tbl_Cari_Left->locate(QStringLiteral("ID"), 1);
         backToCustomerPage();
     }
 
-    ~Fixture()
-    {
-        form.reset();
-        delete Frm_DataModule;
-    }
+    ~Fixture() { form.reset(); }
 
     // Each invoice is taken back after it has been measured; the waybills are open again.
     void undo()
     {
-        Frm_DataModule->Transaction->rollbackRetaining();
-        Frm_DataModule->Tbl_Fatura_Ust->fullRefresh();
-        Frm_DataModule->Tbl_Irsaliye_Ust_Ftr->fullRefresh();
-        Frm_DataModule->Tbl_Tanimlar->refresh();
+        company.data().Transaction->rollbackRetaining();
+        company.data().Tbl_Fatura_Ust->fullRefresh();
+        company.data().Tbl_Irsaliye_Ust_Ftr->fullRefresh();
+        company.data().Tbl_Tanimlar->refresh();
         backToCustomerPage();
     }
 
@@ -116,8 +113,8 @@ Fixture& fixture()
 // The newest invoice's line count and quantity total, and the waybills still open.
 QString outcome()
 {
-    Transaction* t = Frm_DataModule->Transaction;
-    Connection* c = Frm_DataModule->Database;
+    Transaction* t = g_fixture->company.data().Transaction;
+    Connection* c = g_fixture->company.data().Database;
     const int last = Statement::singleValue(c, t, QStringLiteral("SELECT MAX(ID) FROM SATIS_FATURASI_UST")).toInt();
     const QVariantHash h { { QStringLiteral("H"), last } };
     return QStringLiteral("%1 lines, %2 in all, %3 open")
@@ -202,7 +199,7 @@ const char* const kBlockSameWrites
 void BM_ExecuteBlockSameWrites(benchmark::State& state)
 {
     fixture();
-    Transaction* t = Frm_DataModule->Transaction;
+    Transaction* t = g_fixture->company.data().Transaction;
     const QString sql = QString::fromLatin1(kBlockSameWrites);
     long statements = 0;
     int documents = 0;

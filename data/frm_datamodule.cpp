@@ -16,8 +16,6 @@
 
 #include <limits>
 
-TFrm_DataModule* Frm_DataModule = nullptr;
-
 namespace {
 const QString kTimeFormat = QStringLiteral("HH:mm ");
 }
@@ -115,7 +113,6 @@ TFrm_DataModule::TFrm_DataModule(QObject* parent)
     para_ondalik_format = new NumberFormatItem(QStringLiteral("para_ondalik_format"), 6, 3, this);
     miktar_ondalik_format = new NumberFormatItem(QStringLiteral("miktar_ondalik_format"), 4, 0, this);
 
-    Frm_DataModule = this;
     DataModuleCreate();
 }
 
@@ -137,8 +134,6 @@ TFrm_DataModule::~TFrm_DataModule()
         Database->close();
     } catch (const std::exception&) {
     }
-    if (Frm_DataModule == this)
-        Frm_DataModule = nullptr;
 }
 
 DataSet* TFrm_DataModule::makeDataSet(const QString& name, ::Transaction* transaction, const QString& table,

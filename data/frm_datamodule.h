@@ -93,6 +93,3 @@ private:
 
     QList<DataSet*> m_dataSets;
 };
-
-// The module's global reference: set while the module exists.
-extern TFrm_DataModule* Frm_DataModule;

@@ -6,8 +6,6 @@
 #include "db/dataset_model.h"
 #include "db/transaction.h"
 
-TFrm_DataModule_Firma* Frm_DataModule_Firma = nullptr;
-
 namespace {
 
 DataSet* editable(
@@ -62,8 +60,6 @@ TFrm_DataModule_Firma::TFrm_DataModule_Firma(QObject* parent)
     Ds_Kullanici->setObjectName(QStringLiteral("Ds_Kullanici"));
     Ds_Firmalar = new DataSetModel(Tbl_Firmalar, this);
     Ds_Firmalar->setObjectName(QStringLiteral("Ds_Firmalar"));
-
-    Frm_DataModule_Firma = this;
 }
 
 TFrm_DataModule_Firma::~TFrm_DataModule_Firma()
@@ -79,6 +75,4 @@ TFrm_DataModule_Firma::~TFrm_DataModule_Firma()
         IBDatabase->close();
     } catch (const std::exception&) {
     }
-    if (Frm_DataModule_Firma == this)
-        Frm_DataModule_Firma = nullptr;
 }

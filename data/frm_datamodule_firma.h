@@ -26,5 +26,3 @@ public:
     DataSetModel* Ds_Kullanici;
     DataSetModel* Ds_Firmalar;
 };
-
-extern TFrm_DataModule_Firma* Frm_DataModule_Firma;

@@ -1,5 +1,6 @@
 #include "documents/document_form.h"
 
+#include "data/company.h"
 #include "data/frm_datamodule.h"
 #include "data/number_format.h"
 #include "db/dataset.h"
@@ -9,6 +10,7 @@
 #include "masterdata/frm_cari_kart.h"
 #include "masterdata/frm_cari_stok_fiyat.h"
 #include "masterdata/frm_stok_karti.h"
+#include "printing/frm_datamodule_rapor.h"
 #include "printing/grid_export.h"
 #include "ui/cell_values.h"
 #include "ui/data_grid.h"
@@ -44,17 +46,19 @@ using namespace DocumentColumns;
 
 // ------------------------------------------------------------------ creation
 
-DocumentForm::DocumentForm(const DocumentSetup& setup, QWidget* parent)
+DocumentForm::DocumentForm(Company& company, const DocumentSetup& setup, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_setup(setup)
-    , m_service(*Frm_DataModule)
+    , m_company(company)
+    , m_service(company.data())
+    , m_report(new TFrm_DataModule_Rapor(company, this))
 {
     setObjectName(setup.objectName);
     setWindowTitle(setup.title);
     // The data sets come first, so the grids find their fields when they are built.
     formCreate();
 
-    TFrm_DataModule* dm = Frm_DataModule;
+    TFrm_DataModule* dm = &company.data();
 
     // --- the customer list
     customerList = new DataGrid(this);
@@ -217,8 +221,8 @@ DocumentForm::~DocumentForm()
 void DocumentForm::formCreate()
 {
     ErrorDisplay::run(this, [this] {
-        if (!Frm_DataModule->Transaction->isActive())
-            Frm_DataModule->Transaction->start();
+        if (!company().data().Transaction->isActive())
+            company().data().Transaction->start();
         for (DataSet* ds : std::as_const(m_setup.openOrder))
             ds->open();
     });
@@ -338,7 +342,7 @@ DataGrid* DocumentForm::makeListGrid(const QString& viewName, const QList<DataGr
 {
     auto* list = new DataGrid(this);
     list->view()->setObjectName(viewName);
-    list->setModel(Frm_DataModule->Ds_Rapor);
+    list->setModel(company().data().Ds_Rapor);
     QList<DataGrid::Column> all;
     DataGrid::Column id(kId);
     id.visible = false;
@@ -439,7 +443,7 @@ void DocumentForm::reject()
 
 bool DocumentForm::addDocument()
 {
-    DataSet* customers = Frm_DataModule->Tbl_Cari_Left;
+    DataSet* customers = company().data().Tbl_Cari_Left;
     if (!customers->isActive() || customers->recordCount() < 1) {
         MessageService::show(this,
             QStringLiteral("Müşteri bulunamadı. Tanımlar bölümünden bir müşteri girişi yapınız."),
@@ -559,7 +563,7 @@ void DocumentForm::showList(DataGrid* list, const QString& sql)
 {
     list->clearFilter();
     ErrorDisplay::run(this, [&] {
-        DataSet* rapor = Frm_DataModule->Tbl_Rapor;
+        DataSet* rapor = company().data().Tbl_Rapor;
         rapor->close();
         rapor->setSelectSql(sql);
         rapor->open();
@@ -569,20 +573,20 @@ void DocumentForm::showList(DataGrid* list, const QString& sql)
 
 void DocumentForm::newCustomer()
 {
-    std::unique_ptr<TFrm_Cari_Kart> form(new TFrm_Cari_Kart(this, OpenedFrom::DocumentForm));
+    std::unique_ptr<TFrm_Cari_Kart> form(new TFrm_Cari_Kart(m_company, this, OpenedFrom::DocumentForm));
     ModalRunner::exec(form.get());
 }
 
 void DocumentForm::newProduct()
 {
-    std::unique_ptr<TFrm_Stok_Karti> form(new TFrm_Stok_Karti(this, OpenedFrom::DocumentForm));
+    std::unique_ptr<TFrm_Stok_Karti> form(new TFrm_Stok_Karti(m_company, this, OpenedFrom::DocumentForm));
     ModalRunner::exec(form.get());
 }
 
 void DocumentForm::customerPrices()
 {
     // It works on the data sets this form holds open and leaves them open.
-    std::unique_ptr<TFrm_Cari_Stok_Fiyat> form(new TFrm_Cari_Stok_Fiyat(this, OpenedFrom::DocumentForm));
+    std::unique_ptr<TFrm_Cari_Stok_Fiyat> form(new TFrm_Cari_Stok_Fiyat(m_company, this, OpenedFrom::DocumentForm));
     form->move(window()->frameGeometry().center() - form->rect().center());
     ModalRunner::exec(form.get());
 }
@@ -700,7 +704,7 @@ void DocumentForm::refreshProductChoices()
     // The grid fills a drop-down when it opens; one open while the products are read again
     // would still offer the old ones.
     auto* combo = qobject_cast<QComboBox*>(lineGrid->currentEditor());
-    DataSet* products = Frm_DataModule->Tbl_Stok_Liste;
+    DataSet* products = company().data().Tbl_Stok_Liste;
     if (!combo || !products->isActive())
         return;
     const int key = products->fieldIndex(kId);

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class Company;
+class TFrm_DataModule_Rapor;
 class DataSet;
 class DataSetModel;
 class QAction;
@@ -107,6 +109,9 @@ public:
 
     const DocumentSetup& setup() const { return m_setup; }
     DocumentService& service() { return m_service; }
+    Company& company() const { return m_company; }
+    // The report module the form's print and design commands use.
+    TFrm_DataModule_Rapor* report() const { return m_report; }
 
     // --- controls shared by both forms
     QTabWidget* pageControl = nullptr;
@@ -137,9 +142,11 @@ public Q_SLOTS:
 
 protected:
     DocumentSetup m_setup;
+    Company& m_company;
     DocumentService m_service;
+    TFrm_DataModule_Rapor* m_report;
 
-    DocumentForm(const DocumentSetup& setup, QWidget* parent);
+    DocumentForm(Company& company, const DocumentSetup& setup, QWidget* parent);
 
     // The creation steps: the main transaction active, the data sets opened in order.
     void formCreate();

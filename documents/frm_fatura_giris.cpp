@@ -1,5 +1,6 @@
 #include "documents/frm_fatura_giris.h"
 
+#include "data/company.h"
 #include "data/frm_datamodule.h"
 #include "db/dataset.h"
 #include "documents/document_widgets.h"
@@ -24,9 +25,8 @@
 
 namespace {
 
-DocumentSetup invoiceSetup()
+DocumentSetup invoiceSetup(TFrm_DataModule* dm)
 {
-    TFrm_DataModule* dm = Frm_DataModule;
     DocumentSetup s;
     s.kind = DocumentService::Kind::Invoice;
     s.objectName = QStringLiteral("Frm_Fatura_Giris");
@@ -59,11 +59,11 @@ DocumentSetup invoiceSetup()
 
 } // namespace
 
-TFrm_Fatura_Giris::TFrm_Fatura_Giris(QWidget* parent, OpenedFrom openedFrom)
-    : DocumentForm(invoiceSetup(), parent)
+TFrm_Fatura_Giris::TFrm_Fatura_Giris(Company& company, QWidget* parent, OpenedFrom openedFrom)
+    : DocumentForm(company, invoiceSetup(&company.data()), parent)
     , m_openedFrom(openedFrom)
 {
-    TFrm_DataModule* dm = Frm_DataModule;
+    TFrm_DataModule* dm = &company.data();
     using Column = DataGrid::Column;
 
     cxGrid1DBTableView1 = customerList;
@@ -283,9 +283,9 @@ TFrm_Fatura_Giris::~TFrm_Fatura_Giris()
 {
 }
 
-void TFrm_Fatura_Giris::open(QWidget* parent, OpenedFrom openedFrom)
+void TFrm_Fatura_Giris::open(Company& company, QWidget* parent, OpenedFrom openedFrom)
 {
-    std::unique_ptr<TFrm_Fatura_Giris> form(new TFrm_Fatura_Giris(parent, openedFrom));
+    std::unique_ptr<TFrm_Fatura_Giris> form(new TFrm_Fatura_Giris(company, parent, openedFrom));
     if (parent)
         form->move(parent->window()->frameGeometry().center() - form->rect().center());
     ModalRunner::exec(form.get());
@@ -326,7 +326,7 @@ void TFrm_Fatura_Giris::formShow()
 void TFrm_Fatura_Giris::documentChanged(const QVariant& id)
 {
     // The waybills this invoice was made from; none for an invoice entered directly.
-    Frm_DataModule->Irsaliyeler_Ac(id);
+    company().data().Irsaliyeler_Ac(id);
 }
 
 void TFrm_Fatura_Giris::cxButton5Click()
@@ -426,12 +426,10 @@ bool TFrm_Fatura_Giris::invoiceWaybills(bool all)
 
 void TFrm_Fatura_Giris::cxButton12Click()
 {
-    if (Frm_DataModule_Rapor)
-        Frm_DataModule_Rapor->Yazdir(TFrm_DataModule_Rapor::Belge::Fatura, this);
+    report()->Yazdir(TFrm_DataModule_Rapor::Belge::Fatura, this);
 }
 
 void TFrm_Fatura_Giris::cxButton14Click()
 {
-    if (Frm_DataModule_Rapor)
-        Frm_DataModule_Rapor->Tasarla(TFrm_DataModule_Rapor::Belge::Fatura, this);
+    report()->Tasarla(TFrm_DataModule_Rapor::Belge::Fatura, this);
 }

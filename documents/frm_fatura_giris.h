@@ -16,11 +16,12 @@ class TFrm_Fatura_Giris : public DocumentForm {
     Q_OBJECT
 
 public:
-    explicit TFrm_Fatura_Giris(QWidget* parent = nullptr, OpenedFrom openedFrom = OpenedFrom::MainWindow);
+    explicit TFrm_Fatura_Giris(
+        Company& company, QWidget* parent = nullptr, OpenedFrom openedFrom = OpenedFrom::MainWindow);
     ~TFrm_Fatura_Giris() override;
 
     // Creates the form centred on the parent's window, shows it modally and frees it.
-    static void open(QWidget* parent, OpenedFrom openedFrom = OpenedFrom::MainWindow);
+    static void open(Company& company, QWidget* parent, OpenedFrom openedFrom = OpenedFrom::MainWindow);
     OpenedFrom openedFrom() const { return m_openedFrom; }
 
     // "Fatura Ekle", "Fatura Sil", "Kaydet", "İptal", "Satır Ekle", "Satır Sil", the two

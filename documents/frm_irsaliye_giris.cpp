@@ -1,5 +1,6 @@
 #include "documents/frm_irsaliye_giris.h"
 
+#include "data/company.h"
 #include "data/frm_datamodule.h"
 #include "db/dataset.h"
 #include "printing/frm_datamodule_rapor.h"
@@ -21,9 +22,8 @@
 
 namespace {
 
-DocumentSetup waybillSetup()
+DocumentSetup waybillSetup(TFrm_DataModule* dm)
 {
-    TFrm_DataModule* dm = Frm_DataModule;
     DocumentSetup s;
     s.kind = DocumentService::Kind::Waybill;
     s.objectName = QStringLiteral("Frm_Irsaliye_Giris");
@@ -51,8 +51,8 @@ DocumentSetup waybillSetup()
 
 } // namespace
 
-TFrm_Irsaliye_Giris::TFrm_Irsaliye_Giris(QWidget* parent)
-    : DocumentForm(waybillSetup(), parent)
+TFrm_Irsaliye_Giris::TFrm_Irsaliye_Giris(Company& company, QWidget* parent)
+    : DocumentForm(company, waybillSetup(&company.data()), parent)
 {
 
     cxGrid1DBTableView1 = customerList;
@@ -179,9 +179,9 @@ TFrm_Irsaliye_Giris::~TFrm_Irsaliye_Giris()
 {
 }
 
-void TFrm_Irsaliye_Giris::open(QWidget* parent)
+void TFrm_Irsaliye_Giris::open(Company& company, QWidget* parent)
 {
-    std::unique_ptr<TFrm_Irsaliye_Giris> form(new TFrm_Irsaliye_Giris(parent));
+    std::unique_ptr<TFrm_Irsaliye_Giris> form(new TFrm_Irsaliye_Giris(company, parent));
     if (parent)
         form->move(parent->window()->frameGeometry().center() - form->rect().center());
     ModalRunner::exec(form.get());
@@ -234,12 +234,10 @@ void TFrm_Irsaliye_Giris::cxTabSheet3Show()
 
 void TFrm_Irsaliye_Giris::cxButton10Click()
 {
-    if (Frm_DataModule_Rapor)
-        Frm_DataModule_Rapor->Yazdir(TFrm_DataModule_Rapor::Belge::Irsaliye, this);
+    report()->Yazdir(TFrm_DataModule_Rapor::Belge::Irsaliye, this);
 }
 
 void TFrm_Irsaliye_Giris::cxButton9Click()
 {
-    if (Frm_DataModule_Rapor)
-        Frm_DataModule_Rapor->Tasarla(TFrm_DataModule_Rapor::Belge::Irsaliye, this);
+    report()->Tasarla(TFrm_DataModule_Rapor::Belge::Irsaliye, this);
 }

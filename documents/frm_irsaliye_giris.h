@@ -8,11 +8,11 @@ class TFrm_Irsaliye_Giris : public DocumentForm {
     Q_OBJECT
 
 public:
-    explicit TFrm_Irsaliye_Giris(QWidget* parent = nullptr);
+    explicit TFrm_Irsaliye_Giris(Company& company, QWidget* parent = nullptr);
     ~TFrm_Irsaliye_Giris() override;
 
     // Creates the form centred on the parent's window, shows it modally and frees it.
-    static void open(QWidget* parent);
+    static void open(Company& company, QWidget* parent);
 
     // "İrsaliye Ekle", "İrsaliye Sil", "Kaydet", "İptal", "Satır Ekle", "Satır Sil",
     // "İrsaliye İncele", a double click on the issued list, showing "Kesilen İrsaliyeler".

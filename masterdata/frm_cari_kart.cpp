@@ -1,5 +1,6 @@
 #include "masterdata/frm_cari_kart.h"
 
+#include "data/company.h"
 #include "data/frm_datamodule.h"
 #include "db/dataset.h"
 #include "db/statement.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-ListForm::Setup customersSetup()
+ListForm::Setup customersSetup(const TFrm_DataModule& dm)
 {
     using Column = DataGrid::Column;
     Column id(QStringLiteral("ID"));
@@ -25,7 +26,7 @@ ListForm::Setup customersSetup()
         return c;
     };
     // CARI_KODU has no column: customers added here never get one.
-    return { QStringLiteral("Frm_Cari_Kart"), QStringLiteral("Müşteri Tanımları"), Frm_DataModule->Ds_Cari_Kart,
+    return { QStringLiteral("Frm_Cari_Kart"), QStringLiteral("Müşteri Tanımları"), dm.Ds_Cari_Kart,
         { id, filtered(QStringLiteral("UNVANI"), QStringLiteral("Müşteri Adı/Ünvanı"), 260),
             filtered(QStringLiteral("ADRES_1"), QStringLiteral("Adres"), 220),
             filtered(QStringLiteral("ADRES_2"), QStringLiteral("Adres Devamı"), 200),
@@ -38,13 +39,13 @@ ListForm::Setup customersSetup()
             filtered(QStringLiteral("ULKE"), QStringLiteral("Ülke"), 90),
             filtered(QStringLiteral("TELEFON"), QStringLiteral("Telefon"), 110),
             filtered(QStringLiteral("EMAIL"), QStringLiteral("E-posta"), 170) },
-        QStringLiteral("UNVANI"), Frm_DataModule->Tbl_Cari_Left, QSize(1240, 560), false };
+        QStringLiteral("UNVANI"), dm.Tbl_Cari_Left, QSize(1240, 560), false };
 }
 
 } // namespace
 
-TFrm_Cari_Kart::TFrm_Cari_Kart(QWidget* parent, OpenedFrom openedFrom)
-    : ListForm(customersSetup(), parent, openedFrom)
+TFrm_Cari_Kart::TFrm_Cari_Kart(Company& company, QWidget* parent, OpenedFrom openedFrom)
+    : ListForm(company, customersSetup(company.data()), parent, openedFrom)
 {
     cxButton1 = makeButton(QStringLiteral("cxButton1"), QStringLiteral("Müşteri Ekle"));
     cxButton2 = makeButton(QStringLiteral("cxButton2"), QStringLiteral("Müşteri Sil"));
@@ -72,9 +73,9 @@ TFrm_Cari_Kart::~TFrm_Cari_Kart()
     qApp->removeEventFilter(this);
 }
 
-void TFrm_Cari_Kart::open(QWidget* parent, OpenedFrom openedFrom)
+void TFrm_Cari_Kart::open(Company& company, QWidget* parent, OpenedFrom openedFrom)
 {
-    runModal(new TFrm_Cari_Kart(parent, openedFrom));
+    runModal(new TFrm_Cari_Kart(company, parent, openedFrom));
 }
 
 void TFrm_Cari_Kart::cxButton1Click()
@@ -101,7 +102,7 @@ void TFrm_Cari_Kart::deleteDependents()
 {
     // The standing list goes in this form's own transaction, so "İptal" brings it back with
     // the customer and "Kaydet" removes both for good.
-    Statement remove(Frm_DataModule->Database, Frm_DataModule->pFIBTransaction1);
+    Statement remove(company().data().Database, company().data().pFIBTransaction1);
     remove.setSql(QStringLiteral("delete from cari_stok_fiyat where  CARI_KART_ID = :ID"));
     remove.setParam(QStringLiteral("ID"), dataSet()->field(QStringLiteral("ID")).asInteger());
     remove.execute();

@@ -11,12 +11,13 @@ class TFrm_Cari_Kart : public ListForm {
     Q_OBJECT
 
 public:
-    explicit TFrm_Cari_Kart(QWidget* parent = nullptr, OpenedFrom openedFrom = OpenedFrom::MainWindow);
+    explicit TFrm_Cari_Kart(
+        Company& company, QWidget* parent = nullptr, OpenedFrom openedFrom = OpenedFrom::MainWindow);
     ~TFrm_Cari_Kart() override;
 
     // Creates the form, shows it modally and frees it when it has closed. Opened from a
     // document form, it reads that form's list again when it closes.
-    static void open(QWidget* parent, OpenedFrom openedFrom = OpenedFrom::MainWindow);
+    static void open(Company& company, QWidget* parent, OpenedFrom openedFrom = OpenedFrom::MainWindow);
 
     // "Müşteri Ekle" (F7), "Müşteri Sil" (F8), "Kaydet" (F2), "İptal" (F3).
     void cxButton1Click();

@@ -1,5 +1,6 @@
 #include "masterdata/frm_cari_stok_fiyat.h"
 
+#include "data/company.h"
 #include "data/frm_datamodule.h"
 #include "db/dataset.h"
 #include "db/transaction.h"
@@ -29,8 +30,9 @@ const QString kStokKartId = QStringLiteral("STOK_KART_ID");
 
 } // namespace
 
-TFrm_Cari_Stok_Fiyat::TFrm_Cari_Stok_Fiyat(QWidget* parent, OpenedFrom openedFrom)
+TFrm_Cari_Stok_Fiyat::TFrm_Cari_Stok_Fiyat(Company& company, QWidget* parent, OpenedFrom openedFrom)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_company(company)
     , m_openedFrom(openedFrom)
 {
     setObjectName(QStringLiteral("Frm_Cari_Stok_Fiyat"));
@@ -44,9 +46,9 @@ TFrm_Cari_Stok_Fiyat::~TFrm_Cari_Stok_Fiyat()
 {
 }
 
-void TFrm_Cari_Stok_Fiyat::open(QWidget* parent, OpenedFrom openedFrom)
+void TFrm_Cari_Stok_Fiyat::open(Company& company, QWidget* parent, OpenedFrom openedFrom)
 {
-    std::unique_ptr<TFrm_Cari_Stok_Fiyat> form(new TFrm_Cari_Stok_Fiyat(parent, openedFrom));
+    std::unique_ptr<TFrm_Cari_Stok_Fiyat> form(new TFrm_Cari_Stok_Fiyat(company, parent, openedFrom));
     if (parent)
         form->move(parent->window()->geometry().center() - form->rect().center());
     ModalRunner::exec(form.get());
@@ -56,10 +58,10 @@ void TFrm_Cari_Stok_Fiyat::FormCreate()
 {
     if (m_openedFrom != OpenedFrom::MainWindow)
         return;
-    ErrorDisplay::run(this, [] {
-        Frm_DataModule->Tbl_Cari_Left->open();
-        Frm_DataModule->Tbl_Cari_Stok_Fiyat->open();
-        Frm_DataModule->Tbl_Stok_Liste->open();
+    ErrorDisplay::run(this, [this] {
+        m_company.data().Tbl_Cari_Left->open();
+        m_company.data().Tbl_Cari_Stok_Fiyat->open();
+        m_company.data().Tbl_Stok_Liste->open();
     });
 }
 
@@ -69,7 +71,7 @@ void TFrm_Cari_Stok_Fiyat::buildLayout()
     m_cariGrid = new DataGrid(this);
     m_cariGrid->setObjectName(QStringLiteral("cariGrid"));
     m_cariGrid->view()->setObjectName(QStringLiteral("grdCari"));
-    m_cariGrid->setModel(Frm_DataModule->Ds_Cari_Left);
+    m_cariGrid->setModel(m_company.data().Ds_Cari_Left);
     m_cariGrid->setColumns({ DataGrid::Column(QStringLiteral("UNVANI"), QStringLiteral("Müşteri Ünvanı"), 250),
         DataGrid::Column(QStringLiteral("OZEL_KOD"), QStringLiteral("Servis"), 90) });
     m_cariGrid->setRowSelect(true);
@@ -94,17 +96,17 @@ void TFrm_Cari_Stok_Fiyat::buildLayout()
     m_listeGrid = new DataGrid(this);
     m_listeGrid->setObjectName(QStringLiteral("listeGrid"));
     m_listeGrid->view()->setObjectName(QStringLiteral("grdListe"));
-    m_listeGrid->setModel(Frm_DataModule->Ds_Cari_Stok_Fiyat);
+    m_listeGrid->setModel(m_company.data().Ds_Cari_Stok_Fiyat);
     DataGrid::Column urun(kStokKartId, QStringLiteral("Ürün Adı"), 300);
-    urun.lookupList = Frm_DataModule->Tbl_Stok_Liste;
+    urun.lookupList = m_company.data().Tbl_Stok_Liste;
     urun.lookupKeyField = QStringLiteral("ID");
     urun.lookupListField = QStringLiteral("STOK_ADI");
     urun.filterable = false;
     DataGrid::Column miktar(QStringLiteral("MIKTAR"), QStringLiteral("Miktar"), 100);
-    miktar.numberFormat = Frm_DataModule->miktar_ondalik_format;
+    miktar.numberFormat = m_company.data().miktar_ondalik_format;
     miktar.filterable = false;
     DataGrid::Column fiyat(QStringLiteral("FIYAT"), QStringLiteral("Birim Fiyat"), 120);
-    fiyat.numberFormat = Frm_DataModule->para_ondalik_format;
+    fiyat.numberFormat = m_company.data().para_ondalik_format;
     fiyat.filterable = false;
     m_listeGrid->setColumns({ urun, miktar, fiyat });
     // The rows' order is the one the documents copy the lines in: no sorting by header.
@@ -202,8 +204,8 @@ void TFrm_Cari_Stok_Fiyat::reject()
 
 void TFrm_Cari_Stok_Fiyat::btnEkleClick()
 {
-    DataSet* cari = Frm_DataModule->Tbl_Cari_Left;
-    DataSet* liste = Frm_DataModule->Tbl_Cari_Stok_Fiyat;
+    DataSet* cari = m_company.data().Tbl_Cari_Left;
+    DataSet* liste = m_company.data().Tbl_Cari_Stok_Fiyat;
     if (!cari->isActive() || cari->isEmpty()) {
         MessageService::show(this, QStringLiteral("Müşteri bulunamadı. Müşteri girişi yapınız."),
             QStringLiteral("Bilgi"), MessageService::Icon::Information, MessageService::Buttons::Ok);
@@ -231,7 +233,7 @@ void TFrm_Cari_Stok_Fiyat::btnEkleClick()
 
 void TFrm_Cari_Stok_Fiyat::btnSilClick()
 {
-    DataSet* liste = Frm_DataModule->Tbl_Cari_Stok_Fiyat;
+    DataSet* liste = m_company.data().Tbl_Cari_Stok_Fiyat;
     if (!liste->isActive() || liste->isEmpty()) {
         MessageService::warnNothingToDelete(this);
         return;
@@ -239,17 +241,17 @@ void TFrm_Cari_Stok_Fiyat::btnSilClick()
     if (!MessageService::confirm(this, QStringLiteral("Bu kaydı silmek istiyor musunuz?"), QStringLiteral("Dikkat"),
             MessageService::Icon::Warning))
         return;
-    ErrorDisplay::run(this, [liste] { liste->remove(); });
+    ErrorDisplay::run(this, [this, liste] { liste->remove(); });
 }
 
 void TFrm_Cari_Stok_Fiyat::btnKaydetClick()
 {
     if (!commitListEditor())
         return;
-    DataSet* liste = Frm_DataModule->Tbl_Cari_Stok_Fiyat;
-    const bool saved = ErrorDisplay::run(this, [liste] {
+    DataSet* liste = m_company.data().Tbl_Cari_Stok_Fiyat;
+    const bool saved = ErrorDisplay::run(this, [this, liste] {
         liste->applyUpdates();
-        Frm_DataModule->pFIBTransaction1->commitRetaining();
+        m_company.data().pFIBTransaction1->commitRetaining();
         if (liste->isActive())
             liste->fullRefresh();
     });
@@ -261,10 +263,10 @@ void TFrm_Cari_Stok_Fiyat::btnKaydetClick()
 
 void TFrm_Cari_Stok_Fiyat::btnIptalClick()
 {
-    DataSet* liste = Frm_DataModule->Tbl_Cari_Stok_Fiyat;
-    const bool undone = ErrorDisplay::run(this, [liste] {
+    DataSet* liste = m_company.data().Tbl_Cari_Stok_Fiyat;
+    const bool undone = ErrorDisplay::run(this, [this, liste] {
         liste->cancelUpdates();
-        Frm_DataModule->pFIBTransaction1->rollbackRetaining();
+        m_company.data().pFIBTransaction1->rollbackRetaining();
         if (liste->isActive())
             liste->fullRefresh();
     });
@@ -279,10 +281,10 @@ void TFrm_Cari_Stok_Fiyat::FormClose()
     // A document form showing the same customers must not inherit our filter.
     m_cariGrid->clearFilter();
     if (m_openedFrom == OpenedFrom::MainWindow) {
-        ErrorDisplay::run(this, [] {
-            Frm_DataModule->Tbl_Cari_Left->close();
-            Frm_DataModule->Tbl_Cari_Stok_Fiyat->close();
-            Frm_DataModule->Tbl_Stok_Liste->close();
+        ErrorDisplay::run(this, [this] {
+            m_company.data().Tbl_Cari_Left->close();
+            m_company.data().Tbl_Cari_Stok_Fiyat->close();
+            m_company.data().Tbl_Stok_Liste->close();
         });
     }
 }
@@ -305,7 +307,7 @@ void TFrm_Cari_Stok_Fiyat::showInvalidInput(const QString& field, const QString&
         ErrorDisplay::show(this, message);
         return;
     }
-    DataSet* liste = Frm_DataModule->Tbl_Cari_Stok_Fiyat;
+    DataSet* liste = m_company.data().Tbl_Cari_Stok_Fiyat;
     const int column = m_listeGrid->columnIndex(field);
     const QString caption = column >= 0 ? m_listeGrid->column(column).caption : field;
     const int f = liste->fieldIndex(field);

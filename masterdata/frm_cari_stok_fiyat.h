@@ -3,6 +3,7 @@
 #include "ui/opened_from.h"
 #include <QDialog>
 
+class Company;
 class DataGrid;
 class QLabel;
 class QPushButton;
@@ -18,11 +19,11 @@ class TFrm_Cari_Stok_Fiyat : public QDialog {
     Q_OBJECT
 
 public:
-    TFrm_Cari_Stok_Fiyat(QWidget* parent, OpenedFrom openedFrom);
+    TFrm_Cari_Stok_Fiyat(Company& company, QWidget* parent, OpenedFrom openedFrom);
     ~TFrm_Cari_Stok_Fiyat() override;
 
     // Creates the form centred on the parent's window, shows it modally and frees it.
-    static void open(QWidget* parent, OpenedFrom openedFrom);
+    static void open(Company& company, QWidget* parent, OpenedFrom openedFrom);
     OpenedFrom openedFrom() const { return m_openedFrom; }
 
     void FormShow();
@@ -67,5 +68,6 @@ private:
     QLabel* m_lblBilgi1 = nullptr;
     QLabel* m_lblBilgi2 = nullptr;
     bool m_refused = false;
+    Company& m_company;
     OpenedFrom m_openedFrom;
 };

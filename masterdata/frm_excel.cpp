@@ -1,5 +1,6 @@
 #include "masterdata/frm_excel.h"
 
+#include "data/company.h"
 #include "data/frm_datamodule.h"
 #include "db/dataset.h"
 #include "db/db_error.h"
@@ -86,8 +87,9 @@ QString excelColumnName(int column)
     return name;
 }
 
-TFrm_Excel::TFrm_Excel(QWidget* parent)
+TFrm_Excel::TFrm_Excel(Company& company, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_company(company)
 {
     setObjectName(QStringLiteral("Frm_Excel"));
     setWindowTitle(QStringLiteral("Excel'den Veri Al"));
@@ -178,9 +180,9 @@ QSpinBox* TFrm_Excel::addSpinBox(const QString& objectName, int value, int minim
     return box;
 }
 
-void TFrm_Excel::open(QWidget* parent)
+void TFrm_Excel::open(Company& company, QWidget* parent)
 {
-    QPointer<TFrm_Excel> form = new TFrm_Excel(parent);
+    QPointer<TFrm_Excel> form = new TFrm_Excel(company, parent);
     ModalRunner::exec(form);
     delete form.data();
 }
@@ -238,7 +240,7 @@ QString TFrm_Excel::cellText(const XlsReader& reader, qint64 row, int column)
 
 QString TFrm_Excel::setFieldText(int field, const QString& text)
 {
-    DataSet* products = Frm_DataModule->Tbl_Stok_Kart;
+    DataSet* products = m_company.data().Tbl_Stok_Kart;
     const ColumnInfo::Kind kind = products->column(field).kind;
     // The text is read as a value of the column's kind with the program's separators
     // ("12,5"), as a grid cell reads what is typed; the engine would not take a decimal comma.
@@ -278,7 +280,7 @@ bool TFrm_Excel::cxButton1Click()
         if (!reader.open(fileName, &openError))
             throw AppError(openError);
 
-        DataSet* products = Frm_DataModule->Tbl_Stok_Kart;
+        DataSet* products = m_company.data().Tbl_Stok_Kart;
         std::unique_ptr<QProgressDialog> progress;
         // The products form holds the list open; an edit left there is written before our rows.
         if (!products->isActive())
@@ -372,7 +374,7 @@ bool TFrm_Excel::cxButton1Click()
         products->applyUpdates();
         // The imported products stay in the products form's transaction; what is pending in
         // the main one becomes permanent here.
-        Frm_DataModule->Transaction->commitRetaining();
+        m_company.data().Transaction->commitRetaining();
     });
     if (!imported)
         return false;

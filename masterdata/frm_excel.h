@@ -12,15 +12,17 @@ class XlsReader;
 // "Kaydet" keeps them and its "İptal" drops them. The user says which column holds which
 // value, the first row to read and how many records to take (rows F to N + 1 are read).
 // The workbook is read straight from the file; no spreadsheet program is needed.
+class Company;
+
 class TFrm_Excel : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFrm_Excel(QWidget* parent = nullptr);
+    explicit TFrm_Excel(Company& company, QWidget* parent = nullptr);
     ~TFrm_Excel() override;
 
     // Creates the form over the parent, shows it modally and frees it when it has closed.
-    static void open(QWidget* parent);
+    static void open(Company& company, QWidget* parent);
 
     // "Excel'den Aktar": asks for the workbook and imports it. The form closes after a
     // complete run and stays open when the run stopped (no count, no file chosen, a file that
@@ -56,6 +58,8 @@ protected:
 
 private:
     QSpinBox* addSpinBox(const QString& objectName, int value, int minimum);
+
+    Company& m_company;
     // The cell's value as the program writes values: numbers with the decimal separator,
     // dates in the date format, empty for an empty cell.
     static QString cellText(const XlsReader& reader, qint64 row, int column);

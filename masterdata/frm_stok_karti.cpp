@@ -1,5 +1,6 @@
 #include "masterdata/frm_stok_karti.h"
 
+#include "data/company.h"
 #include "data/frm_datamodule.h"
 #include "db/dataset.h"
 
@@ -13,7 +14,7 @@ TFrm_Stok_Karti::ImportOpener& importOpener()
     return opener;
 }
 
-ListForm::Setup productsSetup()
+ListForm::Setup productsSetup(const TFrm_DataModule& dm)
 {
     using Column = DataGrid::Column;
     auto hidden = [](const QString& field, const QString& caption) {
@@ -23,24 +24,24 @@ ListForm::Setup productsSetup()
         return c;
     };
     Column price(QStringLiteral("BIRIM_FIYAT"), QStringLiteral("Birim Fiyat"), 130);
-    price.numberFormat = Frm_DataModule->para_ondalik_format;
+    price.numberFormat = dm.para_ondalik_format;
     // Only the name offers its values in a header drop-down.
     Column name(QStringLiteral("STOK_ADI"), QStringLiteral("Ürün/Hizmet Adı"), 340);
     name.headerFilter = true;
-    return { QStringLiteral("Frm_Stok_Karti"), QStringLiteral("Ürün/Hizmet Tanımları"), Frm_DataModule->Ds_Stok_Kart,
+    return { QStringLiteral("Frm_Stok_Karti"), QStringLiteral("Ürün/Hizmet Tanımları"), dm.Ds_Stok_Kart,
         { hidden(QStringLiteral("ID"), QString()),
             // The code is filled by the import only: here it is out of sight and out of reach.
             hidden(QStringLiteral("STOK_KODU"), QStringLiteral("Ürün/Hizmet Kodu")), name,
             hidden(QStringLiteral("STOK_KODU"), QStringLiteral("Ürün Kodu")),
             Column(QStringLiteral("BIRIM"), QStringLiteral("Birim"), 90), price,
             Column(QStringLiteral("KDV"), QStringLiteral("Kdv %"), 70) },
-        QStringLiteral("STOK_ADI"), Frm_DataModule->Tbl_Stok_Liste, QSize(700, 520), true };
+        QStringLiteral("STOK_ADI"), dm.Tbl_Stok_Liste, QSize(700, 520), true };
 }
 
 } // namespace
 
-TFrm_Stok_Karti::TFrm_Stok_Karti(QWidget* parent, OpenedFrom openedFrom)
-    : ListForm(productsSetup(), parent, openedFrom)
+TFrm_Stok_Karti::TFrm_Stok_Karti(Company& company, QWidget* parent, OpenedFrom openedFrom)
+    : ListForm(company, productsSetup(company.data()), parent, openedFrom)
 {
     cxButton1 = makeButton(QStringLiteral("cxButton1"), QStringLiteral("Ürün/Hizmet Ekle"));
     cxButton2 = makeButton(QStringLiteral("cxButton2"), QStringLiteral("Ürün/Hizmet Sil"));
@@ -61,9 +62,9 @@ TFrm_Stok_Karti::~TFrm_Stok_Karti()
 {
 }
 
-void TFrm_Stok_Karti::open(QWidget* parent, OpenedFrom openedFrom)
+void TFrm_Stok_Karti::open(Company& company, QWidget* parent, OpenedFrom openedFrom)
 {
-    runModal(new TFrm_Stok_Karti(parent, openedFrom));
+    runModal(new TFrm_Stok_Karti(company, parent, openedFrom));
 }
 
 void TFrm_Stok_Karti::setImportOpener(ImportOpener opener)
@@ -96,5 +97,5 @@ void TFrm_Stok_Karti::cxButton5Click()
     // The imported rows are posted into this form's data set and transaction: they stay
     // pending until "Kaydet" like every other change here.
     if (importOpener())
-        importOpener()(this);
+        importOpener()(company(), this);
 }

@@ -13,16 +13,17 @@ class TFrm_Stok_Karti : public ListForm {
     Q_OBJECT
 
 public:
-    explicit TFrm_Stok_Karti(QWidget* parent = nullptr, OpenedFrom openedFrom = OpenedFrom::MainWindow);
+    explicit TFrm_Stok_Karti(
+        Company& company, QWidget* parent = nullptr, OpenedFrom openedFrom = OpenedFrom::MainWindow);
     ~TFrm_Stok_Karti() override;
 
     // Creates the form, shows it modally and frees it when it has closed. Opened from a
     // document form, it reads that form's list again when it closes.
-    static void open(QWidget* parent, OpenedFrom openedFrom = OpenedFrom::MainWindow);
+    static void open(Company& company, QWidget* parent, OpenedFrom openedFrom = OpenedFrom::MainWindow);
 
     // The spreadsheet import, opened modally over this form; it adds its products to
     // Tbl_Stok_Kart. Until one is set, "Excel'den Aktar" is disabled.
-    using ImportOpener = std::function<void(QWidget* parent)>;
+    using ImportOpener = std::function<void(Company& company, QWidget* parent)>;
     static void setImportOpener(ImportOpener opener);
 
     // "Ürün/Hizmet Ekle", "Ürün/Hizmet Sil", "Kaydet", "İptal", "Excel'den Aktar".

@@ -1,5 +1,6 @@
 #include "masterdata/frm_tanimlar.h"
 
+#include "data/company.h"
 #include "data/frm_datamodule.h"
 #include "db/dataset.h"
 #include "db/transaction.h"
@@ -59,8 +60,9 @@ Row dropDown(const QString& field, const QString& caption, int last)
 
 } // namespace
 
-TFrm_Tanimlar::TFrm_Tanimlar(QWidget* parent)
+TFrm_Tanimlar::TFrm_Tanimlar(Company& company, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_company(company)
 {
     setObjectName(QStringLiteral("Frm_Tanimlar"));
     setWindowTitle(QStringLiteral("Genel Ayarlar"));
@@ -71,9 +73,9 @@ TFrm_Tanimlar::~TFrm_Tanimlar()
 {
 }
 
-void TFrm_Tanimlar::open(QWidget* parent)
+void TFrm_Tanimlar::open(Company& company, QWidget* parent)
 {
-    std::unique_ptr<TFrm_Tanimlar> form(new TFrm_Tanimlar(parent));
+    std::unique_ptr<TFrm_Tanimlar> form(new TFrm_Tanimlar(company, parent));
     if (parent)
         form->move(parent->window()->geometry().center() - form->rect().center());
     ModalRunner::exec(form.get());
@@ -81,7 +83,7 @@ void TFrm_Tanimlar::open(QWidget* parent)
 
 void TFrm_Tanimlar::buildLayout()
 {
-    DataSet* tanimlar = Frm_DataModule->Tbl_Tanimlar;
+    DataSet* tanimlar = m_company.data().Tbl_Tanimlar;
     m_grid = new VerticalGrid(this);
     m_grid->setObjectName(QStringLiteral("grdTanimlar"));
     m_grid->setCaptionWidth(170);
@@ -151,7 +153,7 @@ void TFrm_Tanimlar::showEvent(QShowEvent* event)
 void TFrm_Tanimlar::FormShow()
 {
     // Opened first: the rows' editors take the focus only once there is a row to edit.
-    ErrorDisplay::run(this, [] { Frm_DataModule->Tbl_Tanimlar->open(); });
+    ErrorDisplay::run(this, [this] { m_company.data().Tbl_Tanimlar->open(); });
     if (QWidget* seri = m_grid->editor(QStringLiteral("SERI"))) {
         seri->setFocus(Qt::OtherFocusReason);
         if (auto* line = qobject_cast<QLineEdit*>(seri))
@@ -168,7 +170,7 @@ void TFrm_Tanimlar::btnKaydetClick()
     // A refused value has been reported already; the form stays open for a correction.
     if (!m_grid->commit())
         return;
-    DataSet* tanimlar = Frm_DataModule->Tbl_Tanimlar;
+    DataSet* tanimlar = m_company.data().Tbl_Tanimlar;
     const bool saved = ErrorDisplay::run(this, [tanimlar] {
         tanimlar->applyUpdates();
         tanimlar->transaction()->commitRetaining();
@@ -181,7 +183,7 @@ void TFrm_Tanimlar::btnKaydetClick()
 
 void TFrm_Tanimlar::btnIptalClick()
 {
-    DataSet* tanimlar = Frm_DataModule->Tbl_Tanimlar;
+    DataSet* tanimlar = m_company.data().Tbl_Tanimlar;
     const bool undone = ErrorDisplay::run(this, [tanimlar] {
         tanimlar->cancelUpdates();
         tanimlar->transaction()->rollbackRetaining();
@@ -198,7 +200,7 @@ void TFrm_Tanimlar::showInvalidInput(const QString& field, const QString& text, 
         ErrorDisplay::show(this, message);
         return;
     }
-    DataSet* tanimlar = Frm_DataModule->Tbl_Tanimlar;
+    DataSet* tanimlar = m_company.data().Tbl_Tanimlar;
     const int row = m_grid->rowIndex(field);
     const QString caption = row >= 0 ? m_grid->row(row).caption : field;
     const int f = tanimlar->fieldIndex(field);
@@ -208,7 +210,7 @@ void TFrm_Tanimlar::showInvalidInput(const QString& field, const QString& text, 
 
 void TFrm_Tanimlar::showRow()
 {
-    DataSet* tanimlar = Frm_DataModule->Tbl_Tanimlar;
+    DataSet* tanimlar = m_company.data().Tbl_Tanimlar;
     if (!tanimlar->isActive() || tanimlar->recNo() < 0)
         return;
     // An editor being typed in keeps what it holds.

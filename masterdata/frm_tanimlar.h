@@ -9,15 +9,17 @@ class VerticalGrid;
 // quantities and prices, the default VAT rate. It works in the main transaction, so
 // "Kaydet" and "İptal" also settle whatever else is pending there. The number formats are
 // rebuilt by the opener once the form has closed, not here.
+class Company;
+
 class TFrm_Tanimlar : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFrm_Tanimlar(QWidget* parent = nullptr);
+    explicit TFrm_Tanimlar(Company& company, QWidget* parent = nullptr);
     ~TFrm_Tanimlar() override;
 
     // Creates the form centred on the parent's window, shows it modally and frees it.
-    static void open(QWidget* parent);
+    static void open(Company& company, QWidget* parent);
 
     void FormShow();
     void btnKaydetClick();
@@ -41,6 +43,7 @@ private:
     // drop-downs' lists on the item shown.
     void showRow();
 
+    Company& m_company;
     VerticalGrid* m_grid = nullptr;
     QPushButton* m_btnKaydet = nullptr;
     QPushButton* m_btnIptal = nullptr;

@@ -16,8 +16,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-ListForm::ListForm(const Setup& setup, QWidget* parent, OpenedFrom openedFrom)
+ListForm::ListForm(Company& company, const Setup& setup, QWidget* parent, OpenedFrom openedFrom)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_company(company)
     , m_dataSet(setup.model->dataSet())
     , m_firstEditableField(setup.firstEditableField)
     , m_openedFrom(openedFrom)

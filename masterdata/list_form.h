@@ -18,6 +18,8 @@ class QPushButton;
 // save and one cancel for everything done while the form is open. Closing leaves the shared
 // data set closed and unfiltered, re-reads the document forms' list when a document form
 // opened us, and resets the opener's flag.
+class Company;
+
 class ListForm : public QDialog {
     Q_OBJECT
 
@@ -54,9 +56,10 @@ public:
     // Whether the closing steps have run.
     bool isFinished() const { return m_finished; }
     OpenedFrom openedFrom() const { return m_openedFrom; }
+    Company& company() const { return m_company; }
 
 protected:
-    ListForm(const Setup& setup, QWidget* parent, OpenedFrom openedFrom);
+    ListForm(Company& company, const Setup& setup, QWidget* parent, OpenedFrom openedFrom);
 
     QPushButton* makeButton(const QString& objectName, const QString& text);
     // The bottom bar: buttons on the left, then on the right.
@@ -83,6 +86,7 @@ private:
     void focusFirstEditableCell();
     void refuseInput(const QString& field, const QString& text, const QString& message);
 
+    Company& m_company;
     DataGrid* m_grid = nullptr;
     DataSet* m_dataSet = nullptr;
     QString m_firstEditableField;

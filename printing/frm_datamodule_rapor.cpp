@@ -1,5 +1,6 @@
 #include "printing/frm_datamodule_rapor.h"
 
+#include "data/company.h"
 #include "data/frm_datamodule.h"
 #include "data/vat_summary.h"
 #include "db/dataset.h"
@@ -13,8 +14,6 @@
 #include <QDir>
 #include <QLocale>
 
-TFrm_DataModule_Rapor* Frm_DataModule_Rapor = nullptr;
-
 namespace {
 
 bool sameName(const QString& a, const QString& b)
@@ -26,41 +25,35 @@ bool sameName(const QString& a, const QString& b)
 
 } // namespace
 
-TFrm_DataModule_Rapor::TFrm_DataModule_Rapor(QObject* parent)
+TFrm_DataModule_Rapor::TFrm_DataModule_Rapor(Company& company, QObject* parent)
     : QObject(parent)
+    , m_company(company)
     , m_bosIrsaliyeler({ QStringLiteral("EVRAK_NO"), QStringLiteral("TARIH") })
     , m_kdv({ QStringLiteral("KDV_ORANI"), QStringLiteral("MATRAH"), QStringLiteral("KDV_TUTARI") })
 {
     setObjectName(QStringLiteral("Frm_DataModule_Rapor"));
-    Frm_DataModule_Rapor = this;
 
     frxReport1.setVariableHandler([this](const QString& name, QVariant& value) { frxReport1GetValue(name, value); });
     // Before any command the designer sees the invoice's sources.
-    if (Frm_DataModule) {
-        FRU.setDataSet(Frm_DataModule->Tbl_Fatura_Ust);
-        FRA.setDataSet(Frm_DataModule->Tbl_Fatura_Alt);
-        frxReport1.bindDataSet(QStringLiteral("FRU"), &FRU);
-        frxReport1.bindDataSet(QStringLiteral("FRA"), &FRA);
-    }
+    FRU.setDataSet(company.data().Tbl_Fatura_Ust);
+    FRA.setDataSet(company.data().Tbl_Fatura_Alt);
+    frxReport1.bindDataSet(QStringLiteral("FRU"), &FRU);
+    frxReport1.bindDataSet(QStringLiteral("FRA"), &FRA);
     frxReport1.bindDataSet(QStringLiteral("KDV"), &m_kdv);
     // The preview's "Tasarla" opens the designer on the same report.
     report::ReportPreview::setDesignerOpener(
         [](report::Report* r, QWidget* parent) { report::ReportDesigner::design(r, parent); });
 }
 
-TFrm_DataModule_Rapor::~TFrm_DataModule_Rapor()
-{
-    if (Frm_DataModule_Rapor == this)
-        Frm_DataModule_Rapor = nullptr;
-}
+TFrm_DataModule_Rapor::~TFrm_DataModule_Rapor() = default;
 
 void TFrm_DataModule_Rapor::frxReport1GetValue(const QString& VarName, QVariant& Value) const
 {
     if (!sameName(VarName, QStringLiteral("Fatura_Yazi")))
         return;
-    DataSet* invoice = Frm_DataModule ? Frm_DataModule->Tbl_Fatura_Ust : nullptr;
+    DataSet* invoice = m_company.data().Tbl_Fatura_Ust;
     // Outside the invoice form the invoices are closed: the words are then empty.
-    if (!invoice || !invoice->isActive() || invoice->recNo() < 0) {
+    if (!invoice->isActive() || invoice->recNo() < 0) {
         Value = QString();
         return;
     }
@@ -84,16 +77,16 @@ QString TFrm_DataModule_Rapor::sablonDosyasi(Belge belge)
 
 void TFrm_DataModule_Rapor::bagla(Belge belge)
 {
-    TFrm_DataModule* dm = Frm_DataModule;
+    TFrm_DataModule* dm = &m_company.data();
     if (belge == Belge::Fatura) {
-        FR.setDataSet(dm ? dm->Tbl_Irsaliyeler : nullptr);
+        FR.setDataSet(dm->Tbl_Irsaliyeler);
         frxReport1.bindDataSet(QStringLiteral("FR"), &FR);
     } else {
         frxReport1.bindDataSet(QStringLiteral("FR"), &m_bosIrsaliyeler);
     }
-    FRU.setDataSet(dm ? (belge == Belge::Fatura ? dm->Tbl_Fatura_Ust : dm->Tbl_Irsaliye_Ust) : nullptr);
+    FRU.setDataSet(belge == Belge::Fatura ? dm->Tbl_Fatura_Ust : dm->Tbl_Irsaliye_Ust);
     frxReport1.bindDataSet(QStringLiteral("FRU"), &FRU);
-    FRA.setDataSet(dm ? (belge == Belge::Fatura ? dm->Tbl_Fatura_Alt : dm->Tbl_Irsaliye_Alt) : nullptr);
+    FRA.setDataSet(belge == Belge::Fatura ? dm->Tbl_Fatura_Alt : dm->Tbl_Irsaliye_Alt);
     frxReport1.bindDataSet(QStringLiteral("FRA"), &FRA);
 
     m_kdv.clearRows();
@@ -127,7 +120,7 @@ void TFrm_DataModule_Rapor::Tasarla(Belge belge, QWidget* parent)
 
 bool TFrm_DataModule_Rapor::belgeyeKonumlan(Belge belge, int id)
 {
-    TFrm_DataModule* dm = Frm_DataModule;
+    TFrm_DataModule* dm = &m_company.data();
     DataSet* ust = belge == Belge::Fatura ? dm->Tbl_Fatura_Ust : dm->Tbl_Irsaliye_Ust;
     DataSet* alt = belge == Belge::Fatura ? dm->Tbl_Fatura_Alt : dm->Tbl_Irsaliye_Alt;
     if (!ust->isActive())

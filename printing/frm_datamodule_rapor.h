@@ -5,20 +5,21 @@
 
 #include <QObject>
 
+class Company;
 class QWidget;
 
 // The report module: the report, its data sets "FRU" (the document headers, read at their
 // current row), "FRA" (the current document's lines), "FR" (the waybills an invoice was made
 // from) and "KDV" (the current document's VAT rate by rate), the one variable the program
-// supplies, and the print and design commands of the document forms. It lives from the login
-// to the end of the program.
+// supplies, and the print and design commands of the document forms. It works on the data sets
+// of the company it is given, which must outlive it.
 class TFrm_DataModule_Rapor : public QObject {
     Q_OBJECT
 
 public:
     enum class Belge { Fatura, Irsaliye };
 
-    explicit TFrm_DataModule_Rapor(QObject* parent = nullptr);
+    explicit TFrm_DataModule_Rapor(Company& company, QObject* parent = nullptr);
     ~TFrm_DataModule_Rapor() override;
 
     report::Report frxReport1;
@@ -54,6 +55,8 @@ public:
 private:
     void bagla(Belge belge);
 
+    Company& m_company;
+
     // A waybill has no waybill list: "FR" then offers the columns and no rows, so an invoice's
     // waybills shown earlier never appear on a waybill.
     report::TableSource m_bosIrsaliyeler;
@@ -61,5 +64,3 @@ private:
     // when the report is bound.
     report::TableSource m_kdv;
 };
-
-extern TFrm_DataModule_Rapor* Frm_DataModule_Rapor;

@@ -6,6 +6,7 @@
 //   korvan-cli upgrade DIR|host:/path   (brings every database of a data folder to this program's schema)
 //   korvan-cli check-xls FILE   (reads a workbook whole; the program runs it before opening one)
 
+#include "data/company.h"
 #include "data/data_folder.h"
 #include "data/frm_datamodule.h"
 #include "data/frm_datamodule_firma.h"
@@ -253,14 +254,19 @@ int runPrint(const QStringList& args)
         firma.IBDatabase->open(VeriKlasoru::directoryDatabase(settings.veriYolu));
         Statement q(firma.IBDatabase, firma.IBTransaction);
         q.setSql(company.isEmpty()
-                ? QStringLiteral("select firma_kodu, data_yol from firma_tanim")
-                : QStringLiteral("select firma_kodu, data_yol from firma_tanim where firma_kodu = :kod"));
+                ? QStringLiteral("select id, firma_kodu, data_yol from firma_tanim")
+                : QStringLiteral("select id, firma_kodu, data_yol from firma_tanim where firma_kodu = :kod"));
         if (!company.isEmpty())
             q.setParam(QStringLiteral("kod"), company.trimmed());
         q.open();
         QStringList yollar;
-        while (q.fetch())
-            yollar.append(q.value(1).toString().trimmed());
+        int firmaId = 0;
+        QString firmaKodu;
+        while (q.fetch()) {
+            firmaId = q.value(0).toInt();
+            firmaKodu = q.value(1).toString().trimmed();
+            yollar.append(q.value(2).toString().trimmed());
+        }
         q.close();
         firma.IBDatabase->close();
         if (yollar.size() != 1) {
@@ -269,16 +275,17 @@ int runPrint(const QStringList& args)
             return 1;
         }
 
-        TFrm_DataModule dm;
-        dm.Database->setCredentials(settings.kullanici, settings.sifre);
-        dm.Database->open(VeriKlasoru::companyDatabase(settings.veriYolu, yollar[0]));
+        Company opened(&firma);
+        opened.open(firmaId, firmaKodu, VeriKlasoru::companyDatabase(settings.veriYolu, yollar[0]), settings.kullanici,
+            settings.sifre);
+        TFrm_DataModule& dm = opened.data();
         // The document with the number the user knows (EVRAK_NO), in the series given or, without
         // one, in the only series that has the number.
         const int id = DocumentService(dm).findDocument(belge == TFrm_DataModule_Rapor::Belge::Fatura
                 ? DocumentService::Kind::Invoice
                 : DocumentService::Kind::Waybill,
             number, seri);
-        TFrm_DataModule_Rapor rapor;
+        TFrm_DataModule_Rapor rapor(opened);
         if (!rapor.belgeyeKonumlan(belge, id)) {
             err(QStringLiteral("%1 bulunamadı: %2")
                     .arg(plain[0] == u"fatura" ? QStringLiteral("Fatura") : QStringLiteral("İrsaliye"))
@@ -290,9 +297,7 @@ int runPrint(const QStringList& args)
         for (const QString& f : files)
             out(f);
         return 0;
-    } catch (const AppError& e) {
-        err(e.message());
-    } catch (const report::ReportError& e) {
+    } catch (const AppError& e) { // the report's own errors included
         err(e.message());
     }
     return 1;

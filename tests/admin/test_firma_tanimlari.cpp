@@ -26,11 +26,9 @@ private:
 
     void openForm()
     {
-        if (!Frm_DataModule_Firma) {
-            new TFrm_DataModule_Firma(qApp);
-            Frm_DataModule_Firma->IBDatabase->open(VeriKlasoru::directoryDatabase(m_app->dataFolder));
-        }
-        m_form = std::make_unique<TFrm_Firma_Tanimlari>();
+        if (!m_app->directory.IBDatabase->isOpen())
+            m_app->directory.IBDatabase->open(VeriKlasoru::directoryDatabase(m_app->dataFolder));
+        m_form = std::make_unique<TFrm_Firma_Tanimlari>(m_app->directory);
         m_form->setClock([this] { return m_now; });
         m_form->show();
     }

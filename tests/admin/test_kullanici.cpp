@@ -38,11 +38,9 @@ private:
 
     void openForm()
     {
-        if (!Frm_DataModule_Firma) {
-            new TFrm_DataModule_Firma(qApp);
-            Frm_DataModule_Firma->IBDatabase->open(VeriKlasoru::directoryDatabase(m_app->dataFolder));
-        }
-        m_form = std::make_unique<TFrm_Kullanici>();
+        if (!m_app->directory.IBDatabase->isOpen())
+            m_app->directory.IBDatabase->open(VeriKlasoru::directoryDatabase(m_app->dataFolder));
+        m_form = std::make_unique<TFrm_Kullanici>(m_app->directory);
         m_form->show();
     }
 
@@ -113,9 +111,9 @@ private Q_SLOTS:
         QFETCH(bool, adding);
         QFETCH(QString, name);
         QFETCH(QString, password);
-        TFrm_Giris login; // makes the modules and reads the directory as the program does
+        TFrm_Giris login(m_app->company); // makes the modules and reads the directory as the program does
         login.show();
-        m_form = std::make_unique<TFrm_Kullanici>();
+        m_form = std::make_unique<TFrm_Kullanici>(m_app->directory);
         m_form->show();
         if (adding)
             m_form->btnKullaniciEkleClick();
@@ -155,7 +153,7 @@ private Q_SLOTS:
         login.edKullanici->setText(name);
         login.edSifre->setText(password);
         login.btnTamamClick();
-        QVERIFY2(FRMANAFORM, m_app->messages.isEmpty() ? "" : qPrintable(m_app->messages[0].text));
+        QVERIFY2(mainWindow(), m_app->messages.isEmpty() ? "" : qPrintable(m_app->messages[0].text));
     }
 
     void newUserGetsTheCompaniesGeneratorAndNotAnAdministrator()
@@ -274,9 +272,9 @@ private Q_SLOTS:
 
     void aUserSavedHereLogsIn()
     {
-        TFrm_Giris login; // makes the modules and reads the directory as the program does
+        TFrm_Giris login(m_app->company); // makes the modules and reads the directory as the program does
         login.show();
-        m_form = std::make_unique<TFrm_Kullanici>();
+        m_form = std::make_unique<TFrm_Kullanici>(m_app->directory);
         m_form->show();
         addUser(QStringLiteral("ZEYNEP"), QStringLiteral("gül"));
         m_form.reset();
@@ -284,7 +282,7 @@ private Q_SLOTS:
         login.edKullanici->setText(QStringLiteral("ZEYNEP"));
         login.edSifre->setText(QStringLiteral("gül"));
         login.btnTamamClick();
-        QVERIFY2(FRMANAFORM, m_app->messages.isEmpty() ? "" : qPrintable(m_app->messages[0].text));
+        QVERIFY2(mainWindow(), m_app->messages.isEmpty() ? "" : qPrintable(m_app->messages[0].text));
     }
 };
 

@@ -1,24 +1,62 @@
 #pragma once
 
 #include "app/frm_anaform.h"
+#include "data/company.h"
 #include "data/data_folder.h"
 #include "data/frm_datamodule.h"
 #include "data/frm_datamodule_firma.h"
 #include "db/connection.h"
 #include "platform/app_paths.h"
-#include "printing/frm_datamodule_rapor.h"
 #include "ui/message_service.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
 
+// The main window that is open (a login opened it and it has not been closed), else null.
+inline TFRMANAFORM* mainWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<TFRMANAFORM*>(w); window && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+// What the program makes before its login and keeps to the end: the company directory and
+// the company a login opens. Main windows left over go first, since they work on the company.
+struct ProgramModules {
+    TFrm_DataModule_Firma directory;
+    Company company { &directory };
+
+    ProgramModules() = default;
+    ProgramModules(const ProgramModules&) = delete;
+    ProgramModules& operator=(const ProgramModules&) = delete;
+    ~ProgramModules() { shutDown(); }
+
+    // Main windows gone and both databases closed, before their files are removed.
+    void shutDown()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Deleting a window deletes the windows it owns: those are looked at through guards.
+        QList<QPointer<TFRMANAFORM>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<TFRMANAFORM*>(w))
+                windows << window;
+        for (const QPointer<TFRMANAFORM>& window : windows)
+            delete window.data();
+        company.data().Database->close();
+        directory.IBDatabase->close();
+    }
+};
+
 // A program folder with its Ayarlar/ and a data folder made as korvan-cli makes one; the
 // messages the program would show are collected and answered here.
-struct AppFixture {
+struct AppFixture : ProgramModules {
     QTemporaryDir dir;
     QString dataFolder;
     InitResult data;
@@ -47,11 +85,7 @@ struct AppFixture {
     ~AppFixture()
     {
         MessageService::setResponder(nullptr);
-        delete FRMANAFORM;
-        // The modules outlive a login in the program; each test starts with none.
-        delete Frm_DataModule_Rapor;
-        delete Frm_DataModule;
-        delete Frm_DataModule_Firma;
+        shutDown();
         AppPaths::setProgramFolder(QString());
     }
 

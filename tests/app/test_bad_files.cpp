@@ -37,13 +37,13 @@ class TestBadFiles : public QObject {
 
     bool logIn()
     {
-        m_login = std::make_unique<TFrm_Giris>();
+        m_login = std::make_unique<TFrm_Giris>(m_app->company);
         m_login->show();
         m_login->cbFirma->setCurrentText(QStringLiteral("KV"));
         m_login->edKullanici->setText(QStringLiteral("AHMET"));
         m_login->edSifre->setText(QStringLiteral("Gizli1"));
         m_login->btnTamamClick();
-        return FRMANAFORM != nullptr;
+        return mainWindow() != nullptr;
     }
 
 private Q_SLOTS:
@@ -71,7 +71,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         write(m_app->loginSettings(), content);
         // The login opens with what can be read (never a wrong password), and one typed works.
-        m_login = std::make_unique<TFrm_Giris>();
+        m_login = std::make_unique<TFrm_Giris>(m_app->company);
         m_login->show();
         QVERIFY(m_login->isVisible());
         QVERIFY(m_login->edSifre->text().isEmpty());
@@ -93,7 +93,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         content.replace("DATA", m_app->dataFolder.toUtf8());
         write(AppPaths::dbSettingsFile(), content);
-        m_login = std::make_unique<TFrm_Giris>();
+        m_login = std::make_unique<TFrm_Giris>(m_app->company);
         m_login->show();
         QVERIFY(m_login->isVisible());
         // Told once, with the program's title; the login stays and OK does not get through.
@@ -104,7 +104,7 @@ private Q_SLOTS:
         m_login->edKullanici->setText(QStringLiteral("AHMET"));
         m_login->edSifre->setText(QStringLiteral("Gizli1"));
         m_login->btnTamamClick();
-        QVERIFY(!FRMANAFORM);
+        QVERIFY(!mainWindow());
     }
 
     void companyDatabaseThatIsNotADatabase_data()
@@ -124,7 +124,7 @@ private Q_SLOTS:
         // The message names the file (the engine's words follow our sentence).
         QVERIFY2(m_app->messages[0].text.contains(m_app->companyDatabase()), qPrintable(m_app->messages[0].text));
         QCOMPARE(m_app->messages[0].icon, MessageService::Icon::Error);
-        QVERIFY(!FRMANAFORM);
+        QVERIFY(!mainWindow());
     }
 };
 

@@ -26,7 +26,7 @@ private:
 
     TFrm_Giris* openLogin()
     {
-        m_login = std::make_unique<TFrm_Giris>();
+        m_login = std::make_unique<TFrm_Giris>(m_app->company);
         m_login->show();
         return m_login.get();
     }
@@ -66,9 +66,10 @@ private Q_SLOTS:
         QCOMPARE(m_login->focusWidget(), m_login->cbFirma);
         QVERIFY(m_app->messages.isEmpty());
         QCOMPARE(VeriKlasoru::current(), m_app->dataFolder);
-        // Every module exists, the report module too, none on a company yet.
-        QVERIFY(Frm_DataModule_Firma && Frm_DataModule && Frm_DataModule_Rapor);
-        QVERIFY(!Frm_DataModule->Database->isOpen());
+        // The directory is open, no company yet.
+        QVERIFY(m_app->directory.IBDatabase->isOpen());
+        QVERIFY(!m_app->company.data().Database->isOpen());
+        QCOMPARE(m_app->company.id(), 0);
     }
 
     void okSteps_data()
@@ -145,15 +146,15 @@ private Q_SLOTS:
             QCOMPARE(m_app->messages[0].icon, MessageService::Icon::Error);
             QCOMPARE(m_login->focusWidget()->objectName(), focus);
         }
-        QCOMPARE(FRMANAFORM != nullptr, loggedIn);
+        QCOMPARE(mainWindow() != nullptr, loggedIn);
         QCOMPARE(m_login->result(), loggedIn ? int(QDialog::Accepted) : int(QDialog::Rejected));
-        QCOMPARE(Frm_DataModule->Database->isOpen(), loggedIn);
+        QCOMPARE(m_app->company.data().Database->isOpen(), loggedIn);
         QCOMPARE(QFile::exists(m_app->loginSettings()), loggedIn);
         if (loggedIn) {
-            QCOMPARE(Frm_DataModule->Database->databaseName(), m_app->companyDatabase());
+            QCOMPARE(m_app->company.data().Database->databaseName(), m_app->companyDatabase());
             // The login leaves the directory lists on the chosen company and user.
-            QCOMPARE(Frm_DataModule_Firma->Tbl_Firmalar->field(QStringLiteral("FIRMA_KODU")).asString(), company);
-            QCOMPARE(Frm_DataModule_Firma->Tbl_Kullanicilar->field(QStringLiteral("KULLANICI_ADI")).asString(), user);
+            QCOMPARE(m_app->directory.Tbl_Firmalar->field(QStringLiteral("FIRMA_KODU")).asString(), company);
+            QCOMPARE(m_app->directory.Tbl_Kullanicilar->field(QStringLiteral("KULLANICI_ADI")).asString(), user);
         }
     }
 
@@ -169,7 +170,7 @@ private Q_SLOTS:
         openLogin();
         fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("Gizli1"), remember);
         m_login->btnTamamClick();
-        QVERIFY(FRMANAFORM);
+        QVERIFY(mainWindow());
         IniFile ini(m_app->loginSettings());
         QVERIFY(ini.load());
         const QString s = QStringLiteral("ACILIS");
@@ -213,7 +214,7 @@ private Q_SLOTS:
         if (ticked) {
             // Enter on "&Tamam" logs straight in.
             QTest::keyClick(m_login->btnTamam, Qt::Key_Return);
-            QVERIFY(FRMANAFORM);
+            QVERIFY(mainWindow());
         }
     }
 
@@ -261,7 +262,7 @@ private Q_SLOTS:
         QCOMPARE(m_app->messages.last().text, QStringLiteral("Yanlış Şifre"));
         fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("Gizli1"));
         m_login->btnTamamClick();
-        QVERIFY(FRMANAFORM);
+        QVERIFY(mainWindow());
         // The program leaves the file's mode to its owner.
         QCOMPARE(fileMode(file), mode);
     }
@@ -279,7 +280,7 @@ private Q_SLOTS:
         fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("Gizli1"));
         m_login->btnTamamClick();
         QCOMPARE(m_app->messages.size(), 2);
-        QVERIFY(!FRMANAFORM);
+        QVERIFY(!mainWindow());
     }
 
     void missingCompanyDatabaseKeepsTheFormOpen()
@@ -290,7 +291,7 @@ private Q_SLOTS:
         m_login->btnTamamClick();
         QCOMPARE(m_app->messages.size(), 1);
         QVERIFY2(m_app->messages[0].text.contains(QStringLiteral("açılamadı")), qPrintable(m_app->messages[0].text));
-        QVERIFY(!FRMANAFORM);
+        QVERIFY(!mainWindow());
         QVERIFY(!QFile::exists(m_app->loginSettings()));
         QCOMPARE(m_login->result(), int(QDialog::Rejected));
     }
@@ -308,7 +309,7 @@ private Q_SLOTS:
         m_login->btnTamamClick();
         QCOMPARE(m_app->messages.size(), 1);
         QVERIFY(m_app->messages[0].text.contains(QStringLiteral("geçersiz")));
-        QVERIFY(!FRMANAFORM);
+        QVERIFY(!mainWindow());
     }
 
     void plainPasswordOfAnOlderDirectoryIsAcceptedOnceAndHashed()
@@ -323,7 +324,7 @@ private Q_SLOTS:
         openLogin();
         fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("düz şifre"));
         m_login->btnTamamClick();
-        QVERIFY(FRMANAFORM);
+        QVERIFY(mainWindow());
         const QString stored = storedPassword();
         QVERIFY(PasswordHash::isHash(stored));
         QVERIFY(PasswordHash::verify(stored, QStringLiteral("düz şifre")));
@@ -344,7 +345,7 @@ private Q_SLOTS:
         }
         fill(QStringLiteral("KV"), QStringLiteral("YENİ"), QStringLiteral("x"));
         m_login->btnTamamClick();
-        QVERIFY(FRMANAFORM);
+        QVERIFY(mainWindow());
     }
 
     void keys()
@@ -364,7 +365,7 @@ private Q_SLOTS:
         QVERIFY(m_login->isVisible());
         fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("Gizli1"));
         QTest::keyClick(m_login->edSifre, Qt::Key_Return);
-        QVERIFY(FRMANAFORM);
+        QVERIFY(mainWindow());
     }
 
     void cancelEndsWithoutWritingAnything()
@@ -374,7 +375,7 @@ private Q_SLOTS:
         m_login->btnIptal->click();
         QCOMPARE(m_login->result(), int(QDialog::Rejected));
         QVERIFY(!m_login->isVisible());
-        QVERIFY(!FRMANAFORM);
+        QVERIFY(!mainWindow());
         QVERIFY(!QFile::exists(m_app->loginSettings()));
     }
 };

@@ -32,11 +32,7 @@ private:
     std::unique_ptr<AppFixture> m_app;
     QPointer<TFRMANAFORM> m_window;
 
-    void openCompany()
-    {
-        new TFrm_DataModule(qApp);
-        Frm_DataModule->Database->open(m_app->companyDatabase());
-    }
+    void openCompany() { m_app->company.data().Database->open(m_app->companyDatabase()); }
 
     QTreeWidgetItem* node(const QString& text) const
     {
@@ -62,7 +58,7 @@ private Q_SLOTS:
         fs.setDecimalSeparator(u'.');
         fs.setThousandSeparator(u',');
         fs.setDateSeparator(u'/');
-        m_window = new TFRMANAFORM;
+        m_window = new TFRMANAFORM(m_app->company);
         QCOMPARE(fs.thousandSeparator(), QChar(u'.'));
         QCOMPARE(fs.decimalSeparator(), QChar(u','));
         QCOMPARE(fs.shortDateFormat(), QStringLiteral("dd/mm/yyyy"));
@@ -70,7 +66,6 @@ private Q_SLOTS:
         QCOMPARE(fs.longTimeFormat(), QStringLiteral("HH:mm:ss"));
         QCOMPARE(fs.timeSeparator(), QChar(u':'));
         QCOMPARE(fs.dateToText(QDate(2016, 12, 31)), QStringLiteral("31.12.2016"));
-        QCOMPARE(FRMANAFORM, m_window.data());
         QCOMPARE(m_window->windowTitle(),
             QStringLiteral("Korvan Yazılım - Fatura ve İrsaliye Yazdırma Programı - Sürüm 6.0.3"));
         // It covers the work area without being maximised.
@@ -80,13 +75,13 @@ private Q_SLOTS:
 
     void showAppliesTheCompanyDecimalsAndFocusesTheTree()
     {
-        Transaction t(Frm_DataModule->Database);
+        Transaction t(m_app->company.data().Database);
         t.executeImmediate(QStringLiteral("UPDATE TANIMLAR SET PARA_ONDALIK = 4, MIKTAR_ONDALIK = 3"));
         t.commit();
-        m_window = new TFRMANAFORM;
+        m_window = new TFRMANAFORM(m_app->company);
         m_window->show();
-        QCOMPARE(Frm_DataModule->para_ondalik_format->decimals(), 4);
-        QCOMPARE(Frm_DataModule->miktar_ondalik_format->decimals(), 3);
+        QCOMPARE(m_app->company.data().para_ondalik_format->decimals(), 4);
+        QCOMPARE(m_app->company.data().miktar_ondalik_format->decimals(), 3);
         QTreeWidgetItem* current = m_window->agac()->currentItem();
         QVERIFY(current);
         QCOMPARE(current->text(0), QStringLiteral("İrsaliye"));
@@ -116,7 +111,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(int, command);
-        m_window = new TFRMANAFORM;
+        m_window = new TFRMANAFORM(m_app->company);
         QTreeWidgetItem* item = node(text);
         QVERIFY(item);
         QCOMPARE(item->data(0, Qt::UserRole + 1).toInt(), command);
@@ -154,15 +149,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, node);
         QFETCH(QString, window);
-        new TFrm_DataModule_Firma(qApp);
-        Frm_DataModule_Firma->IBDatabase->open(VeriKlasoru::directoryDatabase(m_app->dataFolder));
+        m_app->directory.IBDatabase->open(VeriKlasoru::directoryDatabase(m_app->dataFolder));
         QStringList opened;
         ModalRunner::setRunner([&](QDialog* d) {
             opened << d->objectName();
             d->close();
             return int(QDialog::Rejected);
         });
-        m_window = new TFRMANAFORM;
+        m_window = new TFRMANAFORM(m_app->company);
         m_window->show();
         m_window->agac()->setCurrentItem(this->node(node));
         QTest::keyClick(m_window->agac(), Qt::Key_Return);
@@ -174,23 +168,23 @@ private Q_SLOTS:
 
     void changedDecimalsApplyWhenTheSettingsClose()
     {
-        m_window = new TFRMANAFORM;
+        m_window = new TFRMANAFORM(m_app->company);
         m_window->show();
-        QCOMPARE(Frm_DataModule->para_ondalik_format->decimals(), 2);
+        QCOMPARE(m_app->company.data().para_ondalik_format->decimals(), 2);
         int flagWhileOpen = -1;
         // The user sets 4 price decimals and saves.
         ModalRunner::setRunner([&](QDialog* d) {
-            Statement s(Frm_DataModule->Database, Frm_DataModule->Transaction);
+            Statement s(m_app->company.data().Database, m_app->company.data().Transaction);
             s.setSql(QStringLiteral("UPDATE TANIMLAR SET PARA_ONDALIK = 4, MIKTAR_ONDALIK = 2"));
             s.execute();
-            Frm_DataModule->Transaction->commitRetaining();
-            Frm_DataModule->Tbl_Tanimlar->fullRefresh();
+            m_app->company.data().Transaction->commitRetaining();
+            m_app->company.data().Tbl_Tanimlar->fullRefresh();
             d->close();
             return int(QDialog::Accepted);
         });
         m_window->runCommand(TFRMANAFORM::GenelAyarlar);
-        QCOMPARE(Frm_DataModule->para_ondalik_format->decimals(), 4);
-        QCOMPARE(Frm_DataModule->miktar_ondalik_format->decimals(), 2);
+        QCOMPARE(m_app->company.data().para_ondalik_format->decimals(), 4);
+        QCOMPARE(m_app->company.data().miktar_ondalik_format->decimals(), 2);
         // "Müşteri Fiyat" opens the standing lists in the main window's mode.
         ModalRunner::setRunner([&](QDialog* d) {
             if (auto* prices = qobject_cast<TFrm_Cari_Stok_Fiyat*>(d))
@@ -212,7 +206,7 @@ private Q_SLOTS:
     void nodesWithoutACommandRunNothing()
     {
         QFETCH(QString, text);
-        m_window = new TFRMANAFORM;
+        m_window = new TFRMANAFORM(m_app->company);
         m_window->show();
         m_window->agac()->setCurrentItem(node(text));
         QTest::keyClick(m_window->agac(), Qt::Key_Return);
@@ -244,7 +238,7 @@ private Q_SLOTS:
             d->close();
             return int(QDialog::Rejected);
         });
-        m_window = new TFRMANAFORM;
+        m_window = new TFRMANAFORM(m_app->company);
         m_window->show();
         m_window->agac()->setCurrentItem(node(selected));
         QWidget* viewport = m_window->agac()->viewport();
@@ -267,7 +261,7 @@ private Q_SLOTS:
     void definitionsMenuOpensAtTheMouse()
     {
         QFETCH(QPoint, at);
-        m_window = new TFRMANAFORM;
+        m_window = new TFRMANAFORM(m_app->company);
         m_window->show();
         auto* button = m_window->findChild<QToolButton*>(QStringLiteral("btnTanimlar"));
         QVERIFY(button);
@@ -303,7 +297,7 @@ private Q_SLOTS:
         QFETCH(bool, foundOn);
         RecordingKeyboard keyboard;
         keyboard.current = foundOn ? CapsLock::State::On : CapsLock::State::Off;
-        m_window = new TFRMANAFORM;
+        m_window = new TFRMANAFORM(m_app->company);
         QCOMPARE(keyboard.current, CapsLock::State::On);
 
         // "Excel'e Aktar" asks for a file name with Caps Lock off, and it is on again after.
@@ -335,9 +329,9 @@ private Q_SLOTS:
     {
         QFETCH(int, answer);
         QFETCH(bool, closes);
-        m_window = new TFRMANAFORM;
+        m_window = new TFRMANAFORM(m_app->company);
         m_window->show();
-        Frm_DataModule->Tbl_Tanimlar->open();
+        m_app->company.data().Tbl_Tanimlar->open();
         m_app->answer = MessageService::Answer(answer);
         // Enter on the tree's "Programdan Çıkış" node asks first.
         m_window->agac()->setCurrentItem(node(QStringLiteral("Programdan Çıkış")));
@@ -349,19 +343,18 @@ private Q_SLOTS:
         QCOMPARE(m_app->messages[0].buttons, MessageService::Buttons::YesNo);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(m_window.isNull(), closes);
-        QCOMPARE(FRMANAFORM == nullptr, closes);
-        QCOMPARE(Frm_DataModule->Database->isOpen(), !closes);
-        QCOMPARE(Frm_DataModule->Tbl_Tanimlar->isActive(), !closes);
+        QCOMPARE(m_app->company.data().Database->isOpen(), !closes);
+        QCOMPARE(m_app->company.data().Tbl_Tanimlar->isActive(), !closes);
     }
 
     void closeBoxAsksNothing()
     {
-        m_window = new TFRMANAFORM;
+        m_window = new TFRMANAFORM(m_app->company);
         m_window->show();
         m_window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(m_window.isNull());
-        QVERIFY(!FRMANAFORM);
+        QVERIFY(!mainWindow());
         QVERIFY(m_app->messages.isEmpty());
     }
 

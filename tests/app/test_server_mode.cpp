@@ -12,6 +12,7 @@
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
 #include "printing/frm_datamodule_rapor.h"
+#include "tests/app/app_fixture.h"
 #include "tests/support/firebird_server.h"
 #include "ui/message_service.h"
 #include "ui/vertical_grid.h"
@@ -48,6 +49,7 @@ private:
     QString m_data; // the data folder, by its path on the server's machine
     QString m_desktop; // a desktop's program folder, with korvan-cli beside its Ayarlar/
     QList<MessageService::Message> m_messages;
+    std::unique_ptr<ProgramModules> m_modules;
     QDateTime m_now = QDateTime(QDate(2016, 3, 4), QTime(9, 5, 7));
 
     struct Run {
@@ -133,7 +135,7 @@ private:
     // The login of this desktop, OK pressed with the given company.
     std::unique_ptr<TFrm_Giris> logIn(const QString& company)
     {
-        auto login = std::make_unique<TFrm_Giris>();
+        auto login = std::make_unique<TFrm_Giris>(m_modules->company);
         login->show();
         login->cbFirma->setCurrentText(company);
         login->edKullanici->setText(QStringLiteral("AHMET"));
@@ -171,6 +173,7 @@ private Q_SLOTS:
         QVERIFY(pointDesktopAt(onServer(m_data), m_server->password()));
         AppPaths::setProgramFolder(m_desktop);
         m_messages.clear();
+        m_modules = std::make_unique<ProgramModules>();
         MessageService::setResponder([this](const MessageService::Message& m) {
             m_messages << m;
             return MessageService::Answer::Ok;
@@ -179,10 +182,7 @@ private Q_SLOTS:
     void cleanup()
     {
         MessageService::setResponder(nullptr);
-        delete FRMANAFORM;
-        delete Frm_DataModule_Rapor;
-        delete Frm_DataModule;
-        delete Frm_DataModule_Firma;
+        m_modules.reset();
         AppPaths::setProgramFolder(QString());
         VeriKlasoru::setCurrent(QString());
         m_dir.reset();
@@ -240,23 +240,23 @@ private Q_SLOTS:
             const QString named = VeriKlasoru::directoryDatabase(DbAyar::read(AppPaths::dbSettingsFile()).veriYolu);
             QVERIFY2(m_messages[0].text.contains(named), qPrintable(m_messages[0].text));
             QCOMPARE(login->cbFirma->count(), 0);
-            QVERIFY(!FRMANAFORM);
+            QVERIFY(!mainWindow());
             return;
         }
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.value(0).text));
         QCOMPARE(login->cbFirma->itemText(0), QStringLiteral("KV"));
-        QVERIFY(FRMANAFORM);
+        QVERIFY(mainWindow());
         QCOMPARE(VeriKlasoru::current(), onServer(m_data));
-        QVERIFY(Frm_DataModule->Database->isRemote());
-        QCOMPARE(Frm_DataModule->Database->databaseName(), onServer(companyFile(QStringLiteral("KV"))));
+        QVERIFY(m_modules->company.data().Database->isRemote());
+        QCOMPARE(m_modules->company.data().Database->databaseName(), onServer(companyFile(QStringLiteral("KV"))));
         Transaction t(other.get());
         QCOMPARE(Statement::singleValue(
                      other.get(), &t, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0"))
                      .toInt(),
             2);
         // The company's data come through it: the demo customers in the invoice form's list.
-        Frm_DataModule->Tbl_Cari_Left->open();
-        QCOMPARE(Frm_DataModule->Tbl_Cari_Left->recordCount(), 3);
+        m_modules->company.data().Tbl_Cari_Left->open();
+        QCOMPARE(m_modules->company.data().Tbl_Cari_Left->recordCount(), 3);
     }
 
     void initRefusesAFolderNamedOnAServer()
@@ -306,10 +306,9 @@ private Q_SLOTS:
             QVERIFY(QFile::remove(VeriKlasoru::templateDatabase(m_data)));
         const QByteArray before = bytesOf(target);
 
-        new TFrm_DataModule_Firma(qApp);
-        Frm_DataModule_Firma->IBDatabase->setCredentials(m_server->user(), m_server->password());
-        Frm_DataModule_Firma->IBDatabase->open(onServer(directory));
-        TFrm_Firma_Tanimlari form;
+        m_modules->directory.IBDatabase->setCredentials(m_server->user(), m_server->password());
+        m_modules->directory.IBDatabase->open(onServer(directory));
+        TFrm_Firma_Tanimlari form(m_modules->directory);
         form.setClock([this] { return m_now; });
         form.show();
         QCOMPARE(form.dataFolder(), onServer(m_data));
@@ -351,8 +350,8 @@ private Q_SLOTS:
         QCOMPARE(committed(target, QStringLiteral("SELECT COUNT(*) FROM CARI_KART")), QStringList { "0" });
         // And the login opens it through the server.
         const auto login = logIn(QStringLiteral("ŞUBE2"));
-        QVERIFY2(FRMANAFORM, qPrintable(m_messages.value(0).text));
-        QCOMPARE(Frm_DataModule->Database->databaseName(), onServer(target));
+        QVERIFY2(mainWindow(), qPrintable(m_messages.value(0).text));
+        QCOMPARE(m_modules->company.data().Database->databaseName(), onServer(target));
     }
 
     void commandLinePrintsFromAServerFolder()

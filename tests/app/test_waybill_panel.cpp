@@ -44,7 +44,7 @@ private Q_SLOTS:
     void init()
     {
         f.setUp();
-        m_window = new TFRMANAFORM;
+        m_window = new TFRMANAFORM(f.company->company());
     }
     void cleanup()
     {
@@ -222,10 +222,10 @@ private Q_SLOTS:
             mode = int(form->openedFrom());
             form->show();
             page = form->cxPageControl2->currentWidget()->objectName();
-            DataSet* header = Frm_DataModule->Tbl_Fatura_Ust;
+            DataSet* header = f.dm().Tbl_Fatura_Ust;
             shownInvoice << header->field(QStringLiteral("FATURA_DURUM")).asString()
                          << header->field(QStringLiteral("CARI_KART_ID")).asString()
-                         << QString::number(Frm_DataModule->Tbl_Fatura_Alt->recordCount());
+                         << QString::number(f.dm().Tbl_Fatura_Alt->recordCount());
             const bool done = save ? form->save() : form->cancel();
             return done ? int(save ? QDialog::Accepted : QDialog::Rejected) : -1;
         };
@@ -433,7 +433,7 @@ private Q_SLOTS:
             { { q, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("8") },
                 { r, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("8") } });
         if (!invoicedElsewhere) {
-            Transaction ddl(Frm_DataModule->Database);
+            Transaction ddl(f.dm().Database);
             ddl.executeImmediate(QStringLiteral("CREATE EXCEPTION E_DENEME 'deneme hatasi'"));
             ddl.commit();
             ddl.executeImmediate(

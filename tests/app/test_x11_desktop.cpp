@@ -91,21 +91,21 @@ private Q_SLOTS:
             shown << shownTitle(w);
         };
         {
-            TFrm_Giris login;
+            TFrm_Giris login(app.company);
             look(&login);
             login.cbFirma->setCurrentText(QStringLiteral("KV"));
             login.edKullanici->setText(QStringLiteral("AHMET"));
             login.edSifre->setText(QStringLiteral("Gizli1"));
             login.btnTamamClick();
         }
-        QVERIFY(FRMANAFORM);
-        look(FRMANAFORM);
+        QVERIFY(mainWindow());
+        look(mainWindow());
         ModalRunner::setRunner([&](QDialog* d) {
             look(d);
             d->close();
             return int(QDialog::Rejected);
         });
-        FRMANAFORM->runCommand(TFRMANAFORM::Musteriler);
+        mainWindow()->runCommand(TFRMANAFORM::Musteriler);
         ModalRunner::setRunner(nullptr);
 
         const QStringList expected { QStringLiteral("Korvan Yazılım - Fatura ve İrsaliye Yazdırma 6.0.3"),
@@ -131,9 +131,8 @@ private Q_SLOTS:
         QCOMPARE(observer.state(), foundOn ? CapsLock::State::On : CapsLock::State::Off);
 
         AppFixture app;
-        new TFrm_DataModule(qApp);
-        Frm_DataModule->Database->open(app.companyDatabase());
-        QPointer<TFRMANAFORM> window = new TFRMANAFORM;
+        app.company.data().Database->open(app.companyDatabase());
+        QPointer<TFRMANAFORM> window = new TFRMANAFORM(app.company);
         QCOMPARE(observer.state(), CapsLock::State::On);
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -48,17 +48,6 @@ private Q_SLOTS:
         m_folder.reset();
     }
 
-    void globalReferenceLivesWithTheModule()
-    {
-        QCOMPARE(Frm_DataModule, m_dm.get());
-        m_dm.reset();
-        QCOMPARE(Frm_DataModule, nullptr);
-        auto firma = std::make_unique<TFrm_DataModule_Firma>();
-        QCOMPARE(Frm_DataModule_Firma, firma.get());
-        firma.reset();
-        QCOMPARE(Frm_DataModule_Firma, nullptr);
-    }
-
     void dataSetsBelongToTheirTransactions_data()
     {
         QTest::addColumn<QString>("dataSet");

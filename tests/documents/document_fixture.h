@@ -10,6 +10,7 @@
 #include "documents/frm_irsaliye_giris.h"
 #include "platform/decimal.h"
 #include "platform/format_settings.h"
+#include "tests/support/company_fixture.h"
 #include "tests/support/test_databases.h"
 #include "ui/cell_values.h"
 #include "ui/data_grid.h"
@@ -48,8 +49,8 @@ struct DocumentKind {
     {
         return invoice ? QStringLiteral("GEN_SATIS_FATURASI_ALT_ID") : QStringLiteral("GEN_IRSALIYE_ALT_ID");
     }
-    DataSet* header() const { return invoice ? Frm_DataModule->Tbl_Fatura_Ust : Frm_DataModule->Tbl_Irsaliye_Ust; }
-    DataSet* lines() const { return invoice ? Frm_DataModule->Tbl_Fatura_Alt : Frm_DataModule->Tbl_Irsaliye_Alt; }
+    DataSet* header(const TFrm_DataModule& dm) const { return invoice ? dm.Tbl_Fatura_Ust : dm.Tbl_Irsaliye_Ust; }
+    DataSet* lines(const TFrm_DataModule& dm) const { return invoice ? dm.Tbl_Fatura_Alt : dm.Tbl_Irsaliye_Alt; }
 };
 Q_DECLARE_METATYPE(DocumentKind)
 Q_DECLARE_METATYPE(MessageService::Answer)
@@ -73,9 +74,10 @@ struct StandingRow {
 // A company database of its own for each test, the company data module on it, the messages
 // the program would show collected and answered, and the windows it would open modally run
 // by the test.
+// A company (CompanyFixture) with the document forms on it; set up and torn down by each test.
 class DocumentFixture {
 public:
-    std::unique_ptr<TestFolder> folder;
+    std::unique_ptr<CompanyFixture> company;
     QString path;
     std::unique_ptr<DocumentForm> form;
     QList<MessageService::Message> messages;
@@ -86,10 +88,8 @@ public:
     void setUp()
     {
         FormatSettings::global().applyMainWindowFormats();
-        folder = std::make_unique<TestFolder>();
-        path = folder->newCompanyDatabase();
-        new TFrm_DataModule(qApp);
-        Frm_DataModule->Database->open(path);
+        company = std::make_unique<CompanyFixture>();
+        path = company->path();
         messages.clear();
         answer = MessageService::Answer::Yes;
         MessageService::setResponder([this](const MessageService::Message& m) {
@@ -108,31 +108,24 @@ public:
     {
         form.reset();
         ModalRunner::setRunner(nullptr);
-        MessageService::setResponder(nullptr);
-        delete Frm_DataModule;
-        folder.reset();
+        company.reset();
     }
 
     // --- the database as the tests set it up: committed before a form opens
 
-    void exec(const QString& sql, const QVariantHash& params = {})
-    {
-        Statement s(Frm_DataModule->Database, Frm_DataModule->Transaction);
-        s.setSql(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            s.setParam(it.key(), it.value());
-        s.execute();
-    }
+    TFrm_DataModule& dm() const { return company->dm(); }
+
+    void exec(const QString& sql, const QVariantHash& params = {}) { company->exec(sql, params); }
 
     QVariant pendingValue(const QString& sql, const QVariantHash& params = {})
     {
-        return Statement::singleValue(Frm_DataModule->Database, Frm_DataModule->Transaction, sql, params);
+        return Statement::singleValue(dm().Database, dm().Transaction, sql, params);
     }
 
     void commit()
     {
-        Frm_DataModule->Transaction->commitRetaining();
-        Frm_DataModule->pFIBTransaction1->commitRetaining();
+        company->commit();
+        dm().pFIBTransaction1->commitRetaining();
     }
 
     int nextId(const QString& generator)
@@ -195,52 +188,25 @@ public:
     // --- what the database holds: pending (the forms' own transaction) or committed
     // (another attachment's view)
 
-    static QStringList rows(Statement& s)
-    {
-        QStringList out;
-        s.open();
-        while (s.fetch()) {
-            QStringList cells;
-            for (int c = 0; c < s.columnCount(); ++c) {
-                const QVariant v = s.value(c);
-                if (!v.isValid() || v.isNull())
-                    cells << QStringLiteral("<null>");
-                else if (v.metaType() == QMetaType::fromType<Decimal>())
-                    cells << v.value<Decimal>().normalized().toString();
-                else
-                    cells << v.toString();
-            }
-            out << cells.join(u'|');
-        }
-        s.close();
-        return out;
-    }
+    static QStringList rows(Statement& s) { return CompanyFixture::rows(s); }
 
     QStringList pending(const QString& sql)
     {
-        Statement s(Frm_DataModule->Database, Frm_DataModule->Transaction);
+        Statement s(dm().Database, dm().Transaction);
         s.setSql(sql);
         return rows(s);
     }
 
-    QStringList committed(const QString& sql)
-    {
-        Connection c;
-        c.open(path);
-        Transaction t(&c);
-        Statement s(&c, &t);
-        s.setSql(sql);
-        return rows(s);
-    }
+    QStringList committed(const QString& sql) { return company->committed(sql); }
 
     // --- the forms
 
     DocumentForm* openForm(const DocumentKind& kind)
     {
         if (kind.invoice)
-            form = std::make_unique<TFrm_Fatura_Giris>();
+            form = std::make_unique<TFrm_Fatura_Giris>(company->company());
         else
-            form = std::make_unique<TFrm_Irsaliye_Giris>();
+            form = std::make_unique<TFrm_Irsaliye_Giris>(company->company());
         form->show();
         form->activateWindow();
         if (!QTest::qWaitForWindowActive(form.get()))
@@ -248,7 +214,7 @@ public:
         return form.get();
     }
 
-    bool selectCustomer(int id) { return Frm_DataModule->Tbl_Cari_Left->locate(QStringLiteral("ID"), id); }
+    bool selectCustomer(int id) { return dm().Tbl_Cari_Left->locate(QStringLiteral("ID"), id); }
 
     // The line grid's cell editor, after the cursor has been put on a field of the current line
     // with the keyboard in the grid.

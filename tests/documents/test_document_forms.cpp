@@ -165,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(counter(kind, true), kind.invoice ? 71 : 41);
 
         // What the form shows was read back from the database.
-        DataSet* header = kind.header();
+        DataSet* header = kind.header(f.dm());
         QCOMPARE(header->field(QStringLiteral("UNVANI")).asString(), QStringLiteral("ÖZGÜR GIDA"));
         QCOMPARE(header->field(QStringLiteral("ARA_TOPLAM")).asDecimal(), Decimal(9850, 2));
         QCOMPARE(qobject_cast<QLineEdit*>(f.form->headerGrid->editor(QStringLiteral("EVRAK_NO")))->text(),
@@ -178,7 +178,7 @@ private Q_SLOTS:
 
         // Ready for the keyboard: the product cell of the current (last) line.
         QCOMPARE(f.form->pageControl->currentWidget(), f.form->documentPage);
-        QCOMPARE(kind.lines()->recNo(), 2);
+        QCOMPARE(kind.lines(f.dm())->recNo(), 2);
         QCOMPARE(f.form->lineGrid->currentField(), QStringLiteral("STOK_KART_ID"));
         QVERIFY(f.form->lineGrid->currentEditor());
         QWidget* focus = QApplication::focusWidget();
@@ -195,7 +195,7 @@ private Q_SLOTS:
         QCOMPARE(f.pending(QStringLiteral("SELECT CARI_KART_ID FROM %1").arg(kind.headerTable())),
             QStringList { QString::number(customer) });
         QCOMPARE(f.pending(linesSql(kind)), QStringList());
-        QCOMPARE(kind.lines()->recordCount(), 0);
+        QCOMPARE(kind.lines(f.dm())->recordCount(), 0);
         QCOMPARE(counter(kind, false), 2);
     }
 
@@ -213,8 +213,8 @@ private Q_SLOTS:
         QCOMPARE(f.committed(headersSql(kind)).size(), 1);
         QCOMPARE(f.committed(linesSql(kind)).size(), 3);
         QCOMPARE(counter(kind, true), 2);
-        for (DataSet* ds : { Frm_DataModule->Tbl_Tanimlar, Frm_DataModule->Tbl_Cari_Left, kind.header(), kind.lines(),
-                 Frm_DataModule->Tbl_Stok_Liste, Frm_DataModule->Tbl_Cari_Stok_Fiyat })
+        for (DataSet* ds : { f.dm().Tbl_Tanimlar, f.dm().Tbl_Cari_Left, kind.header(f.dm()), kind.lines(f.dm()),
+                 f.dm().Tbl_Stok_Liste, f.dm().Tbl_Cari_Stok_Fiyat })
             QVERIFY2(!ds->isActive(), qPrintable(ds->objectName()));
     }
 
@@ -246,13 +246,13 @@ private Q_SLOTS:
         f.openForm(kind);
         QVERIFY(f.selectCustomer(s.customer));
         QVERIFY(f.form->addDocument());
-        const int first = kind.header()->field(QStringLiteral("ID")).asInteger();
+        const int first = kind.header(f.dm())->field(QStringLiteral("ID")).asInteger();
         QVERIFY(f.selectCustomer(s.other));
         QVERIFY(f.form->addDocument());
-        const int second = kind.header()->field(QStringLiteral("ID")).asInteger();
+        const int second = kind.header(f.dm())->field(QStringLiteral("ID")).asInteger();
 
-        QVERIFY(kind.header()->locate(QStringLiteral("ID"), older));
-        QCOMPARE(kind.lines()->recordCount(), 2);
+        QVERIFY(kind.header(f.dm())->locate(QStringLiteral("ID"), older));
+        QCOMPARE(kind.lines(f.dm())->recordCount(), 2);
         QVERIFY(f.form->deleteDocument());
         QCOMPARE(f.messages.size(), 1);
         QCOMPARE(f.messages[0].text,
@@ -271,7 +271,7 @@ private Q_SLOTS:
             QStringList { QStringLiteral("0") });
         QCOMPARE(f.committed(linesSql(kind)).size(), 4);
         QCOMPARE(counter(kind, true), 3);
-        QCOMPARE(kind.header()->recordCount(), 2);
+        QCOMPARE(kind.header(f.dm())->recordCount(), 2);
 
         // Nothing is left for "İptal" to undo.
         QVERIFY(f.form->cancel());
@@ -334,10 +334,10 @@ private Q_SLOTS:
         if (hasHeader)
             f.addStoredDocument(kind, 0, kind.newState());
         f.openForm(kind);
-        QCOMPARE(kind.header()->recordCount(), hasHeader ? 1 : 0);
+        QCOMPARE(kind.header(f.dm())->recordCount(), hasHeader ? 1 : 0);
         QVERIFY(!f.form->addLine());
         QVERIFY(f.messages.isEmpty());
-        QCOMPARE(kind.lines()->recordCount(), 0);
+        QCOMPARE(kind.lines(f.dm())->recordCount(), 0);
         QCOMPARE(f.pending(linesSql(kind)), QStringList());
     }
 
@@ -350,7 +350,7 @@ private Q_SLOTS:
         QVERIFY(f.selectCustomer(s.other));
         QVERIFY(f.form->addDocument());
         QVERIFY(f.form->addLine());
-        DataSet* lines = kind.lines();
+        DataSet* lines = kind.lines(f.dm());
         QCOMPARE(lines->recordCount(), 2);
         QCOMPARE(lines->recNo(), 1);
         QCOMPARE(lines->state(), DataSet::State::Browse);
@@ -412,10 +412,10 @@ private Q_SLOTS:
         }
         QCOMPARE(f.messages[0].icon, Icon::Warning);
         QCOMPARE(f.pending(linesSql(kind)).size(), linesLeft);
-        QCOMPARE(kind.lines()->recordCount(), linesLeft);
+        QCOMPARE(kind.lines(f.dm())->recordCount(), linesLeft);
         // The header's totals are those of the lines left.
         const Decimal expected = linesLeft == 2 ? Decimal(50, 0) : (linesLeft == 1 ? Decimal(20, 0) : Decimal());
-        QCOMPARE(kind.header()->field(QStringLiteral("ARA_TOPLAM")).asDecimal(), expected);
+        QCOMPARE(kind.header(f.dm())->field(QStringLiteral("ARA_TOPLAM")).asDecimal(), expected);
     }
 
     void startingToEditReadsTheLineAgain_data()
@@ -431,9 +431,9 @@ private Q_SLOTS:
         QFETCH(DocumentKind, kind);
         QFETCH(int, writes);
         // Every update of a line is counted by the test's own rule in the database.
-        Frm_DataModule->Database->executeImmediate(QStringLiteral("CREATE TABLE TEST_YAZIM (N INTEGER)"));
-        Frm_DataModule->Database->executeImmediate(QStringLiteral("INSERT INTO TEST_YAZIM VALUES (0)"));
-        Frm_DataModule->Database->executeImmediate(
+        f.dm().Database->executeImmediate(QStringLiteral("CREATE TABLE TEST_YAZIM (N INTEGER)"));
+        f.dm().Database->executeImmediate(QStringLiteral("INSERT INTO TEST_YAZIM VALUES (0)"));
+        f.dm().Database->executeImmediate(
             QStringLiteral("CREATE TRIGGER TEST_YAZIM_AU FOR %1 ACTIVE AFTER UPDATE POSITION 10 AS "
                            "BEGIN UPDATE TEST_YAZIM SET N = N + 1; END")
                 .arg(kind.lineTable()));
@@ -441,18 +441,18 @@ private Q_SLOTS:
         f.addCustomer(QStringLiteral("AHMET"), { { cay, QStringLiteral("2"), QStringLiteral("10") } });
         f.openForm(kind);
         QVERIFY(f.form->addDocument());
-        const int line = kind.lines()->field(QStringLiteral("ID")).asInteger();
+        const int line = kind.lines(f.dm())->field(QStringLiteral("ID")).asInteger();
         // Someone changes the line behind the form's back.
         f.exec(QStringLiteral("UPDATE %1 SET BIRIM = 'KOLİ' WHERE ID = :ID").arg(kind.lineTable()),
             { { QStringLiteral("ID"), line } });
         f.exec(QStringLiteral("UPDATE TEST_YAZIM SET N = 0"));
-        QCOMPARE(kind.lines()->field(QStringLiteral("BIRIM")).asString(), QStringLiteral("ADET"));
+        QCOMPARE(kind.lines(f.dm())->field(QStringLiteral("BIRIM")).asString(), QStringLiteral("ADET"));
 
         auto* editor = qobject_cast<QLineEdit*>(f.enterLineCell(QStringLiteral("MIKTAR")));
         QVERIFY(editor);
-        QCOMPARE(kind.lines()->field(QStringLiteral("BIRIM")).asString(), QStringLiteral("KOLİ"));
+        QCOMPARE(kind.lines(f.dm())->field(QStringLiteral("BIRIM")).asString(), QStringLiteral("KOLİ"));
         QCOMPARE(f.lineTexts(QStringLiteral("BIRIM")), QStringList { QStringLiteral("KOLİ") });
-        QCOMPARE(kind.lines()->state(), DataSet::State::Browse);
+        QCOMPARE(kind.lines(f.dm())->state(), DataSet::State::Browse);
         QCOMPARE(f.pendingValue(QStringLiteral("SELECT N FROM TEST_YAZIM")).toInt(), writes);
     }
 
@@ -476,16 +476,16 @@ private Q_SLOTS:
         commitLineCell(QStringLiteral("BIRIM_FIYAT"), QStringLiteral("12,5"));
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(kind.lines()->field(QStringLiteral("BIRIM_FIYAT")).asDecimal(), Decimal(125, 1));
+        QCOMPARE(kind.lines(f.dm())->field(QStringLiteral("BIRIM_FIYAT")).asDecimal(), Decimal(125, 1));
         QCOMPARE(f.pending(amountSql), QStringList { atOnce ? QStringLiteral("12.5|25") : QStringLiteral("10|20") });
-        QCOMPARE(kind.lines()->state(), atOnce ? DataSet::State::Browse : DataSet::State::Edit);
-        QCOMPARE(
-            kind.header()->field(QStringLiteral("ARA_TOPLAM")).asDecimal(), atOnce ? Decimal(25, 0) : Decimal(20, 0));
+        QCOMPARE(kind.lines(f.dm())->state(), atOnce ? DataSet::State::Browse : DataSet::State::Edit);
+        QCOMPARE(kind.header(f.dm())->field(QStringLiteral("ARA_TOPLAM")).asDecimal(),
+            atOnce ? Decimal(25, 0) : Decimal(20, 0));
 
         // Going on to another cell writes it in either form.
         QVERIFY(f.enterLineCell(QStringLiteral("MIKTAR")));
         QCOMPARE(f.pending(amountSql), QStringList { QStringLiteral("12.5|25") });
-        QCOMPARE(kind.header()->field(QStringLiteral("ARA_TOPLAM")).asDecimal(), Decimal(25, 0));
+        QCOMPARE(kind.header(f.dm())->field(QStringLiteral("ARA_TOPLAM")).asDecimal(), Decimal(25, 0));
         QCOMPARE(f.form->lineGrid->footerText(QStringLiteral("TUTAR")), QStringLiteral("25,00"));
     }
 
@@ -517,10 +517,11 @@ private Q_SLOTS:
             f.addStoredDocument(kind, ahmet, kind.newState());
         }
         f.openForm(kind);
-        const QVariant before = kind.header()->isEmpty() ? QVariant() : kind.header()->value(QStringLiteral("ID"));
+        const QVariant before
+            = kind.header(f.dm())->isEmpty() ? QVariant() : kind.header(f.dm())->value(QStringLiteral("ID"));
         f.form->pageControl->setCurrentWidget(issuedPage());
         DataGrid* list = issuedList();
-        QCOMPARE(list->dataSet(), Frm_DataModule->Tbl_Rapor);
+        QCOMPARE(list->dataSet(), f.dm().Tbl_Rapor);
         QCOMPARE(list->view()->model()->rowCount(), documents ? 3 : 0);
         if (!filter.isEmpty())
             list->filterEditor(QStringLiteral("UNVANI"))->setText(filter);
@@ -528,7 +529,8 @@ private Q_SLOTS:
         if (!opens) {
             doubleClickIssued();
             QCOMPARE(f.form->pageControl->currentWidget(), issuedPage());
-            QCOMPARE(kind.header()->isEmpty() ? QVariant() : kind.header()->value(QStringLiteral("ID")), before);
+            QCOMPARE(
+                kind.header(f.dm())->isEmpty() ? QVariant() : kind.header(f.dm())->value(QStringLiteral("ID")), before);
             return;
         }
         QCOMPARE(list->view()->model()->rowCount(), 1);
@@ -536,8 +538,8 @@ private Q_SLOTS:
         QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->view()->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(f.form->pageControl->currentWidget(), f.form->documentPage);
-        QCOMPARE(kind.header()->field(QStringLiteral("ID")).asInteger(), wanted);
-        QCOMPARE(kind.header()->field(QStringLiteral("UNVANI")).asString(), QStringLiteral("MEHMET"));
+        QCOMPARE(kind.header(f.dm())->field(QStringLiteral("ID")).asInteger(), wanted);
+        QCOMPARE(kind.header(f.dm())->field(QStringLiteral("UNVANI")).asString(), QStringLiteral("MEHMET"));
     }
 
     void newProductCanBeChosenAtOnce_data() { addKinds(); }
@@ -566,8 +568,8 @@ private Q_SLOTS:
         f.chooseProduct(QStringLiteral("YENİ ÜRÜN"));
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(kind.lines()->field(QStringLiteral("STOK_ADI")).asString(), QStringLiteral("YENİ ÜRÜN"));
-        QCOMPARE(kind.lines()->field(QStringLiteral("BIRIM")).asString(), QStringLiteral("PAKET"));
+        QCOMPARE(kind.lines(f.dm())->field(QStringLiteral("STOK_ADI")).asString(), QStringLiteral("YENİ ÜRÜN"));
+        QCOMPARE(kind.lines(f.dm())->field(QStringLiteral("BIRIM")).asString(), QStringLiteral("PAKET"));
     }
 
     void newCustomerShowsAtOnce_data() { addKinds(); }
@@ -596,9 +598,9 @@ private Q_SLOTS:
             names << list->cellText(r, QStringLiteral("UNVANI"));
         QCOMPARE(names, (QStringList { QStringLiteral("AHMET"), QStringLiteral("YENİ MÜŞTERİ") }));
         QCOMPARE(list->footerText(QStringLiteral("UNVANI")), QStringLiteral("Kayıt: 2"));
-        QVERIFY(Frm_DataModule->Tbl_Cari_Left->locate(QStringLiteral("UNVANI"), QStringLiteral("YENİ MÜŞTERİ")));
+        QVERIFY(f.dm().Tbl_Cari_Left->locate(QStringLiteral("UNVANI"), QStringLiteral("YENİ MÜŞTERİ")));
         QVERIFY(f.form->addDocument());
-        QCOMPARE(kind.header()->field(QStringLiteral("UNVANI")).asString(), QStringLiteral("YENİ MÜŞTERİ"));
+        QCOMPARE(kind.header(f.dm())->field(QStringLiteral("UNVANI")).asString(), QStringLiteral("YENİ MÜŞTERİ"));
     }
 
     void changedStandingListMakesTheNextDocument_data() { addKinds(); }
@@ -617,7 +619,7 @@ private Q_SLOTS:
                 return int(QDialog::Rejected);
             flagWhileOpen = int(prices->openedFrom());
             prices->btnEkleClick();
-            DataSet* standing = Frm_DataModule->Tbl_Cari_Stok_Fiyat;
+            DataSet* standing = f.dm().Tbl_Cari_Stok_Fiyat;
             standing->setValue(QStringLiteral("STOK_KART_ID"), seker);
             standing->setValue(QStringLiteral("MIKTAR"), QVariant::fromValue(Decimal(4, 0)));
             standing->setValue(QStringLiteral("FIYAT"), QVariant::fromValue(Decimal(275, 1)));
@@ -630,9 +632,9 @@ private Q_SLOTS:
         QCOMPARE(f.modalWindows, QStringList { QStringLiteral("Frm_Cari_Stok_Fiyat") });
         QCOMPARE(flagWhileOpen, int(OpenedFrom::DocumentForm));
         // The form left this form's data sets open and on the same customer.
-        QVERIFY(Frm_DataModule->Tbl_Cari_Left->isActive());
-        QVERIFY(Frm_DataModule->Tbl_Cari_Stok_Fiyat->isActive());
-        QCOMPARE(Frm_DataModule->Tbl_Cari_Left->field(QStringLiteral("ID")).asInteger(), customer);
+        QVERIFY(f.dm().Tbl_Cari_Left->isActive());
+        QVERIFY(f.dm().Tbl_Cari_Stok_Fiyat->isActive());
+        QCOMPARE(f.dm().Tbl_Cari_Left->field(QStringLiteral("ID")).asInteger(), customer);
         QVERIFY(f.form->addDocument());
         QCOMPARE(f.pending(linesSql(kind)),
             (QStringList {
@@ -674,7 +676,7 @@ private Q_SLOTS:
         f.addCustomer(QStringLiteral("AHMET"), { { cay, QStringLiteral("2"), QStringLiteral("10") } });
         f.openForm(kind);
         QVERIFY(f.form->addDocument());
-        const QVariant stored = kind.lines()->value(field);
+        const QVariant stored = kind.lines(f.dm())->value(field);
         f.typeIntoLineCell(field, text);
         if (QTest::currentTestFailed())
             return;
@@ -682,7 +684,7 @@ private Q_SLOTS:
         QCOMPARE(f.messages[0].text, message);
         QCOMPARE(f.messages[0].title, QStringLiteral("Uyarı"));
         QCOMPARE(f.messages[0].icon, Icon::Warning);
-        QVERIFY(CellValues::sameValue(kind.lines()->value(field), stored));
+        QVERIFY(CellValues::sameValue(kind.lines(f.dm())->value(field), stored));
         // The cursor stays in the cell, which shows the stored value again.
         QCOMPARE(f.form->lineGrid->currentField(), field);
         QCOMPARE(qobject_cast<QLineEdit*>(f.form->lineGrid->currentEditor())->text().trimmed(),
@@ -691,7 +693,7 @@ private Q_SLOTS:
         // Still usable: a number is taken, and "İptal" takes everything back.
         f.typeIntoLineCell(field, QStringLiteral("7"));
         QCOMPARE(f.messages.size(), 1);
-        QCOMPARE(kind.lines()->field(field).asDecimal(), Decimal(7, 0));
+        QCOMPARE(kind.lines(f.dm())->field(field).asDecimal(), Decimal(7, 0));
         QVERIFY(f.form->cancel());
         QCOMPARE(f.pending(linesSql(kind)), QStringList());
         QCOMPARE(f.pending(headersSql(kind)), QStringList());
@@ -711,7 +713,7 @@ private Q_SLOTS:
     {
         QFETCH(DocumentKind, kind);
         QFETCH(int, key);
-        Frm_DataModule->miktar_ondalik_format->applySetting(0);
+        f.dm().miktar_ondalik_format->applySetting(0);
         const int cay = f.addProduct(QStringLiteral("ÇAY"));
         f.addCustomer(QStringLiteral("AHMET"), { { cay, QStringLiteral("20"), QStringLiteral("10") } });
         f.openForm(kind);
@@ -727,14 +729,14 @@ private Q_SLOTS:
         QTest::keyClicks(editor, QStringLiteral("25"));
         QCOMPARE(editor->text(), QStringLiteral("25"));
         QTest::keyClick(editor, Qt::Key_Return);
-        QCOMPARE(kind.lines()->field(QStringLiteral("MIKTAR")).asDecimal(), Decimal(25, 0));
+        QCOMPARE(kind.lines(f.dm())->field(QStringLiteral("MIKTAR")).asDecimal(), Decimal(25, 0));
     }
 
     void anUntouchedQuantityIsSavedAsItWas_data() { addKinds(); }
     void anUntouchedQuantityIsSavedAsItWas()
     {
         QFETCH(DocumentKind, kind);
-        Frm_DataModule->miktar_ondalik_format->applySetting(0);
+        f.dm().miktar_ondalik_format->applySetting(0);
         const int cay = f.addProduct(QStringLiteral("ÇAY"));
         f.addCustomer(QStringLiteral("AHMET"), { { cay, QStringLiteral("2.5"), QStringLiteral("1.2345") } });
         f.openForm(kind);
@@ -784,7 +786,7 @@ private Q_SLOTS:
         f.addCustomer(QStringLiteral("AHMET"));
         f.openForm(kind);
         QVERIFY(f.form->addDocument());
-        DataSet* header = kind.header();
+        DataSet* header = kind.header(f.dm());
         const QVariant stored = header->value(field);
         QVERIFY(!stored.isNull());
         auto* editor = qobject_cast<QLineEdit*>(f.form->headerGrid->editor(field));
@@ -815,7 +817,7 @@ private Q_SLOTS:
         editor->setText(QString());
         QTest::keyClick(editor, Qt::Key_Return);
         QVERIFY(f.messages.isEmpty());
-        QVERIFY(kind.header()->field(QStringLiteral("TARIH")).isNull());
+        QVERIFY(kind.header(f.dm())->field(QStringLiteral("TARIH")).isNull());
         QVERIFY(f.form->save());
         QCOMPARE(f.committed(QStringLiteral("SELECT TARIH FROM %1").arg(kind.headerTable())),
             QStringList { QStringLiteral("<null>") });
@@ -860,16 +862,16 @@ private Q_SLOTS:
         QCOMPARE(f.messages[0].title, MessageService::applicationTitle());
         // The addition took back its own writes, and only those: the number was not taken.
         QCOMPARE(f.pending(headersSql(kind)).size(), 1);
-        QCOMPARE(kind.header()->recordCount(), 1);
-        QCOMPARE(kind.header()->field(QStringLiteral("ID")).asInteger(), stored);
-        QCOMPARE(Frm_DataModule->Tbl_Tanimlar->state(), DataSet::State::Browse);
+        QCOMPARE(kind.header(f.dm())->recordCount(), 1);
+        QCOMPARE(kind.header(f.dm())->field(QStringLiteral("ID")).asInteger(), stored);
+        QCOMPARE(f.dm().Tbl_Tanimlar->state(), DataSet::State::Browse);
         QCOMPARE(counter(kind, false), 1);
         QCOMPARE(f.pending(storedLine), QStringList { QStringLiteral("9") });
 
         // Once the other desktop has saved, adding works and takes the next number.
         otherWork.commitRetaining();
         QVERIFY(f.form->addDocument());
-        QCOMPARE(kind.header()->field(QStringLiteral("EVRAK_NO")).asInteger(), 2);
+        QCOMPARE(kind.header(f.dm())->field(QStringLiteral("EVRAK_NO")).asInteger(), 2);
         QCOMPARE(counter(kind, false), 3);
         // "İptal" undoes all that is pending: the new document and the changed line.
         QVERIFY(f.form->cancel());
@@ -921,9 +923,9 @@ private Q_SLOTS:
         QCOMPARE(f.messages[0].icon, Icon::Error);
         QVERIFY(f.pending(QStringLiteral("SELECT ID FROM %1").arg(kind.headerTable())).isEmpty());
         QVERIFY(f.pending(QStringLiteral("SELECT ID FROM %1").arg(kind.lineTable())).isEmpty());
-        QCOMPARE(kind.header()->recordCount(), 0);
+        QCOMPARE(kind.header(f.dm())->recordCount(), 0);
         QCOMPARE(counter(kind, false), value);
-        QCOMPARE(Frm_DataModule->Tbl_Tanimlar->field(kind.counter()).asInteger(), value);
+        QCOMPARE(f.dm().Tbl_Tanimlar->field(kind.counter()).asInteger(), value);
     }
 
     void dataSetsOpenAndCloseInOrder_data()
@@ -963,7 +965,7 @@ private Q_SLOTS:
         // A current document, so that closing its data set is a change of document.
         f.addStoredDocument(kind, f.addCustomer(QStringLiteral("AHMET")), kind.newState());
         QStringList openings, closings;
-        for (DataSet* ds : Frm_DataModule->dataSets())
+        for (DataSet* ds : f.dm().dataSets())
             connect(ds, &DataSet::stateChanged, this, [ds, &openings, &closings, active = false]() mutable {
                 if (ds->isActive() == active)
                     return;
@@ -972,17 +974,17 @@ private Q_SLOTS:
             });
         f.openForm(kind);
         QCOMPARE(openings, opened);
-        QVERIFY(Frm_DataModule->Transaction->isActive());
+        QVERIFY(f.dm().Transaction->isActive());
         QVERIFY(closings.isEmpty());
         openings.clear();
         QVERIFY(f.form->cancel());
         QCOMPARE(closings, closed);
         QCOMPARE(openings, QStringList());
         for (const QString& name : leftOpen)
-            QVERIFY2(Frm_DataModule->findChild<DataSet*>(name)->isActive(), qPrintable(name));
+            QVERIFY2(f.dm().findChild<DataSet*>(name)->isActive(), qPrintable(name));
         for (const QString& name : closed)
-            QVERIFY2(!Frm_DataModule->findChild<DataSet*>(name)->isActive(), qPrintable(name));
-        for (DataSet* ds : Frm_DataModule->dataSets())
+            QVERIFY2(!f.dm().findChild<DataSet*>(name)->isActive(), qPrintable(name));
+        for (DataSet* ds : f.dm().dataSets())
             disconnect(ds, nullptr, this, nullptr);
     }
 
@@ -1003,11 +1005,11 @@ private Q_SLOTS:
         // its data sets closed; what it wrote stays pending.
         QVERIFY(f.form->addDocument());
         f.form->customerList->filterEditor(QStringLiteral("UNVANI"))->setText(QStringLiteral("AH"));
-        QVERIFY(Frm_DataModule->Tbl_Cari_Left->isFiltered());
+        QVERIFY(f.dm().Tbl_Cari_Left->isFiltered());
         f.form.reset();
-        QVERIFY(!Frm_DataModule->Tbl_Cari_Left->isFiltered());
-        QVERIFY(!Frm_DataModule->Tbl_Cari_Left->isActive());
-        QVERIFY(!kind.header()->isActive());
+        QVERIFY(!f.dm().Tbl_Cari_Left->isFiltered());
+        QVERIFY(!f.dm().Tbl_Cari_Left->isActive());
+        QVERIFY(!kind.header(f.dm())->isActive());
         QCOMPARE(f.pending(headersSql(kind)).size(), 1);
     }
 };

@@ -58,7 +58,7 @@ class TestDocumentService : public QObject {
     // A trigger that stops the second row of a document's lines, or any delete of a header.
     void failOn(const QString& table, const QString& event, const QString& condition = {})
     {
-        Transaction ddl(Frm_DataModule->Database);
+        Transaction ddl(f.dm().Database);
         ddl.executeImmediate(QStringLiteral("CREATE EXCEPTION E_DENEME 'deneme hatasi'"));
         ddl.commit();
         ddl.executeImmediate(
@@ -98,7 +98,7 @@ private Q_SLOTS:
     void init()
     {
         f.setUp();
-        service = std::make_unique<DocumentService>(*Frm_DataModule);
+        service = std::make_unique<DocumentService>(f.dm());
     }
 
     void cleanup()
@@ -126,16 +126,16 @@ private Q_SLOTS:
         const Standing s = standingOfTwo();
         setCounters(41, 71);
         // A change of the standing list not saved yet: the new document takes it.
-        Statement change(Frm_DataModule->Database, Frm_DataModule->pFIBTransaction1);
+        Statement change(f.dm().Database, f.dm().pFIBTransaction1);
         change.setSql(
             QStringLiteral("UPDATE CARI_STOK_FIYAT SET MIKTAR = 3 WHERE CARI_KART_ID = :C AND STOK_KART_ID = :S"));
         change.setParam(QStringLiteral("C"), s.customer);
         change.setParam(QStringLiteral("S"), s.q);
         change.execute();
         if (shown) {
-            Frm_DataModule->Tbl_Cari_Left->open();
-            QVERIFY(Frm_DataModule->Tbl_Cari_Left->locate(QStringLiteral("ID"), s.customer));
-            Frm_DataModule->Tbl_Cari_Stok_Fiyat->open();
+            f.dm().Tbl_Cari_Left->open();
+            QVERIFY(f.dm().Tbl_Cari_Left->locate(QStringLiteral("ID"), s.customer));
+            f.dm().Tbl_Cari_Stok_Fiyat->open();
         }
 
         QStringList atCounter;
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(lineSet->recordCount(), 2);
         QCOMPARE(lineSet->recNo(), 1);
         QCOMPARE(lineSet->field(QStringLiteral("STOK_ADI")).asString(), QStringLiteral("ÇAY"));
-        QCOMPARE(Frm_DataModule->Tbl_Tanimlar->field(kind.counter()).asInteger(), kind.invoice ? 72 : 42);
+        QCOMPARE(f.dm().Tbl_Tanimlar->field(kind.counter()).asInteger(), kind.invoice ? 72 : 42);
     }
 
     // The counter is checked before anything is written: nothing is added, no ID is drawn.
@@ -215,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(headers(kind), QStringList());
         QCOMPARE(lines(kind), QStringList());
         QCOMPARE(counter(kind, false), before);
-        QCOMPARE(Frm_DataModule->Tbl_Tanimlar->state(), DataSet::State::Browse);
+        QCOMPARE(f.dm().Tbl_Tanimlar->state(), DataSet::State::Browse);
         otherWork.rollback();
     }
 
@@ -443,8 +443,8 @@ private Q_SLOTS:
             QCOMPARE(invoice, 0);
         QCOMPARE(f.pending(QStringLiteral("SELECT ID FROM SATIS_FATURASI_UST")), QStringList());
         QCOMPARE(counter(invoiceKind(), false), 1);
-        QVERIFY(Frm_DataModule->Tbl_Fatura_Ust->state() != DataSet::State::Insert);
-        QVERIFY(Frm_DataModule->Tbl_Fatura_Ust->state() != DataSet::State::Edit);
+        QVERIFY(f.dm().Tbl_Fatura_Ust->state() != DataSet::State::Insert);
+        QVERIFY(f.dm().Tbl_Fatura_Ust->state() != DataSet::State::Edit);
     }
 
     // --- reading
@@ -613,8 +613,8 @@ private Q_SLOTS:
         // The data sets show the database again.
         QCOMPARE(service->header(serviceKind(kind))->recordCount(), headersBefore.size());
         QCOMPARE(service->lines(serviceKind(kind))->state(), DataSet::State::Browse);
-        QCOMPARE(Frm_DataModule->Tbl_Tanimlar->field(kind.counter()).asInteger(), 1);
-        QCOMPARE(Frm_DataModule->Tbl_Tanimlar->state(), DataSet::State::Browse);
+        QCOMPARE(f.dm().Tbl_Tanimlar->field(kind.counter()).asInteger(), 1);
+        QCOMPARE(f.dm().Tbl_Tanimlar->state(), DataSet::State::Browse);
     }
 };
 

@@ -93,19 +93,19 @@ private Q_SLOTS:
         QCOMPARE(w->cxButton6->menu(), w->pm_tanim);
         QCOMPARE(w->cxButton16->menu(), w->pm_tanim);
         QCOMPARE(w->pm_tanim->actions().value(0)->text(), QStringLiteral("Yeni Müşteri"));
-        QCOMPARE(w->cxGridDBBandedTableView1->model(), Frm_DataModule->Ds_Irsaliye_Ust_Ftr);
+        QCOMPARE(w->cxGridDBBandedTableView1->model(), f.dm().Ds_Irsaliye_Ust_Ftr);
         QCOMPARE(visibleCaptions(w->cxGridDBBandedTableView1),
             (QStringList { QStringLiteral("İ/F"), QStringLiteral("Seri"), QStringLiteral("Sıra No"),
                 QStringLiteral("Tarih"), QStringLiteral("Saat"), QStringLiteral("Müşteri Ünvanı") }));
         QVERIFY(w->cxGridDBBandedTableView1->isRowSelect());
 
-        QCOMPARE(w->cxDBVerticalGrid2->dataSet(), Frm_DataModule->Tbl_Fatura_Ust);
-        QCOMPARE(w->cxGrid2DBBandedTableView1->model(), Frm_DataModule->Ds_Fatura_Alt);
+        QCOMPARE(w->cxDBVerticalGrid2->dataSet(), f.dm().Tbl_Fatura_Ust);
+        QCOMPARE(w->cxGrid2DBBandedTableView1->model(), f.dm().Ds_Fatura_Alt);
         QCOMPARE(visibleCaptions(w->cxGrid2DBBandedTableView1),
             (QStringList { QStringLiteral("Ürün Adı"), QStringLiteral("Miktar"), QStringLiteral("Birim"),
                 QStringLiteral("Birim Fiyat"), QStringLiteral("Kdv %"), QStringLiteral("İsk.%"),
                 QStringLiteral("Tutar") }));
-        QCOMPARE(w->cxDBVerticalGrid3->dataSet(), Frm_DataModule->Tbl_Irsaliyeler);
+        QCOMPARE(w->cxDBVerticalGrid3->dataSet(), f.dm().Tbl_Irsaliyeler);
         QCOMPARE(w->cxDBVerticalGrid3->focusPolicy(), Qt::NoFocus);
         QCOMPARE(
             w->cxDBVerticalGrid3->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("İrsaliye Tarihi :"));
@@ -184,11 +184,12 @@ private Q_SLOTS:
             w->cancel();
             return int(QDialog::Rejected);
         };
-        TFrm_Fatura_Giris::open(&mainWindow, mode == 2 ? OpenedFrom::Invoicing : OpenedFrom::MainWindow);
+        TFrm_Fatura_Giris::open(
+            f.company->company(), &mainWindow, mode == 2 ? OpenedFrom::Invoicing : OpenedFrom::MainWindow);
         QCOMPARE(shown, page);
         QCOMPARE(modeWhileOpen, mode);
         // The next opening by the "Fatura" command starts on the customer page again.
-        TFrm_Fatura_Giris::open(&mainWindow);
+        TFrm_Fatura_Giris::open(f.company->company(), &mainWindow);
         QCOMPARE(shown, QStringLiteral("cxTabSheet5"));
     }
 
@@ -227,7 +228,7 @@ private Q_SLOTS:
         };
         check(false);
         w->cxDBNavigator1->next();
-        QCOMPARE(Frm_DataModule->Tbl_Fatura_Ust->field(QStringLiteral("ID")).asInteger(), tested);
+        QCOMPARE(f.dm().Tbl_Fatura_Ust->field(QStringLiteral("ID")).asInteger(), tested);
         check(locked);
 
         // The price, unit, VAT and discount stay open to change and are saved.
@@ -256,12 +257,12 @@ private Q_SLOTS:
         f.openForm(invoiceKind());
         TFrm_Fatura_Giris* w = form();
         RecordColumnsView* strip = w->cxDBVerticalGrid3;
-        QCOMPARE(Frm_DataModule->Tbl_Fatura_Ust->field(QStringLiteral("ID")).asInteger(), direct);
+        QCOMPARE(f.dm().Tbl_Fatura_Ust->field(QStringLiteral("ID")).asInteger(), direct);
         QCOMPARE(strip->recordCount(), 0);
         w->cxDBNavigator1->next();
-        QCOMPARE(Frm_DataModule->Tbl_Irsaliyeler->selectSql(),
+        QCOMPARE(f.dm().Tbl_Irsaliyeler->selectSql(),
             QStringLiteral("select evrak_no,tarih from irsaliye_ust\n where fatura_id=:prfatura_id"));
-        QCOMPARE(Frm_DataModule->Tbl_Irsaliyeler->param(QStringLiteral("prfatura_id")).toInt(), fromWaybills);
+        QCOMPARE(f.dm().Tbl_Irsaliyeler->param(QStringLiteral("prfatura_id")).toInt(), fromWaybills);
         QStringList shown;
         for (int i = 0; i < strip->recordCount(); ++i)
             shown << strip->text(QStringLiteral("TARIH"), i) + u'/' + strip->text(QStringLiteral("EVRAK_NO"), i);
@@ -378,7 +379,7 @@ private Q_SLOTS:
 
         w->cxPageControl2->setCurrentWidget(w->cxTabSheet1);
         DataGrid* invoices = w->cxGridDBTableView1;
-        QCOMPARE(Frm_DataModule->Tbl_Rapor->selectSql(), QStringLiteral("select * from SATIS_FATURASI_UST"));
+        QCOMPARE(f.dm().Tbl_Rapor->selectSql(), QStringLiteral("select * from SATIS_FATURASI_UST"));
         QCOMPARE(invoices->view()->model()->rowCount(), 2);
         QCOMPARE(invoices->cellText(0, QStringLiteral("UNVANI")), QStringLiteral("AHMET"));
         QCOMPARE(invoices->footerText(QStringLiteral("ARA_TOPLAM")), QStringLiteral("30,00"));
@@ -387,7 +388,7 @@ private Q_SLOTS:
 
         w->cxPageControl2->setCurrentWidget(w->cxTabSheet2);
         DataGrid* lines = w->cxGridDBTableView2;
-        QCOMPARE(Frm_DataModule->Tbl_Rapor->selectSql(), TFrm_Fatura_Giris::productListSql());
+        QCOMPARE(f.dm().Tbl_Rapor->selectSql(), TFrm_Fatura_Giris::productListSql());
         QStringList rows;
         for (int r = 0; r < lines->view()->model()->rowCount(); ++r) {
             QStringList cells;
@@ -403,17 +404,17 @@ private Q_SLOTS:
                 QStringLiteral("FT|11.06.2024|MEHMET|ŞEKER|10|11") }));
 
         // A line's row opens the invoice it belongs to.
-        QVERIFY(Frm_DataModule->Tbl_Rapor->locate(QStringLiteral("FATURA_ID"), second));
+        QVERIFY(f.dm().Tbl_Rapor->locate(QStringLiteral("FATURA_ID"), second));
         w->cxButton7Click();
         QCOMPARE(w->cxPageControl2->currentWidget(), w->cxTabSheet4);
-        QCOMPARE(Frm_DataModule->Tbl_Fatura_Ust->field(QStringLiteral("ID")).asInteger(), second);
+        QCOMPARE(f.dm().Tbl_Fatura_Ust->field(QStringLiteral("ID")).asInteger(), second);
         QVERIFY(w->isLocked());
         w->cxPageControl2->setCurrentWidget(w->cxTabSheet2);
         const QPoint at = lines->view()->visualRect(lines->view()->model()->index(0, 1)).center();
         QTest::mouseClick(lines->view()->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(lines->view()->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(w->cxPageControl2->currentWidget(), w->cxTabSheet4);
-        QCOMPARE(Frm_DataModule->Tbl_Fatura_Ust->field(QStringLiteral("ID")).asInteger(), first);
+        QCOMPARE(f.dm().Tbl_Fatura_Ust->field(QStringLiteral("ID")).asInteger(), first);
     }
 
     void openWaybillsFollowTheCustomer()
@@ -431,16 +432,16 @@ private Q_SLOTS:
         QVERIFY(f.selectCustomer(ahmet));
         QCOMPARE(open->view()->model()->rowCount(), 2);
         QCOMPARE(open->footerText(QStringLiteral("FATURA_IRSALIYE")), QStringLiteral("2"));
-        Frm_DataModule->Tbl_Irsaliye_Ust_Ftr->setFilter({ { QStringLiteral("EVRAK_NO"), QStringLiteral("2") } });
+        f.dm().Tbl_Irsaliye_Ust_Ftr->setFilter({ { QStringLiteral("EVRAK_NO"), QStringLiteral("2") } });
         QCOMPARE(open->view()->model()->rowCount(), 1);
         // Another customer: the list follows it and the filter goes.
         QVERIFY(f.selectCustomer(mehmet));
-        QVERIFY(!Frm_DataModule->Tbl_Irsaliye_Ust_Ftr->isFiltered());
+        QVERIFY(!f.dm().Tbl_Irsaliye_Ust_Ftr->isFiltered());
         QCOMPARE(open->view()->model()->rowCount(), 1);
         QCOMPARE(open->cellText(0, QStringLiteral("EVRAK_NO")), QStringLiteral("4"));
         // "İptal" leaves the waybills' list open for the invoicing commands.
         QVERIFY(w->cancel());
-        QVERIFY(Frm_DataModule->Tbl_Irsaliye_Ust_Ftr->isActive());
+        QVERIFY(f.dm().Tbl_Irsaliye_Ust_Ftr->isActive());
     }
 };
 

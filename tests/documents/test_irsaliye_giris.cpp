@@ -47,7 +47,7 @@ private Q_SLOTS:
         f.addCustomer(QStringLiteral("AHMET"), { { cay, QStringLiteral("1"), QStringLiteral("4") } });
         f.addCustomer(QStringLiteral("MEHMET"));
         // A filter left by another form goes when this one shows.
-        Frm_DataModule->Tbl_Cari_Left->setFilter({ { QStringLiteral("UNVANI"), QStringLiteral("X") } });
+        f.dm().Tbl_Cari_Left->setFilter({ { QStringLiteral("UNVANI"), QStringLiteral("X") } });
         f.openForm(waybillKind());
         TFrm_Irsaliye_Giris* w = form();
         QCOMPARE(w->windowTitle(), QStringLiteral("İrsaliye Kayıt Giriş"));
@@ -63,9 +63,9 @@ private Q_SLOTS:
         QCOMPARE(w->cxPageControl1->currentWidget(), w->cxTabSheet1);
 
         // The customer page.
-        QVERIFY(!Frm_DataModule->Tbl_Cari_Left->isFiltered());
+        QVERIFY(!f.dm().Tbl_Cari_Left->isFiltered());
         QCOMPARE(w->cxGrid1DBTableView1->view()->objectName(), QStringLiteral("cxGrid1DBTableView1"));
-        QCOMPARE(w->cxGrid1DBTableView1->model(), Frm_DataModule->Ds_Cari_Left);
+        QCOMPARE(w->cxGrid1DBTableView1->model(), f.dm().Ds_Cari_Left);
         QCOMPARE(visibleCaptions(w->cxGrid1DBTableView1),
             (QStringList { QStringLiteral("Müşteri Ünvanı"), QStringLiteral("Servis") }));
         QVERIFY(w->cxGrid1DBTableView1->isRowSelect());
@@ -96,15 +96,15 @@ private Q_SLOTS:
 
         // The document page.
         QCOMPARE(w->cxDBVerticalGrid2->objectName(), QStringLiteral("cxDBVerticalGrid2"));
-        QCOMPARE(w->cxDBVerticalGrid2->dataSet(), Frm_DataModule->Tbl_Irsaliye_Ust);
+        QCOMPARE(w->cxDBVerticalGrid2->dataSet(), f.dm().Tbl_Irsaliye_Ust);
         QCOMPARE(rowCaptions(w->cxDBVerticalGrid2),
             (QStringList { QStringLiteral("İZLEME"), QStringLiteral("SERİ"), QStringLiteral("SERİ NO"),
                 QStringLiteral("Düzenleme Tarihi"), QStringLiteral("Düzenleme Saati"),
                 QStringLiteral("Müşteri Adı/Ünvanı"), QStringLiteral("Plaka"), QStringLiteral("Özel Kod") }));
         QCOMPARE(w->cxDBVerticalGrid2->editor(QStringLiteral("FATURA_IRSALIYE"))->focusPolicy(), Qt::NoFocus);
         QCOMPARE(w->cxDBVerticalGrid2->editor(QStringLiteral("UNVANI"))->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(w->cxDBNavigator1->dataSet(), Frm_DataModule->Tbl_Irsaliye_Ust);
-        QCOMPARE(w->cxGrid2DBBandedTableView1->model(), Frm_DataModule->DS_Irsaliye_Alt);
+        QCOMPARE(w->cxDBNavigator1->dataSet(), f.dm().Tbl_Irsaliye_Ust);
+        QCOMPARE(w->cxGrid2DBBandedTableView1->model(), f.dm().DS_Irsaliye_Alt);
         QCOMPARE(visibleCaptions(w->cxGrid2DBBandedTableView1),
             (QStringList { QStringLiteral("Ürün Adı"), QStringLiteral("Miktar"), QStringLiteral("Birim"),
                 QStringLiteral("Birim Fiyat"), QStringLiteral("Kdv %"), QStringLiteral("Tutar") }));
@@ -162,10 +162,10 @@ private Q_SLOTS:
             centre = dialog->frameGeometry().center();
             return int(QDialog::Rejected);
         };
-        TFrm_Irsaliye_Giris::open(&mainWindow);
+        TFrm_Irsaliye_Giris::open(f.company->company(), &mainWindow);
         QVERIFY(seen);
         QVERIFY((centre - mainWindow.frameGeometry().center()).manhattanLength() <= 2);
-        QVERIFY(!Frm_DataModule->Tbl_Irsaliye_Ust->isActive());
+        QVERIFY(!f.dm().Tbl_Irsaliye_Ust->isActive());
     }
 
     void invoicedWaybillIsLocked_data()
@@ -191,7 +191,7 @@ private Q_SLOTS:
         f.commit();
         f.openForm(waybillKind());
         TFrm_Irsaliye_Giris* w = form();
-        DataSet* header = Frm_DataModule->Tbl_Irsaliye_Ust;
+        DataSet* header = f.dm().Tbl_Irsaliye_Ust;
         QCOMPARE(header->field(QStringLiteral("ID")).asInteger(), first);
 
         auto check = [&](bool expected) {
@@ -239,7 +239,7 @@ private Q_SLOTS:
 
         w->cxPageControl1->setCurrentWidget(w->cxTabSheet3);
         DataGrid* list = w->cxGridDBTableView1;
-        QCOMPARE(Frm_DataModule->Tbl_Rapor->selectSql(), QStringLiteral("select * from IRSALIYE_UST"));
+        QCOMPARE(f.dm().Tbl_Rapor->selectSql(), QStringLiteral("select * from IRSALIYE_UST"));
         QStringList rows;
         for (int r = 0; r < list->view()->model()->rowCount(); ++r)
             rows << list->cellText(r, QStringLiteral("ID")) + u'|'
@@ -260,10 +260,10 @@ private Q_SLOTS:
         QCOMPARE(list->view()->model()->rowCount(), 5);
 
         // "İrsaliye İncele" opens the current row's waybill, locked when it is invoiced.
-        QVERIFY(Frm_DataModule->Tbl_Rapor->locate(QStringLiteral("ID"), 30));
+        QVERIFY(f.dm().Tbl_Rapor->locate(QStringLiteral("ID"), 30));
         w->cxButton8Click();
         QCOMPARE(w->cxPageControl1->currentWidget(), w->cxTabSheet2);
-        QCOMPARE(Frm_DataModule->Tbl_Irsaliye_Ust->field(QStringLiteral("ID")).asInteger(), 30);
+        QCOMPARE(f.dm().Tbl_Irsaliye_Ust->field(QStringLiteral("ID")).asInteger(), 30);
         QVERIFY(w->isLocked());
     }
 
@@ -282,12 +282,12 @@ private Q_SLOTS:
 
         // The customer with the arrow keys, on to "İrsaliye Ekle", and press it.
         QTest::keyClick(focus(), Qt::Key_Down);
-        QCOMPARE(Frm_DataModule->Tbl_Cari_Left->field(QStringLiteral("ID")).asInteger(), mehmet);
+        QCOMPARE(f.dm().Tbl_Cari_Left->field(QStringLiteral("ID")).asInteger(), mehmet);
         QTest::keyClick(focus(), Qt::Key_Tab);
         QCOMPARE(focus(), w->cxButton5);
         QTest::keyClick(focus(), Qt::Key_Space);
         QCOMPARE(w->cxPageControl1->currentWidget(), w->cxTabSheet2);
-        QCOMPARE(Frm_DataModule->Tbl_Irsaliye_Alt->recordCount(), 2);
+        QCOMPARE(f.dm().Tbl_Irsaliye_Alt->recordCount(), 2);
         QVERIFY(qobject_cast<QComboBox*>(focus()));
 
         // From the product to the quantity, a new quantity, and on through the line.
@@ -298,7 +298,7 @@ private Q_SLOTS:
         QTest::keyClick(focus(), Qt::Key_Return);
         QCOMPARE(w->cxGrid2DBBandedTableView1->currentField(), QStringLiteral("BIRIM"));
         // Starting on the next cell wrote the line: its amount is the database's.
-        QCOMPARE(Frm_DataModule->Tbl_Irsaliye_Alt->field(QStringLiteral("TUTAR")).asDecimal(), Decimal(75, 0));
+        QCOMPARE(f.dm().Tbl_Irsaliye_Alt->field(QStringLiteral("TUTAR")).asDecimal(), Decimal(75, 0));
         QTest::keyClick(focus(), Qt::Key_Tab);
         QCOMPARE(w->cxGrid2DBBandedTableView1->currentField(), QStringLiteral("BIRIM_FIYAT"));
         QTest::keyClick(focus(), Qt::Key_Tab);

@@ -105,7 +105,7 @@ private Q_SLOTS:
             expectedMarks);
         // The new invoice shows on the document page; its waybills left the open list.
         QCOMPARE(invoiceForm()->cxPageControl2->currentWidget(), invoiceForm()->cxTabSheet4);
-        QCOMPARE(Frm_DataModule->Tbl_Irsaliye_Ust_Ftr->recordCount(), all ? 0 : ids.size() - 1);
+        QCOMPARE(f.dm().Tbl_Irsaliye_Ust_Ftr->recordCount(), all ? 0 : ids.size() - 1);
     }
 
     void theLowestIdComesFirst()
@@ -222,7 +222,7 @@ private Q_SLOTS:
         f.commit();
         f.openForm(invoiceKind());
         QVERIFY(f.selectCustomer(customer));
-        DataSet* open = Frm_DataModule->Tbl_Irsaliye_Ust_Ftr;
+        DataSet* open = f.dm().Tbl_Irsaliye_Ust_Ftr;
         QVERIFY(open->locate(QStringLiteral("ID"), ids[0]));
         QVERIFY(all ? invoiceForm()->cxButton9Click() : invoiceForm()->cxButton8Click());
 
@@ -237,7 +237,7 @@ private Q_SLOTS:
         QCOMPARE(shown, expected);
 
         // "Fatura Yazdır" hands the report these waybills as "FR".
-        TFrm_DataModule_Rapor rapor;
+        TFrm_DataModule_Rapor rapor(f.company->company());
         QVERIFY(rapor.hazirla(TFrm_DataModule_Rapor::Belge::Fatura, f.form.get()));
         const int number = rapor.FR.fieldNames().indexOf(QStringLiteral("EVRAK_NO"));
         QVERIFY(number >= 0);
@@ -324,7 +324,7 @@ private Q_SLOTS:
                 { q, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("8") },
                 { r, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("8") } });
         if (!invoicedElsewhere) {
-            Transaction ddl(Frm_DataModule->Database);
+            Transaction ddl(f.dm().Database);
             ddl.executeImmediate(QStringLiteral("CREATE EXCEPTION E_DENEME 'deneme hatasi'"));
             ddl.commit();
             ddl.executeImmediate(

@@ -37,7 +37,7 @@ private:
     {
         m_company->exec(QStringLiteral("INSERT INTO CARI_KART (ID, UNVANI) VALUES (GEN_ID(GEN_CARI_KART_ID, 1), :AD)"),
             { { QStringLiteral("AD"), name } });
-        const int id = Statement::singleValue(Frm_DataModule->Database, Frm_DataModule->Transaction,
+        const int id = Statement::singleValue(m_company->dm().Database, m_company->dm().Transaction,
             QStringLiteral("SELECT GEN_ID(GEN_CARI_KART_ID, 0) FROM RDB$DATABASE"))
                            .toInt();
         for (int i = 0; i < listRows; ++i)
@@ -54,12 +54,12 @@ private:
 
     TFrm_Cari_Kart* openForm(OpenedFrom openedFrom = OpenedFrom::MainWindow)
     {
-        m_form = std::make_unique<TFrm_Cari_Kart>(nullptr, openedFrom);
+        m_form = std::make_unique<TFrm_Cari_Kart>(m_company->company(), nullptr, openedFrom);
         showActive(m_form.get());
         return m_form.get();
     }
 
-    DataSet* customers() const { return Frm_DataModule->Tbl_Cari_Kart; }
+    DataSet* customers() const { return m_company->dm().Tbl_Cari_Kart; }
     DataGrid* grid() const { return m_form->grid(); }
 
     QLineEdit* editor() const { return qobject_cast<QLineEdit*>(grid()->currentEditor()); }
@@ -100,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint | Qt::WindowSystemMenuHint)));
 
         QVERIFY(customers()->isActive());
-        QCOMPARE(grid()->model(), Frm_DataModule->Ds_Cari_Kart);
+        QCOMPARE(grid()->model(), m_company->dm().Ds_Cari_Kart);
         QCOMPARE(names(),
             (QStringList { QStringLiteral("MÜŞTERİ 10"), QStringLiteral("MÜŞTERİ 20"), QStringLiteral("MÜŞTERİ 30") }));
 
@@ -467,7 +467,7 @@ private Q_SLOTS:
         QFETCH(bool, save);
         QFETCH(int, seen);
         addCustomer(QStringLiteral("AHMET"), 0);
-        DataSet* left = Frm_DataModule->Tbl_Cari_Left;
+        DataSet* left = m_company->dm().Tbl_Cari_Left;
         left->open();
         QCOMPARE(left->recordCount(), 1);
         openForm(flag == 2 ? OpenedFrom::DocumentForm : OpenedFrom::MainWindow);

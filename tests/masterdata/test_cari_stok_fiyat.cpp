@@ -105,7 +105,7 @@ private:
             m_company->dm().Tbl_Cari_Left->setRecNo(documentCustomerRow);
         }
         m_form = std::make_unique<TFrm_Cari_Stok_Fiyat>(
-            nullptr, flag == 1 ? OpenedFrom::MainWindow : OpenedFrom::DocumentForm);
+            m_company->company(), nullptr, flag == 1 ? OpenedFrom::MainWindow : OpenedFrom::DocumentForm);
         showActive(m_form.get());
         return m_form.get();
     }

@@ -88,14 +88,14 @@ private:
     // The products form (which holds Tbl_Stok_Kart open) with the import form over it.
     void openForms()
     {
-        m_products = std::make_unique<TFrm_Stok_Karti>();
+        m_products = std::make_unique<TFrm_Stok_Karti>(m_company->company());
         newForm(m_products.get());
     }
 
     void newForm(QWidget* parent)
     {
         delete m_form.data();
-        m_form = new TFrm_Excel(parent);
+        m_form = new TFrm_Excel(m_company->company(), parent);
         m_finished = std::make_unique<QSignalSpy>(m_form.data(), &QDialog::finished);
     }
 
@@ -368,7 +368,7 @@ private Q_SLOTS:
             }
             return dialog->result();
         });
-        TFrm_Excel::open(m_products.get());
+        TFrm_Excel::open(m_company->company(), m_products.get());
         QVERIFY(closedByKapat);
         QCOMPARE(parentSeen, m_products.get());
         QVERIFY(seen.isNull());
@@ -381,7 +381,7 @@ private Q_SLOTS:
     {
         addCommittedProduct(QStringLiteral("UN"));
         TFrm_Stok_Karti::setImportOpener(&TFrm_Excel::open);
-        m_products = std::make_unique<TFrm_Stok_Karti>();
+        m_products = std::make_unique<TFrm_Stok_Karti>(m_company->company());
         m_chosenFile = workbook(numberedRows(2));
         QString openedName;
         ModalRunner::setRunner([&](QDialog* dialog) {
@@ -394,7 +394,7 @@ private Q_SLOTS:
         QCOMPARE(openedName, QStringLiteral("Frm_Excel"));
         QCOMPARE(messageText(), QStringLiteral("Aktarım İşlemi Tamamlandı."));
         // The new products at the end of the list, in the order of the rows.
-        DataSet* list = Frm_DataModule->Tbl_Stok_Kart;
+        DataSet* list = m_company->dm().Tbl_Stok_Kart;
         QCOMPARE(list->recordCount(), 3);
         QCOMPARE(m_products->grid()->cellText(1, QStringLiteral("STOK_ADI")), QStringLiteral("ÜRÜN 1"));
         QCOMPARE(m_products->grid()->cellText(2, QStringLiteral("STOK_ADI")), QStringLiteral("ÜRÜN 2"));
@@ -524,7 +524,7 @@ private Q_SLOTS:
     {
         openForms();
         QVERIFY(import(workbook({ { "K1", "ÜRÜN", QVariant(), "ADET", 12.5 } }), 1, 1));
-        DataSet* list = Frm_DataModule->Tbl_Stok_Kart;
+        DataSet* list = m_company->dm().Tbl_Stok_Kart;
         list->last();
         QCOMPARE(list->field(QStringLiteral("BIRIM_FIYAT")).asDecimal(), *Decimal::fromString(QStringLiteral("12.5")));
         QVERIFY(list->field(QStringLiteral("KDV")).isNull());
@@ -670,7 +670,7 @@ private Q_SLOTS:
         // The products before the row are in the list, pending like the others; the one
         // being filled waits unposted in the list for the products form's decision.
         QCOMPARE(pending(), posted);
-        DataSet* list = Frm_DataModule->Tbl_Stok_Kart;
+        DataSet* list = m_company->dm().Tbl_Stok_Kart;
         QCOMPARE(list->state(), DataSet::State::Insert);
         QCOMPARE(list->recordCount(), posted.size() + 1);
         QCOMPARE(list->field(QStringLiteral("STOK_ADI")).asString(), unposted.section(u'|', 1, 1));

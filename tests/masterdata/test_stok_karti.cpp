@@ -54,12 +54,12 @@ private:
 
     TFrm_Stok_Karti* openForm(QWidget* parent = nullptr, OpenedFrom openedFrom = OpenedFrom::MainWindow)
     {
-        m_form = std::make_unique<TFrm_Stok_Karti>(parent, openedFrom);
+        m_form = std::make_unique<TFrm_Stok_Karti>(m_company->company(), parent, openedFrom);
         showActive(m_form.get());
         return m_form.get();
     }
 
-    DataSet* products() const { return Frm_DataModule->Tbl_Stok_Kart; }
+    DataSet* products() const { return m_company->dm().Tbl_Stok_Kart; }
     DataGrid* grid() const { return m_form->grid(); }
     QLineEdit* editor() const { return qobject_cast<QLineEdit*>(grid()->currentEditor()); }
 
@@ -102,7 +102,7 @@ private Q_SLOTS:
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Ürün/Hizmet Tanımları"));
         QVERIFY(!(m_form->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint)));
         QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
-        QCOMPARE(grid()->model(), Frm_DataModule->Ds_Stok_Kart);
+        QCOMPARE(grid()->model(), m_company->dm().Ds_Stok_Kart);
         QCOMPARE(products()->recordCount(), 2);
 
         QStringList columns;
@@ -115,7 +115,7 @@ private Q_SLOTS:
                 QStringLiteral("BIRIM:Birim"), QStringLiteral("BIRIM_FIYAT:Birim Fiyat"),
                 QStringLiteral("KDV:Kdv %") }));
         QCOMPARE(grid()->column(grid()->columnIndex(QStringLiteral("BIRIM_FIYAT"))).numberFormat,
-            Frm_DataModule->para_ondalik_format);
+            m_company->dm().para_ondalik_format);
         QCOMPARE(grid()->filterPrompt(), QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
         // A header filter drop-down on the name only.
         QStringList headerFilters;
@@ -261,7 +261,7 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         addProduct(QStringLiteral("UN"), QStringLiteral("1234.5"));
         addProduct(QStringLiteral("ŞEKER"), QStringLiteral("3"));
-        NumberFormatItem* money = Frm_DataModule->para_ondalik_format;
+        NumberFormatItem* money = m_company->dm().para_ondalik_format;
         QVERIFY(money->applySetting(decimals == 4 ? 2 : 4));
         openForm();
         QVERIFY(grid()->setCurrentField(QStringLiteral("BIRIM_FIYAT")));
@@ -289,7 +289,7 @@ private Q_SLOTS:
         QFETCH(QString, price);
         QFETCH(QString, shown);
         addProduct(QStringLiteral("UN"), price, QStringLiteral("8.75"));
-        QVERIFY(Frm_DataModule->para_ondalik_format->applySetting(decimals));
+        QVERIFY(m_company->dm().para_ondalik_format->applySetting(decimals));
         const QStringList before = committed();
         openForm();
         QVERIFY(grid()->setCurrentField(QStringLiteral("STOK_ADI")));
@@ -402,7 +402,7 @@ private Q_SLOTS:
         QFETCH(bool, save);
         QFETCH(int, seen);
         addProduct(QStringLiteral("UN"), QStringLiteral("10"));
-        DataSet* list = Frm_DataModule->Tbl_Stok_Liste;
+        DataSet* list = m_company->dm().Tbl_Stok_Liste;
         list->open();
         openForm(nullptr, flag == 2 ? OpenedFrom::DocumentForm : OpenedFrom::MainWindow);
         m_form->cxButton1Click();
@@ -435,9 +435,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, save);
         QWidget* openedOver = nullptr;
-        TFrm_Stok_Karti::setImportOpener([&openedOver](QWidget* parent) {
+        TFrm_Stok_Karti::setImportOpener([this, &openedOver](Company&, QWidget* parent) {
             openedOver = parent;
-            DataSet* products = Frm_DataModule->Tbl_Stok_Kart;
+            DataSet* products = m_company->dm().Tbl_Stok_Kart;
             products->append();
             products->setValue(QStringLiteral("STOK_KODU"), QStringLiteral("X1"));
             products->setValue(QStringLiteral("STOK_ADI"), QStringLiteral("AKTARILAN"));

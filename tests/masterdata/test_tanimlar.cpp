@@ -42,7 +42,7 @@ private:
 
     TFrm_Tanimlar* openForm()
     {
-        m_form = std::make_unique<TFrm_Tanimlar>();
+        m_form = std::make_unique<TFrm_Tanimlar>(m_company->company());
         showActive(m_form.get());
         return m_form.get();
     }

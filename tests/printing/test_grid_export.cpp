@@ -84,7 +84,7 @@ class TestGridExport : public QObject {
     // The waybill headers in a grid: a hidden column, and the date moved to the front.
     DataGrid* grid()
     {
-        DataSet* ds = Frm_DataModule->Tbl_Irsaliye_Ust;
+        DataSet* ds = f.dm().Tbl_Irsaliye_Ust;
         ds->open();
         m_grid = std::make_unique<DataGrid>(ds);
         DataGrid::Column hidden(QStringLiteral("ID"), QStringLiteral("Kimlik"));

@@ -86,7 +86,7 @@ private Q_SLOTS:
         QDir(m_program->path()).mkpath(QStringLiteral("Rapor"));
         invoiceTemplate().save(TFrm_DataModule_Rapor::sablonDosyasi(TFrm_DataModule_Rapor::Belge::Fatura));
         waybillTemplate().save(TFrm_DataModule_Rapor::sablonDosyasi(TFrm_DataModule_Rapor::Belge::Irsaliye));
-        m_rapor = std::make_unique<TFrm_DataModule_Rapor>();
+        m_rapor = std::make_unique<TFrm_DataModule_Rapor>(f.company->company());
         m_previewed.clear();
         m_previewPages.clear();
         m_designerAction = nullptr;
@@ -114,9 +114,8 @@ private Q_SLOTS:
 
     void createdForTheInvoiceSourcesAndTemplateFolder()
     {
-        QCOMPARE(Frm_DataModule_Rapor, m_rapor.get());
-        QCOMPARE(m_rapor->FRU.dataSet(), Frm_DataModule->Tbl_Fatura_Ust);
-        QCOMPARE(m_rapor->FRA.dataSet(), Frm_DataModule->Tbl_Fatura_Alt);
+        QCOMPARE(m_rapor->FRU.dataSet(), f.dm().Tbl_Fatura_Ust);
+        QCOMPARE(m_rapor->FRA.dataSet(), f.dm().Tbl_Fatura_Alt);
         QVERIFY(!m_rapor->frxReport1.dataSet(QStringLiteral("FR")));
         QCOMPARE(TFrm_DataModule_Rapor::raporKlasoru(), m_program->path() + QStringLiteral("/Rapor/"));
         QCOMPARE(TFrm_DataModule_Rapor::sablonDosyasi(TFrm_DataModule_Rapor::Belge::Irsaliye),
@@ -148,7 +147,7 @@ private Q_SLOTS:
         QFETCH(QVariant, expected);
         const int customer = f.addCustomer(QStringLiteral("AHMET"));
         const int invoice = f.addStoredDocument(invoiceKind(), customer, QStringLiteral("IF"));
-        DataSet* ust = Frm_DataModule->Tbl_Fatura_Ust;
+        DataSet* ust = f.dm().Tbl_Fatura_Ust;
         ust->open();
         QVERIFY(ust->locate(QStringLiteral("ID"), invoice));
         // The total as the form holds it, written or not.
@@ -162,7 +161,7 @@ private Q_SLOTS:
 
     void wordsAreEmptyWhileTheInvoicesAreClosed()
     {
-        QVERIFY(!Frm_DataModule->Tbl_Fatura_Ust->isActive());
+        QVERIFY(!f.dm().Tbl_Fatura_Ust->isActive());
         QVariant value;
         m_rapor->frxReport1GetValue(QStringLiteral("Fatura_Yazi"), value);
         QVERIFY(value.isValid());
@@ -187,7 +186,7 @@ private Q_SLOTS:
         f.commit();
 
         auto* form = static_cast<TFrm_Fatura_Giris*>(f.openForm(invoiceKind()));
-        QVERIFY(Frm_DataModule->Tbl_Fatura_Ust->locate(QStringLiteral("ID"), invoice));
+        QVERIFY(f.dm().Tbl_Fatura_Ust->locate(QStringLiteral("ID"), invoice));
         form->cxPageControl2->setCurrentWidget(form->cxTabSheet4);
         QVERIFY(form->cxButton12->isEnabled());
         QTest::mouseClick(form->cxButton12, Qt::LeftButton);
@@ -199,8 +198,8 @@ private Q_SLOTS:
                            "Yazı YİRMİÜÇ.TL / ALTMIŞ.Kr \n" // 2 x 10 + 18 % VAT
                            "Satır ÇAY\nSatır ŞEKER\n"
                            "İrsaliye 501 01.12.2026\nİrsaliye 502 02.12.2026"));
-        QCOMPARE(m_rapor->FR.dataSet(), Frm_DataModule->Tbl_Irsaliyeler);
-        QCOMPARE(m_rapor->frxReport1.dataSet(QStringLiteral("FR"))->rowCount(), 2);
+        QCOMPARE(form->report()->FR.dataSet(), f.dm().Tbl_Irsaliyeler);
+        QCOMPARE(form->report()->frxReport1.dataSet(QStringLiteral("FR"))->rowCount(), 2);
         QVERIFY(f.messages.isEmpty());
     }
 
@@ -236,7 +235,7 @@ private Q_SLOTS:
         f.commit();
 
         f.openForm(kind);
-        QVERIFY(kind.header()->locate(QStringLiteral("ID"), document));
+        QVERIFY(kind.header(f.dm())->locate(QStringLiteral("ID"), document));
         QVERIFY(m_rapor->hazirla(
             kind.invoice ? TFrm_DataModule_Rapor::Belge::Fatura : TFrm_DataModule_Rapor::Belge::Irsaliye, nullptr));
         const PreparedReport prepared = m_rapor->frxReport1.prepare();
@@ -259,18 +258,18 @@ private Q_SLOTS:
         f.commit();
 
         auto* waybillForm = static_cast<TFrm_Irsaliye_Giris*>(f.openForm(waybillKind()));
-        QVERIFY(Frm_DataModule->Tbl_Irsaliye_Ust->locate(QStringLiteral("ID"), waybill));
+        QVERIFY(f.dm().Tbl_Irsaliye_Ust->locate(QStringLiteral("ID"), waybill));
         waybillForm->cxButton10Click();
         QCOMPARE(m_previewed.value(0), QStringLiteral("İrsaliye AHMET 77\nSatır ÇAY\nSatır ÇAY\nSatır ÇAY"));
-        QCOMPARE(m_rapor->FRU.dataSet(), Frm_DataModule->Tbl_Irsaliye_Ust);
-        QCOMPARE(m_rapor->FRA.dataSet(), Frm_DataModule->Tbl_Irsaliye_Alt);
+        QCOMPARE(waybillForm->report()->FRU.dataSet(), f.dm().Tbl_Irsaliye_Ust);
+        QCOMPARE(waybillForm->report()->FRA.dataSet(), f.dm().Tbl_Irsaliye_Alt);
         f.form.reset();
 
         auto* invoiceForm = static_cast<TFrm_Fatura_Giris*>(f.openForm(invoiceKind()));
-        QVERIFY(Frm_DataModule->Tbl_Fatura_Ust->locate(QStringLiteral("ID"), invoice));
+        QVERIFY(f.dm().Tbl_Fatura_Ust->locate(QStringLiteral("ID"), invoice));
         invoiceForm->cxButton12Click();
-        QCOMPARE(m_rapor->FRU.dataSet(), Frm_DataModule->Tbl_Fatura_Ust);
-        QCOMPARE(m_rapor->FRA.dataSet(), Frm_DataModule->Tbl_Fatura_Alt);
+        QCOMPARE(invoiceForm->report()->FRU.dataSet(), f.dm().Tbl_Fatura_Ust);
+        QCOMPARE(invoiceForm->report()->FRA.dataSet(), f.dm().Tbl_Fatura_Alt);
         QCOMPARE(m_previewed.value(1), QStringLiteral("Fatura MEHMET\nYazı ONBİR.TL / SEKSEN.Kr \nSatır ÇAY"));
     }
 
@@ -282,17 +281,17 @@ private Q_SLOTS:
         f.exec(QStringLiteral("UPDATE IRSALIYE_UST SET FATURA_ID = :F WHERE ID = :ID"),
             { { QStringLiteral("F"), invoice }, { QStringLiteral("ID"), linked } });
         f.commit();
-        Frm_DataModule->Irsaliyeler_Ac(invoice); // left behind by the invoice form
-        QCOMPARE(Frm_DataModule->Tbl_Irsaliyeler->recordCount(), 1);
+        f.dm().Irsaliyeler_Ac(invoice); // left behind by the invoice form
+        QCOMPARE(f.dm().Tbl_Irsaliyeler->recordCount(), 1);
 
         auto* form = static_cast<TFrm_Irsaliye_Giris*>(f.openForm(waybillKind()));
-        QVERIFY(Frm_DataModule->Tbl_Irsaliye_Ust->locate(QStringLiteral("ID"), linked));
+        QVERIFY(f.dm().Tbl_Irsaliye_Ust->locate(QStringLiteral("ID"), linked));
         // A waybill written into an invoice is locked, yet it can still be printed.
         QVERIFY(form->cxButton10->isEnabled());
         QVERIFY(form->cxButton9->isEnabled());
         form->cxButton10Click();
         QVERIFY(!m_previewed.value(0).contains(QStringLiteral("Bağlı")));
-        QCOMPARE(m_rapor->frxReport1.dataSet(QStringLiteral("FR"))->rowCount(), 0);
+        QCOMPARE(form->report()->frxReport1.dataSet(QStringLiteral("FR"))->rowCount(), 0);
     }
 
     void missingInvoiceTemplateGivesAnEmptyPreviewSilently()
@@ -301,15 +300,15 @@ private Q_SLOTS:
         const int customer = f.addCustomer(QStringLiteral("AHMET"));
         f.addStoredDocument(invoiceKind(), customer, QStringLiteral("IF"));
         f.addStoredDocument(waybillKind(), customer, QStringLiteral("I"));
-        Frm_DataModule->Tbl_Fatura_Ust->open();
-        Frm_DataModule->Tbl_Fatura_Alt->open();
+        f.dm().Tbl_Fatura_Ust->open();
+        f.dm().Tbl_Fatura_Alt->open();
         m_rapor->Yazdir(TFrm_DataModule_Rapor::Belge::Fatura, nullptr);
         QCOMPARE(m_previewPages, QList<int> { 0 });
         QCOMPARE(m_previewed.value(0), QString());
         QVERIFY(f.messages.isEmpty());
 
-        Frm_DataModule->Tbl_Irsaliye_Ust->open();
-        Frm_DataModule->Tbl_Irsaliye_Alt->open();
+        f.dm().Tbl_Irsaliye_Ust->open();
+        f.dm().Tbl_Irsaliye_Alt->open();
         m_rapor->Yazdir(TFrm_DataModule_Rapor::Belge::Irsaliye, nullptr);
         QCOMPARE(m_previewPages.value(1), 1);
         QVERIFY(m_previewed.value(1).startsWith(QStringLiteral("İrsaliye AHMET")));
@@ -320,8 +319,8 @@ private Q_SLOTS:
         ReportTemplate t = waybillTemplate();
         t.bands[0].objects[0].text = QStringLiteral("[FRU.\"PLAKA\"]");
         t.save(TFrm_DataModule_Rapor::sablonDosyasi(TFrm_DataModule_Rapor::Belge::Irsaliye));
-        Frm_DataModule->Tbl_Irsaliye_Ust->open();
-        Frm_DataModule->Tbl_Irsaliye_Alt->open();
+        f.dm().Tbl_Irsaliye_Ust->open();
+        f.dm().Tbl_Irsaliye_Alt->open();
         m_rapor->Yazdir(TFrm_DataModule_Rapor::Belge::Irsaliye, nullptr);
         QVERIFY2(m_previewed.value(0).contains(QStringLiteral("\"PLAKA\"")), qPrintable(m_previewed.value(0)));
     }
@@ -342,9 +341,9 @@ private Q_SLOTS:
     {
         const int customer = f.addCustomer(QStringLiteral("AHMET"));
         f.addStoredDocument(invoiceKind(), customer, QStringLiteral("IF"));
-        Frm_DataModule->Tbl_Fatura_Ust->open();
-        Frm_DataModule->Tbl_Fatura_Alt->open();
-        Frm_DataModule->Irsaliyeler_Ac(0);
+        f.dm().Tbl_Fatura_Ust->open();
+        f.dm().Tbl_Fatura_Alt->open();
+        f.dm().Irsaliyeler_Ac(0);
         m_designerAction = [](ReportDesigner* d) {
             QVERIFY(d->addExpression(QStringLiteral("Vergi Dairesi [FRU.\"VERGI_DAIRESI\"]"), 0, QPointF(0, 2)) >= 0);
             QVERIFY(d->save());

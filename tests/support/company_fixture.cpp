@@ -13,9 +13,9 @@
 CompanyFixture::CompanyFixture()
     : m_folder(std::make_unique<TestFolder>())
     , m_path(m_folder->newCompanyDatabase())
-    , m_dm(std::make_unique<TFrm_DataModule>())
+    , m_company(std::make_unique<Company>())
 {
-    m_dm->Database->open(m_path);
+    dm().Database->open(m_path);
     MessageService::setResponder([this](const MessageService::Message& m) {
         messages << m;
         return answer;
@@ -25,13 +25,13 @@ CompanyFixture::CompanyFixture()
 CompanyFixture::~CompanyFixture()
 {
     MessageService::setResponder(nullptr);
-    m_dm.reset();
+    m_company.reset();
     m_folder.reset();
 }
 
 void CompanyFixture::exec(const QString& sql, const QVariantHash& params) const
 {
-    Statement s(m_dm->Database, m_dm->Transaction);
+    Statement s(dm().Database, dm().Transaction);
     s.setSql(sql);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         s.setParam(it.key(), it.value());
@@ -40,7 +40,7 @@ void CompanyFixture::exec(const QString& sql, const QVariantHash& params) const
 
 void CompanyFixture::commit() const
 {
-    m_dm->Transaction->commitRetaining();
+    dm().Transaction->commitRetaining();
 }
 
 QString CompanyFixture::cellText(const QVariant& value)
@@ -78,7 +78,7 @@ QStringList CompanyFixture::committed(const QString& sql) const
 
 QStringList CompanyFixture::pending(const QString& sql) const
 {
-    Statement s(m_dm->Database, m_dm->pFIBTransaction1);
+    Statement s(dm().Database, dm().pFIBTransaction1);
     s.setSql(sql);
     return rows(s);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/company.h"
 #include "data/frm_datamodule.h"
 #include "tests/support/test_databases.h"
 #include "ui/message_service.h"
@@ -24,7 +25,8 @@ public:
     CompanyFixture(const CompanyFixture&) = delete;
     CompanyFixture& operator=(const CompanyFixture&) = delete;
 
-    TFrm_DataModule& dm() const { return *m_dm; }
+    Company& company() const { return *m_company; }
+    TFrm_DataModule& dm() const { return m_company->data(); }
     const QString& path() const { return m_path; }
     TestFolder& folder() const { return *m_folder; }
 
@@ -46,7 +48,7 @@ public:
 private:
     std::unique_ptr<TestFolder> m_folder;
     QString m_path;
-    std::unique_ptr<TFrm_DataModule> m_dm;
+    std::unique_ptr<Company> m_company;
 };
 
 // Shows a form and makes it the active window, as a user meets it.

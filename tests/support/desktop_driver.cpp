@@ -42,7 +42,9 @@
 #include "app/frm_anaform.h"
 #include "app/frm_giris.h"
 #include "app/korvan_application.h"
+#include "data/company.h"
 #include "data/frm_datamodule.h"
+#include "data/frm_datamodule_firma.h"
 #include "db/dataset.h"
 #include "db/db_error.h"
 #include "documents/document_form.h"
@@ -80,11 +82,17 @@ public:
             return m.buttons == MessageService::Buttons::Ok ? MessageService::Answer::Ok : MessageService::Answer::Yes;
         });
         ModalRunner::setRunner([this](QDialog* dialog) { return runModal(dialog); });
+        KorvanApplication::closeOnSignal({ m_company.data().Database, m_directory.IBDatabase });
+    }
+    ~Desktop()
+    {
+        // The main window works on the company: it goes first.
+        delete m_mainWindow.data();
     }
 
     bool login(const QString& company, const QString& user, const QString& password)
     {
-        auto* login = new TFrm_Giris;
+        auto* login = new TFrm_Giris(m_company);
         const auto freeLogin = qScopeGuard([login] { delete login; });
         login->show();
         login->cbFirma->setCurrentText(company);
@@ -92,7 +100,8 @@ public:
         login->edSifre->setText(password);
         login->chkAnimsa->setChecked(false);
         login->btnTamamClick();
-        if (!FRMANAFORM) {
+        m_mainWindow = login->mainWindow();
+        if (!m_mainWindow) {
             say(QStringLiteral("LOGIN-FAILED ") + heard());
             return false;
         }
@@ -104,12 +113,16 @@ public:
     {
         while (!m_quitting && step()) { }
         // The program's normal end: "Çıkış" closes the company's connection, which commits.
-        if (FRMANAFORM)
-            FRMANAFORM->btnCikisClick();
+        if (m_mainWindow)
+            m_mainWindow->btnCikisClick();
         say(QStringLiteral("BYE"));
     }
 
 private:
+    // What the program makes before its login, as main() does.
+    TFrm_DataModule_Firma m_directory;
+    Company m_company { &m_directory };
+    QPointer<TFRMANAFORM> m_mainWindow;
     QStringList m_queued;
     QStringList m_messages;
     // Cleared when the form goes: a command that throws out of a form tears the form down.
@@ -235,7 +248,7 @@ private:
             return;
         }
         m_onOpen = action;
-        FRMANAFORM->runCommand(which);
+        m_mainWindow->runCommand(which);
         if (m_onOpen) {
             m_onOpen = nullptr;
             say(QStringLiteral("ERROR the form did not open"));
@@ -373,27 +386,27 @@ private:
                 return;
             }
             if (!asListed)
-                FRMANAFORM->btnFaturalandirilacakClick();
-            if (!FRMANAFORM->Tbl_Rapor1->isActive()
-                || !FRMANAFORM->Tbl_Rapor1->locate(QStringLiteral("CARI_KART_ID"), customer)) {
+                m_mainWindow->btnFaturalandirilacakClick();
+            if (!m_mainWindow->Tbl_Rapor1->isActive()
+                || !m_mainWindow->Tbl_Rapor1->locate(QStringLiteral("CARI_KART_ID"), customer)) {
                 sayMessageOr(QStringLiteral("NONE"));
                 return;
             }
             QMetaObject::Connection hold;
             if (holdMidway)
-                hold = holdAtFirstPost(Frm_DataModule->Tbl_Fatura_Alt);
+                hold = holdAtFirstPost(m_company.data().Tbl_Fatura_Alt);
             m_onOpen = [&](DocumentForm* form) {
                 QObject::disconnect(hold);
                 reportInvoice(form, keep);
             };
-            const bool opened = FRMANAFORM->btnFaturalandirClick();
+            const bool opened = m_mainWindow->btnFaturalandirClick();
             QObject::disconnect(hold);
             m_onOpen = nullptr;
             if (!opened)
                 sayMessageOr(QStringLiteral("FAILED"));
         } else if (command == u"list-open" && args.isEmpty()) {
-            FRMANAFORM->btnFaturalandirilacakClick();
-            sayMessageOr(QStringLiteral("LISTED %1").arg(FRMANAFORM->Tbl_Rapor1->recordCount()));
+            m_mainWindow->btnFaturalandirilacakClick();
+            sayMessageOr(QStringLiteral("LISTED %1").arg(m_mainWindow->Tbl_Rapor1->recordCount()));
         } else if (command == u"choose-customer" && args.size() == 1) {
             withForm(TFRMANAFORM::Fatura, [&](DocumentForm* form) {
                 auto* invoiceForm = static_cast<TFrm_Fatura_Giris*>(form);
