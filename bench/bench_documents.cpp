@@ -87,8 +87,8 @@ struct Fixture {
     // Where the user stands before each new waybill: the customer chosen, the button focused.
     void backToCustomerPage()
     {
-        form->cxPageControl1->setCurrentWidget(form->cxTabSheet1);
-        form->cxButton5->setFocus(Qt::OtherFocusReason);
+        form->pages()->setCurrentWidget(form->customerPage());
+        form->addDocumentButton()->setFocus(Qt::OtherFocusReason);
         QCoreApplication::processEvents();
     }
 };
@@ -118,7 +118,7 @@ void BM_FormAddWaybill(benchmark::State& state)
     int documents = 0;
     for (auto _ : state) {
         const long before = statementsSent();
-        f.form->cxButton5Click();
+        f.form->addDocument();
         statements += statementsSent() - before;
         state.PauseTiming();
         ++documents;

@@ -111,12 +111,12 @@ void BM_ImportForm(benchmark::State& state, bool withList)
         else
             g_fixture->company.data().Tbl_Stok_Kart->open();
         auto* form = new TFrm_Excel(g_fixture->company, products.get());
-        form->baslangicSatir->setValue(2);
-        form->kayitSayisi->setValue(kRows);
+        form->firstRow()->setValue(2);
+        form->rowCount()->setValue(kRows);
         const long before = statementsSent();
         state.ResumeTiming();
 
-        const bool done = form->cxButton1Click();
+        const bool done = form->importWorkbook();
 
         state.PauseTiming();
         statements += statementsSent() - before;

@@ -96,7 +96,7 @@ struct Fixture {
 
     void backToCustomerPage()
     {
-        form->cxPageControl2->setCurrentWidget(form->cxTabSheet5);
+        form->pages()->setCurrentWidget(form->customerPage());
         QCoreApplication::processEvents();
     }
 };
@@ -148,7 +148,7 @@ void BM_FormInvoiceAllWaybills(benchmark::State& state)
     int documents = 0;
     for (auto _ : state) {
         const long before = statementsSent();
-        const bool made = f.form->cxButton9Click();
+        const bool made = f.form->invoiceAllWaybills();
         statements += statementsSent() - before;
         state.PauseTiming();
         ++documents;

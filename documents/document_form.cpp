@@ -44,6 +44,16 @@
 
 using namespace DocumentColumns;
 
+namespace {
+
+TFrm_DataModule_Rapor::Belge templateOf(DocumentService::Kind kind)
+{
+    return kind == DocumentService::Kind::Invoice ? TFrm_DataModule_Rapor::Belge::Fatura
+                                                  : TFrm_DataModule_Rapor::Belge::Irsaliye;
+}
+
+} // namespace
+
 // ------------------------------------------------------------------ creation
 
 DocumentForm::DocumentForm(Company& company, const DocumentSetup& setup, QWidget* parent)
@@ -61,40 +71,40 @@ DocumentForm::DocumentForm(Company& company, const DocumentSetup& setup, QWidget
     TFrm_DataModule* dm = &company.data();
 
     // --- the customer list
-    customerList = new DataGrid(this);
-    customerList->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
-    customerList->setModel(dm->Ds_Cari_Left);
+    m_customerList = new DataGrid(this);
+    m_customerList->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    m_customerList->setModel(dm->Ds_Cari_Left);
     DataGrid::Column unvan(QStringLiteral("UNVANI"), QStringLiteral("Müşteri Ünvanı"), 260);
     unvan.footer = DataGrid::Column::Summary::Count;
     unvan.footerFormat = QStringLiteral("Kayıt: ,0");
-    customerList->setColumns({ unvan, DataGrid::Column(QStringLiteral("OZEL_KOD"), QStringLiteral("Servis"), 90) });
-    customerList->setRowSelect(true);
-    customerList->setFilterRowVisible(true, QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
-    customerList->setFooterVisible(true);
-    customerList->view()->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_customerList->setColumns({ unvan, DataGrid::Column(QStringLiteral("OZEL_KOD"), QStringLiteral("Servis"), 90) });
+    m_customerList->setRowSelect(true);
+    m_customerList->setFilterRowVisible(true, QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
+    m_customerList->setFooterVisible(true);
+    m_customerList->view()->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
 
-    btnAddDocument = makeLargeButton(
+    m_addDocumentButton = makeLargeButton(
         QStringLiteral("cxButton5"), setup.addCaption, style()->standardIcon(QStyle::SP_FileDialogNewFolder));
 
     // --- the "Tanımlar" menu, one for both drop-down buttons
-    pm_tanim = new QMenu(this);
-    pm_tanim->setObjectName(QStringLiteral("pm_tanim"));
-    actNewCustomer = pm_tanim->addAction(setup.newCustomerCaption);
-    actNewCustomer->setObjectName(QStringLiteral("YeniMusteri1"));
-    actNewProduct = pm_tanim->addAction(QStringLiteral("Yeni Ürün"));
-    actNewProduct->setObjectName(QStringLiteral("YeniUrun1"));
-    pm_tanim->addSeparator();
-    actCustomerPrices = pm_tanim->addAction(QStringLiteral("Müşteri Fiyat"));
-    actCustomerPrices->setObjectName(QStringLiteral("MusteriFiyat1"));
-    connect(actNewCustomer, &QAction::triggered, this, &DocumentForm::newCustomer);
-    connect(actNewProduct, &QAction::triggered, this, &DocumentForm::newProduct);
-    connect(actCustomerPrices, &QAction::triggered, this, &DocumentForm::customerPrices);
-    btnCustomerDefinitions = makeDefinitionsButton(QString());
-    btnDocumentDefinitions = makeDefinitionsButton(QString());
+    m_definitionsMenu = new QMenu(this);
+    m_definitionsMenu->setObjectName(QStringLiteral("pm_tanim"));
+    m_newCustomerAction = m_definitionsMenu->addAction(setup.newCustomerCaption);
+    m_newCustomerAction->setObjectName(QStringLiteral("YeniMusteri1"));
+    m_newProductAction = m_definitionsMenu->addAction(QStringLiteral("Yeni Ürün"));
+    m_newProductAction->setObjectName(QStringLiteral("YeniUrun1"));
+    m_definitionsMenu->addSeparator();
+    m_customerPricesAction = m_definitionsMenu->addAction(QStringLiteral("Müşteri Fiyat"));
+    m_customerPricesAction->setObjectName(QStringLiteral("MusteriFiyat1"));
+    connect(m_newCustomerAction, &QAction::triggered, this, &DocumentForm::newCustomer);
+    connect(m_newProductAction, &QAction::triggered, this, &DocumentForm::newProduct);
+    connect(m_customerPricesAction, &QAction::triggered, this, &DocumentForm::customerPrices);
+    m_customerDefinitionsButton = makeDefinitionsButton(QString());
+    m_documentDefinitionsButton = makeDefinitionsButton(QString());
 
     // --- the header grid
-    headerGrid = new VerticalGrid(setup.header, this);
-    headerGrid->setObjectName(QStringLiteral("cxDBVerticalGrid2"));
+    m_headerGrid = new VerticalGrid(setup.header, this);
+    m_headerGrid->setObjectName(QStringLiteral("cxDBVerticalGrid2"));
     using Row = VerticalGrid::Row;
     const QString stateColumn = DocumentService::kindInfo(setup.kind).stateColumn;
     Row state(Row::Kind::ValueList, stateColumn, QStringLiteral("İZLEME"));
@@ -103,33 +113,34 @@ DocumentForm::DocumentForm(Company& company, const DocumentSetup& setup, QWidget
     Row customer(Row::Kind::Text, QStringLiteral("UNVANI"), QStringLiteral("Müşteri Adı/Ünvanı"));
     customer.focusable = false;
     customer.readOnly = true;
-    headerGrid->setRows({ state, Row(Row::Kind::Text, QStringLiteral("SERI"), QStringLiteral("SERİ")),
+    m_headerGrid->setRows({ state, Row(Row::Kind::Text, QStringLiteral("SERI"), QStringLiteral("SERİ")),
         Row(Row::Kind::Text, QStringLiteral("EVRAK_NO"), QStringLiteral("SERİ NO")),
         Row(Row::Kind::Date, kTarih, QStringLiteral("Düzenleme Tarihi")),
         Row(Row::Kind::Time, kSaat, QStringLiteral("Düzenleme Saati")), customer,
         Row(Row::Kind::Text, QStringLiteral("OZEL_ALAN"), QStringLiteral("Plaka")),
         Row(Row::Kind::Text, QStringLiteral("OZEL_KOD"), QStringLiteral("Özel Kod")) });
-    headerGrid->setCaptionWidth(150);
+    m_headerGrid->setCaptionWidth(150);
     // The state is shown, never chosen here.
-    headerGrid->editor(stateColumn)->setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (auto* date = qobject_cast<QLineEdit*>(headerGrid->editor(kTarih)))
+    m_headerGrid->editor(stateColumn)->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (auto* date = qobject_cast<QLineEdit*>(m_headerGrid->editor(kTarih)))
         date->setInputMask(QStringLiteral("00.00.0000;_"));
-    if (auto* time = qobject_cast<QLineEdit*>(headerGrid->editor(kSaat)))
+    if (auto* time = qobject_cast<QLineEdit*>(m_headerGrid->editor(kSaat)))
         time->setInputMask(QStringLiteral("00:00;_"));
 
-    navigator = new RecordNavigator(setup.header, this);
-    navigator->setObjectName(QStringLiteral("cxDBNavigator1"));
+    m_navigator = new RecordNavigator(setup.header, this);
+    m_navigator->setObjectName(QStringLiteral("cxDBNavigator1"));
 
-    btnDeleteDocument = makeButton(QString(), setup.deleteCaption);
-    btnDesign = makeButton(QString(), setup.designCaption);
-    btnPrint = makeLargeButton(QString(), setup.printCaption, style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    btnAddLine = makeButton(QString(), QStringLiteral("Satır Ekle"));
-    btnDeleteLine = makeButton(QString(), QStringLiteral("Satır Sil"));
+    m_deleteDocumentButton = makeButton(QString(), setup.deleteCaption);
+    m_designButton = makeButton(QString(), setup.designCaption);
+    m_printButton
+        = makeLargeButton(QString(), setup.printCaption, style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_addLineButton = makeButton(QString(), QStringLiteral("Satır Ekle"));
+    m_deleteLineButton = makeButton(QString(), QStringLiteral("Satır Sil"));
 
     // --- the line grid
-    lineGrid = new DataGrid(this);
-    lineGrid->view()->setObjectName(QStringLiteral("cxGrid2DBBandedTableView1"));
-    lineGrid->setModel(setup.lineSource);
+    m_lineGrid = new DataGrid(this);
+    m_lineGrid->view()->setObjectName(QStringLiteral("cxGrid2DBBandedTableView1"));
+    m_lineGrid->setModel(setup.lineSource);
     DataGrid::Column id(kId);
     id.visible = false;
     id.focusable = false;
@@ -156,18 +167,18 @@ DocumentForm::DocumentForm(Company& company, const DocumentSetup& setup, QWidget
     m_lineColumns << amount;
     for (DataGrid::Column& c : m_lineColumns)
         c.filterable = false;
-    lineGrid->setColumns(m_lineColumns);
+    m_lineGrid->setColumns(m_lineColumns);
     // Lines keep the order of their IDs: only the buttons add and remove them.
-    lineGrid->setHeaderSortingEnabled(false);
-    lineGrid->setFooterVisible(true);
-    lineGrid->view()->horizontalHeader()->setSectionResizeMode(
-        lineGrid->columnIndex(kStokKartId), QHeaderView::Stretch);
-    lineGrid->view()->viewport()->installEventFilter(this);
+    m_lineGrid->setHeaderSortingEnabled(false);
+    m_lineGrid->setFooterVisible(true);
+    m_lineGrid->view()->horizontalHeader()->setSectionResizeMode(
+        m_lineGrid->columnIndex(kStokKartId), QHeaderView::Stretch);
+    m_lineGrid->view()->viewport()->installEventFilter(this);
 
-    btnSave = makeButton(QStringLiteral("cxButton4"), QStringLiteral("Kaydet"));
-    btnCancel = makeButton(QStringLiteral("cxButton3"), QStringLiteral("İptal"));
-    btnSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    btnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    m_saveButton = makeButton(QStringLiteral("cxButton4"), QStringLiteral("Kaydet"));
+    m_cancelButton = makeButton(QStringLiteral("cxButton3"), QStringLiteral("İptal"));
+    m_saveButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    m_cancelButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
 
     // --- reactions
     DataSet* header = setup.header;
@@ -181,24 +192,33 @@ DocumentForm::DocumentForm(Company& company, const DocumentSetup& setup, QWidget
     connect(lines, &DataSet::rowChanged, this, &DocumentForm::onLineRowChanged);
     connect(lines, &DataSet::currentChanged, this, &DocumentForm::takeLineSnapshot);
     connect(lines, &DataSet::reset, this, &DocumentForm::takeLineSnapshot);
-    connect(lineGrid->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(m_lineGrid->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex& current) {
             // The cell's editor has opened under the user's hands: editing starts.
-            if (!current.isValid() || m_busy || !lineGrid->currentEditor())
+            if (!current.isValid() || m_busy || !m_lineGrid->currentEditor())
                 return;
             const QWidget* focus = QApplication::focusWidget();
-            if (focus && (focus == lineGrid->view() || lineGrid->view()->isAncestorOf(focus)))
+            if (focus && (focus == m_lineGrid->view() || m_lineGrid->view()->isAncestorOf(focus)))
                 lineEditingStarted();
         });
     // A product added meanwhile can be chosen in the drop-down that is open already.
     connect(dm->Tbl_Stok_Liste, &DataSet::reset, this, &DocumentForm::refreshProductChoices);
-    connect(lineGrid, &DataGrid::invalidInput, this, &DocumentForm::lineInvalidInput);
-    connect(headerGrid, &VerticalGrid::invalidInput, this, &DocumentForm::headerInvalidInput);
+    connect(m_lineGrid, &DataGrid::invalidInput, this, &DocumentForm::lineInvalidInput);
+    connect(m_headerGrid, &VerticalGrid::invalidInput, this, &DocumentForm::headerInvalidInput);
     auto showError = [this](const QString& message) { ErrorDisplay::show(this, message); };
-    connect(lineGrid, &DataGrid::dataError, this, showError);
-    connect(customerList, &DataGrid::dataError, this, showError);
-    connect(headerGrid, &VerticalGrid::dataError, this, showError);
-    connect(navigator, &RecordNavigator::dataError, this, showError);
+    connect(m_lineGrid, &DataGrid::dataError, this, showError);
+    connect(m_customerList, &DataGrid::dataError, this, showError);
+    connect(m_headerGrid, &VerticalGrid::dataError, this, showError);
+    connect(m_navigator, &RecordNavigator::dataError, this, showError);
+    // The commands both forms have.
+    connect(m_addDocumentButton, &QToolButton::clicked, this, &DocumentForm::addDocument);
+    connect(m_deleteDocumentButton, &QPushButton::clicked, this, &DocumentForm::deleteDocument);
+    connect(m_printButton, &QToolButton::clicked, this, &DocumentForm::print);
+    connect(m_designButton, &QPushButton::clicked, this, &DocumentForm::design);
+    connect(m_saveButton, &QPushButton::clicked, this, &DocumentForm::save);
+    connect(m_cancelButton, &QPushButton::clicked, this, &DocumentForm::cancel);
+    connect(m_addLineButton, &QPushButton::clicked, this, &DocumentForm::addLine);
+    connect(m_deleteLineButton, &QPushButton::clicked, this, &DocumentForm::deleteLine);
     // Tab at the line grid's last cell goes on to "Kaydet"; the grid itself would keep it.
     qApp->installEventFilter(this);
 
@@ -257,7 +277,7 @@ QToolButton* DocumentForm::makeDefinitionsButton(const QString& objectName)
     auto* button = new QToolButton(this);
     button->setObjectName(objectName);
     button->setText(QStringLiteral("Tanımlar"));
-    button->setMenu(pm_tanim);
+    button->setMenu(m_definitionsMenu);
     button->setPopupMode(QToolButton::InstantPopup);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setFocusPolicy(Qt::StrongFocus);
@@ -283,12 +303,12 @@ QWidget* DocumentForm::makeCustomerPage(QWidget* rightSide)
     auto* page = new QWidget(this);
     auto* layout = new QHBoxLayout(page);
     layout->setContentsMargins(4, 4, 4, 4);
-    customerList->setParent(page);
-    customerList->setFixedWidth(400);
-    layout->addWidget(customerList);
+    m_customerList->setParent(page);
+    m_customerList->setFixedWidth(400);
+    layout->addWidget(m_customerList);
     rightSide->setParent(page);
     layout->addWidget(rightSide, 1);
-    customerPage = page;
+    m_customerPage = page;
     return page;
 }
 
@@ -300,41 +320,41 @@ QWidget* DocumentForm::makeDocumentPage(QWidget* bottomBand)
     layout->setSpacing(4);
 
     auto* top = new QHBoxLayout;
-    headerGrid->setParent(page);
-    headerGrid->setFixedHeight(8 * (QLineEdit().sizeHint().height() + 1) + 10);
-    top->addWidget(headerGrid, 1);
+    m_headerGrid->setParent(page);
+    m_headerGrid->setFixedHeight(8 * (QLineEdit().sizeHint().height() + 1) + 10);
+    top->addWidget(m_headerGrid, 1);
     auto* right = new QVBoxLayout;
-    navigator->setParent(page);
-    right->addWidget(navigator);
+    m_navigator->setParent(page);
+    right->addWidget(m_navigator);
     auto* buttons = new QHBoxLayout;
     auto* small = new QVBoxLayout;
-    for (QWidget* w : { static_cast<QWidget*>(btnDeleteDocument), static_cast<QWidget*>(btnDesign) }) {
+    for (QWidget* w : { static_cast<QWidget*>(m_deleteDocumentButton), static_cast<QWidget*>(m_designButton) }) {
         w->setParent(page);
         small->addWidget(w);
     }
     buttons->addLayout(small);
-    btnPrint->setParent(page);
-    buttons->addWidget(btnPrint);
+    m_printButton->setParent(page);
+    buttons->addWidget(m_printButton);
     right->addLayout(buttons);
     right->addStretch(1);
     top->addLayout(right);
     layout->addLayout(top);
 
     auto* strip = new QHBoxLayout;
-    for (QWidget* w : { static_cast<QWidget*>(btnAddLine), static_cast<QWidget*>(btnDeleteLine),
-             static_cast<QWidget*>(btnDocumentDefinitions) }) {
+    for (QWidget* w : { static_cast<QWidget*>(m_addLineButton), static_cast<QWidget*>(m_deleteLineButton),
+             static_cast<QWidget*>(m_documentDefinitionsButton) }) {
         w->setParent(page);
         strip->addWidget(w);
     }
     strip->addStretch(1);
     layout->addLayout(strip);
-    lineGrid->setParent(page);
-    layout->addWidget(lineGrid, 1);
+    m_lineGrid->setParent(page);
+    layout->addWidget(m_lineGrid, 1);
     if (bottomBand) {
         bottomBand->setParent(page);
         layout->addWidget(bottomBand);
     }
-    documentPage = page;
+    m_documentPage = page;
     return page;
 }
 
@@ -375,19 +395,19 @@ QWidget* DocumentForm::makeListPage(DataGrid* list, QPushButton* inspectButton, 
 
 void DocumentForm::finishLayout(const QList<QPair<QWidget*, QString>>& pages)
 {
-    pageControl = new QTabWidget(this);
+    m_pages = new QTabWidget(this);
     for (const auto& [page, title] : pages)
-        pageControl->addTab(page, title);
+        m_pages->addTab(page, title);
 
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(6, 2, 6, 6);
     bottom->addStretch(1);
-    bottom->addWidget(btnSave);
-    bottom->addWidget(btnCancel);
+    bottom->addWidget(m_saveButton);
+    bottom->addWidget(m_cancelButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(pageControl, 1);
+    layout->addWidget(m_pages, 1);
     layout->addLayout(bottom);
     setFixedSize(m_setup.size.expandedTo(sizeHint()));
 }
@@ -403,10 +423,10 @@ void DocumentForm::showEvent(QShowEvent* event)
 
 void DocumentForm::formShow()
 {
-    pageControl->setCurrentWidget(customerPage);
+    m_pages->setCurrentWidget(m_customerPage);
     for (DataGrid* list : std::as_const(m_listsClearedOnShowAndClose))
         list->clearFilter();
-    customerList->view()->setFocus(Qt::OtherFocusReason);
+    m_customerList->view()->setFocus(Qt::OtherFocusReason);
     onHeaderChanged();
 }
 
@@ -469,9 +489,9 @@ void DocumentForm::showDocumentPageForLines()
     // The keyboard goes to the lines next: no control of the page left behind needs to take
     // it on the way, which would cost a search through the whole form.
     QWidget* focus = QApplication::focusWidget();
-    if (focus && pageControl->currentWidget() != documentPage && pageControl->currentWidget()->isAncestorOf(focus))
+    if (focus && m_pages->currentWidget() != m_documentPage && m_pages->currentWidget()->isAncestorOf(focus))
         focus->clearFocus();
-    pageControl->setCurrentWidget(documentPage);
+    m_pages->setCurrentWidget(m_documentPage);
 }
 
 bool DocumentForm::deleteDocument()
@@ -496,7 +516,7 @@ bool DocumentForm::save()
     if (!writeLineEditor())
         return false;
     m_refusedInputs = 0;
-    headerGrid->commit();
+    m_headerGrid->commit();
     if (m_refusedInputs > 0)
         return false;
     QScopedValueRollback<bool> busy(m_busy, true);
@@ -543,7 +563,7 @@ bool DocumentForm::deleteLine()
         return false;
     QScopedValueRollback<bool> busy(m_busy, true);
     const bool deleted = ErrorDisplay::run(this, [this] { m_service.deleteLine(m_setup.kind); });
-    lineGrid->view()->setFocus(Qt::OtherFocusReason);
+    m_lineGrid->view()->setFocus(Qt::OtherFocusReason);
     return deleted;
 }
 
@@ -555,7 +575,7 @@ bool DocumentForm::inspect(DataGrid* list, const QString& keyField)
     const QVariant key = rows->value(keyField);
     if (!ErrorDisplay::run(this, [&] { m_setup.header->locate(kId, key); }))
         return false;
-    pageControl->setCurrentWidget(documentPage);
+    m_pages->setCurrentWidget(m_documentPage);
     return true;
 }
 
@@ -569,6 +589,16 @@ void DocumentForm::showList(DataGrid* list, const QString& sql)
         rapor->open();
         list->sortByColumn(kId);
     });
+}
+
+void DocumentForm::print()
+{
+    m_report->Yazdir(templateOf(m_setup.kind), this);
+}
+
+void DocumentForm::design()
+{
+    m_report->Tasarla(templateOf(m_setup.kind), this);
 }
 
 void DocumentForm::newCustomer()
@@ -648,37 +678,37 @@ void DocumentForm::onLineRowChanged(int row)
 
 bool DocumentForm::writeLineEditor()
 {
-    QWidget* editor = lineGrid->currentEditor();
+    QWidget* editor = m_lineGrid->currentEditor();
     if (!editor)
         return true;
     m_refusedInputs = 0;
     // The view hands the editor's text to the grid's delegate, as leaving the cell would.
-    Q_EMIT lineGrid->view()->itemDelegate()->commitData(editor);
+    Q_EMIT m_lineGrid->view()->itemDelegate()->commitData(editor);
     return m_refusedInputs == 0;
 }
 
 void DocumentForm::focusLineProduct()
 {
     QScopedValueRollback<bool> busy(m_busy, true);
-    DataGridView* view = lineGrid->view();
+    DataGridView* view = m_lineGrid->view();
     view->setFocus(Qt::OtherFocusReason);
-    if (!lineGrid->setCurrentField(kStokKartId) || !lineGrid->currentEditor()) {
+    if (!m_lineGrid->setCurrentField(kStokKartId) || !m_lineGrid->currentEditor()) {
         // The cell was current already while the keyboard was elsewhere: enter it afresh.
         view->setCurrentIndex(QModelIndex());
-        lineGrid->setCurrentField(kStokKartId);
+        m_lineGrid->setCurrentField(kStokKartId);
     }
-    if (auto* line = qobject_cast<QLineEdit*>(lineGrid->currentEditor()))
+    if (auto* line = qobject_cast<QLineEdit*>(m_lineGrid->currentEditor()))
         line->selectAll();
 }
 
 bool DocumentForm::leaveLineGrid(bool forward)
 {
     QList<int> columns;
-    for (int i = 0; i < lineGrid->columnCount(); ++i)
-        if (lineGrid->column(i).visible && lineGrid->column(i).focusable)
+    for (int i = 0; i < m_lineGrid->columnCount(); ++i)
+        if (m_lineGrid->column(i).visible && m_lineGrid->column(i).focusable)
             columns << i;
-    const QModelIndex current = lineGrid->view()->currentIndex();
-    const int rows = lineGrid->view()->model()->rowCount();
+    const QModelIndex current = m_lineGrid->view()->currentIndex();
+    const int rows = m_lineGrid->view()->model()->rowCount();
     bool atEdge = rows == 0 || columns.isEmpty() || !current.isValid();
     if (!atEdge)
         atEdge = forward ? current.row() == rows - 1 && current.column() == columns.last()
@@ -687,8 +717,8 @@ bool DocumentForm::leaveLineGrid(bool forward)
         return false;
     if (!writeLineEditor())
         return true;
-    QWidget* target = forward ? (btnSave->isEnabled() ? static_cast<QWidget*>(btnSave) : btnCancel)
-                              : static_cast<QWidget*>(btnDocumentDefinitions);
+    QWidget* target = forward ? (m_saveButton->isEnabled() ? static_cast<QWidget*>(m_saveButton) : m_cancelButton)
+                              : static_cast<QWidget*>(m_documentDefinitionsButton);
     target->setFocus(Qt::TabFocusReason);
     return true;
 }
@@ -703,7 +733,7 @@ void DocumentForm::refreshProductChoices()
 {
     // The grid fills a drop-down when it opens; one open while the products are read again
     // would still offer the old ones.
-    auto* combo = qobject_cast<QComboBox*>(lineGrid->currentEditor());
+    auto* combo = qobject_cast<QComboBox*>(m_lineGrid->currentEditor());
     DataSet* products = company().data().Tbl_Stok_Liste;
     if (!combo || !products->isActive())
         return;
@@ -726,7 +756,7 @@ void DocumentForm::refreshProductChoices()
 
 bool DocumentForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::ChildPolished && watched == lineGrid->view()->viewport()) {
+    if (event->type() == QEvent::ChildPolished && watched == m_lineGrid->view()->viewport()) {
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
             hookLineEditor(child);
     } else if (event->type() == QEvent::KeyPress) {
@@ -734,7 +764,7 @@ bool DocumentForm::eventFilter(QObject* watched, QEvent* event)
         const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
         if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             auto* widget = qobject_cast<QWidget*>(watched);
-            DataGridView* view = lineGrid->view();
+            DataGridView* view = m_lineGrid->view();
             if (widget && widget->window() == this && (widget == view || view->isAncestorOf(widget))
                 && leaveLineGrid(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier)))
                 return true;
@@ -778,14 +808,14 @@ void DocumentForm::applyLockRule()
     m_locked = locked;
     m_lockApplied = true;
     if (m_setup.lock == DocumentSetup::Lock::Document) {
-        for (QWidget* w : { static_cast<QWidget*>(headerGrid), static_cast<QWidget*>(lineGrid),
-                 static_cast<QWidget*>(btnDeleteDocument), static_cast<QWidget*>(btnAddLine),
-                 static_cast<QWidget*>(btnDeleteLine), static_cast<QWidget*>(btnSave) })
+        for (QWidget* w : { static_cast<QWidget*>(m_headerGrid), static_cast<QWidget*>(m_lineGrid),
+                 static_cast<QWidget*>(m_deleteDocumentButton), static_cast<QWidget*>(m_addLineButton),
+                 static_cast<QWidget*>(m_deleteLineButton), static_cast<QWidget*>(m_saveButton) })
             w->setEnabled(!locked);
     } else {
         setProductAndQuantityFocusable(!locked);
-        btnAddLine->setEnabled(!locked);
-        btnDeleteLine->setEnabled(!locked);
+        m_addLineButton->setEnabled(!locked);
+        m_deleteLineButton->setEnabled(!locked);
     }
 }
 
@@ -799,9 +829,9 @@ void DocumentForm::setProductAndQuantityFocusable(bool focusable)
         }
     if (!changed)
         return;
-    lineGrid->setColumns(m_lineColumns);
-    lineGrid->view()->horizontalHeader()->setSectionResizeMode(
-        lineGrid->columnIndex(kStokKartId), QHeaderView::Stretch);
+    m_lineGrid->setColumns(m_lineColumns);
+    m_lineGrid->view()->horizontalHeader()->setSectionResizeMode(
+        m_lineGrid->columnIndex(kStokKartId), QHeaderView::Stretch);
 }
 
 // ------------------------------------------------------------------ bad input
@@ -820,8 +850,8 @@ void DocumentForm::lineInvalidInput(const QString& field, const QString& text, c
             this, message, QStringLiteral("Uyarı"), MessageService::Icon::Warning, MessageService::Buttons::Ok);
         return;
     }
-    const int column = lineGrid->columnIndex(field);
-    const QString caption = column >= 0 ? lineGrid->column(column).caption : field;
+    const int column = m_lineGrid->columnIndex(field);
+    const QString caption = column >= 0 ? m_lineGrid->column(column).caption : field;
     const int f = m_setup.lines->fieldIndex(field);
     const ColumnInfo::Kind kind = f >= 0 ? m_setup.lines->column(f).kind : ColumnInfo::Kind::Text;
     showInvalidInput(caption, text, int(kind));
@@ -847,8 +877,8 @@ void DocumentForm::headerInvalidInput(const QString& field, const QString& text,
             this, message, QStringLiteral("Uyarı"), MessageService::Icon::Warning, MessageService::Buttons::Ok);
         return;
     }
-    const int row = headerGrid->rowIndex(field);
-    const QString caption = row >= 0 ? headerGrid->row(row).caption : field;
+    const int row = m_headerGrid->rowIndex(field);
+    const QString caption = row >= 0 ? m_headerGrid->row(row).caption : field;
     ColumnInfo::Kind kind = ColumnInfo::Kind::Text;
     if (date)
         kind = ColumnInfo::Kind::Date;

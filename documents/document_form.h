@@ -92,6 +92,9 @@ public:
     bool inspect(DataGrid* list, const QString& keyField = QStringLiteral("ID"));
     // Closes Tbl_Rapor, gives it the statement, opens it, the list unfiltered and by ID.
     void showList(DataGrid* list, const QString& sql);
+    // "Yazdır" and "Tasarla": the document as the form holds it now, in its template.
+    void print();
+    void design();
     // The "Tanımlar" menu.
     void newCustomer();
     void newProduct();
@@ -114,27 +117,27 @@ public:
     TFrm_DataModule_Rapor* report() const { return m_report; }
 
     // --- controls shared by both forms
-    QTabWidget* pageControl = nullptr;
-    QWidget* customerPage = nullptr;
-    QWidget* documentPage = nullptr;
-    DataGrid* customerList = nullptr;
-    QToolButton* btnAddDocument = nullptr;
-    QToolButton* btnCustomerDefinitions = nullptr;
-    VerticalGrid* headerGrid = nullptr;
-    RecordNavigator* navigator = nullptr;
-    QPushButton* btnDeleteDocument = nullptr;
-    QPushButton* btnDesign = nullptr;
-    QToolButton* btnPrint = nullptr;
-    QPushButton* btnAddLine = nullptr;
-    QPushButton* btnDeleteLine = nullptr;
-    QToolButton* btnDocumentDefinitions = nullptr;
-    DataGrid* lineGrid = nullptr;
-    QPushButton* btnSave = nullptr;
-    QPushButton* btnCancel = nullptr;
-    QMenu* pm_tanim = nullptr;
-    QAction* actNewCustomer = nullptr;
-    QAction* actNewProduct = nullptr;
-    QAction* actCustomerPrices = nullptr;
+    QTabWidget* pages() const { return m_pages; }
+    QWidget* customerPage() const { return m_customerPage; }
+    QWidget* documentPage() const { return m_documentPage; }
+    DataGrid* customerList() const { return m_customerList; }
+    QToolButton* addDocumentButton() const { return m_addDocumentButton; }
+    QToolButton* customerDefinitionsButton() const { return m_customerDefinitionsButton; }
+    VerticalGrid* headerGrid() const { return m_headerGrid; }
+    RecordNavigator* navigator() const { return m_navigator; }
+    QPushButton* deleteDocumentButton() const { return m_deleteDocumentButton; }
+    QPushButton* designButton() const { return m_designButton; }
+    QToolButton* printButton() const { return m_printButton; }
+    QPushButton* addLineButton() const { return m_addLineButton; }
+    QPushButton* deleteLineButton() const { return m_deleteLineButton; }
+    QToolButton* documentDefinitionsButton() const { return m_documentDefinitionsButton; }
+    DataGrid* lineGrid() const { return m_lineGrid; }
+    QPushButton* saveButton() const { return m_saveButton; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
+    QMenu* definitionsMenu() const { return m_definitionsMenu; }
+    QAction* newCustomerAction() const { return m_newCustomerAction; }
+    QAction* newProductAction() const { return m_newProductAction; }
+    QAction* customerPricesAction() const { return m_customerPricesAction; }
 
 public Q_SLOTS:
     // Only "Kaydet" and "İptal" leave the form: Escape and the window manager do not.
@@ -145,6 +148,28 @@ protected:
     Company& m_company;
     DocumentService m_service;
     TFrm_DataModule_Rapor* m_report;
+
+    QTabWidget* m_pages = nullptr;
+    QWidget* m_customerPage = nullptr;
+    QWidget* m_documentPage = nullptr;
+    DataGrid* m_customerList = nullptr;
+    QToolButton* m_addDocumentButton = nullptr;
+    QToolButton* m_customerDefinitionsButton = nullptr;
+    VerticalGrid* m_headerGrid = nullptr;
+    RecordNavigator* m_navigator = nullptr;
+    QPushButton* m_deleteDocumentButton = nullptr;
+    QPushButton* m_designButton = nullptr;
+    QToolButton* m_printButton = nullptr;
+    QPushButton* m_addLineButton = nullptr;
+    QPushButton* m_deleteLineButton = nullptr;
+    QToolButton* m_documentDefinitionsButton = nullptr;
+    DataGrid* m_lineGrid = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QMenu* m_definitionsMenu = nullptr;
+    QAction* m_newCustomerAction = nullptr;
+    QAction* m_newProductAction = nullptr;
+    QAction* m_customerPricesAction = nullptr;
 
     DocumentForm(Company& company, const DocumentSetup& setup, QWidget* parent);
 

@@ -4,7 +4,6 @@
 #include "data/frm_datamodule.h"
 #include "db/dataset.h"
 #include "documents/document_widgets.h"
-#include "printing/frm_datamodule_rapor.h"
 #include "ui/data_grid.h"
 #include "ui/error_display.h"
 #include "ui/modal_runner.h"
@@ -66,27 +65,13 @@ TFrm_Fatura_Giris::TFrm_Fatura_Giris(Company& company, QWidget* parent, OpenedFr
     TFrm_DataModule* dm = &company.data();
     using Column = DataGrid::Column;
 
-    cxGrid1DBTableView1 = customerList;
-    cxButton5 = btnAddDocument;
-    cxButton6 = btnCustomerDefinitions;
-    cxDBVerticalGrid2 = headerGrid;
-    cxDBNavigator1 = navigator;
-    cxButton13 = btnDeleteDocument;
-    cxButton14 = btnDesign;
-    cxButton12 = btnPrint;
-    cxButton66 = btnAddLine;
-    cxButton15 = btnDeleteLine;
-    cxButton16 = btnDocumentDefinitions;
-    cxGrid2DBBandedTableView1 = lineGrid;
-    cxButton4 = btnSave;
-    cxButton3 = btnCancel;
-    cxButton6->setObjectName(QStringLiteral("cxButton6"));
-    cxButton13->setObjectName(QStringLiteral("cxButton13"));
-    cxButton14->setObjectName(QStringLiteral("cxButton14"));
-    cxButton12->setObjectName(QStringLiteral("cxButton12"));
-    cxButton66->setObjectName(QStringLiteral("cxButton66"));
-    cxButton15->setObjectName(QStringLiteral("cxButton15"));
-    cxButton16->setObjectName(QStringLiteral("cxButton16"));
+    m_customerDefinitionsButton->setObjectName(QStringLiteral("cxButton6"));
+    m_deleteDocumentButton->setObjectName(QStringLiteral("cxButton13"));
+    m_designButton->setObjectName(QStringLiteral("cxButton14"));
+    m_printButton->setObjectName(QStringLiteral("cxButton12"));
+    m_addLineButton->setObjectName(QStringLiteral("cxButton66"));
+    m_deleteLineButton->setObjectName(QStringLiteral("cxButton15"));
+    m_documentDefinitionsButton->setObjectName(QStringLiteral("cxButton16"));
 
     // --- "Müşteri Listesi": the band that starts an invoice, the invoicing strip and the
     // chosen customer's open waybills
@@ -102,76 +87,76 @@ TFrm_Fatura_Giris::TFrm_Fatura_Giris(Company& company, QWidget* parent, OpenedFr
     band->setPalette(bandColour);
     auto* bandLayout = new QHBoxLayout(band);
     auto* texts = new QVBoxLayout;
-    lblBaslik = makeHelpText(QStringLiteral("Fatura Bölümü : "), true);
-    lblBaslik->setObjectName(QStringLiteral("lblBaslik"));
-    lblYardim = makeHelpText(QStringLiteral("Yeni fatura kesmek için öncelikle bir müşteri şeçiniz.\n"
-                                            "\"Fatura Ekle\" butonuna tıklayın. Daha önceden kesilen\n"
-                                            "irsaliyeleri faturalandırmak için \"Seçili İrsaliyeyi Faturalandır\"\n"
-                                            "veya \"Tümünü Faturalandır \" butonuna tıklayınız."));
-    lblYardim->setObjectName(QStringLiteral("lblYardim"));
-    lblBaslik->setParent(band);
-    lblYardim->setParent(band);
-    texts->addWidget(lblBaslik);
-    texts->addWidget(lblYardim);
+    m_titleLabel = makeHelpText(QStringLiteral("Fatura Bölümü : "), true);
+    m_titleLabel->setObjectName(QStringLiteral("lblBaslik"));
+    m_helpText = makeHelpText(QStringLiteral("Yeni fatura kesmek için öncelikle bir müşteri şeçiniz.\n"
+                                             "\"Fatura Ekle\" butonuna tıklayın. Daha önceden kesilen\n"
+                                             "irsaliyeleri faturalandırmak için \"Seçili İrsaliyeyi Faturalandır\"\n"
+                                             "veya \"Tümünü Faturalandır \" butonuna tıklayınız."));
+    m_helpText->setObjectName(QStringLiteral("lblYardim"));
+    m_titleLabel->setParent(band);
+    m_helpText->setParent(band);
+    texts->addWidget(m_titleLabel);
+    texts->addWidget(m_helpText);
     bandLayout->addLayout(texts, 1);
-    cxButton5->setParent(band);
-    cxButton5->setMinimumSize(140, 72);
-    bandLayout->addWidget(cxButton5);
+    m_addDocumentButton->setParent(band);
+    m_addDocumentButton->setMinimumSize(140, 72);
+    bandLayout->addWidget(m_addDocumentButton);
     rightLayout->addWidget(band);
 
     auto* strip = new QHBoxLayout;
-    cxButton8 = makeButton(QStringLiteral("cxButton8"), QStringLiteral("Seçili İrsaliyeyi Faturalandır"));
-    cxButton9 = makeButton(QStringLiteral("cxButton9"), QStringLiteral("Tümünü Faturalandır"));
-    for (QWidget* w :
-        { static_cast<QWidget*>(cxButton8), static_cast<QWidget*>(cxButton9), static_cast<QWidget*>(cxButton6) }) {
+    m_invoiceSelectedButton = makeButton(QStringLiteral("cxButton8"), QStringLiteral("Seçili İrsaliyeyi Faturalandır"));
+    m_invoiceAllButton = makeButton(QStringLiteral("cxButton9"), QStringLiteral("Tümünü Faturalandır"));
+    for (QWidget* w : { static_cast<QWidget*>(m_invoiceSelectedButton), static_cast<QWidget*>(m_invoiceAllButton),
+             static_cast<QWidget*>(m_customerDefinitionsButton) }) {
         w->setParent(right);
         strip->addWidget(w);
     }
     strip->addStretch(1);
     rightLayout->addLayout(strip);
 
-    cxGridDBBandedTableView1 = new DataGrid(right);
-    cxGridDBBandedTableView1->view()->setObjectName(QStringLiteral("cxGridDBBandedTableView1"));
-    cxGridDBBandedTableView1->setModel(dm->Ds_Irsaliye_Ust_Ftr);
+    m_openWaybills = new DataGrid(right);
+    m_openWaybills->view()->setObjectName(QStringLiteral("cxGridDBBandedTableView1"));
+    m_openWaybills->setModel(dm->Ds_Irsaliye_Ust_Ftr);
     Column state(QStringLiteral("FATURA_IRSALIYE"), QStringLiteral("İ/F"), 45);
     state.footer = Column::Summary::Count;
     state.footerFormat = QStringLiteral(",0");
-    cxGridDBBandedTableView1->setColumns({ state, Column(QStringLiteral("SERI"), QStringLiteral("Seri"), 55),
+    m_openWaybills->setColumns({ state, Column(QStringLiteral("SERI"), QStringLiteral("Seri"), 55),
         Column(QStringLiteral("EVRAK_NO"), QStringLiteral("Sıra No"), 70),
         Column(QStringLiteral("TARIH"), QStringLiteral("Tarih"), 85),
         Column(QStringLiteral("SAAT"), QStringLiteral("Saat"), 60),
         Column(QStringLiteral("UNVANI"), QStringLiteral("Müşteri Ünvanı"), 200) });
-    cxGridDBBandedTableView1->setRowSelect(true);
-    cxGridDBBandedTableView1->setFooterVisible(true);
-    cxGridDBBandedTableView1->view()->horizontalHeader()->setSectionResizeMode(
-        cxGridDBBandedTableView1->columnIndex(QStringLiteral("UNVANI")), QHeaderView::Stretch);
-    rightLayout->addWidget(cxGridDBBandedTableView1, 1);
-    cxTabSheet5 = makeCustomerPage(right);
-    cxTabSheet5->setObjectName(QStringLiteral("cxTabSheet5"));
+    m_openWaybills->setRowSelect(true);
+    m_openWaybills->setFooterVisible(true);
+    m_openWaybills->view()->horizontalHeader()->setSectionResizeMode(
+        m_openWaybills->columnIndex(QStringLiteral("UNVANI")), QHeaderView::Stretch);
+    rightLayout->addWidget(m_openWaybills, 1);
+    m_customerPage = makeCustomerPage(right);
+    m_customerPage->setObjectName(QStringLiteral("cxTabSheet5"));
 
     // --- "Fatura Bilgileri", with the waybills of the invoice and its totals at the bottom
     auto* bottom = new QWidget(this);
     auto* bottomLayout = new QHBoxLayout(bottom);
     bottomLayout->setContentsMargins(0, 0, 0, 0);
-    cxDBVerticalGrid3 = new RecordColumnsView(dm->Tbl_Irsaliyeler,
+    m_linkedWaybills = new RecordColumnsView(dm->Tbl_Irsaliyeler,
         { { QStringLiteral("TARIH"), QStringLiteral("İrsaliye Tarihi :") },
             { QStringLiteral("EVRAK_NO"), QStringLiteral("İrsaliye No :") } },
         bottom);
-    cxDBVerticalGrid3->setObjectName(QStringLiteral("cxDBVerticalGrid3"));
-    cxDBVerticalGrid3->setFixedHeight(
-        2 * cxDBVerticalGrid3->verticalHeader()->defaultSectionSize() + 2 * cxDBVerticalGrid3->frameWidth() + 2);
-    cxDBVerticalGrid1 = new TotalsBlock(dm->Tbl_Fatura_Ust,
+    m_linkedWaybills->setObjectName(QStringLiteral("cxDBVerticalGrid3"));
+    m_linkedWaybills->setFixedHeight(
+        2 * m_linkedWaybills->verticalHeader()->defaultSectionSize() + 2 * m_linkedWaybills->frameWidth() + 2);
+    m_totals = new TotalsBlock(dm->Tbl_Fatura_Ust,
         { { QStringLiteral("ARA_TOPLAM"), QStringLiteral("TOPLAM") },
             { QStringLiteral("ISKONTO_TOPLAM"), QStringLiteral("İSKONTO") },
             { QStringLiteral("KDV_TOPLAM"), QStringLiteral("K.D.V.") },
             { QStringLiteral("GENEL_TOPLAM"), QStringLiteral("GENEL TOPLAM") } },
         bottom);
-    cxDBVerticalGrid1->setObjectName(QStringLiteral("cxDBVerticalGrid1"));
-    cxDBVerticalGrid1->setFixedWidth(300);
-    bottomLayout->addWidget(cxDBVerticalGrid3, 1, Qt::AlignTop);
-    bottomLayout->addWidget(cxDBVerticalGrid1);
-    cxTabSheet4 = makeDocumentPage(bottom);
-    cxTabSheet4->setObjectName(QStringLiteral("cxTabSheet4"));
+    m_totals->setObjectName(QStringLiteral("cxDBVerticalGrid1"));
+    m_totals->setFixedWidth(300);
+    bottomLayout->addWidget(m_linkedWaybills, 1, Qt::AlignTop);
+    bottomLayout->addWidget(m_totals);
+    m_documentPage = makeDocumentPage(bottom);
+    m_documentPage->setObjectName(QStringLiteral("cxTabSheet4"));
 
     // --- "Kesilen Faturalar"
     auto money = [](const QString& field, const QString& caption) {
@@ -181,7 +166,7 @@ TFrm_Fatura_Giris::TFrm_Fatura_Giris(Company& company, QWidget* parent, OpenedFr
         c.footerFormat = QStringLiteral(",0.00");
         return c;
     };
-    cxGridDBTableView1 = makeListGrid(QStringLiteral("cxGridDBTableView1"),
+    m_invoiceList = makeListGrid(QStringLiteral("cxGridDBTableView1"),
         { Column(QStringLiteral("SERI"), QStringLiteral("Seri"), 50),
             Column(QStringLiteral("EVRAK_NO"), QStringLiteral("Sıra No"), 70),
             Column(QStringLiteral("TARIH"), QStringLiteral("Tarih"), 85),
@@ -191,21 +176,21 @@ TFrm_Fatura_Giris::TFrm_Fatura_Giris(Company& company, QWidget* parent, OpenedFr
             money(QStringLiteral("ARA_TOPLAM"), QStringLiteral("TOPLAM")),
             money(QStringLiteral("KDV_TOPLAM"), QStringLiteral("K.D.V.")),
             money(QStringLiteral("GENEL_TOPLAM"), QStringLiteral("GENEL TOPLAM")) });
-    cxGridDBTableView1->setGroupBoxVisible(true);
-    cxGridDBTableView1->setFooterVisible(true);
-    cxGridDBTableView1->view()->horizontalHeader()->setSectionResizeMode(
-        cxGridDBTableView1->columnIndex(QStringLiteral("UNVANI")), QHeaderView::Stretch);
-    cxButton1 = makeButton(QStringLiteral("cxButton1"), QStringLiteral("Fatura İncele"));
-    cxButton2 = makeButton(QStringLiteral("cxButton2"), QStringLiteral("Excel'e Aktar"));
-    cxTabSheet1 = makeListPage(cxGridDBTableView1, cxButton1, cxButton2);
-    cxTabSheet1->setObjectName(QStringLiteral("cxTabSheet1"));
+    m_invoiceList->setGroupBoxVisible(true);
+    m_invoiceList->setFooterVisible(true);
+    m_invoiceList->view()->horizontalHeader()->setSectionResizeMode(
+        m_invoiceList->columnIndex(QStringLiteral("UNVANI")), QHeaderView::Stretch);
+    m_inspectInvoiceButton = makeButton(QStringLiteral("cxButton1"), QStringLiteral("Fatura İncele"));
+    m_exportInvoicesButton = makeButton(QStringLiteral("cxButton2"), QStringLiteral("Excel'e Aktar"));
+    m_invoiceListPage = makeListPage(m_invoiceList, m_inspectInvoiceButton, m_exportInvoicesButton);
+    m_invoiceListPage->setObjectName(QStringLiteral("cxTabSheet1"));
 
     // --- "Fatura Ürün Listesi": every line of every invoice, wider than the page
     Column quantity(QStringLiteral("miktar"), QStringLiteral("Miktar"), 80);
     quantity.numberFormat = dm->miktar_ondalik_format;
     Column unitPrice(QStringLiteral("birim_Fiyat"), QStringLiteral("Birim Fiyat"), 95);
     unitPrice.numberFormat = dm->para_ondalik_format;
-    cxGridDBTableView2 = makeListGrid(QStringLiteral("cxGridDBTableView2"),
+    m_productLineList = makeListGrid(QStringLiteral("cxGridDBTableView2"),
         { Column(QStringLiteral("SERI"), QStringLiteral("Seri"), 50),
             Column(QStringLiteral("EVRAK_NO"), QStringLiteral("Sıra No"), 70),
             // The invoice's date: the line has a TARIH of its own.
@@ -223,58 +208,50 @@ TFrm_Fatura_Giris::TFrm_Fatura_Giris(Company& company, QWidget* parent, OpenedFr
             Column(QStringLiteral("KDV_ORANI"), QStringLiteral("Kdv%"), 55),
             Column(QStringLiteral("kdv_tutari"), QStringLiteral("Kdv Tutarı"), 95),
             Column(QStringLiteral("kdvli_matrah"), QStringLiteral("Satır Tutar"), 100) });
-    cxGridDBTableView2->setGroupBoxVisible(true);
-    cxButton7 = makeButton(QStringLiteral("cxButton7"), QStringLiteral("Fatura İncele"));
-    cxButton10 = makeButton(QStringLiteral("cxButton10"), QStringLiteral("Excel'e Aktar"));
-    cxTabSheet2 = makeListPage(cxGridDBTableView2, cxButton7, cxButton10);
-    cxTabSheet2->setObjectName(QStringLiteral("cxTabSheet2"));
+    m_productLineList->setGroupBoxVisible(true);
+    m_inspectProductLineButton = makeButton(QStringLiteral("cxButton7"), QStringLiteral("Fatura İncele"));
+    m_exportProductLinesButton = makeButton(QStringLiteral("cxButton10"), QStringLiteral("Excel'e Aktar"));
+    m_productLinePage = makeListPage(m_productLineList, m_inspectProductLineButton, m_exportProductLinesButton);
+    m_productLinePage->setObjectName(QStringLiteral("cxTabSheet2"));
 
-    finishLayout({ { cxTabSheet5, QStringLiteral("Müşteri Listesi") },
-        { cxTabSheet4, QStringLiteral("Fatura Bilgileri") }, { cxTabSheet1, QStringLiteral("Kesilen Faturalar") },
-        { cxTabSheet2, QStringLiteral("Fatura Ürün Listesi") } });
-    cxPageControl2 = pageControl;
-    cxPageControl2->setObjectName(QStringLiteral("cxPageControl2"));
-    m_listsClearedOnShowAndClose = { cxGrid1DBTableView1, cxGridDBBandedTableView1, cxGridDBTableView1 };
+    finishLayout(
+        { { m_customerPage, QStringLiteral("Müşteri Listesi") }, { m_documentPage, QStringLiteral("Fatura Bilgileri") },
+            { m_invoiceListPage, QStringLiteral("Kesilen Faturalar") },
+            { m_productLinePage, QStringLiteral("Fatura Ürün Listesi") } });
+    m_pages->setObjectName(QStringLiteral("cxPageControl2"));
+    m_listsClearedOnShowAndClose = { m_customerList, m_openWaybills, m_invoiceList };
 
     // The keyboard's way through the form.
     QList<QWidget*> chain;
     for (const QString& field : { QStringLiteral("UNVANI"), QStringLiteral("OZEL_KOD") })
-        if (QLineEdit* filter = cxGrid1DBTableView1->filterEditor(field))
+        if (QLineEdit* filter = m_customerList->filterEditor(field))
             chain << filter;
-    chain << cxGrid1DBTableView1->view() << cxButton5 << cxButton8 << cxButton9 << cxButton6
-          << cxGridDBBandedTableView1->view();
+    chain << m_customerList->view() << m_addDocumentButton << m_invoiceSelectedButton << m_invoiceAllButton
+          << m_customerDefinitionsButton << m_openWaybills->view();
     for (const QString& field : { QStringLiteral("SERI"), QStringLiteral("EVRAK_NO"), QStringLiteral("TARIH"),
              QStringLiteral("SAAT"), QStringLiteral("OZEL_ALAN"), QStringLiteral("OZEL_KOD") })
-        chain << cxDBVerticalGrid2->editor(field);
-    chain << cxButton13 << cxButton14 << cxButton12 << cxButton66 << cxButton15 << cxButton16
-          << cxGrid2DBBandedTableView1->view() << cxButton1 << cxButton2 << cxGridDBTableView1->view() << cxButton7
-          << cxButton10 << cxGridDBTableView2->view() << cxButton4 << cxButton3;
+        chain << m_headerGrid->editor(field);
+    chain << m_deleteDocumentButton << m_designButton << m_printButton << m_addLineButton << m_deleteLineButton
+          << m_documentDefinitionsButton << m_lineGrid->view() << m_inspectInvoiceButton << m_exportInvoicesButton
+          << m_invoiceList->view() << m_inspectProductLineButton << m_exportProductLinesButton
+          << m_productLineList->view() << m_saveButton << m_cancelButton;
     for (int i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 
-    connect(cxButton5, &QToolButton::clicked, this, &TFrm_Fatura_Giris::cxButton5Click);
-    connect(cxButton13, &QPushButton::clicked, this, &TFrm_Fatura_Giris::cxButton13Click);
-    connect(cxButton12, &QToolButton::clicked, this, &TFrm_Fatura_Giris::cxButton12Click);
-    connect(cxButton14, &QPushButton::clicked, this, &TFrm_Fatura_Giris::cxButton14Click);
-    connect(cxButton4, &QPushButton::clicked, this, &TFrm_Fatura_Giris::cxButton4Click);
-    connect(cxButton3, &QPushButton::clicked, this, &TFrm_Fatura_Giris::cxButton3Click);
-    connect(cxButton8, &QPushButton::clicked, this, [this] { cxButton8Click(); });
-    connect(cxButton9, &QPushButton::clicked, this, [this] { cxButton9Click(); });
-    connect(cxButton66, &QPushButton::clicked, this, &TFrm_Fatura_Giris::cxButton66Click);
-    connect(cxButton15, &QPushButton::clicked, this, &TFrm_Fatura_Giris::cxButton15Click);
-    connect(cxButton1, &QPushButton::clicked, this, &TFrm_Fatura_Giris::cxButton1Click);
-    connect(cxButton7, &QPushButton::clicked, this, &TFrm_Fatura_Giris::cxButton7Click);
-    connect(cxGridDBTableView1, &DataGrid::rowActivated, this, &TFrm_Fatura_Giris::cxGridDBTableView1DblClick);
-    connect(cxGridDBTableView2, &DataGrid::rowActivated, this, &TFrm_Fatura_Giris::cxGridDBTableView2DblClick);
-    connect(cxPageControl2, &QTabWidget::currentChanged, this, [this](int index) {
-        QWidget* page = cxPageControl2->widget(index);
-        if (page == cxTabSheet1)
-            cxTabSheet1Show();
-        else if (page == cxTabSheet2)
-            cxTabSheet2Show();
+    connect(m_invoiceSelectedButton, &QPushButton::clicked, this, [this] { invoiceSelectedWaybill(); });
+    connect(m_invoiceAllButton, &QPushButton::clicked, this, [this] { invoiceAllWaybills(); });
+    connect(m_inspectInvoiceButton, &QPushButton::clicked, this, &TFrm_Fatura_Giris::inspectInvoice);
+    connect(m_inspectProductLineButton, &QPushButton::clicked, this, &TFrm_Fatura_Giris::inspectProductLine);
+    connect(m_invoiceList, &DataGrid::rowActivated, this, &TFrm_Fatura_Giris::inspectInvoice);
+    connect(m_productLineList, &DataGrid::rowActivated, this, &TFrm_Fatura_Giris::inspectProductLine);
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        QWidget* page = m_pages->widget(index);
+        if (page == m_invoiceListPage)
+            showInvoiceList();
+        else if (page == m_productLinePage)
+            showProductLineList();
     });
-    connect(
-        dm->Tbl_Cari_Left, &DataSet::currentChanged, this, &TFrm_Fatura_Giris::cxGrid1DBTableView1FocusedRecordChanged);
+    connect(dm->Tbl_Cari_Left, &DataSet::currentChanged, this, &TFrm_Fatura_Giris::customerChanged);
 
     formReady();
 }
@@ -320,7 +297,7 @@ void TFrm_Fatura_Giris::formShow()
 {
     DocumentForm::formShow();
     if (m_openedFrom == OpenedFrom::Invoicing)
-        cxPageControl2->setCurrentWidget(cxTabSheet4);
+        m_pages->setCurrentWidget(m_documentPage);
 }
 
 void TFrm_Fatura_Giris::documentChanged(const QVariant& id)
@@ -329,89 +306,49 @@ void TFrm_Fatura_Giris::documentChanged(const QVariant& id)
     company().data().Irsaliyeler_Ac(id);
 }
 
-void TFrm_Fatura_Giris::cxButton5Click()
+void TFrm_Fatura_Giris::inspectInvoice()
 {
-    addDocument();
+    inspect(m_invoiceList);
 }
 
-void TFrm_Fatura_Giris::cxButton13Click()
+void TFrm_Fatura_Giris::inspectProductLine()
 {
-    deleteDocument();
+    inspect(m_productLineList, QStringLiteral("FATURA_ID"));
 }
 
-void TFrm_Fatura_Giris::cxButton4Click()
+void TFrm_Fatura_Giris::showInvoiceList()
 {
-    save();
+    showList(m_invoiceList, QStringLiteral("select * from SATIS_FATURASI_UST"));
 }
 
-void TFrm_Fatura_Giris::cxButton3Click()
+void TFrm_Fatura_Giris::showProductLineList()
 {
-    cancel();
+    showList(m_productLineList, productListSql());
 }
 
-void TFrm_Fatura_Giris::cxButton66Click()
-{
-    addLine();
-}
-
-void TFrm_Fatura_Giris::cxButton15Click()
-{
-    deleteLine();
-}
-
-void TFrm_Fatura_Giris::cxButton1Click()
-{
-    inspect(cxGridDBTableView1);
-}
-
-void TFrm_Fatura_Giris::cxButton7Click()
-{
-    inspect(cxGridDBTableView2, QStringLiteral("FATURA_ID"));
-}
-
-void TFrm_Fatura_Giris::cxGridDBTableView1DblClick()
-{
-    inspect(cxGridDBTableView1);
-}
-
-void TFrm_Fatura_Giris::cxGridDBTableView2DblClick()
-{
-    inspect(cxGridDBTableView2, QStringLiteral("FATURA_ID"));
-}
-
-void TFrm_Fatura_Giris::cxTabSheet1Show()
-{
-    showList(cxGridDBTableView1, QStringLiteral("select * from SATIS_FATURASI_UST"));
-}
-
-void TFrm_Fatura_Giris::cxTabSheet2Show()
-{
-    showList(cxGridDBTableView2, productListSql());
-}
-
-void TFrm_Fatura_Giris::cxGrid1DBTableView1FocusedRecordChanged()
+void TFrm_Fatura_Giris::customerChanged()
 {
     // The open waybills follow the new customer; a filter set for the old one goes.
-    if (cxGridDBBandedTableView1->dataSet()->isFiltered())
-        cxGridDBBandedTableView1->clearFilter();
+    if (m_openWaybills->dataSet()->isFiltered())
+        m_openWaybills->clearFilter();
 }
 
-bool TFrm_Fatura_Giris::cxButton8Click()
+bool TFrm_Fatura_Giris::invoiceSelectedWaybill()
 {
     return invoiceWaybills(false);
 }
 
-bool TFrm_Fatura_Giris::cxButton9Click()
+bool TFrm_Fatura_Giris::invoiceAllWaybills()
 {
     return invoiceWaybills(true);
 }
 
 bool TFrm_Fatura_Giris::invoiceWaybills(bool all)
 {
-    DataSet* waybills = cxGridDBBandedTableView1->dataSet();
+    DataSet* waybills = m_openWaybills->dataSet();
     if (!waybills || !waybills->isActive() || waybills->recordCount() < 1)
         return false;
-    const int customer = cxGrid1DBTableView1->dataSet()->field(QStringLiteral("ID")).asInteger();
+    const int customer = m_customerList->dataSet()->field(QStringLiteral("ID")).asInteger();
     const auto scope = all
         ? DocumentService::InvoicingScope::allOfCustomer(customer)
         : DocumentService::InvoicingScope::selected(customer, waybills->field(QStringLiteral("ID")).asInteger());
@@ -420,16 +357,6 @@ bool TFrm_Fatura_Giris::invoiceWaybills(bool all)
         return false;
     // The new invoice was current before its waybills were linked to it.
     documentLinksChanged();
-    cxPageControl2->setCurrentWidget(cxTabSheet4);
+    m_pages->setCurrentWidget(m_documentPage);
     return true;
-}
-
-void TFrm_Fatura_Giris::cxButton12Click()
-{
-    report()->Yazdir(TFrm_DataModule_Rapor::Belge::Fatura, this);
-}
-
-void TFrm_Fatura_Giris::cxButton14Click()
-{
-    report()->Tasarla(TFrm_DataModule_Rapor::Belge::Fatura, this);
 }

@@ -24,72 +24,59 @@ public:
     static void open(Company& company, QWidget* parent, OpenedFrom openedFrom = OpenedFrom::MainWindow);
     OpenedFrom openedFrom() const { return m_openedFrom; }
 
-    // "Fatura Ekle", "Fatura Sil", "Kaydet", "İptal", "Satır Ekle", "Satır Sil", the two
-    // "Fatura İncele" and double clicks on their lists, showing the two list pages, and
-    // another customer chosen.
-    void cxButton5Click();
-    void cxButton13Click();
-    void cxButton12Click(); // print the document as the form holds it now
-    void cxButton14Click();
-    void cxButton4Click();
-    void cxButton3Click();
-    void cxButton66Click();
-    void cxButton15Click();
-    void cxButton1Click();
-    void cxButton7Click();
-    void cxGridDBTableView1DblClick();
-    void cxGridDBTableView2DblClick();
-    void cxTabSheet1Show();
-    void cxTabSheet2Show();
-    void cxGrid1DBTableView1FocusedRecordChanged();
+    // "Fatura İncele" on either list (and a double click on it): the chosen invoice in the
+    // document page; showing a list page lists its rows; another customer chosen.
+    void inspectInvoice();
+    void inspectProductLine();
+    void showInvoiceList();
+    void showProductLineList();
+    void customerChanged();
     // "Seçili İrsaliyeyi Faturalandır": one invoice from the selected open waybill, a line
     // per waybill line. "Tümünü Faturalandır": one invoice from all open waybills of the
     // customer, in ID order, lines of the same product merged. Each returns whether an
     // invoice was made.
-    bool cxButton8Click();
-    bool cxButton9Click();
+    bool invoiceSelectedWaybill();
+    bool invoiceAllWaybills();
 
     // The statement of "Fatura Ürün Listesi".
     static QString productListSql();
 
-    QTabWidget* cxPageControl2;
-    QWidget* cxTabSheet5;
-    QWidget* cxTabSheet4;
-    QWidget* cxTabSheet1;
-    QWidget* cxTabSheet2;
-    DataGrid* cxGrid1DBTableView1;
-    QLabel* lblBaslik;
-    QLabel* lblYardim;
-    QToolButton* cxButton5;
-    QPushButton* cxButton8;
-    QPushButton* cxButton9;
-    QToolButton* cxButton6;
-    DataGrid* cxGridDBBandedTableView1;
-    VerticalGrid* cxDBVerticalGrid2;
-    RecordNavigator* cxDBNavigator1;
-    QPushButton* cxButton13;
-    QPushButton* cxButton14;
-    QToolButton* cxButton12;
-    QPushButton* cxButton66;
-    QPushButton* cxButton15;
-    QToolButton* cxButton16;
-    DataGrid* cxGrid2DBBandedTableView1;
-    RecordColumnsView* cxDBVerticalGrid3;
-    TotalsBlock* cxDBVerticalGrid1;
-    QPushButton* cxButton1;
-    QPushButton* cxButton2;
-    DataGrid* cxGridDBTableView1;
-    QPushButton* cxButton7;
-    QPushButton* cxButton10;
-    DataGrid* cxGridDBTableView2;
-    QPushButton* cxButton4;
-    QPushButton* cxButton3;
+    QWidget* invoiceListPage() const { return m_invoiceListPage; }
+    QWidget* productLinePage() const { return m_productLinePage; }
+    QLabel* titleLabel() const { return m_titleLabel; }
+    QLabel* helpText() const { return m_helpText; }
+    QPushButton* invoiceSelectedButton() const { return m_invoiceSelectedButton; }
+    QPushButton* invoiceAllButton() const { return m_invoiceAllButton; }
+    DataGrid* openWaybills() const { return m_openWaybills; }
+    RecordColumnsView* linkedWaybills() const { return m_linkedWaybills; }
+    TotalsBlock* totals() const { return m_totals; }
+    DataGrid* invoiceList() const { return m_invoiceList; }
+    QPushButton* inspectInvoiceButton() const { return m_inspectInvoiceButton; }
+    QPushButton* exportInvoicesButton() const { return m_exportInvoicesButton; }
+    DataGrid* productLineList() const { return m_productLineList; }
+    QPushButton* inspectProductLineButton() const { return m_inspectProductLineButton; }
+    QPushButton* exportProductLinesButton() const { return m_exportProductLinesButton; }
 
 protected:
     void formShow() override;
 
 private:
     OpenedFrom m_openedFrom;
+    QWidget* m_invoiceListPage = nullptr;
+    QWidget* m_productLinePage = nullptr;
+    QLabel* m_titleLabel = nullptr;
+    QLabel* m_helpText = nullptr;
+    QPushButton* m_invoiceSelectedButton = nullptr;
+    QPushButton* m_invoiceAllButton = nullptr;
+    DataGrid* m_openWaybills = nullptr;
+    RecordColumnsView* m_linkedWaybills = nullptr;
+    TotalsBlock* m_totals = nullptr;
+    DataGrid* m_invoiceList = nullptr;
+    QPushButton* m_inspectInvoiceButton = nullptr;
+    QPushButton* m_exportInvoicesButton = nullptr;
+    DataGrid* m_productLineList = nullptr;
+    QPushButton* m_inspectProductLineButton = nullptr;
+    QPushButton* m_exportProductLinesButton = nullptr;
     bool invoiceWaybills(bool all);
 
     void documentChanged(const QVariant& id) override;

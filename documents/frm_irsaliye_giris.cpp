@@ -3,7 +3,6 @@
 #include "data/company.h"
 #include "data/frm_datamodule.h"
 #include "db/dataset.h"
-#include "printing/frm_datamodule_rapor.h"
 #include "ui/data_grid.h"
 #include "ui/modal_runner.h"
 #include "ui/record_navigator.h"
@@ -55,66 +54,52 @@ TFrm_Irsaliye_Giris::TFrm_Irsaliye_Giris(Company& company, QWidget* parent)
     : DocumentForm(company, waybillSetup(&company.data()), parent)
 {
 
-    cxGrid1DBTableView1 = customerList;
-    cxButton5 = btnAddDocument;
-    cxButton11 = btnCustomerDefinitions;
-    cxDBVerticalGrid2 = headerGrid;
-    cxDBNavigator1 = navigator;
-    cxButton6 = btnDeleteDocument;
-    cxButton9 = btnDesign;
-    cxButton10 = btnPrint;
-    cxButton1 = btnAddLine;
-    cxButton2 = btnDeleteLine;
-    cxButton7 = btnDocumentDefinitions;
-    cxGrid2DBBandedTableView1 = lineGrid;
-    cxButton4 = btnSave;
-    cxButton3 = btnCancel;
-    cxButton11->setObjectName(QStringLiteral("cxButton11"));
-    cxButton6->setObjectName(QStringLiteral("cxButton6"));
-    cxButton9->setObjectName(QStringLiteral("cxButton9"));
-    cxButton10->setObjectName(QStringLiteral("cxButton10"));
-    cxButton1->setObjectName(QStringLiteral("cxButton1"));
-    cxButton2->setObjectName(QStringLiteral("cxButton2"));
-    cxButton7->setObjectName(QStringLiteral("cxButton7"));
+    m_customerDefinitionsButton->setObjectName(QStringLiteral("cxButton11"));
+    m_deleteDocumentButton->setObjectName(QStringLiteral("cxButton6"));
+    m_designButton->setObjectName(QStringLiteral("cxButton9"));
+    m_printButton->setObjectName(QStringLiteral("cxButton10"));
+    m_addLineButton->setObjectName(QStringLiteral("cxButton1"));
+    m_deleteLineButton->setObjectName(QStringLiteral("cxButton2"));
+    m_documentDefinitionsButton->setObjectName(QStringLiteral("cxButton7"));
 
     // --- "Müşteri Listesi": how a waybill is started
     auto* right = new QWidget(this);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(16, 12, 8, 8);
     rightLayout->setSpacing(10);
-    lblBaslik = makeHelpText(QStringLiteral("İrsaliye Bölümü : "), true);
-    lblYardim1 = makeHelpText(QStringLiteral("Yeni irsaliye kesmek için öncelikle bir müşteri şeçiniz.\n"
-                                             "\"İrsaliye Ekle\" butonuna tıklayın. Daha önceden\n"
-                                             "tanımlanan ürünler ve fiyat miktar bilgileri otomatik gelecek."));
-    lblYardim2 = makeHelpText(QStringLiteral("Müşteriye ait ürün ve fiyat miktar bilgilerini değiştirmek\n"
-                                             "veya yeni ürün eklemek için \"Tanımlar\" daha sonra\n"
-                                             "\"Müşteri Fiyat Değiştir\" butonuna tıklayın."));
-    lblBaslik->setObjectName(QStringLiteral("lblBaslik"));
-    lblYardim1->setObjectName(QStringLiteral("lblYardim1"));
-    lblYardim2->setObjectName(QStringLiteral("lblYardim2"));
-    for (QWidget* w :
-        { static_cast<QWidget*>(lblBaslik), static_cast<QWidget*>(lblYardim1), static_cast<QWidget*>(lblYardim2) }) {
+    m_titleLabel = makeHelpText(QStringLiteral("İrsaliye Bölümü : "), true);
+    m_startHelp = makeHelpText(QStringLiteral("Yeni irsaliye kesmek için öncelikle bir müşteri şeçiniz.\n"
+                                              "\"İrsaliye Ekle\" butonuna tıklayın. Daha önceden\n"
+                                              "tanımlanan ürünler ve fiyat miktar bilgileri otomatik gelecek."));
+    m_pricesHelp = makeHelpText(QStringLiteral("Müşteriye ait ürün ve fiyat miktar bilgilerini değiştirmek\n"
+                                               "veya yeni ürün eklemek için \"Tanımlar\" daha sonra\n"
+                                               "\"Müşteri Fiyat Değiştir\" butonuna tıklayın."));
+    m_titleLabel->setObjectName(QStringLiteral("lblBaslik"));
+    m_startHelp->setObjectName(QStringLiteral("lblYardim1"));
+    m_pricesHelp->setObjectName(QStringLiteral("lblYardim2"));
+    for (QWidget* w : { static_cast<QWidget*>(m_titleLabel), static_cast<QWidget*>(m_startHelp),
+             static_cast<QWidget*>(m_pricesHelp) }) {
         w->setParent(right);
         rightLayout->addWidget(w);
     }
-    cxButton5->setParent(right);
-    cxButton11->setParent(right);
-    cxButton5->setMinimumSize(160, 72);
-    cxButton11->setMinimumWidth(160);
+    m_addDocumentButton->setParent(right);
+    m_customerDefinitionsButton->setParent(right);
+    m_addDocumentButton->setMinimumSize(160, 72);
+    m_customerDefinitionsButton->setMinimumWidth(160);
     rightLayout->addSpacing(8);
-    rightLayout->addWidget(cxButton5, 0, Qt::AlignLeft);
-    rightLayout->addWidget(cxButton11, 0, Qt::AlignLeft);
+    rightLayout->addWidget(m_addDocumentButton, 0, Qt::AlignLeft);
+    rightLayout->addWidget(m_customerDefinitionsButton, 0, Qt::AlignLeft);
     rightLayout->addStretch(1);
-    cxTabSheet1 = makeCustomerPage(right);
-    cxTabSheet1->setObjectName(QStringLiteral("cxTabSheet1"));
+    m_customerPage = makeCustomerPage(right);
+    m_customerPage->setObjectName(QStringLiteral("cxTabSheet1"));
 
     // --- "İrsaliye Bilgi Girişi"
-    cxTabSheet2 = makeDocumentPage();
-    cxTabSheet2->setObjectName(QStringLiteral("cxTabSheet2"));
+    m_documentPage = makeDocumentPage();
+    m_documentPage->setObjectName(QStringLiteral("cxTabSheet2"));
 
     // --- "Kesilen İrsaliyeler"
     using Column = DataGrid::Column;
-    cxGridDBTableView1 = makeListGrid(QStringLiteral("cxGridDBTableView1"),
+    m_issuedList = makeListGrid(QStringLiteral("cxGridDBTableView1"),
         { Column(QStringLiteral("FATURA_IRSALIYE"), QStringLiteral("İ/F"), 45),
             Column(QStringLiteral("SERI"), QStringLiteral("Seri"), 60),
             Column(QStringLiteral("EVRAK_NO"), QStringLiteral("Sıra No"), 80),
@@ -122,54 +107,45 @@ TFrm_Irsaliye_Giris::TFrm_Irsaliye_Giris(Company& company, QWidget* parent)
             Column(QStringLiteral("UNVANI"), QStringLiteral("Cari Ünvanı"), 300),
             Column(QStringLiteral("VERGI_DAIRESI"), QStringLiteral("Vergi Dairesi"), 130),
             Column(QStringLiteral("VERGI_NO"), QStringLiteral("Vergi No"), 110) });
-    cxGridDBTableView1->setFooterVisible(true);
-    cxGridDBTableView1->view()->horizontalHeader()->setSectionResizeMode(
-        cxGridDBTableView1->columnIndex(QStringLiteral("UNVANI")), QHeaderView::Stretch);
-    cxButton8 = makeButton(QStringLiteral("cxButton8"), QStringLiteral("İrsaliye İncele"));
-    cxButton12 = makeButton(QStringLiteral("cxButton12"), QStringLiteral("Excel'e Aktar"));
-    cxTabSheet3 = makeListPage(cxGridDBTableView1, cxButton8, cxButton12);
-    cxTabSheet3->setObjectName(QStringLiteral("cxTabSheet3"));
+    m_issuedList->setFooterVisible(true);
+    m_issuedList->view()->horizontalHeader()->setSectionResizeMode(
+        m_issuedList->columnIndex(QStringLiteral("UNVANI")), QHeaderView::Stretch);
+    m_inspectButton = makeButton(QStringLiteral("cxButton8"), QStringLiteral("İrsaliye İncele"));
+    m_exportButton = makeButton(QStringLiteral("cxButton12"), QStringLiteral("Excel'e Aktar"));
+    m_issuedPage = makeListPage(m_issuedList, m_inspectButton, m_exportButton);
+    m_issuedPage->setObjectName(QStringLiteral("cxTabSheet3"));
 
-    finishLayout(
-        { { cxTabSheet1, QStringLiteral("Müşteri Listesi") }, { cxTabSheet2, QStringLiteral("İrsaliye Bilgi Girişi") },
-            { cxTabSheet3, QStringLiteral("Kesilen İrsaliyeler") } });
-    cxPageControl1 = pageControl;
-    cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
-    m_listsClearedOnShowAndClose = { cxGrid1DBTableView1, cxGridDBTableView1 };
+    finishLayout({ { m_customerPage, QStringLiteral("Müşteri Listesi") },
+        { m_documentPage, QStringLiteral("İrsaliye Bilgi Girişi") },
+        { m_issuedPage, QStringLiteral("Kesilen İrsaliyeler") } });
+    m_pages->setObjectName(QStringLiteral("cxPageControl1"));
+    m_listsClearedOnShowAndClose = { m_customerList, m_issuedList };
 
     // The keyboard's way through the form.
     QList<QWidget*> chain;
     for (const QString& field : { QStringLiteral("UNVANI"), QStringLiteral("OZEL_KOD") })
-        if (QLineEdit* filter = cxGrid1DBTableView1->filterEditor(field))
+        if (QLineEdit* filter = m_customerList->filterEditor(field))
             chain << filter;
-    chain << cxGrid1DBTableView1->view() << cxButton5 << cxButton11;
+    chain << m_customerList->view() << m_addDocumentButton << m_customerDefinitionsButton;
     for (const QString& field : { QStringLiteral("SERI"), QStringLiteral("EVRAK_NO"), QStringLiteral("TARIH"),
              QStringLiteral("SAAT"), QStringLiteral("OZEL_ALAN"), QStringLiteral("OZEL_KOD") })
-        chain << cxDBVerticalGrid2->editor(field);
-    chain << cxButton6 << cxButton9 << cxButton10 << cxButton1 << cxButton2 << cxButton7
-          << cxGrid2DBBandedTableView1->view() << cxButton8 << cxButton12;
+        chain << m_headerGrid->editor(field);
+    chain << m_deleteDocumentButton << m_designButton << m_printButton << m_addLineButton << m_deleteLineButton
+          << m_documentDefinitionsButton << m_lineGrid->view() << m_inspectButton << m_exportButton;
     for (const QString& field : { QStringLiteral("FATURA_IRSALIYE"), QStringLiteral("SERI"), QStringLiteral("EVRAK_NO"),
              QStringLiteral("TARIH"), QStringLiteral("UNVANI"), QStringLiteral("VERGI_DAIRESI"),
              QStringLiteral("VERGI_NO") })
-        if (QLineEdit* filter = cxGridDBTableView1->filterEditor(field))
+        if (QLineEdit* filter = m_issuedList->filterEditor(field))
             chain << filter;
-    chain << cxGridDBTableView1->view() << cxButton4 << cxButton3;
+    chain << m_issuedList->view() << m_saveButton << m_cancelButton;
     for (int i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 
-    connect(cxButton5, &QToolButton::clicked, this, &TFrm_Irsaliye_Giris::cxButton5Click);
-    connect(cxButton6, &QPushButton::clicked, this, &TFrm_Irsaliye_Giris::cxButton6Click);
-    connect(cxButton10, &QToolButton::clicked, this, &TFrm_Irsaliye_Giris::cxButton10Click);
-    connect(cxButton9, &QPushButton::clicked, this, &TFrm_Irsaliye_Giris::cxButton9Click);
-    connect(cxButton4, &QPushButton::clicked, this, &TFrm_Irsaliye_Giris::cxButton4Click);
-    connect(cxButton3, &QPushButton::clicked, this, &TFrm_Irsaliye_Giris::cxButton3Click);
-    connect(cxButton1, &QPushButton::clicked, this, &TFrm_Irsaliye_Giris::cxButton1Click);
-    connect(cxButton2, &QPushButton::clicked, this, &TFrm_Irsaliye_Giris::cxButton2Click);
-    connect(cxButton8, &QPushButton::clicked, this, &TFrm_Irsaliye_Giris::cxButton8Click);
-    connect(cxGridDBTableView1, &DataGrid::rowActivated, this, &TFrm_Irsaliye_Giris::cxGridDBTableView1DblClick);
-    connect(cxPageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        if (cxPageControl1->widget(index) == cxTabSheet3)
-            cxTabSheet3Show();
+    connect(m_inspectButton, &QPushButton::clicked, this, &TFrm_Irsaliye_Giris::inspectIssued);
+    connect(m_issuedList, &DataGrid::rowActivated, this, &TFrm_Irsaliye_Giris::inspectIssued);
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_pages->widget(index) == m_issuedPage)
+            showIssuedList();
     });
 
     formReady();
@@ -187,57 +163,12 @@ void TFrm_Irsaliye_Giris::open(Company& company, QWidget* parent)
     ModalRunner::exec(form.get());
 }
 
-void TFrm_Irsaliye_Giris::cxButton5Click()
+void TFrm_Irsaliye_Giris::inspectIssued()
 {
-    addDocument();
+    inspect(m_issuedList);
 }
 
-void TFrm_Irsaliye_Giris::cxButton6Click()
+void TFrm_Irsaliye_Giris::showIssuedList()
 {
-    deleteDocument();
-}
-
-void TFrm_Irsaliye_Giris::cxButton4Click()
-{
-    save();
-}
-
-void TFrm_Irsaliye_Giris::cxButton3Click()
-{
-    cancel();
-}
-
-void TFrm_Irsaliye_Giris::cxButton1Click()
-{
-    addLine();
-}
-
-void TFrm_Irsaliye_Giris::cxButton2Click()
-{
-    deleteLine();
-}
-
-void TFrm_Irsaliye_Giris::cxButton8Click()
-{
-    inspect(cxGridDBTableView1);
-}
-
-void TFrm_Irsaliye_Giris::cxGridDBTableView1DblClick()
-{
-    inspect(cxGridDBTableView1);
-}
-
-void TFrm_Irsaliye_Giris::cxTabSheet3Show()
-{
-    showList(cxGridDBTableView1, QStringLiteral("select * from IRSALIYE_UST"));
-}
-
-void TFrm_Irsaliye_Giris::cxButton10Click()
-{
-    report()->Yazdir(TFrm_DataModule_Rapor::Belge::Irsaliye, this);
-}
-
-void TFrm_Irsaliye_Giris::cxButton9Click()
-{
-    report()->Tasarla(TFrm_DataModule_Rapor::Belge::Irsaliye, this);
+    showList(m_issuedList, QStringLiteral("select * from IRSALIYE_UST"));
 }

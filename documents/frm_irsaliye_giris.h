@@ -14,42 +14,25 @@ public:
     // Creates the form centred on the parent's window, shows it modally and frees it.
     static void open(Company& company, QWidget* parent);
 
-    // "İrsaliye Ekle", "İrsaliye Sil", "Kaydet", "İptal", "Satır Ekle", "Satır Sil",
-    // "İrsaliye İncele", a double click on the issued list, showing "Kesilen İrsaliyeler".
-    void cxButton5Click();
-    void cxButton6Click();
-    void cxButton10Click(); // print the document as the form holds it now
-    void cxButton9Click();
-    void cxButton4Click();
-    void cxButton3Click();
-    void cxButton1Click();
-    void cxButton2Click();
-    void cxButton8Click();
-    void cxGridDBTableView1DblClick();
-    void cxTabSheet3Show();
+    // "İrsaliye İncele" and a double click on "Kesilen İrsaliyeler": the chosen waybill in the
+    // document page; showing that page lists the issued waybills.
+    void inspectIssued();
+    void showIssuedList();
 
-    QTabWidget* cxPageControl1;
-    QWidget* cxTabSheet1;
-    QWidget* cxTabSheet2;
-    QWidget* cxTabSheet3;
-    DataGrid* cxGrid1DBTableView1;
-    QLabel* lblBaslik;
-    QLabel* lblYardim1;
-    QLabel* lblYardim2;
-    QToolButton* cxButton5;
-    QToolButton* cxButton11;
-    VerticalGrid* cxDBVerticalGrid2;
-    RecordNavigator* cxDBNavigator1;
-    QPushButton* cxButton6;
-    QPushButton* cxButton9;
-    QToolButton* cxButton10;
-    QPushButton* cxButton1;
-    QPushButton* cxButton2;
-    QToolButton* cxButton7;
-    DataGrid* cxGrid2DBBandedTableView1;
-    QPushButton* cxButton8;
-    QPushButton* cxButton12;
-    DataGrid* cxGridDBTableView1;
-    QPushButton* cxButton4;
-    QPushButton* cxButton3;
+    QWidget* issuedPage() const { return m_issuedPage; }
+    DataGrid* issuedList() const { return m_issuedList; }
+    QPushButton* inspectButton() const { return m_inspectButton; }
+    QPushButton* exportButton() const { return m_exportButton; }
+    QLabel* titleLabel() const { return m_titleLabel; }
+    QLabel* startHelp() const { return m_startHelp; }
+    QLabel* pricesHelp() const { return m_pricesHelp; }
+
+private:
+    QWidget* m_issuedPage = nullptr;
+    DataGrid* m_issuedList = nullptr;
+    QPushButton* m_inspectButton = nullptr;
+    QPushButton* m_exportButton = nullptr;
+    QLabel* m_titleLabel = nullptr;
+    QLabel* m_startHelp = nullptr;
+    QLabel* m_pricesHelp = nullptr;
 };

@@ -47,16 +47,16 @@ ListForm::Setup customersSetup(const TFrm_DataModule& dm)
 TFrm_Cari_Kart::TFrm_Cari_Kart(Company& company, QWidget* parent, OpenedFrom openedFrom)
     : ListForm(company, customersSetup(company.data()), parent, openedFrom)
 {
-    cxButton1 = makeButton(QStringLiteral("cxButton1"), QStringLiteral("Müşteri Ekle"));
-    cxButton2 = makeButton(QStringLiteral("cxButton2"), QStringLiteral("Müşteri Sil"));
-    cxButton3 = makeButton(QStringLiteral("cxButton3"), QStringLiteral("Kaydet"));
-    cxButton4 = makeButton(QStringLiteral("cxButton4"), QStringLiteral("İptal"));
-    setBottomBar({ cxButton1, cxButton2 }, { cxButton3, cxButton4 });
-    setTabChain({ grid()->view(), cxButton1, cxButton2, cxButton3, cxButton4 });
-    connect(cxButton1, &QPushButton::clicked, this, &TFrm_Cari_Kart::cxButton1Click);
-    connect(cxButton2, &QPushButton::clicked, this, &TFrm_Cari_Kart::cxButton2Click);
-    connect(cxButton3, &QPushButton::clicked, this, &TFrm_Cari_Kart::cxButton3Click);
-    connect(cxButton4, &QPushButton::clicked, this, &TFrm_Cari_Kart::cxButton4Click);
+    m_addButton = makeButton(QStringLiteral("cxButton1"), QStringLiteral("Müşteri Ekle"));
+    m_deleteButton = makeButton(QStringLiteral("cxButton2"), QStringLiteral("Müşteri Sil"));
+    m_saveButton = makeButton(QStringLiteral("cxButton3"), QStringLiteral("Kaydet"));
+    m_cancelButton = makeButton(QStringLiteral("cxButton4"), QStringLiteral("İptal"));
+    setBottomBar({ m_addButton, m_deleteButton }, { m_saveButton, m_cancelButton });
+    setTabChain({ grid()->view(), m_addButton, m_deleteButton, m_saveButton, m_cancelButton });
+    connect(m_addButton, &QPushButton::clicked, this, &ListForm::addRow);
+    connect(m_deleteButton, &QPushButton::clicked, this, &ListForm::deleteRow);
+    connect(m_saveButton, &QPushButton::clicked, this, &ListForm::save);
+    connect(m_cancelButton, &QPushButton::clicked, this, &ListForm::cancel);
     // A tax number that fails its check is kept as typed (it may be a foreign one), with a warning.
     connect(grid(), &DataGrid::valueEdited, this, [this](const QString& field, const QVariant& value) {
         if (field != u"VERGI_NO")
@@ -78,26 +78,6 @@ void TFrm_Cari_Kart::open(Company& company, QWidget* parent, OpenedFrom openedFr
     runModal(new TFrm_Cari_Kart(company, parent, openedFrom));
 }
 
-void TFrm_Cari_Kart::cxButton1Click()
-{
-    addRow();
-}
-
-void TFrm_Cari_Kart::cxButton2Click()
-{
-    deleteRow();
-}
-
-void TFrm_Cari_Kart::cxButton3Click()
-{
-    save();
-}
-
-void TFrm_Cari_Kart::cxButton4Click()
-{
-    cancel();
-}
-
 void TFrm_Cari_Kart::deleteDependents()
 {
     // The standing list goes in this form's own transaction, so "İptal" brings it back with
@@ -115,16 +95,16 @@ bool TFrm_Cari_Kart::eventFilter(QObject* watched, QEvent* event)
         && isVisible()) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
         case Qt::Key_F2:
-            cxButton3Click();
+            save();
             return true;
         case Qt::Key_F3:
-            cxButton4Click();
+            cancel();
             return true;
         case Qt::Key_F7:
-            cxButton1Click();
+            addRow();
             return true;
         case Qt::Key_F8:
-            cxButton2Click();
+            deleteRow();
             return true;
         default:
             break;

@@ -19,19 +19,21 @@ public:
     // document form, it reads that form's list again when it closes.
     static void open(Company& company, QWidget* parent, OpenedFrom openedFrom = OpenedFrom::MainWindow);
 
-    // "Müşteri Ekle" (F7), "Müşteri Sil" (F8), "Kaydet" (F2), "İptal" (F3).
-    void cxButton1Click();
-    void cxButton2Click();
-    void cxButton3Click();
-    void cxButton4Click();
-
-    QPushButton* cxButton1;
-    QPushButton* cxButton2;
-    QPushButton* cxButton3;
-    QPushButton* cxButton4;
+    // "Müşteri Ekle" (F7), "Müşteri Sil" (F8), "Kaydet" (F2), "İptal" (F3): the list form's
+    // addRow(), deleteRow(), save() and cancel().
+    QPushButton* addButton() const { return m_addButton; }
+    QPushButton* deleteButton() const { return m_deleteButton; }
+    QPushButton* saveButton() const { return m_saveButton; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
 
 protected:
     // The form sees every key before the control that has the focus.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void deleteDependents() override;
+
+private:
+    QPushButton* m_addButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
 };

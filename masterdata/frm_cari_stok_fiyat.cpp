@@ -68,35 +68,35 @@ void TFrm_Cari_Stok_Fiyat::FormCreate()
 void TFrm_Cari_Stok_Fiyat::buildLayout()
 {
     // Left: the customers.
-    m_cariGrid = new DataGrid(this);
-    m_cariGrid->setObjectName(QStringLiteral("cariGrid"));
-    m_cariGrid->view()->setObjectName(QStringLiteral("grdCari"));
-    m_cariGrid->setModel(m_company.data().Ds_Cari_Left);
-    m_cariGrid->setColumns({ DataGrid::Column(QStringLiteral("UNVANI"), QStringLiteral("Müşteri Ünvanı"), 250),
+    m_customerGrid = new DataGrid(this);
+    m_customerGrid->setObjectName(QStringLiteral("cariGrid"));
+    m_customerGrid->view()->setObjectName(QStringLiteral("grdCari"));
+    m_customerGrid->setModel(m_company.data().Ds_Cari_Left);
+    m_customerGrid->setColumns({ DataGrid::Column(QStringLiteral("UNVANI"), QStringLiteral("Müşteri Ünvanı"), 250),
         DataGrid::Column(QStringLiteral("OZEL_KOD"), QStringLiteral("Servis"), 90) });
-    m_cariGrid->setRowSelect(true);
-    m_cariGrid->view()->horizontalHeader()->setStretchLastSection(true);
-    m_cariGrid->setFilterRowVisible(true, QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
-    m_cariGrid->setFixedWidth(380);
+    m_customerGrid->setRowSelect(true);
+    m_customerGrid->view()->horizontalHeader()->setStretchLastSection(true);
+    m_customerGrid->setFilterRowVisible(true, QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
+    m_customerGrid->setFixedWidth(380);
 
     // Right: the buttons' bar over the chosen customer's list.
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("pnlDugmeler"));
     bar->setFrameShape(QFrame::StyledPanel);
-    m_btnEkle = new QPushButton(QStringLiteral("Ürün/Fiyat Ekle"), bar);
-    m_btnEkle->setObjectName(QStringLiteral("btnEkle"));
-    m_btnSil = new QPushButton(QStringLiteral("Ürün/Fiyat Sil"), bar);
-    m_btnSil->setObjectName(QStringLiteral("btnSil"));
+    m_addButton = new QPushButton(QStringLiteral("Ürün/Fiyat Ekle"), bar);
+    m_addButton->setObjectName(QStringLiteral("btnEkle"));
+    m_deleteButton = new QPushButton(QStringLiteral("Ürün/Fiyat Sil"), bar);
+    m_deleteButton->setObjectName(QStringLiteral("btnSil"));
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(4, 4, 4, 4);
-    barLayout->addWidget(m_btnEkle);
-    barLayout->addWidget(m_btnSil);
+    barLayout->addWidget(m_addButton);
+    barLayout->addWidget(m_deleteButton);
     barLayout->addStretch(1);
 
-    m_listeGrid = new DataGrid(this);
-    m_listeGrid->setObjectName(QStringLiteral("listeGrid"));
-    m_listeGrid->view()->setObjectName(QStringLiteral("grdListe"));
-    m_listeGrid->setModel(m_company.data().Ds_Cari_Stok_Fiyat);
+    m_priceGrid = new DataGrid(this);
+    m_priceGrid->setObjectName(QStringLiteral("listeGrid"));
+    m_priceGrid->view()->setObjectName(QStringLiteral("grdListe"));
+    m_priceGrid->setModel(m_company.data().Ds_Cari_Stok_Fiyat);
     DataGrid::Column urun(kStokKartId, QStringLiteral("Ürün Adı"), 300);
     urun.lookupList = m_company.data().Tbl_Stok_Liste;
     urun.lookupKeyField = QStringLiteral("ID");
@@ -108,51 +108,51 @@ void TFrm_Cari_Stok_Fiyat::buildLayout()
     DataGrid::Column fiyat(QStringLiteral("FIYAT"), QStringLiteral("Birim Fiyat"), 120);
     fiyat.numberFormat = m_company.data().para_ondalik_format;
     fiyat.filterable = false;
-    m_listeGrid->setColumns({ urun, miktar, fiyat });
+    m_priceGrid->setColumns({ urun, miktar, fiyat });
     // The rows' order is the one the documents copy the lines in: no sorting by header.
-    m_listeGrid->setHeaderSortingEnabled(false);
-    m_listeGrid->view()->horizontalHeader()->setStretchLastSection(true);
-    m_listeGrid->view()->viewport()->installEventFilter(this);
+    m_priceGrid->setHeaderSortingEnabled(false);
+    m_priceGrid->view()->horizontalHeader()->setStretchLastSection(true);
+    m_priceGrid->view()->viewport()->installEventFilter(this);
 
     auto* right = new QVBoxLayout;
     right->setSpacing(0);
     right->addWidget(bar);
-    right->addWidget(m_listeGrid, 1);
+    right->addWidget(m_priceGrid, 1);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(m_cariGrid);
+    top->addWidget(m_customerGrid);
     top->addLayout(right, 1);
 
     // Bottom: how the form is used, and the two buttons that close it.
-    m_lblBilgi1 = new QLabel(QStringLiteral("Yeni ürün/fiyat eklemek  için öncelikle bir müşteri şeçiniz. "
-                                            "\"Ürün/Fiyat Ekle\" butonuna tıklayın. "),
+    m_addHint = new QLabel(QStringLiteral("Yeni ürün/fiyat eklemek  için öncelikle bir müşteri şeçiniz. "
+                                          "\"Ürün/Fiyat Ekle\" butonuna tıklayın. "),
         this);
-    m_lblBilgi1->setObjectName(QStringLiteral("lblBilgi1"));
-    m_lblBilgi1->setTextFormat(Qt::PlainText);
-    QFont bold = m_lblBilgi1->font();
+    m_addHint->setObjectName(QStringLiteral("lblBilgi1"));
+    m_addHint->setTextFormat(Qt::PlainText);
+    QFont bold = m_addHint->font();
     bold.setBold(true);
-    m_lblBilgi1->setFont(bold);
-    m_lblBilgi2 = new QLabel(QStringLiteral("Bu bölümde giriş yaptığımız ürünler ve miktar fiyat bilgileri fatura ve "
-                                            "irsaliye bölümünde otomatik aktarılacaktır."),
+    m_addHint->setFont(bold);
+    m_purposeHint = new QLabel(QStringLiteral("Bu bölümde giriş yaptığımız ürünler ve miktar fiyat bilgileri fatura ve "
+                                              "irsaliye bölümünde otomatik aktarılacaktır."),
         this);
-    m_lblBilgi2->setObjectName(QStringLiteral("lblBilgi2"));
-    m_lblBilgi2->setTextFormat(Qt::PlainText);
+    m_purposeHint->setObjectName(QStringLiteral("lblBilgi2"));
+    m_purposeHint->setTextFormat(Qt::PlainText);
     auto* texts = new QVBoxLayout;
-    texts->addWidget(m_lblBilgi1);
-    texts->addWidget(m_lblBilgi2);
+    texts->addWidget(m_addHint);
+    texts->addWidget(m_purposeHint);
 
-    m_btnKaydet = new QPushButton(QStringLiteral("Kaydet"), this);
-    m_btnKaydet->setObjectName(QStringLiteral("btnKaydet"));
-    m_btnIptal = new QPushButton(QStringLiteral("İptal"), this);
-    m_btnIptal->setObjectName(QStringLiteral("btnIptal"));
-    m_btnKaydet->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    m_btnIptal->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    m_saveButton = new QPushButton(QStringLiteral("Kaydet"), this);
+    m_saveButton->setObjectName(QStringLiteral("btnKaydet"));
+    m_cancelButton = new QPushButton(QStringLiteral("İptal"), this);
+    m_cancelButton->setObjectName(QStringLiteral("btnIptal"));
+    m_saveButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    m_cancelButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     auto* bottom = new QHBoxLayout;
     bottom->addLayout(texts, 1);
-    bottom->addWidget(m_btnKaydet);
-    bottom->addWidget(m_btnIptal);
+    bottom->addWidget(m_saveButton);
+    bottom->addWidget(m_cancelButton);
 
-    for (QPushButton* b : { m_btnEkle, m_btnSil, m_btnKaydet, m_btnIptal }) {
+    for (QPushButton* b : { m_addButton, m_deleteButton, m_saveButton, m_cancelButton }) {
         b->setCursor(Qt::PointingHandCursor);
         // Enter belongs to the grids, never to a default button.
         b->setAutoDefault(false);
@@ -167,18 +167,18 @@ void TFrm_Cari_Stok_Fiyat::buildLayout()
     layout->addWidget(line);
     layout->addLayout(bottom);
 
-    setTabOrder(m_cariGrid->view(), m_btnEkle);
-    setTabOrder(m_btnEkle, m_btnSil);
-    setTabOrder(m_btnSil, m_listeGrid->view());
-    setTabOrder(m_listeGrid->view(), m_btnKaydet);
-    setTabOrder(m_btnKaydet, m_btnIptal);
+    setTabOrder(m_customerGrid->view(), m_addButton);
+    setTabOrder(m_addButton, m_deleteButton);
+    setTabOrder(m_deleteButton, m_priceGrid->view());
+    setTabOrder(m_priceGrid->view(), m_saveButton);
+    setTabOrder(m_saveButton, m_cancelButton);
 
-    connect(m_btnEkle, &QPushButton::clicked, this, &TFrm_Cari_Stok_Fiyat::btnEkleClick);
-    connect(m_btnSil, &QPushButton::clicked, this, &TFrm_Cari_Stok_Fiyat::btnSilClick);
-    connect(m_btnKaydet, &QPushButton::clicked, this, &TFrm_Cari_Stok_Fiyat::btnKaydetClick);
-    connect(m_btnIptal, &QPushButton::clicked, this, &TFrm_Cari_Stok_Fiyat::btnIptalClick);
-    connect(m_listeGrid, &DataGrid::invalidInput, this, &TFrm_Cari_Stok_Fiyat::showInvalidInput);
-    for (DataGrid* grid : { m_cariGrid, m_listeGrid })
+    connect(m_addButton, &QPushButton::clicked, this, &TFrm_Cari_Stok_Fiyat::addProduct);
+    connect(m_deleteButton, &QPushButton::clicked, this, &TFrm_Cari_Stok_Fiyat::deleteProduct);
+    connect(m_saveButton, &QPushButton::clicked, this, &TFrm_Cari_Stok_Fiyat::save);
+    connect(m_cancelButton, &QPushButton::clicked, this, &TFrm_Cari_Stok_Fiyat::cancel);
+    connect(m_priceGrid, &DataGrid::invalidInput, this, &TFrm_Cari_Stok_Fiyat::showInvalidInput);
+    for (DataGrid* grid : { m_customerGrid, m_priceGrid })
         connect(
             grid, &DataGrid::dataError, this, [this](const QString& message) { ErrorDisplay::show(this, message); });
 
@@ -189,20 +189,20 @@ void TFrm_Cari_Stok_Fiyat::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        showSteps();
 }
 
-void TFrm_Cari_Stok_Fiyat::FormShow()
+void TFrm_Cari_Stok_Fiyat::showSteps()
 {
-    m_cariGrid->clearFilter();
-    m_cariGrid->view()->setFocus(Qt::OtherFocusReason);
+    m_customerGrid->clearFilter();
+    m_customerGrid->view()->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrm_Cari_Stok_Fiyat::reject()
 {
 }
 
-void TFrm_Cari_Stok_Fiyat::btnEkleClick()
+void TFrm_Cari_Stok_Fiyat::addProduct()
 {
     DataSet* cari = m_company.data().Tbl_Cari_Left;
     DataSet* liste = m_company.data().Tbl_Cari_Stok_Fiyat;
@@ -221,17 +221,17 @@ void TFrm_Cari_Stok_Fiyat::btnEkleClick()
     });
     if (!added)
         return;
-    DataGridView* view = m_listeGrid->view();
+    DataGridView* view = m_priceGrid->view();
     view->setFocus(Qt::OtherFocusReason);
-    m_listeGrid->setCurrentField(kStokKartId);
-    if (!m_listeGrid->currentEditor()) {
+    m_priceGrid->setCurrentField(kStokKartId);
+    if (!m_priceGrid->currentEditor()) {
         // The cell was current already while the keyboard was elsewhere: enter it afresh.
         view->setCurrentIndex(QModelIndex());
-        m_listeGrid->setCurrentField(kStokKartId);
+        m_priceGrid->setCurrentField(kStokKartId);
     }
 }
 
-void TFrm_Cari_Stok_Fiyat::btnSilClick()
+void TFrm_Cari_Stok_Fiyat::deleteProduct()
 {
     DataSet* liste = m_company.data().Tbl_Cari_Stok_Fiyat;
     if (!liste->isActive() || liste->isEmpty()) {
@@ -244,7 +244,7 @@ void TFrm_Cari_Stok_Fiyat::btnSilClick()
     ErrorDisplay::run(this, [this, liste] { liste->remove(); });
 }
 
-void TFrm_Cari_Stok_Fiyat::btnKaydetClick()
+void TFrm_Cari_Stok_Fiyat::save()
 {
     if (!commitListEditor())
         return;
@@ -257,11 +257,11 @@ void TFrm_Cari_Stok_Fiyat::btnKaydetClick()
     });
     if (!saved)
         return;
-    FormClose();
+    closeSteps();
     done(QDialog::Accepted);
 }
 
-void TFrm_Cari_Stok_Fiyat::btnIptalClick()
+void TFrm_Cari_Stok_Fiyat::cancel()
 {
     DataSet* liste = m_company.data().Tbl_Cari_Stok_Fiyat;
     const bool undone = ErrorDisplay::run(this, [this, liste] {
@@ -272,14 +272,14 @@ void TFrm_Cari_Stok_Fiyat::btnIptalClick()
     });
     if (!undone)
         return;
-    FormClose();
+    closeSteps();
     done(QDialog::Rejected);
 }
 
-void TFrm_Cari_Stok_Fiyat::FormClose()
+void TFrm_Cari_Stok_Fiyat::closeSteps()
 {
     // A document form showing the same customers must not inherit our filter.
-    m_cariGrid->clearFilter();
+    m_customerGrid->clearFilter();
     if (m_openedFrom == OpenedFrom::MainWindow) {
         ErrorDisplay::run(this, [this] {
             m_company.data().Tbl_Cari_Left->close();
@@ -291,12 +291,12 @@ void TFrm_Cari_Stok_Fiyat::FormClose()
 
 bool TFrm_Cari_Stok_Fiyat::commitListEditor()
 {
-    QWidget* editor = m_listeGrid->currentEditor();
+    QWidget* editor = m_priceGrid->currentEditor();
     if (!editor)
         return true;
     m_refused = false;
     // The delegate's own route: the view hands the editor's text to it for writing.
-    Q_EMIT m_listeGrid->view()->itemDelegate()->commitData(editor);
+    Q_EMIT m_priceGrid->view()->itemDelegate()->commitData(editor);
     return !m_refused;
 }
 
@@ -308,8 +308,8 @@ void TFrm_Cari_Stok_Fiyat::showInvalidInput(const QString& field, const QString&
         return;
     }
     DataSet* liste = m_company.data().Tbl_Cari_Stok_Fiyat;
-    const int column = m_listeGrid->columnIndex(field);
-    const QString caption = column >= 0 ? m_listeGrid->column(column).caption : field;
+    const int column = m_priceGrid->columnIndex(field);
+    const QString caption = column >= 0 ? m_priceGrid->column(column).caption : field;
     const int f = liste->fieldIndex(field);
     const ColumnInfo::Kind kind = f >= 0 ? liste->column(f).kind : ColumnInfo::Kind::Text;
     ErrorDisplay::show(this, CellValues::invalidInputMessage(caption, text, kind));
@@ -318,9 +318,9 @@ void TFrm_Cari_Stok_Fiyat::showInvalidInput(const QString& field, const QString&
 bool TFrm_Cari_Stok_Fiyat::eventFilter(QObject* watched, QEvent* event)
 {
     // A cell too narrow for its text shows the whole text as a hint.
-    if (event->type() == QEvent::ToolTip && watched == m_listeGrid->view()->viewport()) {
+    if (event->type() == QEvent::ToolTip && watched == m_priceGrid->view()->viewport()) {
         auto* help = static_cast<QHelpEvent*>(event);
-        DataGridView* view = m_listeGrid->view();
+        DataGridView* view = m_priceGrid->view();
         const QModelIndex index = view->indexAt(help->pos());
         const QString text = index.isValid() ? index.data(Qt::DisplayRole).toString() : QString();
         const int room

@@ -26,23 +26,23 @@ public:
     static void open(Company& company, QWidget* parent, OpenedFrom openedFrom);
     OpenedFrom openedFrom() const { return m_openedFrom; }
 
-    void FormShow();
-    void btnEkleClick();
-    void btnSilClick();
-    void btnKaydetClick();
-    void btnIptalClick();
+    void showSteps();
+    void addProduct();
+    void deleteProduct();
+    void save();
+    void cancel();
     // The closing steps after "Kaydet" or "İptal": the customer filter goes, the data sets
     // the form opened itself are closed and the flag is reset.
-    void FormClose();
+    void closeSteps();
 
-    DataGrid* cariGrid() const { return m_cariGrid; }
-    DataGrid* listeGrid() const { return m_listeGrid; }
-    QPushButton* btnEkle() const { return m_btnEkle; }
-    QPushButton* btnSil() const { return m_btnSil; }
-    QPushButton* btnKaydet() const { return m_btnKaydet; }
-    QPushButton* btnIptal() const { return m_btnIptal; }
-    QLabel* lblBilgi1() const { return m_lblBilgi1; }
-    QLabel* lblBilgi2() const { return m_lblBilgi2; }
+    DataGrid* customerGrid() const { return m_customerGrid; }
+    DataGrid* priceGrid() const { return m_priceGrid; }
+    QPushButton* addButton() const { return m_addButton; }
+    QPushButton* deleteButton() const { return m_deleteButton; }
+    QPushButton* saveButton() const { return m_saveButton; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
+    QLabel* addHint() const { return m_addHint; }
+    QLabel* purposeHint() const { return m_purposeHint; }
 
 public Q_SLOTS:
     // Only the form's own buttons close it: Escape and the window manager do not.
@@ -59,14 +59,14 @@ private:
     bool commitListEditor();
     void showInvalidInput(const QString& field, const QString& text, const QString& message);
 
-    DataGrid* m_cariGrid = nullptr;
-    DataGrid* m_listeGrid = nullptr;
-    QPushButton* m_btnEkle = nullptr;
-    QPushButton* m_btnSil = nullptr;
-    QPushButton* m_btnKaydet = nullptr;
-    QPushButton* m_btnIptal = nullptr;
-    QLabel* m_lblBilgi1 = nullptr;
-    QLabel* m_lblBilgi2 = nullptr;
+    DataGrid* m_customerGrid = nullptr;
+    DataGrid* m_priceGrid = nullptr;
+    QPushButton* m_addButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QLabel* m_addHint = nullptr;
+    QLabel* m_purposeHint = nullptr;
     bool m_refused = false;
     Company& m_company;
     OpenedFrom m_openedFrom;

@@ -105,39 +105,39 @@ TFrm_Excel::TFrm_Excel(Company& company, QWidget* parent)
         grid->addWidget(box, row, 1);
     };
     // The code and name columns must exist; the other three have no lower limit, as before.
-    stokKoduKolon = addSpinBox(QStringLiteral("stokKoduKolon"), 1, 1);
-    stokAdiKolon = addSpinBox(QStringLiteral("stokAdiKolon"), 2, 1);
-    kdvKolon = addSpinBox(QStringLiteral("kdvKolon"), 3, INT_MIN);
-    birimKolon = addSpinBox(QStringLiteral("birimKolon"), 4, INT_MIN);
-    birimFiyatKolon = addSpinBox(QStringLiteral("birimFiyatKolon"), 5, INT_MIN);
-    baslangicSatir = addSpinBox(QStringLiteral("baslangicSatir"), 1, 1);
-    kayitSayisi = addSpinBox(QStringLiteral("kayitSayisi"), 1, 1);
-    addRow(columns, QStringLiteral("Stok Kodu Kolon No"), stokKoduKolon);
-    addRow(columns, QStringLiteral("Stok Adı Kolon No"), stokAdiKolon);
-    addRow(columns, QStringLiteral("Kdv Oranı Kolon No"), kdvKolon);
-    addRow(columns, QStringLiteral("Birim Kolon No"), birimKolon);
-    addRow(columns, QStringLiteral("Birim Fiyat Kolon No"), birimFiyatKolon);
-    addRow(firstRow, QStringLiteral("Aktarıma Başlanacak \nSatır No"), baslangicSatir);
-    addRow(count, QStringLiteral("Aktarım Yapılacak\nKayıt Sayısı :"), kayitSayisi);
+    m_codeColumn = addSpinBox(QStringLiteral("stokKoduKolon"), 1, 1);
+    m_nameColumn = addSpinBox(QStringLiteral("stokAdiKolon"), 2, 1);
+    m_vatColumn = addSpinBox(QStringLiteral("kdvKolon"), 3, INT_MIN);
+    m_unitColumn = addSpinBox(QStringLiteral("birimKolon"), 4, INT_MIN);
+    m_priceColumn = addSpinBox(QStringLiteral("birimFiyatKolon"), 5, INT_MIN);
+    m_firstRow = addSpinBox(QStringLiteral("baslangicSatir"), 1, 1);
+    m_rowCount = addSpinBox(QStringLiteral("kayitSayisi"), 1, 1);
+    addRow(columns, QStringLiteral("Stok Kodu Kolon No"), m_codeColumn);
+    addRow(columns, QStringLiteral("Stok Adı Kolon No"), m_nameColumn);
+    addRow(columns, QStringLiteral("Kdv Oranı Kolon No"), m_vatColumn);
+    addRow(columns, QStringLiteral("Birim Kolon No"), m_unitColumn);
+    addRow(columns, QStringLiteral("Birim Fiyat Kolon No"), m_priceColumn);
+    addRow(firstRow, QStringLiteral("Aktarıma Başlanacak \nSatır No"), m_firstRow);
+    addRow(count, QStringLiteral("Aktarım Yapılacak\nKayıt Sayısı :"), m_rowCount);
     for (QGridLayout* grid : { columns, firstRow, count }) {
         grid->setColumnMinimumWidth(0, 150);
         grid->setColumnStretch(1, 1);
     }
 
-    cxButton1 = new QPushButton(QStringLiteral("Excel'den Aktar"), this);
-    cxButton1->setObjectName(QStringLiteral("cxButton1"));
-    cxButton2 = new QPushButton(QStringLiteral("Kapat"), this);
-    cxButton2->setObjectName(QStringLiteral("cxButton2"));
+    m_importButton = new QPushButton(QStringLiteral("Excel'den Aktar"), this);
+    m_importButton->setObjectName(QStringLiteral("cxButton1"));
+    m_closeButton = new QPushButton(QStringLiteral("Kapat"), this);
+    m_closeButton->setObjectName(QStringLiteral("cxButton2"));
     // Enter is no command of this form: neither button is pressed by it from a spin box.
-    for (QPushButton* b : { cxButton1, cxButton2 }) {
+    for (QPushButton* b : { m_importButton, m_closeButton }) {
         b->setAutoDefault(false);
         b->setDefault(false);
         b->setMinimumWidth(110);
     }
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(cxButton1);
+    buttons->addWidget(m_importButton);
     buttons->addStretch(1);
-    buttons->addWidget(cxButton2);
+    buttons->addWidget(m_closeButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
@@ -151,8 +151,8 @@ TFrm_Excel::TFrm_Excel(Company& company, QWidget* parent)
     layout->addLayout(buttons);
 
     // The price column comes last, after the buttons.
-    const QList<QWidget*> chain { stokKoduKolon, stokAdiKolon, kdvKolon, birimKolon, baslangicSatir, kayitSayisi,
-        cxButton1, cxButton2, birimFiyatKolon };
+    const QList<QWidget*> chain { m_codeColumn, m_nameColumn, m_vatColumn, m_unitColumn, m_firstRow, m_rowCount,
+        m_importButton, m_closeButton, m_priceColumn };
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 
@@ -163,8 +163,8 @@ TFrm_Excel::TFrm_Excel(Company& company, QWidget* parent)
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
 
-    connect(cxButton1, &QPushButton::clicked, this, [this] { cxButton1Click(); });
-    connect(cxButton2, &QPushButton::clicked, this, &TFrm_Excel::cxButton2Click);
+    connect(m_importButton, &QPushButton::clicked, this, [this] { importWorkbook(); });
+    connect(m_closeButton, &QPushButton::clicked, this, &TFrm_Excel::closeForm);
 }
 
 TFrm_Excel::~TFrm_Excel()
@@ -196,7 +196,7 @@ bool TFrm_Excel::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFrm_Excel::cxButton2Click()
+void TFrm_Excel::closeForm()
 {
     reject();
 }
@@ -256,9 +256,9 @@ QString TFrm_Excel::setFieldText(int field, const QString& text)
     return QString();
 }
 
-bool TFrm_Excel::cxButton1Click()
+bool TFrm_Excel::importWorkbook()
 {
-    if (kayitSayisi->value() <= 0) {
+    if (m_rowCount->value() <= 0) {
         MessageService::show(this, QStringLiteral("Aktarım Yapılacak Kayıt Sayısını Seçiniz !"), QString(),
             MessageService::Icon::Warning);
         return false;
@@ -300,8 +300,8 @@ bool TFrm_Excel::cxButton1Click()
 
         // The products grid catches up once at the end instead of following every new row.
         ControlsDisabled quietGrid(products);
-        const qint64 first = baslangicSatir->value();
-        const qint64 last = qint64(kayitSayisi->value()) + 1;
+        const qint64 first = m_firstRow->value();
+        const qint64 last = qint64(m_rowCount->value()) + 1;
         // Rows past the sheet's end hold no name, so they would add nothing.
         const qint64 end = std::min(last, qint64(reader.rowCount()));
         const qint64 total = std::max<qint64>(0, end - first + 1);
@@ -328,11 +328,11 @@ bool TFrm_Excel::cxButton1Click()
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             }
             // The column numbers are read for every row, as they always were.
-            const int kodCol = stokKoduKolon->value();
-            const int adCol = stokAdiKolon->value();
-            const int kdvCol = kdvKolon->value();
-            const int birimCol = birimKolon->value();
-            const int fiyatCol = birimFiyatKolon->value();
+            const int kodCol = m_codeColumn->value();
+            const int adCol = m_nameColumn->value();
+            const int kdvCol = m_vatColumn->value();
+            const int birimCol = m_unitColumn->value();
+            const int fiyatCol = m_priceColumn->value();
 
             if (cellText(reader, row, adCol).isEmpty())
                 continue;

@@ -7,13 +7,13 @@ class QPushButton;
 class QSpinBox;
 class XlsReader;
 
+class Company;
+
 // "Excel'den Veri Al": adds the rows of the first worksheet of an .xls workbook as new
 // products to Tbl_Stok_Kart, inside the products form's unit of work, so that form's
 // "Kaydet" keeps them and its "İptal" drops them. The user says which column holds which
 // value, the first row to read and how many records to take (rows F to N + 1 are read).
 // The workbook is read straight from the file; no spreadsheet program is needed.
-class Company;
-
 class TFrm_Excel : public QDialog {
     Q_OBJECT
 
@@ -27,9 +27,9 @@ public:
     // "Excel'den Aktar": asks for the workbook and imports it. The form closes after a
     // complete run and stays open when the run stopped (no count, no file chosen, a file that
     // is not a workbook, a cell its column cannot take); true after a complete run.
-    bool cxButton1Click();
+    bool importWorkbook();
     // "Kapat".
-    void cxButton2Click();
+    void closeForm();
 
     // Progress is shown when more rows than the threshold are to be read, refreshed every
     // `step` rows.
@@ -37,15 +37,15 @@ public:
     void setProgressStep(int rows) { m_progressStep = rows > 0 ? rows : 1; }
     int progressThreshold() const { return m_progressThreshold; }
 
-    QSpinBox* stokKoduKolon;
-    QSpinBox* stokAdiKolon;
-    QSpinBox* kdvKolon;
-    QSpinBox* birimKolon;
-    QSpinBox* birimFiyatKolon;
-    QSpinBox* baslangicSatir;
-    QSpinBox* kayitSayisi;
-    QPushButton* cxButton1;
-    QPushButton* cxButton2;
+    QSpinBox* codeColumn() const { return m_codeColumn; }
+    QSpinBox* nameColumn() const { return m_nameColumn; }
+    QSpinBox* vatColumn() const { return m_vatColumn; }
+    QSpinBox* unitColumn() const { return m_unitColumn; }
+    QSpinBox* priceColumn() const { return m_priceColumn; }
+    QSpinBox* firstRow() const { return m_firstRow; }
+    QSpinBox* rowCount() const { return m_rowCount; }
+    QPushButton* importButton() const { return m_importButton; }
+    QPushButton* closeButton() const { return m_closeButton; }
 
 Q_SIGNALS:
     // While a long import runs: rows read so far out of the rows to read.
@@ -60,6 +60,15 @@ private:
     QSpinBox* addSpinBox(const QString& objectName, int value, int minimum);
 
     Company& m_company;
+    QSpinBox* m_codeColumn = nullptr;
+    QSpinBox* m_nameColumn = nullptr;
+    QSpinBox* m_vatColumn = nullptr;
+    QSpinBox* m_unitColumn = nullptr;
+    QSpinBox* m_priceColumn = nullptr;
+    QSpinBox* m_firstRow = nullptr;
+    QSpinBox* m_rowCount = nullptr;
+    QPushButton* m_importButton = nullptr;
+    QPushButton* m_closeButton = nullptr;
     // The cell's value as the program writes values: numbers with the decimal separator,
     // dates in the date format, empty for an empty cell.
     static QString cellText(const XlsReader& reader, qint64 row, int column);

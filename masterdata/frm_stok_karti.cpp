@@ -43,19 +43,19 @@ ListForm::Setup productsSetup(const TFrm_DataModule& dm)
 TFrm_Stok_Karti::TFrm_Stok_Karti(Company& company, QWidget* parent, OpenedFrom openedFrom)
     : ListForm(company, productsSetup(company.data()), parent, openedFrom)
 {
-    cxButton1 = makeButton(QStringLiteral("cxButton1"), QStringLiteral("Ürün/Hizmet Ekle"));
-    cxButton2 = makeButton(QStringLiteral("cxButton2"), QStringLiteral("Ürün/Hizmet Sil"));
-    cxButton5 = makeButton(QStringLiteral("cxButton5"), QStringLiteral("Excel'den Aktar"));
-    cxButton3 = makeButton(QStringLiteral("cxButton3"), QStringLiteral("Kaydet"));
-    cxButton4 = makeButton(QStringLiteral("cxButton4"), QStringLiteral("İptal"));
-    cxButton5->setEnabled(bool(importOpener()));
-    setBottomBar({ cxButton1, cxButton2, cxButton5 }, { cxButton3, cxButton4 });
-    setTabChain({ grid()->view(), cxButton1, cxButton2, cxButton3, cxButton4, cxButton5 });
-    connect(cxButton1, &QPushButton::clicked, this, &TFrm_Stok_Karti::cxButton1Click);
-    connect(cxButton2, &QPushButton::clicked, this, &TFrm_Stok_Karti::cxButton2Click);
-    connect(cxButton3, &QPushButton::clicked, this, &TFrm_Stok_Karti::cxButton3Click);
-    connect(cxButton4, &QPushButton::clicked, this, &TFrm_Stok_Karti::cxButton4Click);
-    connect(cxButton5, &QPushButton::clicked, this, &TFrm_Stok_Karti::cxButton5Click);
+    m_addButton = makeButton(QStringLiteral("cxButton1"), QStringLiteral("Ürün/Hizmet Ekle"));
+    m_deleteButton = makeButton(QStringLiteral("cxButton2"), QStringLiteral("Ürün/Hizmet Sil"));
+    m_importButton = makeButton(QStringLiteral("cxButton5"), QStringLiteral("Excel'den Aktar"));
+    m_saveButton = makeButton(QStringLiteral("cxButton3"), QStringLiteral("Kaydet"));
+    m_cancelButton = makeButton(QStringLiteral("cxButton4"), QStringLiteral("İptal"));
+    m_importButton->setEnabled(bool(importOpener()));
+    setBottomBar({ m_addButton, m_deleteButton, m_importButton }, { m_saveButton, m_cancelButton });
+    setTabChain({ grid()->view(), m_addButton, m_deleteButton, m_saveButton, m_cancelButton, m_importButton });
+    connect(m_addButton, &QPushButton::clicked, this, &ListForm::addRow);
+    connect(m_deleteButton, &QPushButton::clicked, this, &ListForm::deleteRow);
+    connect(m_saveButton, &QPushButton::clicked, this, &ListForm::save);
+    connect(m_cancelButton, &QPushButton::clicked, this, &ListForm::cancel);
+    connect(m_importButton, &QPushButton::clicked, this, &TFrm_Stok_Karti::importProducts);
 }
 
 TFrm_Stok_Karti::~TFrm_Stok_Karti()
@@ -72,27 +72,7 @@ void TFrm_Stok_Karti::setImportOpener(ImportOpener opener)
     importOpener() = std::move(opener);
 }
 
-void TFrm_Stok_Karti::cxButton1Click()
-{
-    addRow();
-}
-
-void TFrm_Stok_Karti::cxButton2Click()
-{
-    deleteRow();
-}
-
-void TFrm_Stok_Karti::cxButton3Click()
-{
-    save();
-}
-
-void TFrm_Stok_Karti::cxButton4Click()
-{
-    cancel();
-}
-
-void TFrm_Stok_Karti::cxButton5Click()
+void TFrm_Stok_Karti::importProducts()
 {
     // The imported rows are posted into this form's data set and transaction: they stay
     // pending until "Kaydet" like every other change here.

@@ -26,16 +26,20 @@ public:
     using ImportOpener = std::function<void(Company& company, QWidget* parent)>;
     static void setImportOpener(ImportOpener opener);
 
-    // "Ürün/Hizmet Ekle", "Ürün/Hizmet Sil", "Kaydet", "İptal", "Excel'den Aktar".
-    void cxButton1Click();
-    void cxButton2Click();
-    void cxButton3Click();
-    void cxButton4Click();
-    void cxButton5Click();
+    // "Excel'den Aktar": the import over this form. "Ürün/Hizmet Ekle", "Ürün/Hizmet Sil",
+    // "Kaydet" and "İptal" are the list form's addRow(), deleteRow(), save() and cancel().
+    void importProducts();
 
-    QPushButton* cxButton1;
-    QPushButton* cxButton2;
-    QPushButton* cxButton3;
-    QPushButton* cxButton4;
-    QPushButton* cxButton5;
+    QPushButton* addButton() const { return m_addButton; }
+    QPushButton* deleteButton() const { return m_deleteButton; }
+    QPushButton* saveButton() const { return m_saveButton; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
+    QPushButton* importButton() const { return m_importButton; }
+
+private:
+    QPushButton* m_addButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QPushButton* m_importButton = nullptr;
 };

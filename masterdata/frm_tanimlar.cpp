@@ -113,13 +113,13 @@ void TFrm_Tanimlar::buildLayout()
     connect(tanimlar, &DataSet::rowChanged, this, &TFrm_Tanimlar::showRow);
     showRow();
 
-    m_btnKaydet = new QPushButton(QStringLiteral("Kaydet"), this);
-    m_btnKaydet->setObjectName(QStringLiteral("btnKaydet"));
-    m_btnIptal = new QPushButton(QStringLiteral("İptal"), this);
-    m_btnIptal->setObjectName(QStringLiteral("btnIptal"));
-    m_btnKaydet->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    m_btnIptal->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    for (QPushButton* b : { m_btnKaydet, m_btnIptal }) {
+    m_saveButton = new QPushButton(QStringLiteral("Kaydet"), this);
+    m_saveButton->setObjectName(QStringLiteral("btnKaydet"));
+    m_cancelButton = new QPushButton(QStringLiteral("İptal"), this);
+    m_cancelButton->setObjectName(QStringLiteral("btnIptal"));
+    m_saveButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    m_cancelButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    for (QPushButton* b : { m_saveButton, m_cancelButton }) {
         b->setCursor(Qt::PointingHandCursor);
         // Enter moves through the rows, never to a default button.
         b->setAutoDefault(false);
@@ -127,15 +127,15 @@ void TFrm_Tanimlar::buildLayout()
     }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(m_btnKaydet);
-    buttons->addWidget(m_btnIptal);
+    buttons->addWidget(m_saveButton);
+    buttons->addWidget(m_cancelButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_grid, 1);
     layout->addLayout(buttons);
 
-    connect(m_btnKaydet, &QPushButton::clicked, this, &TFrm_Tanimlar::btnKaydetClick);
-    connect(m_btnIptal, &QPushButton::clicked, this, &TFrm_Tanimlar::btnIptalClick);
+    connect(m_saveButton, &QPushButton::clicked, this, &TFrm_Tanimlar::save);
+    connect(m_cancelButton, &QPushButton::clicked, this, &TFrm_Tanimlar::cancel);
     connect(m_grid, &VerticalGrid::invalidInput, this, &TFrm_Tanimlar::showInvalidInput);
     connect(
         m_grid, &VerticalGrid::dataError, this, [this](const QString& message) { ErrorDisplay::show(this, message); });
@@ -165,7 +165,7 @@ void TFrm_Tanimlar::reject()
 {
 }
 
-void TFrm_Tanimlar::btnKaydetClick()
+void TFrm_Tanimlar::save()
 {
     // A refused value has been reported already; the form stays open for a correction.
     if (!m_grid->commit())
@@ -181,7 +181,7 @@ void TFrm_Tanimlar::btnKaydetClick()
         done(QDialog::Accepted);
 }
 
-void TFrm_Tanimlar::btnIptalClick()
+void TFrm_Tanimlar::cancel()
 {
     DataSet* tanimlar = m_company.data().Tbl_Tanimlar;
     const bool undone = ErrorDisplay::run(this, [tanimlar] {

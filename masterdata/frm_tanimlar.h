@@ -22,12 +22,12 @@ public:
     static void open(Company& company, QWidget* parent);
 
     void FormShow();
-    void btnKaydetClick();
-    void btnIptalClick();
+    void save();
+    void cancel();
 
     VerticalGrid* grid() const { return m_grid; }
-    QPushButton* btnKaydet() const { return m_btnKaydet; }
-    QPushButton* btnIptal() const { return m_btnIptal; }
+    QPushButton* saveButton() const { return m_saveButton; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
 
 public Q_SLOTS:
     // Only the form's own buttons close it: Escape and the window manager do not.
@@ -45,6 +45,6 @@ private:
 
     Company& m_company;
     VerticalGrid* m_grid = nullptr;
-    QPushButton* m_btnKaydet = nullptr;
-    QPushButton* m_btnIptal = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
 };

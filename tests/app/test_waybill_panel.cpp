@@ -221,7 +221,7 @@ private Q_SLOTS:
                 return int(QDialog::Rejected);
             mode = int(form->openedFrom());
             form->show();
-            page = form->cxPageControl2->currentWidget()->objectName();
+            page = form->pages()->currentWidget()->objectName();
             DataSet* header = f.dm().Tbl_Fatura_Ust;
             shownInvoice << header->field(QStringLiteral("FATURA_DURUM")).asString()
                          << header->field(QStringLiteral("CARI_KART_ID")).asString()
@@ -366,7 +366,7 @@ private Q_SLOTS:
                 if (!form)
                     return -1;
                 form->show();
-                if (!f.selectCustomer(customer) || !form->cxButton9Click())
+                if (!f.selectCustomer(customer) || !form->invoiceAllWaybills())
                     return -1;
                 return form->save() ? int(QDialog::Accepted) : -1;
             };

@@ -220,7 +220,7 @@ public:
     // with the keyboard in the grid.
     QWidget* enterLineCell(const QString& field)
     {
-        DataGrid* grid = form->lineGrid;
+        DataGrid* grid = form->lineGrid();
         grid->view()->setFocus(Qt::OtherFocusReason);
         if (!grid->setCurrentField(field))
             return nullptr;
@@ -251,7 +251,7 @@ public:
     QStringList lineTexts(const QString& field) const
     {
         QStringList out;
-        DataGrid* grid = form->lineGrid;
+        DataGrid* grid = form->lineGrid();
         for (int r = 0; r < grid->view()->model()->rowCount(); ++r)
             out << grid->cellText(r, field);
         return out;

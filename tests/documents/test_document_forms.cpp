@@ -81,23 +81,23 @@ private:
     DataGrid* issuedList() const
     {
         if (auto* w = dynamic_cast<TFrm_Irsaliye_Giris*>(f.form.get()))
-            return w->cxGridDBTableView1;
-        return dynamic_cast<TFrm_Fatura_Giris*>(f.form.get())->cxGridDBTableView1;
+            return w->issuedList();
+        return dynamic_cast<TFrm_Fatura_Giris*>(f.form.get())->invoiceList();
     }
 
     QWidget* issuedPage() const
     {
         if (auto* w = dynamic_cast<TFrm_Irsaliye_Giris*>(f.form.get()))
-            return w->cxTabSheet3;
-        return dynamic_cast<TFrm_Fatura_Giris*>(f.form.get())->cxTabSheet1;
+            return w->issuedPage();
+        return dynamic_cast<TFrm_Fatura_Giris*>(f.form.get())->invoiceListPage();
     }
 
     void doubleClickIssued()
     {
         if (auto* w = dynamic_cast<TFrm_Irsaliye_Giris*>(f.form.get()))
-            w->cxGridDBTableView1DblClick();
+            w->inspectIssued();
         else
-            dynamic_cast<TFrm_Fatura_Giris*>(f.form.get())->cxGridDBTableView1DblClick();
+            dynamic_cast<TFrm_Fatura_Giris*>(f.form.get())->inspectInvoice();
     }
 
     // Writes the cell editor's text into the line as leaving the grid with the mouse does,
@@ -107,7 +107,7 @@ private:
         auto* editor = qobject_cast<QLineEdit*>(f.enterLineCell(field));
         QVERIFY2(editor, qPrintable(field));
         editor->setText(text);
-        Q_EMIT f.form->lineGrid->view()->itemDelegate()->commitData(editor);
+        Q_EMIT f.form->lineGrid()->view()->itemDelegate()->commitData(editor);
     }
 
     // Types into a cell of the customers' or products' form, as its user would.
@@ -139,7 +139,7 @@ private Q_SLOTS:
         QCOMPARE(f.messages[0].buttons, Buttons::Ok);
         QCOMPARE(f.pending(headersSql(kind)), QStringList());
         QCOMPARE(counter(kind, false), 1);
-        QCOMPARE(f.form->pageControl->currentWidget(), f.form->customerPage);
+        QCOMPARE(f.form->pages()->currentWidget(), f.form->customerPage());
     }
 
     void addingCopiesTheStandingList_data() { addKinds(); }
@@ -168,21 +168,21 @@ private Q_SLOTS:
         DataSet* header = kind.header(f.dm());
         QCOMPARE(header->field(QStringLiteral("UNVANI")).asString(), QStringLiteral("ÖZGÜR GIDA"));
         QCOMPARE(header->field(QStringLiteral("ARA_TOPLAM")).asDecimal(), Decimal(9850, 2));
-        QCOMPARE(qobject_cast<QLineEdit*>(f.form->headerGrid->editor(QStringLiteral("EVRAK_NO")))->text(),
+        QCOMPARE(qobject_cast<QLineEdit*>(f.form->headerGrid()->editor(QStringLiteral("EVRAK_NO")))->text(),
             kind.invoice ? QStringLiteral("71") : QStringLiteral("41"));
         QCOMPARE(f.lineTexts(QStringLiteral("STOK_KART_ID")),
             (QStringList { QStringLiteral("İÇECEK"), QStringLiteral("ÇAY"), QStringLiteral("ŞEKER") }));
-        QCOMPARE(f.form->lineGrid->footerText(QStringLiteral("TUTAR")), QStringLiteral("98,50"));
-        QCOMPARE(f.form->lineGrid->footerText(QStringLiteral("STOK_KART_ID")),
+        QCOMPARE(f.form->lineGrid()->footerText(QStringLiteral("TUTAR")), QStringLiteral("98,50"));
+        QCOMPARE(f.form->lineGrid()->footerText(QStringLiteral("STOK_KART_ID")),
             kind.invoice ? QStringLiteral(" 3") : QStringLiteral("3"));
 
         // Ready for the keyboard: the product cell of the current (last) line.
-        QCOMPARE(f.form->pageControl->currentWidget(), f.form->documentPage);
+        QCOMPARE(f.form->pages()->currentWidget(), f.form->documentPage());
         QCOMPARE(kind.lines(f.dm())->recNo(), 2);
-        QCOMPARE(f.form->lineGrid->currentField(), QStringLiteral("STOK_KART_ID"));
-        QVERIFY(f.form->lineGrid->currentEditor());
+        QCOMPARE(f.form->lineGrid()->currentField(), QStringLiteral("STOK_KART_ID"));
+        QVERIFY(f.form->lineGrid()->currentEditor());
         QWidget* focus = QApplication::focusWidget();
-        QVERIFY(focus && f.form->lineGrid->view()->isAncestorOf(focus));
+        QVERIFY(focus && f.form->lineGrid()->view()->isAncestorOf(focus));
     }
 
     void customerWithoutStandingListGetsAnEmptyDocument_data() { addKinds(); }
@@ -355,8 +355,8 @@ private Q_SLOTS:
         QCOMPARE(lines->recNo(), 1);
         QCOMPARE(lines->state(), DataSet::State::Browse);
         QCOMPARE(f.pending(linesSql(kind)).value(1), QStringLiteral("0|<null>|<null>|<null>|0"));
-        QCOMPARE(f.form->lineGrid->currentField(), QStringLiteral("STOK_KART_ID"));
-        QVERIFY(f.form->lineGrid->view()->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(f.form->lineGrid()->currentField(), QStringLiteral("STOK_KART_ID"));
+        QVERIFY(f.form->lineGrid()->view()->isAncestorOf(QApplication::focusWidget()));
 
         // The choice is written and read back at once: the product's data shows.
         f.chooseProduct(QStringLiteral("ŞEKER"));
@@ -486,7 +486,7 @@ private Q_SLOTS:
         QVERIFY(f.enterLineCell(QStringLiteral("MIKTAR")));
         QCOMPARE(f.pending(amountSql), QStringList { QStringLiteral("12.5|25") });
         QCOMPARE(kind.header(f.dm())->field(QStringLiteral("ARA_TOPLAM")).asDecimal(), Decimal(25, 0));
-        QCOMPARE(f.form->lineGrid->footerText(QStringLiteral("TUTAR")), QStringLiteral("25,00"));
+        QCOMPARE(f.form->lineGrid()->footerText(QStringLiteral("TUTAR")), QStringLiteral("25,00"));
     }
 
     void inspectingFromTheIssuedList_data()
@@ -519,7 +519,7 @@ private Q_SLOTS:
         f.openForm(kind);
         const QVariant before
             = kind.header(f.dm())->isEmpty() ? QVariant() : kind.header(f.dm())->value(QStringLiteral("ID"));
-        f.form->pageControl->setCurrentWidget(issuedPage());
+        f.form->pages()->setCurrentWidget(issuedPage());
         DataGrid* list = issuedList();
         QCOMPARE(list->dataSet(), f.dm().Tbl_Rapor);
         QCOMPARE(list->view()->model()->rowCount(), documents ? 3 : 0);
@@ -528,7 +528,7 @@ private Q_SLOTS:
 
         if (!opens) {
             doubleClickIssued();
-            QCOMPARE(f.form->pageControl->currentWidget(), issuedPage());
+            QCOMPARE(f.form->pages()->currentWidget(), issuedPage());
             QCOMPARE(
                 kind.header(f.dm())->isEmpty() ? QVariant() : kind.header(f.dm())->value(QStringLiteral("ID")), before);
             return;
@@ -537,7 +537,7 @@ private Q_SLOTS:
         const QPoint at = list->view()->visualRect(list->view()->model()->index(0, 1)).center();
         QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->view()->viewport(), Qt::LeftButton, {}, at);
-        QCOMPARE(f.form->pageControl->currentWidget(), f.form->documentPage);
+        QCOMPARE(f.form->pages()->currentWidget(), f.form->documentPage());
         QCOMPARE(kind.header(f.dm())->field(QStringLiteral("ID")).asInteger(), wanted);
         QCOMPARE(kind.header(f.dm())->field(QStringLiteral("UNVANI")).asString(), QStringLiteral("MEHMET"));
     }
@@ -553,16 +553,16 @@ private Q_SLOTS:
             if (!products)
                 return int(QDialog::Rejected);
             flagWhileOpen = int(products->openedFrom());
-            products->cxButton1Click();
+            products->addRow();
             typeIntoListForm(products, QStringLiteral("STOK_ADI"), QStringLiteral("YENİ ÜRÜN"));
             typeIntoListForm(products, QStringLiteral("BIRIM"), QStringLiteral("PAKET"));
-            products->cxButton3Click();
+            products->save();
             return int(QDialog::Accepted);
         };
         f.openForm(kind);
         QVERIFY(f.form->addDocument());
         QVERIFY(f.form->addLine());
-        f.form->actNewProduct->trigger();
+        f.form->newProductAction()->trigger();
         QCOMPARE(f.modalWindows, QStringList { QStringLiteral("Frm_Stok_Karti") });
         QCOMPARE(flagWhileOpen, int(OpenedFrom::DocumentForm));
         f.chooseProduct(QStringLiteral("YENİ ÜRÜN"));
@@ -583,16 +583,16 @@ private Q_SLOTS:
             if (!customers)
                 return int(QDialog::Rejected);
             flagWhileOpen = int(customers->openedFrom());
-            customers->cxButton1Click();
+            customers->addRow();
             typeIntoListForm(customers, QStringLiteral("UNVANI"), QStringLiteral("YENİ MÜŞTERİ"));
-            customers->cxButton3Click();
+            customers->save();
             return int(QDialog::Accepted);
         };
         f.openForm(kind);
-        f.form->actNewCustomer->trigger();
+        f.form->newCustomerAction()->trigger();
         QCOMPARE(f.modalWindows, QStringList { QStringLiteral("Frm_Cari_Kart") });
         QCOMPARE(flagWhileOpen, int(OpenedFrom::DocumentForm));
-        DataGrid* list = f.form->customerList;
+        DataGrid* list = f.form->customerList();
         QStringList names;
         for (int r = 0; r < list->view()->model()->rowCount(); ++r)
             names << list->cellText(r, QStringLiteral("UNVANI"));
@@ -618,17 +618,17 @@ private Q_SLOTS:
             if (!prices)
                 return int(QDialog::Rejected);
             flagWhileOpen = int(prices->openedFrom());
-            prices->btnEkleClick();
+            prices->addProduct();
             DataSet* standing = f.dm().Tbl_Cari_Stok_Fiyat;
             standing->setValue(QStringLiteral("STOK_KART_ID"), seker);
             standing->setValue(QStringLiteral("MIKTAR"), QVariant::fromValue(Decimal(4, 0)));
             standing->setValue(QStringLiteral("FIYAT"), QVariant::fromValue(Decimal(275, 1)));
-            prices->btnKaydetClick();
+            prices->save();
             return int(QDialog::Accepted);
         };
         f.openForm(kind);
         QVERIFY(f.selectCustomer(customer));
-        f.form->actCustomerPrices->trigger();
+        f.form->customerPricesAction()->trigger();
         QCOMPARE(f.modalWindows, QStringList { QStringLiteral("Frm_Cari_Stok_Fiyat") });
         QCOMPARE(flagWhileOpen, int(OpenedFrom::DocumentForm));
         // The form left this form's data sets open and on the same customer.
@@ -686,9 +686,9 @@ private Q_SLOTS:
         QCOMPARE(f.messages[0].icon, Icon::Warning);
         QVERIFY(CellValues::sameValue(kind.lines(f.dm())->value(field), stored));
         // The cursor stays in the cell, which shows the stored value again.
-        QCOMPARE(f.form->lineGrid->currentField(), field);
-        QCOMPARE(qobject_cast<QLineEdit*>(f.form->lineGrid->currentEditor())->text().trimmed(),
-            f.form->lineGrid->cellText(0, field).trimmed());
+        QCOMPARE(f.form->lineGrid()->currentField(), field);
+        QCOMPARE(qobject_cast<QLineEdit*>(f.form->lineGrid()->currentEditor())->text().trimmed(),
+            f.form->lineGrid()->cellText(0, field).trimmed());
 
         // Still usable: a number is taken, and "İptal" takes everything back.
         f.typeIntoLineCell(field, QStringLiteral("7"));
@@ -721,8 +721,8 @@ private Q_SLOTS:
         QWidget* product = f.enterLineCell(QStringLiteral("STOK_KART_ID"));
         QVERIFY(product);
         QTest::keyClick(product, Qt::Key(key));
-        QCOMPARE(f.form->lineGrid->currentField(), QStringLiteral("MIKTAR"));
-        auto* editor = qobject_cast<QLineEdit*>(f.form->lineGrid->currentEditor());
+        QCOMPARE(f.form->lineGrid()->currentField(), QStringLiteral("MIKTAR"));
+        auto* editor = qobject_cast<QLineEdit*>(f.form->lineGrid()->currentEditor());
         QVERIFY(editor);
         QCOMPARE(editor->text(), QStringLiteral("20"));
         QCOMPARE(editor->selectedText(), QStringLiteral("20"));
@@ -745,7 +745,7 @@ private Q_SLOTS:
         QVERIFY(editor);
         QCOMPARE(editor->text(), QStringLiteral("3"));
         QTest::keyClick(editor, Qt::Key_Return);
-        QTest::keyClick(f.form->lineGrid->currentEditor(), Qt::Key_Return);
+        QTest::keyClick(f.form->lineGrid()->currentEditor(), Qt::Key_Return);
         QVERIFY(f.form->save());
         QVERIFY(f.messages.isEmpty());
         QCOMPARE(f.committed(QStringLiteral("SELECT MIKTAR, BIRIM_FIYAT FROM %1").arg(kind.lineTable())),
@@ -789,7 +789,7 @@ private Q_SLOTS:
         DataSet* header = kind.header(f.dm());
         const QVariant stored = header->value(field);
         QVERIFY(!stored.isNull());
-        auto* editor = qobject_cast<QLineEdit*>(f.form->headerGrid->editor(field));
+        auto* editor = qobject_cast<QLineEdit*>(f.form->headerGrid()->editor(field));
         QVERIFY(editor);
         editor->setFocus(Qt::OtherFocusReason);
         editor->setText(text);
@@ -812,7 +812,7 @@ private Q_SLOTS:
         f.addCustomer(QStringLiteral("AHMET"));
         f.openForm(kind);
         QVERIFY(f.form->addDocument());
-        auto* editor = qobject_cast<QLineEdit*>(f.form->headerGrid->editor(QStringLiteral("TARIH")));
+        auto* editor = qobject_cast<QLineEdit*>(f.form->headerGrid()->editor(QStringLiteral("TARIH")));
         editor->setFocus(Qt::OtherFocusReason);
         editor->setText(QString());
         QTest::keyClick(editor, Qt::Key_Return);
@@ -1004,7 +1004,7 @@ private Q_SLOTS:
         // Torn down without "Kaydet" or "İptal", the form still leaves the lists unfiltered and
         // its data sets closed; what it wrote stays pending.
         QVERIFY(f.form->addDocument());
-        f.form->customerList->filterEditor(QStringLiteral("UNVANI"))->setText(QStringLiteral("AH"));
+        f.form->customerList()->filterEditor(QStringLiteral("UNVANI"))->setText(QStringLiteral("AH"));
         QVERIFY(f.dm().Tbl_Cari_Left->isFiltered());
         f.form.reset();
         QVERIFY(!f.dm().Tbl_Cari_Left->isFiltered());

@@ -68,96 +68,97 @@ private Q_SLOTS:
         TFrm_Fatura_Giris* w = form();
         QCOMPARE(w->windowTitle(), QStringLiteral("Fatura Bilgi Girişi"));
         QCOMPARE(w->minimumSize(), w->maximumSize());
-        QCOMPARE(w->cxPageControl2->objectName(), QStringLiteral("cxPageControl2"));
+        QCOMPARE(w->pages()->objectName(), QStringLiteral("cxPageControl2"));
         QStringList pages;
-        for (int i = 0; i < w->cxPageControl2->count(); ++i)
-            pages << w->cxPageControl2->tabText(i) + u'/' + w->cxPageControl2->widget(i)->objectName();
+        for (int i = 0; i < w->pages()->count(); ++i)
+            pages << w->pages()->tabText(i) + u'/' + w->pages()->widget(i)->objectName();
         QCOMPARE(pages,
             (QStringList { QStringLiteral("Müşteri Listesi/cxTabSheet5"),
                 QStringLiteral("Fatura Bilgileri/cxTabSheet4"), QStringLiteral("Kesilen Faturalar/cxTabSheet1"),
                 QStringLiteral("Fatura Ürün Listesi/cxTabSheet2") }));
-        QCOMPARE(w->cxPageControl2->currentWidget(), w->cxTabSheet5);
+        QCOMPARE(w->pages()->currentWidget(), w->customerPage());
 
-        QCOMPARE(w->lblBaslik->text(), QStringLiteral("Fatura Bölümü : "));
-        QCOMPARE(w->lblYardim->text(),
+        QCOMPARE(w->titleLabel()->text(), QStringLiteral("Fatura Bölümü : "));
+        QCOMPARE(w->helpText()->text(),
             QStringLiteral("Yeni fatura kesmek için öncelikle bir müşteri şeçiniz.\n"
                            "\"Fatura Ekle\" butonuna tıklayın. Daha önceden kesilen\n"
                            "irsaliyeleri faturalandırmak için \"Seçili İrsaliyeyi Faturalandır\"\n"
                            "veya \"Tümünü Faturalandır \" butonuna tıklayınız."));
-        QCOMPARE(w->cxButton5->text(), QStringLiteral("Fatura Ekle"));
-        QCOMPARE(w->cxButton5->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-        QCOMPARE(w->cxButton8->text(), QStringLiteral("Seçili İrsaliyeyi Faturalandır"));
-        QCOMPARE(w->cxButton9->text(), QStringLiteral("Tümünü Faturalandır"));
-        QVERIFY(w->cxButton8->isEnabled());
-        QVERIFY(w->cxButton9->isEnabled());
-        QCOMPARE(w->cxButton6->menu(), w->pm_tanim);
-        QCOMPARE(w->cxButton16->menu(), w->pm_tanim);
-        QCOMPARE(w->pm_tanim->actions().value(0)->text(), QStringLiteral("Yeni Müşteri"));
-        QCOMPARE(w->cxGridDBBandedTableView1->model(), f.dm().Ds_Irsaliye_Ust_Ftr);
-        QCOMPARE(visibleCaptions(w->cxGridDBBandedTableView1),
+        QCOMPARE(w->addDocumentButton()->text(), QStringLiteral("Fatura Ekle"));
+        QCOMPARE(w->addDocumentButton()->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QCOMPARE(w->invoiceSelectedButton()->text(), QStringLiteral("Seçili İrsaliyeyi Faturalandır"));
+        QCOMPARE(w->invoiceAllButton()->text(), QStringLiteral("Tümünü Faturalandır"));
+        QVERIFY(w->invoiceSelectedButton()->isEnabled());
+        QVERIFY(w->invoiceAllButton()->isEnabled());
+        QCOMPARE(w->customerDefinitionsButton()->menu(), w->definitionsMenu());
+        QCOMPARE(w->documentDefinitionsButton()->menu(), w->definitionsMenu());
+        QCOMPARE(w->definitionsMenu()->actions().value(0)->text(), QStringLiteral("Yeni Müşteri"));
+        QCOMPARE(w->openWaybills()->model(), f.dm().Ds_Irsaliye_Ust_Ftr);
+        QCOMPARE(visibleCaptions(w->openWaybills()),
             (QStringList { QStringLiteral("İ/F"), QStringLiteral("Seri"), QStringLiteral("Sıra No"),
                 QStringLiteral("Tarih"), QStringLiteral("Saat"), QStringLiteral("Müşteri Ünvanı") }));
-        QVERIFY(w->cxGridDBBandedTableView1->isRowSelect());
+        QVERIFY(w->openWaybills()->isRowSelect());
 
-        QCOMPARE(w->cxDBVerticalGrid2->dataSet(), f.dm().Tbl_Fatura_Ust);
-        QCOMPARE(w->cxGrid2DBBandedTableView1->model(), f.dm().Ds_Fatura_Alt);
-        QCOMPARE(visibleCaptions(w->cxGrid2DBBandedTableView1),
+        QCOMPARE(w->headerGrid()->dataSet(), f.dm().Tbl_Fatura_Ust);
+        QCOMPARE(w->lineGrid()->model(), f.dm().Ds_Fatura_Alt);
+        QCOMPARE(visibleCaptions(w->lineGrid()),
             (QStringList { QStringLiteral("Ürün Adı"), QStringLiteral("Miktar"), QStringLiteral("Birim"),
                 QStringLiteral("Birim Fiyat"), QStringLiteral("Kdv %"), QStringLiteral("İsk.%"),
                 QStringLiteral("Tutar") }));
-        QCOMPARE(w->cxDBVerticalGrid3->dataSet(), f.dm().Tbl_Irsaliyeler);
-        QCOMPARE(w->cxDBVerticalGrid3->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(w->linkedWaybills()->dataSet(), f.dm().Tbl_Irsaliyeler);
+        QCOMPARE(w->linkedWaybills()->focusPolicy(), Qt::NoFocus);
         QCOMPARE(
-            w->cxDBVerticalGrid3->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("İrsaliye Tarihi :"));
-        QCOMPARE(
-            w->cxDBVerticalGrid3->model()->headerData(1, Qt::Vertical).toString(), QStringLiteral("İrsaliye No :"));
-        QVERIFY(w->cxDBVerticalGrid1->isEnabled());
+            w->linkedWaybills()->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("İrsaliye Tarihi :"));
+        QCOMPARE(w->linkedWaybills()->model()->headerData(1, Qt::Vertical).toString(), QStringLiteral("İrsaliye No :"));
+        QVERIFY(w->totals()->isEnabled());
         QStringList totals;
-        for (QLabel* label : w->cxDBVerticalGrid1->findChildren<QLabel*>())
+        for (QLabel* label : w->totals()->findChildren<QLabel*>())
             totals << label->text();
         QCOMPARE(totals,
             (QStringList { QStringLiteral("TOPLAM"), QStringLiteral("İSKONTO"), QStringLiteral("K.D.V."),
                 QStringLiteral("GENEL TOPLAM") }));
         for (const auto& [button, text] :
-            { std::pair { static_cast<QAbstractButton*>(w->cxButton13), QStringLiteral("Fatura Sil") },
-                std::pair { static_cast<QAbstractButton*>(w->cxButton14), QStringLiteral("Fatura Tasarla") },
-                std::pair { static_cast<QAbstractButton*>(w->cxButton12), QStringLiteral("Fatura Yazdır") },
-                std::pair { static_cast<QAbstractButton*>(w->cxButton66), QStringLiteral("Satır Ekle") },
-                std::pair { static_cast<QAbstractButton*>(w->cxButton15), QStringLiteral("Satır Sil") },
-                std::pair { static_cast<QAbstractButton*>(w->cxButton1), QStringLiteral("Fatura İncele") },
-                std::pair { static_cast<QAbstractButton*>(w->cxButton2), QStringLiteral("Excel'e Aktar") },
-                std::pair { static_cast<QAbstractButton*>(w->cxButton7), QStringLiteral("Fatura İncele") },
-                std::pair { static_cast<QAbstractButton*>(w->cxButton10), QStringLiteral("Excel'e Aktar") },
-                std::pair { static_cast<QAbstractButton*>(w->cxButton4), QStringLiteral("Kaydet") },
-                std::pair { static_cast<QAbstractButton*>(w->cxButton3), QStringLiteral("İptal") } })
+            { std::pair { static_cast<QAbstractButton*>(w->deleteDocumentButton()), QStringLiteral("Fatura Sil") },
+                std::pair { static_cast<QAbstractButton*>(w->designButton()), QStringLiteral("Fatura Tasarla") },
+                std::pair { static_cast<QAbstractButton*>(w->printButton()), QStringLiteral("Fatura Yazdır") },
+                std::pair { static_cast<QAbstractButton*>(w->addLineButton()), QStringLiteral("Satır Ekle") },
+                std::pair { static_cast<QAbstractButton*>(w->deleteLineButton()), QStringLiteral("Satır Sil") },
+                std::pair { static_cast<QAbstractButton*>(w->inspectInvoiceButton()), QStringLiteral("Fatura İncele") },
+                std::pair { static_cast<QAbstractButton*>(w->exportInvoicesButton()), QStringLiteral("Excel'e Aktar") },
+                std::pair {
+                    static_cast<QAbstractButton*>(w->inspectProductLineButton()), QStringLiteral("Fatura İncele") },
+                std::pair {
+                    static_cast<QAbstractButton*>(w->exportProductLinesButton()), QStringLiteral("Excel'e Aktar") },
+                std::pair { static_cast<QAbstractButton*>(w->saveButton()), QStringLiteral("Kaydet") },
+                std::pair { static_cast<QAbstractButton*>(w->cancelButton()), QStringLiteral("İptal") } })
             QCOMPARE(button->text(), text);
 
-        QCOMPARE(visibleCaptions(w->cxGridDBTableView1),
+        QCOMPARE(visibleCaptions(w->invoiceList()),
             (QStringList { QStringLiteral("Seri"), QStringLiteral("Sıra No"), QStringLiteral("Tarih"),
                 QStringLiteral("Cari Ünvanı"), QStringLiteral("Vergi Dairesi"), QStringLiteral("Vergi No"),
                 QStringLiteral("TOPLAM"), QStringLiteral("K.D.V."), QStringLiteral("GENEL TOPLAM") }));
-        QVERIFY(w->cxGridDBTableView1->isGroupBoxVisible());
-        QCOMPARE(visibleCaptions(w->cxGridDBTableView2),
+        QVERIFY(w->invoiceList()->isGroupBoxVisible());
+        QCOMPARE(visibleCaptions(w->productLineList()),
             (QStringList { QStringLiteral("Seri"), QStringLiteral("Sıra No"), QStringLiteral("Tarih"),
                 QStringLiteral("Cari Ünvanı"), QStringLiteral("Vergi Dairesi"), QStringLiteral("Vergi No"),
                 QStringLiteral("Stok Kodu"), QStringLiteral("Stok Adı"), QStringLiteral("Miktar"),
                 QStringLiteral("Birim"), QStringLiteral("Birim Fiyat"), QStringLiteral("Tutar"),
                 QStringLiteral("İsk.Oran"), QStringLiteral("İskonto Tutarı"), QStringLiteral("Matrah"),
                 QStringLiteral("Kdv%"), QStringLiteral("Kdv Tutarı"), QStringLiteral("Satır Tutar") }));
-        QVERIFY(w->cxGridDBTableView2->isGroupBoxVisible());
-        QVERIFY(!w->cxGridDBTableView2->isFooterVisible());
+        QVERIFY(w->productLineList()->isGroupBoxVisible());
+        QVERIFY(!w->productLineList()->isFooterVisible());
 
         // "Fatura Ekle" shows the document page first, then writes; the drop-down keeps the
         // grid's own number of rows.
         QVERIFY(w->addDocument());
-        QCOMPARE(w->cxPageControl2->currentWidget(), w->cxTabSheet4);
-        QCOMPARE(qobject_cast<QComboBox*>(w->cxDBVerticalGrid2->editor(QStringLiteral("FATURA_DURUM")))->currentText(),
+        QCOMPARE(w->pages()->currentWidget(), w->documentPage());
+        QCOMPARE(qobject_cast<QComboBox*>(w->headerGrid()->editor(QStringLiteral("FATURA_DURUM")))->currentText(),
             QStringLiteral("İrsaliyeli Fatura"));
-        auto* products = qobject_cast<QComboBox*>(w->cxGrid2DBBandedTableView1->currentEditor());
+        auto* products = qobject_cast<QComboBox*>(w->lineGrid()->currentEditor());
         QVERIFY(products);
         QCOMPARE(products->maxVisibleItems(), LookupComboBox().maxVisibleItems());
         // An invoice entered directly was made from no waybill.
-        QCOMPARE(w->cxDBVerticalGrid3->recordCount(), 0);
+        QCOMPARE(w->linkedWaybills()->recordCount(), 0);
     }
 
     void openingMode_data()
@@ -179,7 +180,7 @@ private Q_SLOTS:
         f.modal = [&](QDialog* dialog) {
             dialog->show();
             auto* w = qobject_cast<TFrm_Fatura_Giris*>(dialog);
-            shown = w->cxPageControl2->currentWidget()->objectName();
+            shown = w->pages()->currentWidget()->objectName();
             modeWhileOpen = w->openedFrom() == OpenedFrom::Invoicing ? 2 : 0;
             w->cancel();
             return int(QDialog::Rejected);
@@ -211,23 +212,23 @@ private Q_SLOTS:
         const int tested = f.addStoredDocument(invoiceKind(), customer, state, { cay });
         f.openForm(invoiceKind());
         TFrm_Fatura_Giris* w = form();
-        DataGrid* lines = w->cxGrid2DBBandedTableView1;
+        DataGrid* lines = w->lineGrid();
         auto check = [&](bool expected) {
             QCOMPARE(w->isLocked(), expected);
             QCOMPARE(lines->column(lines->columnIndex(QStringLiteral("STOK_KART_ID"))).focusable, !expected);
             QCOMPARE(lines->column(lines->columnIndex(QStringLiteral("MIKTAR"))).focusable, !expected);
-            QCOMPARE(w->cxButton66->isEnabled(), !expected);
-            QCOMPARE(w->cxButton15->isEnabled(), !expected);
-            for (QWidget* control : { static_cast<QWidget*>(w->cxButton13), static_cast<QWidget*>(w->cxButton4),
-                     static_cast<QWidget*>(w->cxButton3), static_cast<QWidget*>(lines),
-                     static_cast<QWidget*>(w->cxDBVerticalGrid2) })
+            QCOMPARE(w->addLineButton()->isEnabled(), !expected);
+            QCOMPARE(w->deleteLineButton()->isEnabled(), !expected);
+            for (QWidget* control : { static_cast<QWidget*>(w->deleteDocumentButton()),
+                     static_cast<QWidget*>(w->saveButton()), static_cast<QWidget*>(w->cancelButton()),
+                     static_cast<QWidget*>(lines), static_cast<QWidget*>(w->headerGrid()) })
                 QVERIFY(control->isEnabled());
             lines->view()->setFocus(Qt::OtherFocusReason);
             QCOMPARE(lines->setCurrentField(QStringLiteral("MIKTAR")), !expected);
             QCOMPARE(lines->setCurrentField(QStringLiteral("STOK_KART_ID")), !expected);
         };
         check(false);
-        w->cxDBNavigator1->next();
+        w->navigator()->next();
         QCOMPARE(f.dm().Tbl_Fatura_Ust->field(QStringLiteral("ID")).asInteger(), tested);
         check(locked);
 
@@ -236,7 +237,7 @@ private Q_SLOTS:
         f.typeIntoLineCell(QStringLiteral("ISKONTO_ORANI"), QStringLiteral("5"));
         QVERIFY(f.enterLineCell(QStringLiteral("BIRIM")));
         QVERIFY(f.messages.isEmpty());
-        w->cxDBNavigator1->first();
+        w->navigator()->first();
         check(false);
         QVERIFY(w->save());
         QCOMPARE(f.committed(
@@ -256,10 +257,10 @@ private Q_SLOTS:
         addWaybill(customer, 7, QStringLiteral("2024-03-03"), 0);
         f.openForm(invoiceKind());
         TFrm_Fatura_Giris* w = form();
-        RecordColumnsView* strip = w->cxDBVerticalGrid3;
+        RecordColumnsView* strip = w->linkedWaybills();
         QCOMPARE(f.dm().Tbl_Fatura_Ust->field(QStringLiteral("ID")).asInteger(), direct);
         QCOMPARE(strip->recordCount(), 0);
-        w->cxDBNavigator1->next();
+        w->navigator()->next();
         QCOMPARE(f.dm().Tbl_Irsaliyeler->selectSql(),
             QStringLiteral("select evrak_no,tarih from irsaliye_ust\n where fatura_id=:prfatura_id"));
         QCOMPARE(f.dm().Tbl_Irsaliyeler->param(QStringLiteral("prfatura_id")).toInt(), fromWaybills);
@@ -268,7 +269,7 @@ private Q_SLOTS:
             shown << strip->text(QStringLiteral("TARIH"), i) + u'/' + strip->text(QStringLiteral("EVRAK_NO"), i);
         shown.sort();
         QCOMPARE(shown, (QStringList { QStringLiteral("01.03.2024/5"), QStringLiteral("02.03.2024/6") }));
-        w->cxDBNavigator1->prior();
+        w->navigator()->prior();
         QCOMPARE(strip->recordCount(), 0);
     }
 
@@ -321,9 +322,9 @@ private Q_SLOTS:
         QStringList shown;
         for (const QString& field : { QStringLiteral("ARA_TOPLAM"), QStringLiteral("ISKONTO_TOPLAM"),
                  QStringLiteral("KDV_TOPLAM"), QStringLiteral("GENEL_TOPLAM") })
-            shown << w->cxDBVerticalGrid1->text(field);
+            shown << w->totals()->text(field);
         QCOMPARE(shown, totals);
-        QCOMPARE(w->cxGrid2DBBandedTableView1->footerText(QStringLiteral("TUTAR")), totals.value(0));
+        QCOMPARE(w->lineGrid()->footerText(QStringLiteral("TUTAR")), totals.value(0));
         QVERIFY(w->save());
         QCOMPARE(f.committed(amounts), QStringList { line });
     }
@@ -337,18 +338,18 @@ private Q_SLOTS:
         f.addStoredDocument(invoiceKind(), customer, QStringLiteral("IF"), { product });
         f.openForm(invoiceKind());
         TFrm_Fatura_Giris* w = form();
-        w->cxPageControl2->setCurrentWidget(w->cxTabSheet4);
-        QCOMPARE(w->cxDBVerticalGrid1->text(QStringLiteral("GENEL_TOPLAM")), QStringLiteral("11,80"));
+        w->pages()->setCurrentWidget(w->documentPage());
+        QCOMPARE(w->totals()->text(QStringLiteral("GENEL_TOPLAM")), QStringLiteral("11,80"));
         for (const QString& field : { QStringLiteral("ARA_TOPLAM"), QStringLiteral("ISKONTO_TOPLAM"),
                  QStringLiteral("KDV_TOPLAM"), QStringLiteral("GENEL_TOPLAM") }) {
-            QLineEdit* editor = w->cxDBVerticalGrid1->editor(field);
+            QLineEdit* editor = w->totals()->editor(field);
             QVERIFY2(editor, qPrintable(field));
             QVERIFY2(editor->isEnabled(), qPrintable(field));
             QVERIFY2(editor->isReadOnly(), qPrintable(field));
             QCOMPARE(editor->focusPolicy(), Qt::NoFocus);
         }
         // What the eye gets: the figures are drawn in the text colour of an enabled editor.
-        QLineEdit* total = w->cxDBVerticalGrid1->editor(QStringLiteral("GENEL_TOPLAM"));
+        QLineEdit* total = w->totals()->editor(QStringLiteral("GENEL_TOPLAM"));
         const QImage image = total->grab().toImage();
         const QColor text = total->palette().color(QPalette::Active, QPalette::Text);
         const QColor greyed = total->palette().color(QPalette::Disabled, QPalette::Text);
@@ -377,8 +378,8 @@ private Q_SLOTS:
         f.openForm(invoiceKind());
         TFrm_Fatura_Giris* w = form();
 
-        w->cxPageControl2->setCurrentWidget(w->cxTabSheet1);
-        DataGrid* invoices = w->cxGridDBTableView1;
+        w->pages()->setCurrentWidget(w->invoiceListPage());
+        DataGrid* invoices = w->invoiceList();
         QCOMPARE(f.dm().Tbl_Rapor->selectSql(), QStringLiteral("select * from SATIS_FATURASI_UST"));
         QCOMPARE(invoices->view()->model()->rowCount(), 2);
         QCOMPARE(invoices->cellText(0, QStringLiteral("UNVANI")), QStringLiteral("AHMET"));
@@ -386,8 +387,8 @@ private Q_SLOTS:
         QCOMPARE(invoices->footerText(QStringLiteral("KDV_TOPLAM")), QStringLiteral("3,00"));
         QCOMPARE(invoices->footerText(QStringLiteral("GENEL_TOPLAM")), QStringLiteral("33,00"));
 
-        w->cxPageControl2->setCurrentWidget(w->cxTabSheet2);
-        DataGrid* lines = w->cxGridDBTableView2;
+        w->pages()->setCurrentWidget(w->productLinePage());
+        DataGrid* lines = w->productLineList();
         QCOMPARE(f.dm().Tbl_Rapor->selectSql(), TFrm_Fatura_Giris::productListSql());
         QStringList rows;
         for (int r = 0; r < lines->view()->model()->rowCount(); ++r) {
@@ -405,15 +406,15 @@ private Q_SLOTS:
 
         // A line's row opens the invoice it belongs to.
         QVERIFY(f.dm().Tbl_Rapor->locate(QStringLiteral("FATURA_ID"), second));
-        w->cxButton7Click();
-        QCOMPARE(w->cxPageControl2->currentWidget(), w->cxTabSheet4);
+        w->inspectProductLine();
+        QCOMPARE(w->pages()->currentWidget(), w->documentPage());
         QCOMPARE(f.dm().Tbl_Fatura_Ust->field(QStringLiteral("ID")).asInteger(), second);
         QVERIFY(w->isLocked());
-        w->cxPageControl2->setCurrentWidget(w->cxTabSheet2);
+        w->pages()->setCurrentWidget(w->productLinePage());
         const QPoint at = lines->view()->visualRect(lines->view()->model()->index(0, 1)).center();
         QTest::mouseClick(lines->view()->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(lines->view()->viewport(), Qt::LeftButton, {}, at);
-        QCOMPARE(w->cxPageControl2->currentWidget(), w->cxTabSheet4);
+        QCOMPARE(w->pages()->currentWidget(), w->documentPage());
         QCOMPARE(f.dm().Tbl_Fatura_Ust->field(QStringLiteral("ID")).asInteger(), first);
     }
 
@@ -428,7 +429,7 @@ private Q_SLOTS:
         addWaybill(mehmet, 4, QStringLiteral("2024-03-04"), 0);
         f.openForm(invoiceKind());
         TFrm_Fatura_Giris* w = form();
-        DataGrid* open = w->cxGridDBBandedTableView1;
+        DataGrid* open = w->openWaybills();
         QVERIFY(f.selectCustomer(ahmet));
         QCOMPARE(open->view()->model()->rowCount(), 2);
         QCOMPARE(open->footerText(QStringLiteral("FATURA_IRSALIYE")), QStringLiteral("2"));

@@ -52,100 +52,98 @@ private Q_SLOTS:
         TFrm_Irsaliye_Giris* w = form();
         QCOMPARE(w->windowTitle(), QStringLiteral("İrsaliye Kayıt Giriş"));
         QCOMPARE(w->minimumSize(), w->maximumSize());
-        QCOMPARE(w->cxPageControl1->objectName(), QStringLiteral("cxPageControl1"));
+        QCOMPARE(w->pages()->objectName(), QStringLiteral("cxPageControl1"));
         QStringList pages;
-        for (int i = 0; i < w->cxPageControl1->count(); ++i)
-            pages << w->cxPageControl1->tabText(i) + u'/' + w->cxPageControl1->widget(i)->objectName();
+        for (int i = 0; i < w->pages()->count(); ++i)
+            pages << w->pages()->tabText(i) + u'/' + w->pages()->widget(i)->objectName();
         QCOMPARE(pages,
             (QStringList { QStringLiteral("Müşteri Listesi/cxTabSheet1"),
                 QStringLiteral("İrsaliye Bilgi Girişi/cxTabSheet2"),
                 QStringLiteral("Kesilen İrsaliyeler/cxTabSheet3") }));
-        QCOMPARE(w->cxPageControl1->currentWidget(), w->cxTabSheet1);
+        QCOMPARE(w->pages()->currentWidget(), w->customerPage());
 
         // The customer page.
         QVERIFY(!f.dm().Tbl_Cari_Left->isFiltered());
-        QCOMPARE(w->cxGrid1DBTableView1->view()->objectName(), QStringLiteral("cxGrid1DBTableView1"));
-        QCOMPARE(w->cxGrid1DBTableView1->model(), f.dm().Ds_Cari_Left);
-        QCOMPARE(visibleCaptions(w->cxGrid1DBTableView1),
+        QCOMPARE(w->customerList()->view()->objectName(), QStringLiteral("cxGrid1DBTableView1"));
+        QCOMPARE(w->customerList()->model(), f.dm().Ds_Cari_Left);
+        QCOMPARE(visibleCaptions(w->customerList()),
             (QStringList { QStringLiteral("Müşteri Ünvanı"), QStringLiteral("Servis") }));
-        QVERIFY(w->cxGrid1DBTableView1->isRowSelect());
-        QCOMPARE(w->cxGrid1DBTableView1->filterPrompt(), QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
-        QCOMPARE(w->cxGrid1DBTableView1->footerText(QStringLiteral("UNVANI")), QStringLiteral("Kayıt: 2"));
-        QCOMPARE(w->lblBaslik->text(), QStringLiteral("İrsaliye Bölümü : "));
-        QVERIFY(w->lblBaslik->font().bold());
-        QCOMPARE(w->lblYardim1->text(),
+        QVERIFY(w->customerList()->isRowSelect());
+        QCOMPARE(w->customerList()->filterPrompt(), QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
+        QCOMPARE(w->customerList()->footerText(QStringLiteral("UNVANI")), QStringLiteral("Kayıt: 2"));
+        QCOMPARE(w->titleLabel()->text(), QStringLiteral("İrsaliye Bölümü : "));
+        QVERIFY(w->titleLabel()->font().bold());
+        QCOMPARE(w->startHelp()->text(),
             QStringLiteral("Yeni irsaliye kesmek için öncelikle bir müşteri şeçiniz.\n"
                            "\"İrsaliye Ekle\" butonuna tıklayın. Daha önceden\n"
                            "tanımlanan ürünler ve fiyat miktar bilgileri otomatik gelecek."));
-        QCOMPARE(w->lblYardim2->text(),
+        QCOMPARE(w->pricesHelp()->text(),
             QStringLiteral("Müşteriye ait ürün ve fiyat miktar bilgilerini değiştirmek\n"
                            "veya yeni ürün eklemek için \"Tanımlar\" daha sonra\n"
                            "\"Müşteri Fiyat Değiştir\" butonuna tıklayın."));
-        QCOMPARE(w->cxButton5->text(), QStringLiteral("İrsaliye Ekle"));
-        QCOMPARE(w->cxButton5->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-        QVERIFY(w->cxButton5->geometry().bottom() < w->cxButton11->geometry().top());
-        QCOMPARE(w->cxButton11->text(), QStringLiteral("Tanımlar"));
-        QCOMPARE(w->cxButton11->menu(), w->pm_tanim);
-        QCOMPARE(w->cxButton7->menu(), w->pm_tanim);
+        QCOMPARE(w->addDocumentButton()->text(), QStringLiteral("İrsaliye Ekle"));
+        QCOMPARE(w->addDocumentButton()->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QVERIFY(w->addDocumentButton()->geometry().bottom() < w->customerDefinitionsButton()->geometry().top());
+        QCOMPARE(w->customerDefinitionsButton()->text(), QStringLiteral("Tanımlar"));
+        QCOMPARE(w->customerDefinitionsButton()->menu(), w->definitionsMenu());
+        QCOMPARE(w->documentDefinitionsButton()->menu(), w->definitionsMenu());
         QStringList entries;
-        for (QAction* a : w->pm_tanim->actions())
+        for (QAction* a : w->definitionsMenu()->actions())
             entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(entries,
             (QStringList { QStringLiteral("Yeni Müşteri "), QStringLiteral("Yeni Ürün"), QStringLiteral("-"),
                 QStringLiteral("Müşteri Fiyat") }));
 
         // The document page.
-        QCOMPARE(w->cxDBVerticalGrid2->objectName(), QStringLiteral("cxDBVerticalGrid2"));
-        QCOMPARE(w->cxDBVerticalGrid2->dataSet(), f.dm().Tbl_Irsaliye_Ust);
-        QCOMPARE(rowCaptions(w->cxDBVerticalGrid2),
+        QCOMPARE(w->headerGrid()->objectName(), QStringLiteral("cxDBVerticalGrid2"));
+        QCOMPARE(w->headerGrid()->dataSet(), f.dm().Tbl_Irsaliye_Ust);
+        QCOMPARE(rowCaptions(w->headerGrid()),
             (QStringList { QStringLiteral("İZLEME"), QStringLiteral("SERİ"), QStringLiteral("SERİ NO"),
                 QStringLiteral("Düzenleme Tarihi"), QStringLiteral("Düzenleme Saati"),
                 QStringLiteral("Müşteri Adı/Ünvanı"), QStringLiteral("Plaka"), QStringLiteral("Özel Kod") }));
-        QCOMPARE(w->cxDBVerticalGrid2->editor(QStringLiteral("FATURA_IRSALIYE"))->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(w->cxDBVerticalGrid2->editor(QStringLiteral("UNVANI"))->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(w->cxDBNavigator1->dataSet(), f.dm().Tbl_Irsaliye_Ust);
-        QCOMPARE(w->cxGrid2DBBandedTableView1->model(), f.dm().DS_Irsaliye_Alt);
-        QCOMPARE(visibleCaptions(w->cxGrid2DBBandedTableView1),
+        QCOMPARE(w->headerGrid()->editor(QStringLiteral("FATURA_IRSALIYE"))->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(w->headerGrid()->editor(QStringLiteral("UNVANI"))->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(w->navigator()->dataSet(), f.dm().Tbl_Irsaliye_Ust);
+        QCOMPARE(w->lineGrid()->model(), f.dm().DS_Irsaliye_Alt);
+        QCOMPARE(visibleCaptions(w->lineGrid()),
             (QStringList { QStringLiteral("Ürün Adı"), QStringLiteral("Miktar"), QStringLiteral("Birim"),
                 QStringLiteral("Birim Fiyat"), QStringLiteral("Kdv %"), QStringLiteral("Tutar") }));
-        const DataGrid::Column& amount
-            = w->cxGrid2DBBandedTableView1->column(w->cxGrid2DBBandedTableView1->columnIndex(QStringLiteral("TUTAR")));
+        const DataGrid::Column& amount = w->lineGrid()->column(w->lineGrid()->columnIndex(QStringLiteral("TUTAR")));
         QVERIFY(amount.readOnly && !amount.focusable);
         QCOMPARE(amount.displayFormat, QStringLiteral(",0.00 ;-,0.00 "));
-        QVERIFY(!w->cxGrid2DBBandedTableView1->isFilterRowVisible());
-        QVERIFY(w->cxGrid2DBBandedTableView1->isFooterVisible());
+        QVERIFY(!w->lineGrid()->isFilterRowVisible());
+        QVERIFY(w->lineGrid()->isFooterVisible());
         for (const auto& [button, text] :
-            { std::pair { static_cast<QAbstractButton*>(w->cxButton6), QStringLiteral("İrsaliye Sil") },
-                std::pair { static_cast<QAbstractButton*>(w->cxButton9), QStringLiteral("İrsaliye Tasarla") },
-                std::pair { static_cast<QAbstractButton*>(w->cxButton10), QStringLiteral("İrsaliye Yazdır") },
-                std::pair { static_cast<QAbstractButton*>(w->cxButton1), QStringLiteral("Satır Ekle") },
-                std::pair { static_cast<QAbstractButton*>(w->cxButton2), QStringLiteral("Satır Sil") },
-                std::pair { static_cast<QAbstractButton*>(w->cxButton7), QStringLiteral("Tanımlar") },
-                std::pair { static_cast<QAbstractButton*>(w->cxButton8), QStringLiteral("İrsaliye İncele") },
-                std::pair { static_cast<QAbstractButton*>(w->cxButton12), QStringLiteral("Excel'e Aktar") },
-                std::pair { static_cast<QAbstractButton*>(w->cxButton4), QStringLiteral("Kaydet") },
-                std::pair { static_cast<QAbstractButton*>(w->cxButton3), QStringLiteral("İptal") } })
+            { std::pair { static_cast<QAbstractButton*>(w->deleteDocumentButton()), QStringLiteral("İrsaliye Sil") },
+                std::pair { static_cast<QAbstractButton*>(w->designButton()), QStringLiteral("İrsaliye Tasarla") },
+                std::pair { static_cast<QAbstractButton*>(w->printButton()), QStringLiteral("İrsaliye Yazdır") },
+                std::pair { static_cast<QAbstractButton*>(w->addLineButton()), QStringLiteral("Satır Ekle") },
+                std::pair { static_cast<QAbstractButton*>(w->deleteLineButton()), QStringLiteral("Satır Sil") },
+                std::pair { static_cast<QAbstractButton*>(w->documentDefinitionsButton()), QStringLiteral("Tanımlar") },
+                std::pair { static_cast<QAbstractButton*>(w->inspectButton()), QStringLiteral("İrsaliye İncele") },
+                std::pair { static_cast<QAbstractButton*>(w->exportButton()), QStringLiteral("Excel'e Aktar") },
+                std::pair { static_cast<QAbstractButton*>(w->saveButton()), QStringLiteral("Kaydet") },
+                std::pair { static_cast<QAbstractButton*>(w->cancelButton()), QStringLiteral("İptal") } })
             QCOMPARE(button->text(), text);
         // "Kaydet" and "İptal" at the bottom right, under the pages.
-        QVERIFY(w->cxButton3->geometry().left() > w->cxButton4->geometry().right());
-        QVERIFY(w->cxButton4->geometry().top() > w->cxPageControl1->geometry().bottom());
-        QVERIFY(w->cxButton3->geometry().right() > w->width() * 3 / 4);
+        QVERIFY(w->cancelButton()->geometry().left() > w->saveButton()->geometry().right());
+        QVERIFY(w->saveButton()->geometry().top() > w->pages()->geometry().bottom());
+        QVERIFY(w->cancelButton()->geometry().right() > w->width() * 3 / 4);
 
         // The issued list.
-        QCOMPARE(visibleCaptions(w->cxGridDBTableView1),
+        QCOMPARE(visibleCaptions(w->issuedList()),
             (QStringList { QStringLiteral("İ/F"), QStringLiteral("Seri"), QStringLiteral("Sıra No"),
                 QStringLiteral("Tarih"), QStringLiteral("Cari Ünvanı"), QStringLiteral("Vergi Dairesi"),
                 QStringLiteral("Vergi No") }));
-        QVERIFY(!w->cxGridDBTableView1->isGroupBoxVisible());
-        QVERIFY(w->cxGridDBTableView1->isFooterVisible());
-        QVERIFY(w->cxGridDBTableView1->isRowSelect());
+        QVERIFY(!w->issuedList()->isGroupBoxVisible());
+        QVERIFY(w->issuedList()->isFooterVisible());
+        QVERIFY(w->issuedList()->isRowSelect());
 
         // A new waybill: the state shown by its description, the drop-down of 15 rows.
         QVERIFY(w->addDocument());
-        QCOMPARE(
-            qobject_cast<QComboBox*>(w->cxDBVerticalGrid2->editor(QStringLiteral("FATURA_IRSALIYE")))->currentText(),
+        QCOMPARE(qobject_cast<QComboBox*>(w->headerGrid()->editor(QStringLiteral("FATURA_IRSALIYE")))->currentText(),
             QStringLiteral("İrsaliye"));
-        auto* products = qobject_cast<QComboBox*>(w->cxGrid2DBBandedTableView1->currentEditor());
+        auto* products = qobject_cast<QComboBox*>(w->lineGrid()->currentEditor());
         QVERIFY(products);
         QCOMPARE(products->maxVisibleItems(), 15);
     }
@@ -196,26 +194,26 @@ private Q_SLOTS:
 
         auto check = [&](bool expected) {
             QCOMPARE(w->isLocked(), expected);
-            for (QWidget* control :
-                { static_cast<QWidget*>(w->cxDBVerticalGrid2), static_cast<QWidget*>(w->cxGrid2DBBandedTableView1),
-                    static_cast<QWidget*>(w->cxButton6), static_cast<QWidget*>(w->cxButton1),
-                    static_cast<QWidget*>(w->cxButton2), static_cast<QWidget*>(w->cxButton4) })
+            for (QWidget* control : { static_cast<QWidget*>(w->headerGrid()), static_cast<QWidget*>(w->lineGrid()),
+                     static_cast<QWidget*>(w->deleteDocumentButton()), static_cast<QWidget*>(w->addLineButton()),
+                     static_cast<QWidget*>(w->deleteLineButton()), static_cast<QWidget*>(w->saveButton()) })
                 QCOMPARE(control->isEnabled(), !expected);
-            for (QWidget* control : { static_cast<QWidget*>(w->cxDBNavigator1), static_cast<QWidget*>(w->cxButton3),
-                     static_cast<QWidget*>(w->cxButton7), static_cast<QWidget*>(w->cxButton11) })
+            for (QWidget* control : { static_cast<QWidget*>(w->navigator()), static_cast<QWidget*>(w->cancelButton()),
+                     static_cast<QWidget*>(w->documentDefinitionsButton()),
+                     static_cast<QWidget*>(w->customerDefinitionsButton()) })
                 QVERIFY(control->isEnabled());
         };
         check(false);
-        w->cxDBNavigator1->next();
+        w->navigator()->next();
         QCOMPARE(header->field(QStringLiteral("ID")).asInteger(), tested);
         check(locked);
         QCOMPARE(w->addLine(), !locked);
-        w->cxDBNavigator1->next();
+        w->navigator()->next();
         check(true);
         QVERIFY(!w->addLine());
         QVERIFY(!w->deleteLine());
         QVERIFY(f.messages.isEmpty());
-        w->cxDBNavigator1->first();
+        w->navigator()->first();
         check(false);
     }
 
@@ -237,8 +235,8 @@ private Q_SLOTS:
         QVERIFY(f.selectCustomer(mehmet));
         QVERIFY(w->addDocument());
 
-        w->cxPageControl1->setCurrentWidget(w->cxTabSheet3);
-        DataGrid* list = w->cxGridDBTableView1;
+        w->pages()->setCurrentWidget(w->issuedPage());
+        DataGrid* list = w->issuedList();
         QCOMPARE(f.dm().Tbl_Rapor->selectSql(), QStringLiteral("select * from IRSALIYE_UST"));
         QStringList rows;
         for (int r = 0; r < list->view()->model()->rowCount(); ++r)
@@ -253,16 +251,16 @@ private Q_SLOTS:
         // Shown again, the list is read again and unfiltered.
         list->filterEditor(QStringLiteral("UNVANI"))->setText(QStringLiteral("AH"));
         QCOMPARE(list->view()->model()->rowCount(), 2);
-        w->cxPageControl1->setCurrentWidget(w->cxTabSheet1);
+        w->pages()->setCurrentWidget(w->customerPage());
         QVERIFY(w->addDocument());
-        w->cxPageControl1->setCurrentWidget(w->cxTabSheet3);
+        w->pages()->setCurrentWidget(w->issuedPage());
         QCOMPARE(list->filterEditor(QStringLiteral("UNVANI"))->text(), QString());
         QCOMPARE(list->view()->model()->rowCount(), 5);
 
         // "İrsaliye İncele" opens the current row's waybill, locked when it is invoiced.
         QVERIFY(f.dm().Tbl_Rapor->locate(QStringLiteral("ID"), 30));
-        w->cxButton8Click();
-        QCOMPARE(w->cxPageControl1->currentWidget(), w->cxTabSheet2);
+        w->inspectIssued();
+        QCOMPARE(w->pages()->currentWidget(), w->documentPage());
         QCOMPARE(f.dm().Tbl_Irsaliye_Ust->field(QStringLiteral("ID")).asInteger(), 30);
         QVERIFY(w->isLocked());
     }
@@ -278,34 +276,34 @@ private Q_SLOTS:
         f.openForm(waybillKind());
         TFrm_Irsaliye_Giris* w = form();
         auto focus = [] { return QApplication::focusWidget(); };
-        QCOMPARE(focus(), w->cxGrid1DBTableView1->view());
+        QCOMPARE(focus(), w->customerList()->view());
 
         // The customer with the arrow keys, on to "İrsaliye Ekle", and press it.
         QTest::keyClick(focus(), Qt::Key_Down);
         QCOMPARE(f.dm().Tbl_Cari_Left->field(QStringLiteral("ID")).asInteger(), mehmet);
         QTest::keyClick(focus(), Qt::Key_Tab);
-        QCOMPARE(focus(), w->cxButton5);
+        QCOMPARE(focus(), w->addDocumentButton());
         QTest::keyClick(focus(), Qt::Key_Space);
-        QCOMPARE(w->cxPageControl1->currentWidget(), w->cxTabSheet2);
+        QCOMPARE(w->pages()->currentWidget(), w->documentPage());
         QCOMPARE(f.dm().Tbl_Irsaliye_Alt->recordCount(), 2);
         QVERIFY(qobject_cast<QComboBox*>(focus()));
 
         // From the product to the quantity, a new quantity, and on through the line.
         QTest::keyClick(focus(), Qt::Key_Return);
-        QCOMPARE(w->cxGrid2DBBandedTableView1->currentField(), QStringLiteral("MIKTAR"));
+        QCOMPARE(w->lineGrid()->currentField(), QStringLiteral("MIKTAR"));
         QTest::keyClick(focus(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(focus(), QStringLiteral("3"));
         QTest::keyClick(focus(), Qt::Key_Return);
-        QCOMPARE(w->cxGrid2DBBandedTableView1->currentField(), QStringLiteral("BIRIM"));
+        QCOMPARE(w->lineGrid()->currentField(), QStringLiteral("BIRIM"));
         // Starting on the next cell wrote the line: its amount is the database's.
         QCOMPARE(f.dm().Tbl_Irsaliye_Alt->field(QStringLiteral("TUTAR")).asDecimal(), Decimal(75, 0));
         QTest::keyClick(focus(), Qt::Key_Tab);
-        QCOMPARE(w->cxGrid2DBBandedTableView1->currentField(), QStringLiteral("BIRIM_FIYAT"));
+        QCOMPARE(w->lineGrid()->currentField(), QStringLiteral("BIRIM_FIYAT"));
         QTest::keyClick(focus(), Qt::Key_Tab);
-        QCOMPARE(w->cxGrid2DBBandedTableView1->currentField(), QStringLiteral("KDV_ORANI"));
+        QCOMPARE(w->lineGrid()->currentField(), QStringLiteral("KDV_ORANI"));
         // The last cell of the last line: Tab goes on to "Kaydet", which Space presses.
         QTest::keyClick(focus(), Qt::Key_Tab);
-        QCOMPARE(focus(), w->cxButton4);
+        QCOMPARE(focus(), w->saveButton());
         QTest::keyClick(focus(), Qt::Key_Space);
         QVERIFY(w->isFinished());
 
@@ -329,11 +327,11 @@ private Q_SLOTS:
         QTest::keyClick(editor, Qt::Key_Tab);
         QCOMPARE(f.messages.size(), 1);
         QCOMPARE(f.messages[0].text, QStringLiteral("Kdv % için \"on\" geçerli bir sayı değil."));
-        QVERIFY(w->cxGrid2DBBandedTableView1->view()->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(w->lineGrid()->view()->isAncestorOf(QApplication::focusWidget()));
         // Shift+Tab from the first cell of the first line goes back to the strip above.
         QVERIFY(f.enterLineCell(QStringLiteral("STOK_KART_ID")));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget(), w->cxButton7);
+        QCOMPARE(QApplication::focusWidget(), w->documentDefinitionsButton());
     }
 };
 

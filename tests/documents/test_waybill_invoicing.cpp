@@ -71,7 +71,7 @@ private Q_SLOTS:
 
         f.openForm(invoiceKind());
         QVERIFY(f.selectCustomer(customer));
-        QVERIFY(all ? invoiceForm()->cxButton9Click() : invoiceForm()->cxButton8Click());
+        QVERIFY(all ? invoiceForm()->invoiceAllWaybills() : invoiceForm()->invoiceSelectedWaybill());
 
         const QStringList invoices
             = f.pending(QStringLiteral("SELECT ID, FATURA_DURUM, CARI_KART_ID FROM SATIS_FATURASI_UST"));
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QCOMPARE(f.pending(QStringLiteral("SELECT FATURA_IRSALIYE, FATURA_ID FROM IRSALIYE_UST ORDER BY ID")),
             expectedMarks);
         // The new invoice shows on the document page; its waybills left the open list.
-        QCOMPARE(invoiceForm()->cxPageControl2->currentWidget(), invoiceForm()->cxTabSheet4);
+        QCOMPARE(invoiceForm()->pages()->currentWidget(), invoiceForm()->documentPage());
         QCOMPARE(f.dm().Tbl_Irsaliye_Ust_Ftr->recordCount(), all ? 0 : ids.size() - 1);
     }
 
@@ -121,7 +121,7 @@ private Q_SLOTS:
             f, customer, { { p, QStringLiteral("3"), QStringLiteral("10"), QStringLiteral("8") } }, 0, lower);
         f.openForm(invoiceKind());
         QVERIFY(f.selectCustomer(customer));
-        QVERIFY(invoiceForm()->cxButton9Click());
+        QVERIFY(invoiceForm()->invoiceAllWaybills());
         QCOMPARE(f.pending(QStringLiteral("SELECT MIKTAR, BIRIM_FIYAT, KDV_ORANI FROM SATIS_FATURASI_ALT ORDER BY ID")),
             (QStringList { QStringLiteral("3|10|8"), QStringLiteral("2|12|18") }));
     }
@@ -177,7 +177,7 @@ private Q_SLOTS:
         }
         f.openForm(invoiceKind());
         QVERIFY(f.selectCustomer(customer));
-        QVERIFY(invoiceForm()->cxButton9Click());
+        QVERIFY(invoiceForm()->invoiceAllWaybills());
         QVERIFY(invoiceForm()->save());
 
         QStringList got;
@@ -224,12 +224,12 @@ private Q_SLOTS:
         QVERIFY(f.selectCustomer(customer));
         DataSet* open = f.dm().Tbl_Irsaliye_Ust_Ftr;
         QVERIFY(open->locate(QStringLiteral("ID"), ids[0]));
-        QVERIFY(all ? invoiceForm()->cxButton9Click() : invoiceForm()->cxButton8Click());
+        QVERIFY(all ? invoiceForm()->invoiceAllWaybills() : invoiceForm()->invoiceSelectedWaybill());
 
         QStringList expected { QString::number(ids[0] + 700) };
         if (all)
             expected << QString::number(ids[1] + 700);
-        RecordColumnsView* strip = invoiceForm()->cxDBVerticalGrid3;
+        RecordColumnsView* strip = invoiceForm()->linkedWaybills();
         QStringList shown;
         for (int i = 0; i < strip->recordCount(); ++i)
             shown << strip->text(QStringLiteral("EVRAK_NO"), i);
@@ -269,7 +269,7 @@ private Q_SLOTS:
         f.commit();
         f.openForm(invoiceKind());
         QVERIFY(f.selectCustomer(customer));
-        QVERIFY(!(all ? invoiceForm()->cxButton9Click() : invoiceForm()->cxButton8Click()));
+        QVERIFY(!(all ? invoiceForm()->invoiceAllWaybills() : invoiceForm()->invoiceSelectedWaybill()));
         QCOMPARE(f.messages.size(), 1);
         QVERIFY2(f.messages[0].text.startsWith(QStringLiteral("Fatura No sayacı %1 değerinde").arg(value)),
             qPrintable(f.messages[0].text));
@@ -295,7 +295,7 @@ private Q_SLOTS:
         const QString before = counter();
         f.openForm(invoiceKind());
         QVERIFY(f.selectCustomer(customer));
-        QVERIFY(!(all ? invoiceForm()->cxButton9Click() : invoiceForm()->cxButton8Click()));
+        QVERIFY(!(all ? invoiceForm()->invoiceAllWaybills() : invoiceForm()->invoiceSelectedWaybill()));
         QVERIFY(f.messages.isEmpty());
         QVERIFY(f.pending(QStringLiteral("SELECT ID FROM SATIS_FATURASI_UST")).isEmpty());
         QCOMPARE(counter(), before);
@@ -338,7 +338,7 @@ private Q_SLOTS:
         QVERIFY(f.selectCustomer(customer));
         if (invoicedElsewhere)
             invoiceElsewhere(f, QStringLiteral("ID = %1").arg(waybill));
-        QVERIFY(!(all ? invoiceForm()->cxButton9Click() : invoiceForm()->cxButton8Click()));
+        QVERIFY(!(all ? invoiceForm()->invoiceAllWaybills() : invoiceForm()->invoiceSelectedWaybill()));
         QCOMPARE(f.messages.size(), 1);
         QVERIFY2(f.messages[0].text.contains(
                      invoicedElsewhere ? QStringLiteral("başka bir kullanıcı") : QStringLiteral("deneme hatasi")),

@@ -127,19 +127,19 @@ private Q_SLOTS:
         QCOMPARE(grid()->filterPrompt(), QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
         QVERIFY(!grid()->isGroupBoxVisible());
 
-        QCOMPARE(m_form->cxButton1->text(), QStringLiteral("Müşteri Ekle"));
-        QCOMPARE(m_form->cxButton2->text(), QStringLiteral("Müşteri Sil"));
-        QCOMPARE(m_form->cxButton3->text(), QStringLiteral("Kaydet"));
-        QCOMPARE(m_form->cxButton4->text(), QStringLiteral("İptal"));
+        QCOMPARE(m_form->addButton()->text(), QStringLiteral("Müşteri Ekle"));
+        QCOMPARE(m_form->deleteButton()->text(), QStringLiteral("Müşteri Sil"));
+        QCOMPARE(m_form->saveButton()->text(), QStringLiteral("Kaydet"));
+        QCOMPARE(m_form->cancelButton()->text(), QStringLiteral("İptal"));
         // Add and delete on the left, save and cancel on the right.
-        QVERIFY(m_form->cxButton1->geometry().left() < 20);
-        QVERIFY(m_form->cxButton1->geometry().right() < m_form->cxButton2->geometry().left());
-        QVERIFY(m_form->cxButton2->geometry().right() + 20 < m_form->cxButton3->geometry().left());
-        QVERIFY(m_form->cxButton3->geometry().right() < m_form->cxButton4->geometry().left());
-        QVERIFY(m_form->cxButton4->geometry().right() > m_form->width() - 20);
-        QCOMPARE(m_form->cxButton1->nextInFocusChain(), m_form->cxButton2);
-        QCOMPARE(m_form->cxButton2->nextInFocusChain(), m_form->cxButton3);
-        QCOMPARE(m_form->cxButton3->nextInFocusChain(), m_form->cxButton4);
+        QVERIFY(m_form->addButton()->geometry().left() < 20);
+        QVERIFY(m_form->addButton()->geometry().right() < m_form->deleteButton()->geometry().left());
+        QVERIFY(m_form->deleteButton()->geometry().right() + 20 < m_form->saveButton()->geometry().left());
+        QVERIFY(m_form->saveButton()->geometry().right() < m_form->cancelButton()->geometry().left());
+        QVERIFY(m_form->cancelButton()->geometry().right() > m_form->width() - 20);
+        QCOMPARE(m_form->addButton()->nextInFocusChain(), m_form->deleteButton());
+        QCOMPARE(m_form->deleteButton()->nextInFocusChain(), m_form->saveButton());
+        QCOMPARE(m_form->saveButton()->nextInFocusChain(), m_form->cancelButton());
 
         // The grid has the keyboard, in a cell being edited.
         QWidget* focus = QApplication::focusWidget();
@@ -207,7 +207,7 @@ private Q_SLOTS:
             ids << addCustomer(name, 2);
         openForm();
         customers()->setRecNo(row);
-        m_form->cxButton2->click();
+        m_form->deleteButton()->click();
         QCOMPARE(m_company->messages.size(), 1);
         QCOMPARE(this->names(), left);
         QCOMPARE(m_company->pending(QStringLiteral("SELECT UNVANI FROM CARI_KART ORDER BY ID")), left);
@@ -227,7 +227,7 @@ private Q_SLOTS:
         const int existing = addCustomer(QStringLiteral("AHMET"), 0);
         openForm();
         for (int i = 1; i <= 2; ++i) {
-            m_form->cxButton1->click();
+            m_form->addButton()->click();
             QCOMPARE(customers()->recordCount(), 1 + i);
             // The new row is the last one, written already, the cursor in its name.
             QCOMPARE(customers()->recNo(), i);
@@ -241,7 +241,7 @@ private Q_SLOTS:
         const QStringList before = m_company->committed(customersSql());
         QCOMPARE(before.size(), 1);
 
-        m_form->cxButton3->click();
+        m_form->saveButton()->click();
         QVERIFY(!m_form->isVisible());
         QVERIFY(m_form->isFinished());
         QCOMPARE(m_form->result(), int(QDialog::Accepted));
@@ -268,12 +268,12 @@ private Q_SLOTS:
     {
         QFETCH(bool, byKey);
         openForm();
-        m_form->cxButton1Click();
+        m_form->addRow();
         typeText(editor(), QStringLiteral("ŞİRİN GIDA"));
         if (byKey)
             QTest::keyClick(editor(), Qt::Key_F2);
         else
-            m_form->cxButton3->click();
+            m_form->saveButton()->click();
         QVERIFY(m_form->isFinished());
         QCOMPARE(m_company->committed(QStringLiteral("SELECT UNVANI FROM CARI_KART")),
             QStringList { QStringLiteral("ŞİRİN GIDA") });
@@ -284,7 +284,7 @@ private Q_SLOTS:
     void addressAndContactDetailsAreWrittenBySave()
     {
         openForm();
-        m_form->cxButton1Click();
+        m_form->addRow();
         typeText(editor(), QStringLiteral("ŞİRİN GIDA"));
         const QList<QPair<QString, QString>> typed { { QStringLiteral("IL"), QStringLiteral("İZMİR") },
             { QStringLiteral("ILCE"), QStringLiteral("Karşıyaka") }, { QStringLiteral("POSTA_KODU"), "35600" },
@@ -295,7 +295,7 @@ private Q_SLOTS:
             QVERIFY(editor());
             typeText(editor(), text);
         }
-        m_form->cxButton3->click();
+        m_form->saveButton()->click();
         QVERIFY(m_form->isFinished());
         QVERIFY(m_company->messages.isEmpty());
         QCOMPARE(m_company->committed(
@@ -340,18 +340,18 @@ private Q_SLOTS:
         QVERIFY(editor());
         QTest::keyClick(editor(), Qt::Key_Return);
         QCOMPARE(m_company->messages.size(), warned ? 1 : 0);
-        m_form->cxButton3->click();
+        m_form->saveButton()->click();
         QCOMPARE(m_company->committed(QStringLiteral("SELECT VERGI_NO FROM CARI_KART")), QStringList { number });
     }
 
     void aNameStopsAtTheLengthOfItsColumn()
     {
         openForm();
-        m_form->cxButton1Click();
+        m_form->addRow();
         const QString name = QString(150, u'Ş'); // UNVANI holds 100
         typeText(editor(), name);
         QCOMPARE(editor()->text(), name.left(100));
-        m_form->cxButton3->click();
+        m_form->saveButton()->click();
         QVERIFY(m_company->messages.isEmpty());
         QVERIFY(m_form->isFinished());
         QCOMPARE(m_company->committed(QStringLiteral("SELECT UNVANI FROM CARI_KART")), QStringList { name.left(100) });
@@ -372,13 +372,13 @@ private Q_SLOTS:
         QTest::keyClick(editor(), Qt::Key_Return);
         customers()->setRecNo(1);
         QVERIFY(m_form->deleteRow());
-        m_form->cxButton1Click();
+        m_form->addRow();
         typeText(editor(), QStringLiteral("YENİ"));
         QTest::keyClick(editor(), Qt::Key_Return);
         QCOMPARE(names(), (QStringList { QStringLiteral("AHMET"), QStringLiteral("CEMAL"), QStringLiteral("YENİ") }));
         QCOMPARE(m_company->pending(listsSql()).size(), 3);
 
-        m_form->cxButton4->click();
+        m_form->cancelButton()->click();
         QVERIFY(!m_form->isVisible());
         QCOMPARE(m_form->result(), int(QDialog::Rejected));
         QVERIFY(!customers()->isActive());
@@ -435,7 +435,7 @@ private Q_SLOTS:
             QStringLiteral("ALTER TABLE CARI_KART ADD CONSTRAINT CHK_UNVANI_DENEME CHECK (UNVANI <> 'RET')"));
         m_company->commit();
         openForm();
-        m_form->cxButton1Click();
+        m_form->addRow();
         const QString tooLong = QStringLiteral("RET");
         typeText(editor(), tooLong);
         QVERIFY(!m_form->save());
@@ -471,7 +471,7 @@ private Q_SLOTS:
         left->open();
         QCOMPARE(left->recordCount(), 1);
         openForm(flag == 2 ? OpenedFrom::DocumentForm : OpenedFrom::MainWindow);
-        m_form->cxButton1Click();
+        m_form->addRow();
         typeText(editor(), QStringLiteral("YENİ MÜŞTERİ"));
         QVERIFY(save ? m_form->save() : m_form->cancel());
         QCOMPARE(left->recordCount(), seen);
@@ -594,8 +594,8 @@ private Q_SLOTS:
         openForm();
         QTest::keyClick(editor(), Qt::Key_Escape);
         QTest::keyClick(m_form.get(), Qt::Key_Escape);
-        m_form->cxButton1->setFocus();
-        QTest::keyClick(m_form->cxButton1, Qt::Key_Escape);
+        m_form->addButton()->setFocus();
+        QTest::keyClick(m_form->addButton(), Qt::Key_Escape);
         QVERIFY(m_form->isVisible());
         QVERIFY(!m_form->isFinished());
         QVERIFY(customers()->isActive());

@@ -112,13 +112,13 @@ private:
 
     void chooseCustomer(int row)
     {
-        DataGrid* grid = m_form->cariGrid();
+        DataGrid* grid = m_form->customerGrid();
         grid->view()->setCurrentIndex(grid->view()->model()->index(row, 0));
     }
 
     QWidget* listEditor(const QString& field)
     {
-        DataGrid* grid = m_form->listeGrid();
+        DataGrid* grid = m_form->priceGrid();
         grid->view()->setFocus();
         if (!grid->setCurrentField(field))
             return nullptr;
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(!form->windowFlags().testFlag(Qt::WindowMinMaxButtonsHint));
         QCOMPARE(form->minimumSize(), form->maximumSize());
 
-        DataGrid* cari = form->cariGrid();
+        DataGrid* cari = form->customerGrid();
         QCOMPARE(cari->dataSet(), m_company->dm().Tbl_Cari_Left);
         QCOMPARE(cari->columnCount(), 2);
         QCOMPARE(cari->column(0).field, QStringLiteral("UNVANI"));
@@ -185,7 +185,7 @@ private Q_SLOTS:
         QCOMPARE(cari->filterPrompt(), QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
         QVERIFY(cari->isFilterPromptShown());
 
-        DataGrid* liste = form->listeGrid();
+        DataGrid* liste = form->priceGrid();
         QCOMPARE(liste->dataSet(), m_company->dm().Tbl_Cari_Stok_Fiyat);
         QCOMPARE(liste->columnCount(), 3);
         const QStringList fields { kUrun, kMiktar, kFiyat };
@@ -203,35 +203,35 @@ private Q_SLOTS:
         QVERIFY(!liste->isFilterRowVisible());
         QVERIFY(!liste->isRowSelect());
 
-        QCOMPARE(form->btnEkle()->text(), QStringLiteral("Ürün/Fiyat Ekle"));
-        QCOMPARE(form->btnSil()->text(), QStringLiteral("Ürün/Fiyat Sil"));
-        QCOMPARE(form->btnKaydet()->text(), QStringLiteral("Kaydet"));
-        QCOMPARE(form->btnIptal()->text(), QStringLiteral("İptal"));
-        QCOMPARE(form->lblBilgi1()->text(),
+        QCOMPARE(form->addButton()->text(), QStringLiteral("Ürün/Fiyat Ekle"));
+        QCOMPARE(form->deleteButton()->text(), QStringLiteral("Ürün/Fiyat Sil"));
+        QCOMPARE(form->saveButton()->text(), QStringLiteral("Kaydet"));
+        QCOMPARE(form->cancelButton()->text(), QStringLiteral("İptal"));
+        QCOMPARE(form->addHint()->text(),
             QStringLiteral("Yeni ürün/fiyat eklemek  için öncelikle bir müşteri şeçiniz. "
                            "\"Ürün/Fiyat Ekle\" butonuna tıklayın. "));
-        QVERIFY(form->lblBilgi1()->font().bold());
-        QCOMPARE(form->lblBilgi2()->text(),
+        QVERIFY(form->addHint()->font().bold());
+        QCOMPARE(form->purposeHint()->text(),
             QStringLiteral("Bu bölümde giriş yaptığımız ürünler ve miktar fiyat bilgileri "
                            "fatura ve irsaliye bölümünde otomatik aktarılacaktır."));
-        QVERIFY(!form->lblBilgi2()->font().bold());
+        QVERIFY(!form->purposeHint()->font().bold());
         // The customers have the keyboard first, then the bar, the list and the closing buttons.
         QCOMPARE(QApplication::focusWidget(), cari->view());
-        for (QWidget* next : { static_cast<QWidget*>(form->btnEkle()), static_cast<QWidget*>(form->btnSil()),
+        for (QWidget* next : { static_cast<QWidget*>(form->addButton()), static_cast<QWidget*>(form->deleteButton()),
                  static_cast<QWidget*>(liste->view()) }) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
         }
-        form->btnKaydet()->setFocus();
-        QTest::keyClick(form->btnKaydet(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), form->btnIptal());
+        form->saveButton()->setFocus();
+        QTest::keyClick(form->saveButton(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form->cancelButton());
     }
 
     void onlyItsOwnButtonsCloseIt()
     {
         addCustomers({ QStringLiteral("ANKARA UN") });
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
-        QTest::keyClick(form->cariGrid()->view(), Qt::Key_Escape);
+        QTest::keyClick(form->customerGrid()->view(), Qt::Key_Escape);
         QVERIFY(form->isVisible());
         QVERIFY(!form->close());
         QVERIFY(form->isVisible());
@@ -264,15 +264,15 @@ private Q_SLOTS:
         QVERIFY(cari->isActive() && liste->isActive() && urunler->isActive());
         // Opened by a document form, its customer is the current one here too.
         QCOMPARE(cari->field(QStringLiteral("ID")).asInteger(), flag == 0 ? 2 : 1);
-        QCOMPARE(form->cariGrid()->view()->currentIndex().row(), cari->recNo());
+        QCOMPARE(form->customerGrid()->view()->currentIndex().row(), cari->recNo());
 
         chooseCustomer(2);
         QCOMPARE(liste->recordCount(), 1);
-        QCOMPARE(form->listeGrid()->cellText(0, kUrun), QStringLiteral("ÇAY"));
+        QCOMPARE(form->priceGrid()->cellText(0, kUrun), QStringLiteral("ÇAY"));
         if (kaydet)
-            form->btnKaydetClick();
+            form->save();
         else
-            form->btnIptalClick();
+            form->cancel();
 
         QVERIFY(!form->isVisible());
         QCOMPARE(form->result(), kaydet ? int(QDialog::Accepted) : int(QDialog::Rejected));
@@ -302,7 +302,7 @@ private Q_SLOTS:
         QCOMPARE(cari->recordCount(), 3);
 
         // Typed into the filter row it filters the shared data set at once, whatever the case.
-        QLineEdit* filter = form->cariGrid()->filterEditor(QStringLiteral("UNVANI"));
+        QLineEdit* filter = form->customerGrid()->filterEditor(QStringLiteral("UNVANI"));
         QVERIFY(filter);
         filter->setFocus();
         typeText(filter, QStringLiteral("i"));
@@ -310,7 +310,7 @@ private Q_SLOTS:
         QCOMPARE(cari->recordCount(), 1);
         QCOMPARE(cari->field(QStringLiteral("UNVANI")).asString(), QStringLiteral("İZMİR UN"));
 
-        form->btnIptalClick();
+        form->cancel();
         QVERIFY(!cari->isFiltered());
         QCOMPARE(cari->recordCount(), 3);
         QCOMPARE(filter->text(), QString());
@@ -322,7 +322,7 @@ private Q_SLOTS:
     void addingWithoutCustomersAddsNothing()
     {
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
-        form->btnEkleClick();
+        form->addProduct();
         QCOMPARE(m_company->messages.size(), 1);
         QCOMPARE(m_company->messages[0].text, QStringLiteral("Müşteri bulunamadı. Müşteri girişi yapınız."));
         QCOMPARE(m_company->messages[0].title, QStringLiteral("Bilgi"));
@@ -348,7 +348,7 @@ private Q_SLOTS:
         chooseCustomer(1);
         QCOMPARE(liste->recordCount(), 1);
 
-        form->btnEkleClick();
+        form->addProduct();
         QVERIFY(m_company->messages.isEmpty());
         QCOMPARE(liste->state(), DataSet::State::Browse);
         QCOMPARE(liste->recordCount(), 2);
@@ -364,14 +364,14 @@ private Q_SLOTS:
             1);
         QCOMPARE(committedCount(QStringLiteral("ID = 2")), 0);
         // The product cell of the new row is open for a choice, the keyboard in the list.
-        DataGrid* grid = form->listeGrid();
+        DataGrid* grid = form->priceGrid();
         QCOMPARE(grid->view()->currentIndex().row(), 1);
         QCOMPARE(grid->currentField(), kUrun);
         QVERIFY(qobject_cast<QComboBox*>(grid->currentEditor()));
         QVERIFY(QApplication::focusWidget() == grid->currentEditor() || QApplication::focusWidget() == grid->view());
 
         // Left without a product, it is saved empty.
-        form->btnKaydetClick();
+        form->save();
         QCOMPARE(committedCount(QStringLiteral("ID = 2 AND CARI_KART_ID = 2 AND STOK_KART_ID IS NULL "
                                                "AND MIKTAR IS NULL AND FIYAT IS NULL")),
             1);
@@ -383,7 +383,7 @@ private Q_SLOTS:
         addProducts();
         addListRow(1, 3, "2", "12.5");
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
-        DataGrid* grid = form->listeGrid();
+        DataGrid* grid = form->priceGrid();
         QCOMPARE(grid->cellText(0, kUrun), QStringLiteral("ÇAY"));
         auto* combo = qobject_cast<QComboBox*>(listEditor(kUrun));
         QVERIFY(combo);
@@ -397,7 +397,7 @@ private Q_SLOTS:
         QCOMPARE(m_company->dm().Tbl_Cari_Stok_Fiyat->field(kUrun).asInteger(), 2);
         QCOMPARE(grid->cellText(0, kUrun), QStringLiteral("İNCE BULGUR"));
         QCOMPARE(grid->currentField(), kMiktar);
-        form->btnKaydetClick();
+        form->save();
         QCOMPARE(committedCount(QStringLiteral("CARI_KART_ID = 1 AND STOK_KART_ID = 2")), 1);
     }
 
@@ -407,12 +407,12 @@ private Q_SLOTS:
         addProducts();
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
         for (const char* quantity : { "1", "2" }) {
-            form->btnEkleClick();
+            form->addProduct();
             chooseProduct(QStringLiteral("ç"));
             typeNumber(kMiktar, QString::fromLatin1(quantity));
         }
         QVERIFY(m_company->messages.isEmpty());
-        form->btnKaydetClick();
+        form->save();
         QCOMPARE(committedCount(QStringLiteral("CARI_KART_ID = 1 AND STOK_KART_ID = 3")), 2);
         QCOMPARE(committedCount(QStringLiteral("CARI_KART_ID = 1 AND STOK_KART_ID = 3 AND MIKTAR = 2")), 1);
     }
@@ -436,12 +436,12 @@ private Q_SLOTS:
 
         chooseCustomer(0);
         typeNumber(kMiktar, QStringLiteral("9"));
-        form->btnEkleClick();
+        form->addProduct();
         chooseProduct(QStringLiteral("ç"));
         QCOMPARE(liste->recordCount(), 2);
         chooseCustomer(1);
         QCOMPARE(liste->recordCount(), 0); // only the chosen customer's list shows
-        form->btnEkleClick();
+        form->addProduct();
         chooseProduct(QStringLiteral("ş"));
         typeNumber(kFiyat, QStringLiteral("7,5"));
         chooseCustomer(0);
@@ -451,9 +451,9 @@ private Q_SLOTS:
         QCOMPARE(committedCount(QStringLiteral("MIKTAR = 4")), 1);
 
         if (kaydet)
-            form->btnKaydetClick();
+            form->save();
         else
-            form->btnIptalClick();
+            form->cancel();
         QVERIFY(m_company->messages.isEmpty());
         QVERIFY(!form->isVisible());
         QCOMPARE(committedCount(QStringLiteral("CARI_KART_ID = 1")), kaydet ? 2 : 1);
@@ -507,7 +507,7 @@ private Q_SLOTS:
             liste->setRecNo(1); // the current row is the one that goes
         m_company->answer = answer;
 
-        form->btnSilClick();
+        form->deleteProduct();
         QCOMPARE(m_company->messages.size(), 1);
         QCOMPARE(m_company->messages[0].text, text);
         QCOMPARE(m_company->messages[0].title, title);
@@ -517,7 +517,7 @@ private Q_SLOTS:
         QCOMPARE(liste->locate(kUrun, 2), rows == 2 && rowsLeft == 2);
         // Deleted only inside the form's transaction until "Kaydet".
         QCOMPARE(committedCount(QStringLiteral("1 = 1")), rows);
-        form->btnKaydetClick();
+        form->save();
         QCOMPARE(committedCount(QStringLiteral("1 = 1")), rowsLeft);
         QCOMPARE(committedCount(QStringLiteral("STOK_KART_ID = 1")), rows > 0 ? 1 : 0);
     }
@@ -543,7 +543,7 @@ private Q_SLOTS:
         addProducts();
         addListRow(1, 3, "1234.5", "12.5");
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
-        DataGrid* grid = form->listeGrid();
+        DataGrid* grid = form->priceGrid();
         QCOMPARE(grid->cellText(0, field), before);
         NumberFormatItem* item
             = field == kMiktar ? m_company->dm().miktar_ondalik_format : m_company->dm().para_ondalik_format;
@@ -593,7 +593,7 @@ private Q_SLOTS:
             if (stored.isEmpty())
                 QCOMPARE(liste->field(field).asDecimal(), *Decimal::fromString(old));
         }
-        form->btnKaydetClick();
+        form->save();
 
         if (stored.isEmpty()) {
             QCOMPARE(m_company->messages.size(), 1);
@@ -636,7 +636,7 @@ private Q_SLOTS:
         (field == kMiktar ? m_company->dm().miktar_ondalik_format : m_company->dm().para_ondalik_format)
             ->applySetting(decimals);
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
-        DataGrid* grid = form->listeGrid();
+        DataGrid* grid = form->priceGrid();
         // A click on the cell, Enter, "Kaydet".
         const QModelIndex cell = grid->view()->model()->index(0, grid->columnIndex(field));
         QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, grid->view()->visualRect(cell).center());
@@ -645,7 +645,7 @@ private Q_SLOTS:
         QCOMPARE(grid->currentField(), field);
         QCOMPARE(line->text(), shown);
         QTest::keyClick(line, Qt::Key_Return);
-        form->btnKaydetClick();
+        form->save();
         QVERIFY(m_company->messages.isEmpty());
         QVERIFY(!form->isVisible());
         QCOMPARE(committed(QStringLiteral("SELECT %1 FROM CARI_STOK_FIYAT").arg(field)).value<Decimal>(),
@@ -674,7 +674,7 @@ private Q_SLOTS:
         typeNumber(field, typed, true);
         QCOMPARE(m_company->messages.size(), 1);
         QCOMPARE(m_company->messages[0].text, message);
-        form->btnKaydetClick();
+        form->save();
         QCOMPARE(m_company->messages.size(), 1);
         QVERIFY(!form->isVisible());
         QCOMPARE(committedCount(QStringLiteral("MIKTAR = 2 AND FIYAT = 12.5")), 1);
@@ -689,7 +689,7 @@ private Q_SLOTS:
         exec(QStringLiteral("ALTER TABLE CARI_STOK_FIYAT ADD CONSTRAINT CHK_FIYAT_DENEME CHECK (FIYAT <> 13)"));
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
         typeNumber(kFiyat, QStringLiteral("13"), false);
-        form->btnKaydetClick();
+        form->save();
         QCOMPARE(m_company->messages.size(), 1);
         QCOMPARE(m_company->messages[0].icon, Icon::Error);
         QVERIFY(!m_company->messages[0].text.isEmpty());
@@ -697,7 +697,7 @@ private Q_SLOTS:
         QVERIFY(m_company->dm().Tbl_Cari_Stok_Fiyat->isActive());
         QCOMPARE(committedCount(QStringLiteral("FIYAT = 12.5")), 1);
         // "İptal" still undoes it and closes.
-        form->btnIptalClick();
+        form->cancel();
         QVERIFY(!form->isVisible());
         QCOMPARE(committedCount(QStringLiteral("FIYAT = 12.5")), 1);
     }
@@ -713,7 +713,7 @@ private Q_SLOTS:
         addListRow(1, 1, "1", "1");
         addListRow(1, 2, "1", "1");
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
-        DataGridView* view = form->listeGrid()->view();
+        DataGridView* view = form->priceGrid()->view();
         const auto hintAt = [&](int row) {
             const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
             QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));

@@ -115,9 +115,9 @@ private:
     bool import(const QString& path, int first = 1, int count = 1)
     {
         m_chosenFile = path;
-        m_form->baslangicSatir->setValue(first);
-        m_form->kayitSayisi->setValue(count);
-        return m_form->cxButton1Click();
+        m_form->firstRow()->setValue(first);
+        m_form->rowCount()->setValue(count);
+        return m_form->importWorkbook();
     }
 
     // What the products form's transaction sees, its pending work included, and what is committed.
@@ -276,8 +276,8 @@ private Q_SLOTS:
             & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint | Qt::WindowSystemMenuHint
                 | Qt::WindowContextHelpButtonHint)));
         QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
-        QCOMPARE(m_form->cxButton1->text(), QStringLiteral("Excel'den Aktar"));
-        QCOMPARE(m_form->cxButton2->text(), QStringLiteral("Kapat"));
+        QCOMPARE(m_form->importButton()->text(), QStringLiteral("Excel'den Aktar"));
+        QCOMPARE(m_form->closeButton()->text(), QStringLiteral("Kapat"));
         showForm();
         const QPoint offCentre = m_form->frameGeometry().center() - parent->frameGeometry().center();
         QVERIFY2(offCentre.manhattanLength() <= 2,
@@ -291,15 +291,15 @@ private Q_SLOTS:
                 lines << f;
         QCOMPARE(lines.size(), 3);
         std::sort(lines.begin(), lines.end(), [](QFrame* a, QFrame* b) { return a->y() < b->y(); });
-        const QList<QWidget*> order { m_form->stokKoduKolon, m_form->stokAdiKolon, m_form->kdvKolon, m_form->birimKolon,
-            m_form->birimFiyatKolon, lines[0], m_form->baslangicSatir, lines[1], m_form->kayitSayisi, lines[2],
-            m_form->cxButton1 };
+        const QList<QWidget*> order { m_form->codeColumn(), m_form->nameColumn(), m_form->vatColumn(),
+            m_form->unitColumn(), m_form->priceColumn(), lines[0], m_form->firstRow(), lines[1], m_form->rowCount(),
+            lines[2], m_form->importButton() };
         for (int i = 1; i < order.size(); ++i)
             QVERIFY2(order[i - 1]->geometry().bottom() < order[i]->geometry().top(), qPrintable(QString::number(i)));
-        QCOMPARE(m_form->cxButton1->y(), m_form->cxButton2->y());
-        QVERIFY(m_form->cxButton1->geometry().left() < 20);
-        QVERIFY(m_form->cxButton1->geometry().right() + 20 < m_form->cxButton2->geometry().left());
-        QVERIFY(m_form->cxButton2->geometry().right() > m_form->width() - 20);
+        QCOMPARE(m_form->importButton()->y(), m_form->closeButton()->y());
+        QVERIFY(m_form->importButton()->geometry().left() < 20);
+        QVERIFY(m_form->importButton()->geometry().right() + 20 < m_form->closeButton()->geometry().left());
+        QVERIFY(m_form->closeButton()->geometry().right() > m_form->width() - 20);
         delete m_form.data();
     }
 
@@ -363,7 +363,7 @@ private Q_SLOTS:
             parentSeen = dialog->parentWidget();
             if (auto* form = qobject_cast<TFrm_Excel*>(dialog)) {
                 QSignalSpy rejected(form, &QDialog::rejected);
-                form->cxButton2->click();
+                form->closeButton()->click();
                 closedByKapat = rejected.size() == 1;
             }
             return dialog->result();
@@ -386,11 +386,11 @@ private Q_SLOTS:
         QString openedName;
         ModalRunner::setRunner([&](QDialog* dialog) {
             openedName = dialog->objectName();
-            static_cast<TFrm_Excel*>(dialog)->cxButton1->click();
+            static_cast<TFrm_Excel*>(dialog)->importButton()->click();
             return dialog->result();
         });
-        QVERIFY(m_products->cxButton5->isEnabled());
-        m_products->cxButton5->click();
+        QVERIFY(m_products->importButton()->isEnabled());
+        m_products->importButton()->click();
         QCOMPARE(openedName, QStringLiteral("Frm_Excel"));
         QCOMPARE(messageText(), QStringLiteral("Aktarım İşlemi Tamamlandı."));
         // The new products at the end of the list, in the order of the rows.
@@ -465,11 +465,11 @@ private Q_SLOTS:
     {
         openForms();
         const Rows rows { { "x", 5.5, "KOLİ", "Ü1", 8, "A-1" }, { "x", 7.0, QVariant(), "Ü2", 1, "A-2" } };
-        m_form->stokKoduKolon->setValue(6);
-        m_form->stokAdiKolon->setValue(4);
-        m_form->kdvKolon->setValue(5);
-        m_form->birimKolon->setValue(3);
-        m_form->birimFiyatKolon->setValue(2);
+        m_form->codeColumn()->setValue(6);
+        m_form->nameColumn()->setValue(4);
+        m_form->vatColumn()->setValue(5);
+        m_form->unitColumn()->setValue(3);
+        m_form->priceColumn()->setValue(2);
         QVERIFY(import(workbook(rows), 1, 1));
         QCOMPARE(pending(),
             (QStringList { product("A-1", "Ü1", "8", "KOLİ", "5.5"), product("A-2", "Ü2", "1", "<null>", "7") }));
@@ -591,20 +591,20 @@ private Q_SLOTS:
         const QString path = workbook(numberedRows(3));
         if (how == QLatin1String("cancel")) {
             m_chosenFile.clear();
-            QVERIFY(!m_form->cxButton1Click());
+            QVERIFY(!m_form->importWorkbook());
             QCOMPARE(m_fileRequests.size(), 1);
             QVERIFY(m_company->messages.isEmpty());
         } else if (how == QLatin1String("kapat")) {
             m_chosenFile = path;
-            m_form->cxButton2->click();
+            m_form->closeButton()->click();
             QVERIFY(m_fileRequests.isEmpty());
             QVERIFY(m_company->messages.isEmpty());
         } else {
             // The box itself goes no lower than 1; the check stands behind it all the same.
             m_chosenFile = path;
-            m_form->kayitSayisi->setMinimum(0);
-            m_form->kayitSayisi->setValue(0);
-            QVERIFY(!m_form->cxButton1Click());
+            m_form->rowCount()->setMinimum(0);
+            m_form->rowCount()->setValue(0);
+            QVERIFY(!m_form->importWorkbook());
             QVERIFY(m_fileRequests.isEmpty());
             QCOMPARE(m_company->messages.size(), 1);
             QCOMPARE(m_company->messages[0].text, QStringLiteral("Aktarım Yapılacak Kayıt Sayısını Seçiniz !"));
@@ -663,8 +663,8 @@ private Q_SLOTS:
         r3[26] = QStringLiteral("12,5 TL");
         r4[26] = 1;
         openForms();
-        m_form->kdvKolon->setValue(vatColumn);
-        m_form->birimFiyatKolon->setValue(priceColumn);
+        m_form->vatColumn()->setValue(vatColumn);
+        m_form->priceColumn()->setValue(priceColumn);
         QVERIFY(!import(workbook({ r1, r2, r3, r4 }), 1, 3));
         verifyStopped(message);
         // The products before the row are in the list, pending like the others; the one

@@ -128,24 +128,24 @@ private Q_SLOTS:
         QVERIFY(popup);
         popup->close();
 
-        QCOMPARE(m_form->cxButton1->text(), QStringLiteral("Ürün/Hizmet Ekle"));
-        QCOMPARE(m_form->cxButton2->text(), QStringLiteral("Ürün/Hizmet Sil"));
-        QCOMPARE(m_form->cxButton3->text(), QStringLiteral("Kaydet"));
-        QCOMPARE(m_form->cxButton4->text(), QStringLiteral("İptal"));
-        QCOMPARE(m_form->cxButton5->text(), QStringLiteral("Excel'den Aktar"));
+        QCOMPARE(m_form->addButton()->text(), QStringLiteral("Ürün/Hizmet Ekle"));
+        QCOMPARE(m_form->deleteButton()->text(), QStringLiteral("Ürün/Hizmet Sil"));
+        QCOMPARE(m_form->saveButton()->text(), QStringLiteral("Kaydet"));
+        QCOMPARE(m_form->cancelButton()->text(), QStringLiteral("İptal"));
+        QCOMPARE(m_form->importButton()->text(), QStringLiteral("Excel'den Aktar"));
         // Add, delete and import on the left; save and cancel on the right, a gap between.
-        QVERIFY(m_form->cxButton1->geometry().left() < 20);
-        QVERIFY(m_form->cxButton1->geometry().right() < m_form->cxButton2->geometry().left());
-        QVERIFY(m_form->cxButton2->geometry().right() < m_form->cxButton5->geometry().left());
-        QVERIFY(m_form->cxButton5->geometry().right() + 20 < m_form->cxButton3->geometry().left());
-        QVERIFY(m_form->cxButton3->geometry().right() < m_form->cxButton4->geometry().left());
-        QVERIFY(m_form->cxButton4->geometry().right() > m_form->width() - 20);
-        QCOMPARE(m_form->cxButton1->nextInFocusChain(), m_form->cxButton2);
-        QCOMPARE(m_form->cxButton2->nextInFocusChain(), m_form->cxButton3);
-        QCOMPARE(m_form->cxButton3->nextInFocusChain(), m_form->cxButton4);
-        QCOMPARE(m_form->cxButton4->nextInFocusChain(), m_form->cxButton5);
+        QVERIFY(m_form->addButton()->geometry().left() < 20);
+        QVERIFY(m_form->addButton()->geometry().right() < m_form->deleteButton()->geometry().left());
+        QVERIFY(m_form->deleteButton()->geometry().right() < m_form->importButton()->geometry().left());
+        QVERIFY(m_form->importButton()->geometry().right() + 20 < m_form->saveButton()->geometry().left());
+        QVERIFY(m_form->saveButton()->geometry().right() < m_form->cancelButton()->geometry().left());
+        QVERIFY(m_form->cancelButton()->geometry().right() > m_form->width() - 20);
+        QCOMPARE(m_form->addButton()->nextInFocusChain(), m_form->deleteButton());
+        QCOMPARE(m_form->deleteButton()->nextInFocusChain(), m_form->saveButton());
+        QCOMPARE(m_form->saveButton()->nextInFocusChain(), m_form->cancelButton());
+        QCOMPARE(m_form->cancelButton()->nextInFocusChain(), m_form->importButton());
         // No import window to open yet.
-        QVERIFY(!m_form->cxButton5->isEnabled());
+        QVERIFY(!m_form->importButton()->isEnabled());
         QVERIFY(editor());
         m_form.reset();
     }
@@ -154,7 +154,7 @@ private Q_SLOTS:
     {
         addProduct(QStringLiteral("UN"), QStringLiteral("10"));
         openForm();
-        m_form->cxButton1->click();
+        m_form->addButton()->click();
         QCOMPARE(products()->recordCount(), 2);
         QCOMPARE(products()->recNo(), 1);
         QCOMPARE(grid()->currentField(), QStringLiteral("STOK_ADI"));
@@ -173,7 +173,7 @@ private Q_SLOTS:
         // The first row's price changes too.
         products()->first();
         typeInto(QStringLiteral("BIRIM_FIYAT"), QStringLiteral("12,75"));
-        m_form->cxButton3->click();
+        m_form->saveButton()->click();
         QVERIFY(m_form->isFinished());
         QCOMPARE(m_form->result(), int(QDialog::Accepted));
         QVERIFY(m_company->messages.isEmpty());
@@ -193,10 +193,10 @@ private Q_SLOTS:
         typeInto(QStringLiteral("STOK_ADI"), QStringLiteral("KEPEK"));
         products()->setRecNo(1);
         QVERIFY(m_form->deleteRow());
-        m_form->cxButton1Click();
+        m_form->addRow();
         typeText(editor(), QStringLiteral("YENİ"));
         QCOMPARE(pending().size(), 2);
-        m_form->cxButton4->click();
+        m_form->cancelButton()->click();
         QVERIFY(m_form->isFinished());
         QCOMPARE(m_form->result(), int(QDialog::Rejected));
         QCOMPARE(pending(), before);
@@ -206,7 +206,7 @@ private Q_SLOTS:
     void deleteOnAnEmptyListOnlySaysSo()
     {
         openForm();
-        m_form->cxButton2->click();
+        m_form->deleteButton()->click();
         QCOMPARE(m_company->messages.size(), 1);
         QCOMPARE(m_company->messages[0].text, QStringLiteral("Silinecek kayıt bulunamadı !"));
         QCOMPARE(m_company->messages[0].title, QStringLiteral("Uyarı"));
@@ -232,7 +232,7 @@ private Q_SLOTS:
         m_company->commit();
         openForm();
         m_company->answer = Answer(answer);
-        m_form->cxButton2Click();
+        m_form->deleteRow();
         QCOMPARE(m_company->messages.size(), 1);
         QCOMPARE(m_company->messages[0].text, QStringLiteral("Bu kaydı silmek istiyor musunuz?"));
         QCOMPARE(m_company->messages[0].title, QStringLiteral("Dikkat"));
@@ -405,7 +405,7 @@ private Q_SLOTS:
         DataSet* list = m_company->dm().Tbl_Stok_Liste;
         list->open();
         openForm(nullptr, flag == 2 ? OpenedFrom::DocumentForm : OpenedFrom::MainWindow);
-        m_form->cxButton1Click();
+        m_form->addRow();
         typeText(editor(), QStringLiteral("YENİ ÜRÜN"));
         QVERIFY(save ? m_form->save() : m_form->cancel());
         QCOMPARE(list->recordCount(), seen);
@@ -444,8 +444,8 @@ private Q_SLOTS:
             products->post();
         });
         openForm();
-        QVERIFY(m_form->cxButton5->isEnabled());
-        m_form->cxButton5->click();
+        QVERIFY(m_form->importButton()->isEnabled());
+        m_form->importButton()->click();
         QCOMPARE(openedOver, m_form.get());
         QCOMPARE(grid()->cellText(0, QStringLiteral("STOK_ADI")), QStringLiteral("AKTARILAN"));
         QVERIFY(committed().isEmpty());

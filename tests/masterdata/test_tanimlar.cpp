@@ -92,8 +92,8 @@ private Q_SLOTS:
         QVERIFY(!form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!form->windowFlags().testFlag(Qt::WindowMinMaxButtonsHint));
         QCOMPARE(form->minimumSize(), form->maximumSize());
-        QCOMPARE(form->btnKaydet()->text(), QStringLiteral("Kaydet"));
-        QCOMPARE(form->btnIptal()->text(), QStringLiteral("İptal"));
+        QCOMPARE(form->saveButton()->text(), QStringLiteral("Kaydet"));
+        QCOMPARE(form->cancelButton()->text(), QStringLiteral("İptal"));
 
         struct Expected {
             Kind kind;
@@ -266,9 +266,9 @@ private Q_SLOTS:
         QVERIFY(m_company->messages.isEmpty());
         QCOMPARE(committed(field), before);
         if (kaydet)
-            form->btnKaydetClick();
+            form->save();
         else
-            form->btnIptalClick();
+            form->cancel();
 
         QVERIFY(m_company->messages.isEmpty());
         QVERIFY(!form->isVisible());
@@ -344,7 +344,7 @@ private Q_SLOTS:
             QCOMPARE(editorText(editor(field)), shownBefore);
             QCOMPARE(QApplication::focusWidget(), editor(field));
         } else {
-            form->btnKaydetClick();
+            form->save();
             QCOMPARE(m_company->messages.size(), 1);
         }
         if (!message.isEmpty())
@@ -358,7 +358,7 @@ private Q_SLOTS:
             QCOMPARE(m_company->dm().Tbl_Tanimlar->value(field), before);
 
         // "İptal" leaves the row as it was.
-        form->btnIptalClick();
+        form->cancel();
         QVERIFY(!form->isVisible());
         QCOMPARE(m_company->dm().Tbl_Tanimlar->value(field), before);
         QCOMPARE(committed(field), before);
@@ -399,9 +399,9 @@ private Q_SLOTS:
         TFrm_Tanimlar* form = openForm();
         typeInto(field, typed, false);
         if (kaydet)
-            form->btnKaydetClick();
+            form->save();
         else
-            form->btnIptalClick();
+            form->cancel();
         QVERIFY(!form->isVisible());
         // The form itself leaves the formats alone.
         QCOMPARE(m_company->dm().para_ondalik_format->decimals(), 2);

@@ -187,9 +187,9 @@ private Q_SLOTS:
 
         auto* form = static_cast<TFrm_Fatura_Giris*>(f.openForm(invoiceKind()));
         QVERIFY(f.dm().Tbl_Fatura_Ust->locate(QStringLiteral("ID"), invoice));
-        form->cxPageControl2->setCurrentWidget(form->cxTabSheet4);
-        QVERIFY(form->cxButton12->isEnabled());
-        QTest::mouseClick(form->cxButton12, Qt::LeftButton);
+        form->pages()->setCurrentWidget(form->documentPage());
+        QVERIFY(form->printButton()->isEnabled());
+        QTest::mouseClick(form->printButton(), Qt::LeftButton);
 
         QCOMPARE(f.modalWindows, QStringList { QStringLiteral("ReportPreview") });
         QCOMPARE(m_previewed.size(), 1);
@@ -259,7 +259,7 @@ private Q_SLOTS:
 
         auto* waybillForm = static_cast<TFrm_Irsaliye_Giris*>(f.openForm(waybillKind()));
         QVERIFY(f.dm().Tbl_Irsaliye_Ust->locate(QStringLiteral("ID"), waybill));
-        waybillForm->cxButton10Click();
+        waybillForm->print();
         QCOMPARE(m_previewed.value(0), QStringLiteral("İrsaliye AHMET 77\nSatır ÇAY\nSatır ÇAY\nSatır ÇAY"));
         QCOMPARE(waybillForm->report()->FRU.dataSet(), f.dm().Tbl_Irsaliye_Ust);
         QCOMPARE(waybillForm->report()->FRA.dataSet(), f.dm().Tbl_Irsaliye_Alt);
@@ -267,7 +267,7 @@ private Q_SLOTS:
 
         auto* invoiceForm = static_cast<TFrm_Fatura_Giris*>(f.openForm(invoiceKind()));
         QVERIFY(f.dm().Tbl_Fatura_Ust->locate(QStringLiteral("ID"), invoice));
-        invoiceForm->cxButton12Click();
+        invoiceForm->print();
         QCOMPARE(invoiceForm->report()->FRU.dataSet(), f.dm().Tbl_Fatura_Ust);
         QCOMPARE(invoiceForm->report()->FRA.dataSet(), f.dm().Tbl_Fatura_Alt);
         QCOMPARE(m_previewed.value(1), QStringLiteral("Fatura MEHMET\nYazı ONBİR.TL / SEKSEN.Kr \nSatır ÇAY"));
@@ -287,9 +287,9 @@ private Q_SLOTS:
         auto* form = static_cast<TFrm_Irsaliye_Giris*>(f.openForm(waybillKind()));
         QVERIFY(f.dm().Tbl_Irsaliye_Ust->locate(QStringLiteral("ID"), linked));
         // A waybill written into an invoice is locked, yet it can still be printed.
-        QVERIFY(form->cxButton10->isEnabled());
-        QVERIFY(form->cxButton9->isEnabled());
-        form->cxButton10Click();
+        QVERIFY(form->printButton()->isEnabled());
+        QVERIFY(form->designButton()->isEnabled());
+        form->print();
         QVERIFY(!m_previewed.value(0).contains(QStringLiteral("Bağlı")));
         QCOMPARE(form->report()->frxReport1.dataSet(QStringLiteral("FR"))->rowCount(), 0);
     }

@@ -270,7 +270,7 @@ private:
         const QString& prefix = {})
     {
         DataSet* lines = form->service().lines(form->setup().kind);
-        if (!form->customerList->dataSet()->locate(kId, customer)) {
+        if (!form->customerList()->dataSet()->locate(kId, customer)) {
             say(prefix + QStringLiteral("ERROR no customer %1").arg(customer));
             return Outcome::Refused;
         }
@@ -366,14 +366,14 @@ private:
         } else if (command == u"invoice-all" && args.size() == 1) {
             withForm(TFRMANAFORM::Fatura, [&](DocumentForm* form) {
                 auto* invoiceForm = static_cast<TFrm_Fatura_Giris*>(form);
-                if (!form->customerList->dataSet()->locate(kId, customer)) {
+                if (!form->customerList()->dataSet()->locate(kId, customer)) {
                     say(QStringLiteral("ERROR no customer %1").arg(customer));
                     return;
                 }
                 QMetaObject::Connection hold;
                 if (holdMidway)
                     hold = holdAtFirstPost(form->service().lines(DocumentService::Kind::Invoice));
-                const bool made = invoiceForm->cxButton9Click();
+                const bool made = invoiceForm->invoiceAllWaybills();
                 QObject::disconnect(hold);
                 if (made)
                     reportInvoice(form, keep);
@@ -410,9 +410,8 @@ private:
         } else if (command == u"choose-customer" && args.size() == 1) {
             withForm(TFRMANAFORM::Fatura, [&](DocumentForm* form) {
                 auto* invoiceForm = static_cast<TFrm_Fatura_Giris*>(form);
-                if (form->customerList->dataSet()->locate(kId, customer))
-                    say(QStringLiteral("CHOSEN %1")
-                            .arg(invoiceForm->cxGridDBBandedTableView1->dataSet()->recordCount()));
+                if (form->customerList()->dataSet()->locate(kId, customer))
+                    say(QStringLiteral("CHOSEN %1").arg(invoiceForm->openWaybills()->dataSet()->recordCount()));
                 else
                     say(QStringLiteral("ERROR no customer %1").arg(customer));
             });
