@@ -21,6 +21,14 @@ Transaction::Transaction(Connection* connection, QObject* parent)
     connect(connection, &Connection::aboutToClose, this, &Transaction::onConnectionClosing);
 }
 
+Transaction::Transaction(Connection* connection, Firebird::ITransaction* shared, QObject* parent)
+    : QObject(parent)
+    , m_connection(connection)
+    , m_shared(shared)
+{
+    connect(connection, &Connection::aboutToClose, this, &Transaction::onConnectionClosing);
+}
+
 Transaction::~Transaction()
 {
     onConnectionClosing();
@@ -28,7 +36,7 @@ Transaction::~Transaction()
 
 void Transaction::start()
 {
-    if (m_handle)
+    if (m_handle || m_shared)
         return;
     IAttachment* att = m_connection->attachment();
     fb::Status st;
@@ -45,12 +53,15 @@ void Transaction::start()
 
 ITransaction* Transaction::handle()
 {
+    if (m_shared)
+        return m_shared;
     start();
     return m_handle.get();
 }
 
 void Transaction::commitRetaining()
 {
+    refuseIfShared();
     if (!m_handle)
         return;
     fb::Status st;
@@ -60,6 +71,7 @@ void Transaction::commitRetaining()
 
 void Transaction::rollbackRetaining()
 {
+    refuseIfShared();
     if (!m_handle)
         return;
     fb::Status st;
@@ -69,6 +81,7 @@ void Transaction::rollbackRetaining()
 
 void Transaction::commit()
 {
+    refuseIfShared();
     if (!m_handle)
         return;
     fb::Status st;
@@ -79,6 +92,7 @@ void Transaction::commit()
 
 void Transaction::rollback()
 {
+    refuseIfShared();
     if (!m_handle)
         return;
     fb::Status st;
@@ -97,8 +111,17 @@ void Transaction::executeImmediate(const QString& sql)
     });
 }
 
+void Transaction::refuseIfShared() const
+{
+    // Ending one database's part alone would break the all-or-nothing of the whole.
+    if (m_shared)
+        throw DbError(QStringLiteral("İki veri tabanına yayılan işlemin bir parçası tek başına bitirilemez."));
+}
+
 void Transaction::onConnectionClosing()
 {
+    // A shared transaction is its owner's to end; this part only lets go of it.
+    m_shared = nullptr;
     if (!m_handle)
         return;
     // Pending work is kept when the connection goes away.

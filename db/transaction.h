@@ -20,6 +20,9 @@ class Transaction : public QObject {
 
 public:
     explicit Transaction(Connection* connection, QObject* parent = nullptr);
+    // One database's part of a transaction over several (TwoPhaseTransaction): statements
+    // run in the shared handle, which this object never starts, ends or gives back.
+    Transaction(Connection* connection, Firebird::ITransaction* shared, QObject* parent = nullptr);
     ~Transaction() override;
 
     Connection* connection() const { return m_connection; }
@@ -29,13 +32,14 @@ public:
     void setLockTimeout(int seconds) { m_lockTimeout = seconds; }
 
     void start();
-    bool isActive() const { return bool(m_handle); }
+    bool isActive() const { return bool(m_handle) || m_shared; }
     // Starts the transaction when needed and returns its handle.
     Firebird::ITransaction* handle();
 
     void commitRetaining();
     void rollbackRetaining();
     // Hard ends: the transaction is gone afterwards (the next use starts a new one).
+    // Ending a part of a shared transaction throws DbError: only its owner ends it.
     void commit();
     void rollback();
 
@@ -48,9 +52,11 @@ Q_SIGNALS:
 
 private:
     void onConnectionClosing();
+    void refuseIfShared() const;
 
     Connection* m_connection;
     fb::Handle<Firebird::ITransaction> m_handle;
+    Firebird::ITransaction* m_shared = nullptr;
     int m_lockTimeout = 0;
 };
 
