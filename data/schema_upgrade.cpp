@@ -46,6 +46,7 @@ constexpr Entry company[] = {
     { 3, "belge tetikleyicileri", false, true },
     { 4, "müşteri adres ve iletişim sütunları" },
     { 5, "müşterilerin ülkesi, belge tetikleyicileri", true, true },
+    { 6, "şirket logosu" },
 };
 constexpr Entry directory[] = { { 2, "şema sürümü tablosu" } };
 static_assert(std::end(company)[-1].version == companyLatest);

@@ -178,6 +178,32 @@ private Q_SLOTS:
         QCOMPARE(allRows(*c, columns), before);
     }
 
+    // The company's logo lives in its own database: an old company gains the place for it,
+    // empty, and keeps every row it had.
+    void anOldCompanyGainsItsLogoStorage()
+    {
+        auto c = attach(restoreOld(QStringLiteral("company_v1.fbk")));
+        const Columns columns = tableColumns(*c);
+        const QStringList before = allRows(*c, columns);
+        QVERIFY(!hasColumn(*c, QStringLiteral("FIRMA_LOGO"), QStringLiteral("LOGO")));
+        SchemaUpgrade::upgrade(*c, Kind::Company);
+        QVERIFY(hasColumn(*c, QStringLiteral("FIRMA_LOGO"), QStringLiteral("LOGO")));
+        QCOMPARE(column(*c, QStringLiteral("SELECT COUNT(*) FROM FIRMA_LOGO")), QStringList { "0" });
+        QCOMPARE(allRows(*c, columns), before);
+        {
+            Transaction tr(c.get());
+            Statement s(c.get(), &tr);
+            s.setSql(QStringLiteral("UPDATE OR INSERT INTO FIRMA_LOGO (ID, LOGO) VALUES (1, :L) MATCHING (ID)"));
+            s.setParam(QStringLiteral("L"), QByteArray("\x89PNG\0bytes", 10));
+            s.execute();
+            // One logo a company.
+            s.setSql(QStringLiteral("INSERT INTO FIRMA_LOGO (ID) VALUES (2)"));
+            QVERIFY_THROWS_EXCEPTION(DbError, s.execute());
+            tr.commit();
+        }
+        QCOMPARE(column(*c, QStringLiteral("SELECT OCTET_LENGTH(LOGO) FROM FIRMA_LOGO")), QStringList { "10" });
+    }
+
     // The document triggers are written once for both kinds and reach an old database by an
     // upgrade step: an old company ends with exactly the triggers of a new one, and the
     // document values they give (series and number, customer copy, amounts, totals) are the
