@@ -37,6 +37,7 @@ QColor bandColor(BandType type)
         return QColor(0xf3, 0xe3, 0xc4);
     case BandType::Detail:
     case BandType::Detail2:
+    case BandType::Detail3:
         return QColor(0xf6, 0xd5, 0xc9);
     case BandType::Summary:
         return QColor(0xe3, 0xd6, 0xef);

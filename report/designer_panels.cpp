@@ -460,7 +460,8 @@ void PropertyPanel::showObject(const ReportObject& o, int count, const QString& 
     m_geometryGroup->show();
 
     const bool text = o.type == ObjectType::Text;
-    m_textGroup->setVisible(text);
+    // A picture's text names the column its image comes from, when it has one.
+    m_textGroup->setVisible(text || o.type == ObjectType::Picture);
     m_fontGroup->setVisible(text);
     m_alignGroup->setVisible(text);
     m_frameGroup->setVisible(text);

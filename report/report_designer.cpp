@@ -98,6 +98,7 @@ double defaultBandHeight(BandType type)
         return 8;
     case BandType::Detail:
     case BandType::Detail2:
+    case BandType::Detail3:
         return 6;
     case BandType::Summary:
         return 20;
@@ -108,7 +109,7 @@ double defaultBandHeight(BandType type)
 }
 
 constexpr BandType kBandTypes[] = { BandType::PageHeader, BandType::Header, BandType::DetailHeader, BandType::Detail,
-    BandType::Detail2, BandType::Summary, BandType::PageFooter };
+    BandType::Detail2, BandType::Detail3, BandType::Summary, BandType::PageFooter };
 
 QString objectTypeName(ObjectType type)
 {
@@ -965,7 +966,7 @@ int ReportDesigner::addBandAsked(BandType type)
     if (m_document.band(type))
         return -1;
     QString dataSet;
-    if (type == BandType::Detail || type == BandType::Detail2) {
+    if (type == BandType::Detail || type == BandType::Detail2 || type == BandType::Detail3) {
         QInputDialog ask(this);
         ask.setObjectName(QStringLiteral("DataSetDialog"));
         ask.setWindowTitle(bandTypeCaption(type));

@@ -271,11 +271,11 @@ private:
             for (const ReportObject& o : band.objects) {
                 CompiledText c = o.type == ObjectType::Text ? compileText(band, o) : CompiledText {};
                 if (o.type == ObjectType::Picture)
-                    c.picture = decodePicture(o.picture);
+                    c = compilePicture(band, o);
                 texts.append(c);
             }
             m_compiled.append(texts);
-            if (band.type == BandType::Detail || band.type == BandType::Detail2) {
+            if (band.type == BandType::Detail || band.type == BandType::Detail2 || band.type == BandType::Detail3) {
                 if (band.dataSet.isEmpty())
                     throw ReportError(
                         QStringLiteral("%1 bandının veri kümesi seçilmemiş").arg(bandTypeCaption(band.type)));
@@ -289,6 +289,21 @@ private:
                                       .arg(band.dataSet, bandTypeCaption(band.type)));
             }
         }
+    }
+
+    // A picture is its own PNG, or the image of the one column its text names.
+    CompiledText compilePicture(const Band& band, const ReportObject& object) const
+    {
+        CompiledText c;
+        if (object.text.trimmed().isEmpty()) {
+            c.picture = decodePicture(object.picture);
+            return c;
+        }
+        c = compileText(band, object);
+        if (c.parts.size() != 1 || c.parts.first().node != Node::Field)
+            fail(band, object, QStringLiteral("Resim yalnız bir veri alanı gösterebilir"));
+        c.picture = decodePicture(object.picture); // shown while the column has no image
+        return c;
     }
 
     QVariant fieldValue(const Part& p) const
@@ -379,7 +394,7 @@ private:
                 const ReportObject& o = band.objects[i];
                 PreparedItem item = itemFromObject(o, origin, false);
                 if (o.type == ObjectType::Picture)
-                    item.picture = texts[i].picture; // decoded once, shared by every copy
+                    item.picture = pictureOf(texts[i]);
                 if (item.rectMm.top() >= clipBottom - kEpsilonMm && item.rectMm.height() > 0)
                     continue;
                 if (item.rectMm.bottom() > clipBottom)
@@ -389,6 +404,23 @@ private:
                 page.items.append(std::move(item));
             }
         }
+    }
+
+    QImage pictureOf(const CompiledText& c)
+    {
+        if (c.constant || c.parts.isEmpty())
+            return c.picture; // decoded once, shared by every copy
+        const QVariant value = fieldValue(c.parts.first());
+        // The same bytes (a logo on every page) are decoded once.
+        if (value.typeId() == QMetaType::QByteArray) {
+            const QByteArray bytes = value.toByteArray();
+            auto it = m_decoded.find(bytes);
+            if (it == m_decoded.end())
+                it = m_decoded.insert(bytes, pictureFromValue(value));
+            return it->isNull() ? c.picture : *it;
+        }
+        const QImage image = pictureFromValue(value);
+        return image.isNull() ? c.picture : image;
     }
 
     void startPage()
@@ -478,7 +510,7 @@ private:
         if (m_template.bands.isEmpty())
             return;
         m_pageHeader = m_pageFooter = m_detailHeader = -1;
-        int header = -1, detail = -1, detail2 = -1, summary = -1;
+        int header = -1, detail = -1, detail2 = -1, detail3 = -1, summary = -1;
         for (int i = 0; i < m_template.bands.size(); ++i) {
             int* slot = nullptr;
             switch (m_template.bands[i].type) {
@@ -499,6 +531,9 @@ private:
                 break;
             case BandType::Detail2:
                 slot = &detail2;
+                break;
+            case BandType::Detail3:
+                slot = &detail3;
                 break;
             case BandType::Summary:
                 slot = &summary;
@@ -525,6 +560,8 @@ private:
             placeFlowing(m_detailHeader);
         if (detail2 >= 0)
             walk(detail2, false);
+        if (detail3 >= 0)
+            walk(detail3, false);
         if (summary >= 0)
             placeFlowing(summary);
         finishPage(true);
@@ -535,6 +572,7 @@ private:
     QList<BoundSource> m_sources;
     QList<QList<CompiledText>> m_compiled;
     QHash<QPair<int, int>, Sum> m_wholeSums;
+    QHash<QByteArray, QImage> m_decoded;
     QDateTime m_now;
     PreparedReport m_result;
     bool m_evaluate = false;

@@ -62,6 +62,7 @@ using VariableHandler = std::function<void(const QString& name, QVariant& value)
 //   [PAGE], [PAGES]       this page's number and the number of pages
 //   [DATE], [TIME]        when the report was prepared
 //   [Fatura_Yazi]         any other name is asked from the variable handler
+// A picture object whose text is one column, [FIRMA."LOGO"], shows that column's image.
 // An unknown data set, column or variable stops the preparation with a ReportError naming it.
 class Report {
 public:
@@ -111,5 +112,7 @@ QFont deviceFont(const FontSpec& font, double pixelsPerMm, const QPaintDevice* d
 PreparedItem itemFromObject(const ReportObject& object, QPointF bandOriginMm, bool withPicture = true);
 // A picture object's PNG bytes as an image (a null image for bytes that are not a PNG).
 QImage decodePicture(const QByteArray& png);
+// A column's value as an image: an image itself, or PNG or JPEG bytes; a null image otherwise.
+QImage pictureFromValue(const QVariant& value);
 
 } // namespace report

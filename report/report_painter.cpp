@@ -29,6 +29,19 @@ QImage decodePicture(const QByteArray& png)
     return image;
 }
 
+QImage pictureFromValue(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QImage)
+        return value.value<QImage>();
+    if (value.typeId() != QMetaType::QByteArray)
+        return {};
+    QImage image;
+    const QByteArray bytes = value.toByteArray();
+    if (!bytes.isEmpty() && !image.loadFromData(bytes, "PNG"))
+        image.loadFromData(bytes, "JPEG");
+    return image;
+}
+
 PreparedItem itemFromObject(const ReportObject& object, QPointF bandOriginMm, bool withPicture)
 {
     PreparedItem item;

@@ -28,6 +28,7 @@ constexpr BandName kBandNames[] = {
     { BandType::DetailHeader, "detailHeader", "Liste Başlığı" },
     { BandType::Detail, "detail", "Liste" },
     { BandType::Detail2, "detail2", "İkinci Liste" },
+    { BandType::Detail3, "detail3", "Üçüncü Liste" },
     { BandType::Summary, "summary", "Toplamlar" },
     { BandType::PageFooter, "pageFooter", "Sayfa Altı" },
 };
@@ -405,6 +406,8 @@ QByteArray ReportTemplate::toXml() const
                 }
                 w.writeTextElement(QStringLiteral("content"), o.text);
             }
+            if (o.type == ObjectType::Picture && !o.text.isEmpty())
+                w.writeTextElement(QStringLiteral("content"), o.text);
             if (o.type == ObjectType::Picture && !o.picture.isEmpty())
                 w.writeTextElement(QStringLiteral("png"), QString::fromLatin1(o.picture.toBase64()));
             w.writeEndElement();

@@ -24,6 +24,7 @@ enum class BandType {
     DetailHeader, // column titles: before the first row of the first detail band, again on each new page
     Detail, // once for every row of its data set
     Detail2, // a second list after the first one
+    Detail3, // a third list after the second one
     Summary, // once, after the lists
     PageFooter, // bottom of every page, never overlapped
 };
@@ -71,6 +72,8 @@ struct ReportObject {
     QColor fill; // invalid = no fill
     double lineWidthMm = 0.2; // lines and rectangle borders
     QByteArray picture; // PNG bytes of a picture
+    // A picture's text may name a data set's column instead ([FIRMA."LOGO"]): the picture is
+    // then that column's image (PNG or JPEG bytes, or an image) of the row printed.
 
     bool operator==(const ReportObject&) const = default;
 };

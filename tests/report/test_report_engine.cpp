@@ -393,6 +393,158 @@ private Q_SLOTS:
         QCOMPARE(images.size(), 1); // one image shared, not thirty copies
     }
 
+    // A picture that names a column shows the image of the row printed: PNG or JPEG bytes or
+    // an image; a row without one shows the picture's own image (or nothing).
+    void aPictureFromAColumnShowsTheRowsImage()
+    {
+        auto encoded = [](QSize size, QColor colour, const char* format) {
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(colour);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, format);
+            return bytes;
+        };
+        QImage blue(30, 10, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        TableSource logos({ QStringLiteral("AD"), QStringLiteral("LOGO") });
+        logos.addRow({ QStringLiteral("png"), encoded(QSize(40, 20), Qt::red, "PNG") });
+        logos.addRow({ QStringLiteral("jpeg"), encoded(QSize(20, 40), Qt::green, "JPEG") });
+        logos.addRow({ QStringLiteral("image"), blue });
+        logos.addRow({ QStringLiteral("none"), QVariant() });
+        logos.addRow({ QStringLiteral("not a picture"), QByteArray("metin") });
+        logos.addRow({ QStringLiteral("png again"), encoded(QSize(40, 20), Qt::red, "PNG") });
+        m_report.bindDataSet(QStringLiteral("LOGOLAR"), &logos);
+
+        ReportObject picture;
+        picture.type = ObjectType::Picture;
+        picture.geometry = QRectF(0, 0, 10, 5);
+        picture.text = QStringLiteral("[LOGOLAR.\"LOGO\"]");
+        ReportTemplate t;
+        t.bands = { band(BandType::Detail, 5, QStringLiteral("LOGOLAR"), { picture }) };
+        m_report.setDefinition(t);
+        QList<QSize> sizes;
+        QList<qint64> keys;
+        const PreparedReport prepared = m_report.prepare();
+        for (const PreparedItem& i : prepared.pages[0].items) {
+            sizes << i.picture.size();
+            keys << i.picture.cacheKey();
+        }
+        QCOMPARE(sizes,
+            (QList<QSize> { QSize(40, 20), QSize(20, 40), QSize(30, 10), QSize(0, 0), QSize(0, 0), QSize(40, 20) }));
+        QCOMPARE(keys[5], keys[0]); // the same bytes decoded once
+
+        // With an image of its own, the picture shows it where the column has none.
+        picture.picture = encoded(QSize(8, 8), Qt::black, "PNG");
+        t.bands = { band(BandType::Detail, 5, QStringLiteral("LOGOLAR"), { picture }) };
+        m_report.setDefinition(t);
+        QCOMPARE(m_report.prepare().pages[0].items[3].picture.size(), QSize(8, 8));
+        // The column is kept in the template file.
+        QCOMPARE(ReportTemplate::fromXml(t.toXml()), t);
+
+        // Anything but one column is refused, as an unknown column is.
+        for (const QString& text : { QStringLiteral("Logo: [LOGOLAR.\"LOGO\"]"), QStringLiteral("[PAGE]"),
+                 QStringLiteral("[LOGOLAR.\"YOK\"]") }) {
+            picture.text = text;
+            t.bands = { band(BandType::Detail, 5, QStringLiteral("LOGOLAR"), { picture }) };
+            m_report.setDefinition(t);
+            QVERIFY_THROWS_EXCEPTION(ReportError, m_report.prepare());
+        }
+    }
+
+    // The third list follows the second, each walking its own data set.
+    void threeListsPrintOneAfterAnother()
+    {
+        fillLines(2);
+        TableSource waybills({ QStringLiteral("EVRAK_NO") });
+        waybills.addRow({ QStringLiteral("IRS-1") });
+        TableSource rates({ QStringLiteral("KDV_ORANI") });
+        for (int rate : { 1, 10, 20 })
+            rates.addRow({ rate });
+        m_report.bindDataSet(QStringLiteral("FR"), &waybills);
+        m_report.bindDataSet(QStringLiteral("KDV"), &rates);
+        ReportTemplate t;
+        // Kept in the order they print whatever order the file has them in.
+        t.bands = {
+            band(BandType::Detail3, 5, QStringLiteral("KDV"),
+                { textObject(QStringLiteral("K"), QStringLiteral("KDV %[KDV.\"KDV_ORANI\"]"), QRectF(0, 0, 40, 5)) }),
+            band(BandType::Detail, 5, QStringLiteral("FRA"),
+                { textObject(QStringLiteral("A"), QStringLiteral("[FRA.\"STOK_ADI\"]"), QRectF(0, 0, 40, 5)) }),
+            band(BandType::Detail2, 5, QStringLiteral("FR"),
+                { textObject(QStringLiteral("I"), QStringLiteral("İrsaliye [FR.\"EVRAK_NO\"]"), QRectF(0, 0, 40, 5)) }),
+            band(BandType::Summary, 5, {},
+                { textObject(QStringLiteral("S"), QStringLiteral("[COUNT(KDV)] oran"), QRectF(0, 0, 40, 5)) })
+        };
+        m_report.setDefinition(t);
+        QStringList printed;
+        QList<double> tops;
+        const PreparedReport prepared = m_report.prepare();
+        for (const PreparedItem& i : prepared.pages[0].items) {
+            printed << i.text;
+            tops << i.rectMm.top();
+        }
+        QCOMPARE(
+            printed, (QStringList { "Ürün 1", "Ürün 2", "İrsaliye IRS-1", "KDV %1", "KDV %10", "KDV %20", "3 oran" }));
+        QCOMPARE(tops, (QList<double> { 10, 15, 20, 25, 30, 35, 40 }));
+        QCOMPARE(ReportTemplate::fromXml(t.toXml()), t);
+        // A third list needs its data set like the others.
+        m_report.bindDataSet(QStringLiteral("KDV"), nullptr);
+        QVERIFY_THROWS_EXCEPTION(ReportError, m_report.prepare());
+    }
+
+    // A template written before the third list and the pictures from a column loads and prints
+    // as it always did.
+    void anOldTemplatePrintsAsBefore()
+    {
+        QImage image(12, 6, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const QByteArray xml = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                 "<report version=\"1\" units=\"mm\">\n"
+                                                 " <page width=\"100\" height=\"100\" left=\"10\" top=\"10\" "
+                                                 "right=\"10\" bottom=\"10\"/>\n"
+                                                 " <band type=\"header\" height=\"10\" dataSet=\"FRU\">\n"
+                                                 "  <picture name=\"Logo\" x=\"0\" y=\"0\" w=\"12\" h=\"6\">\n"
+                                                 "   <png>")
+            + png.toBase64()
+            + QByteArrayLiteral(
+                "</png>\n  </picture>\n"
+                "  <text x=\"20\" y=\"0\" w=\"50\" h=\"5\"><content>[FRU.\"UNVANI\"]</content></text>\n"
+                " </band>\n"
+                " <band type=\"detail\" height=\"5\" dataSet=\"FRA\">\n"
+                "  <text x=\"0\" y=\"0\" w=\"40\" h=\"5\"><content>[FRA.\"STOK_ADI\"]</content></text>\n"
+                " </band>\n"
+                " <band type=\"detail2\" height=\"5\" dataSet=\"FRA\">\n"
+                "  <text x=\"0\" y=\"0\" w=\"40\" h=\"5\"><content>- [FRA.\"ID\"]</content></text>\n"
+                " </band>\n"
+                "</report>\n");
+        const ReportTemplate t = ReportTemplate::fromXml(xml);
+        QCOMPARE(t.bands.size(), 3);
+        QVERIFY(t.bands[0].objects[0].text.isEmpty());
+        fillLines(2);
+        m_report.setDefinition(t);
+        const PreparedReport r = m_report.prepare();
+        QCOMPARE(r.pages.size(), 1);
+        QStringList printed;
+        for (const PreparedItem& i : r.pages[0].items)
+            printed << (i.type == ObjectType::Picture ? QStringLiteral("picture %1x%2 at %3,%4")
+                                                            .arg(i.picture.width())
+                                                            .arg(i.picture.height())
+                                                            .arg(i.rectMm.left())
+                                                            .arg(i.rectMm.top())
+                                                      : QStringLiteral("%1 at %2").arg(i.text).arg(i.rectMm.top()));
+        QCOMPARE(printed,
+            (QStringList { "picture 12x6 at 10,10", "ÇAĞRI ŞİŞLİOĞLU GIDA at 10", "Ürün 1 at 20", "Ürün 2 at 25",
+                "- 1 at 30", "- 2 at 35" }));
+        // Saved again, it has nothing of the new kinds.
+        QVERIFY(!t.toXml().contains("detail3"));
+        QVERIFY(!t.toXml().contains("<content></content>"));
+    }
+
     void printsWhatTheSourceHoldsNow()
     {
         fillLines(2);
