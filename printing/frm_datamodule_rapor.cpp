@@ -1,8 +1,11 @@
 #include "printing/frm_datamodule_rapor.h"
 
 #include "data/company.h"
+#include "data/company_details.h"
 #include "data/frm_datamodule.h"
+#include "data/frm_datamodule_firma.h"
 #include "data/vat_summary.h"
+#include "db/connection.h"
 #include "db/dataset.h"
 #include "platform/app_paths.h"
 #include "printing/tutar_yazi.h"
@@ -40,6 +43,13 @@ TFrm_DataModule_Rapor::TFrm_DataModule_Rapor(Company& company, QObject* parent)
     frxReport1.bindDataSet(QStringLiteral("FRU"), &FRU);
     frxReport1.bindDataSet(QStringLiteral("FRA"), &FRA);
     frxReport1.bindDataSet(QStringLiteral("KDV"), &m_kdv);
+    QStringList firmaFields;
+    for (const CompanyDetails::Field& f : CompanyDetails::fields())
+        firmaFields << f.columnName();
+    m_firma.setFields(firmaFields << QStringLiteral("LOGO"));
+    // No company is open yet at the start: one empty row until a print reads it.
+    m_firma.addRow(QVariantList(firmaFields.size()));
+    frxReport1.bindDataSet(QStringLiteral("FIRMA"), &m_firma);
     // The preview's "Tasarla" opens the designer on the same report.
     report::ReportPreview::setDesignerOpener(
         [](report::Report* r, QWidget* parent) { report::ReportDesigner::design(r, parent); });
@@ -97,11 +107,33 @@ void TFrm_DataModule_Rapor::bagla(Belge belge)
     frxReport1.bindDataSet(QStringLiteral("KDV"), &m_kdv);
 }
 
+void TFrm_DataModule_Rapor::firmaOku()
+{
+    // The company as the login opened it: its row in the directory and its own database.
+    Connection* directory = m_company.directory() ? m_company.directory()->IBDatabase : nullptr;
+    Connection* company = m_company.data().Database;
+    const int id = m_company.id();
+    QVariantList row(m_firma.fieldNames().size());
+    if (id > 0 && directory && directory->isOpen() && company->isOpen()) {
+        const CompanyDetails d = CompanyDetails::read(*directory, id, *company);
+        const QList<CompanyDetails::Field>& fields = CompanyDetails::fields();
+        for (int i = 0; i < fields.size(); ++i)
+            row[i] = d.*fields[i].member;
+        row[fields.size()] = d.logo.isEmpty() ? QVariant() : QVariant(d.logo);
+    }
+    m_firma.clearRows();
+    m_firma.addRow(row);
+    frxReport1.bindDataSet(QStringLiteral("FIRMA"), &m_firma);
+}
+
 bool TFrm_DataModule_Rapor::hazirla(Belge belge, QWidget* parent)
 {
     bagla(belge);
     // This message has always come without a caption.
-    return ErrorDisplay::run(parent, QString(), [&] { frxReport1.loadFromFile(sablonDosyasi(belge)); });
+    return ErrorDisplay::run(parent, QString(), [&] {
+        firmaOku();
+        frxReport1.loadFromFile(sablonDosyasi(belge));
+    });
 }
 
 void TFrm_DataModule_Rapor::Yazdir(Belge belge, QWidget* parent)
@@ -140,6 +172,7 @@ QStringList TFrm_DataModule_Rapor::dosyayaYazdir(Belge belge, const QString& pat
     if (!format)
         throw report::ReportError(QStringLiteral("Bu dosya türüne yazılamaz: %1").arg(path));
     bagla(belge);
+    firmaOku();
     const QString sablon = sablonDosyasi(belge);
     if (!frxReport1.loadFromFile(sablon))
         throw report::ReportError(QStringLiteral("Rapor şablonu yok: %1").arg(sablon));

@@ -10,9 +10,10 @@ class QWidget;
 
 // The report module: the report, its data sets "FRU" (the document headers, read at their
 // current row), "FRA" (the current document's lines), "FR" (the waybills an invoice was made
-// from) and "KDV" (the current document's VAT rate by rate), the one variable the program
-// supplies, and the print and design commands of the document forms. It works on the data sets
-// of the company it is given, which must outlive it.
+// from), "KDV" (the current document's VAT rate by rate) and "FIRMA" (the seller: the
+// company's details and logo, one row), the one variable the program supplies, and the print
+// and design commands of the document forms. It works on the company it is given, which must
+// outlive it.
 class TFrm_DataModule_Rapor : public QObject {
     Q_OBJECT
 
@@ -45,6 +46,10 @@ public:
     // "Fatura Tasarla" / "İrsaliye Tasarla": the modal designer; returns when it closes.
     void Tasarla(Belge belge, QWidget* parent);
 
+    // Reads the company's details into "FIRMA" again. Throws AppError when they cannot be read.
+    void firmaOku();
+    const report::TableSource& firma() const { return m_firma; }
+
     // Printing without a desktop: the data sets of the company data module are opened at one
     // document as its form leaves them (false when there is no such document), then the
     // document's template is prepared and written to a file in the format its extension names
@@ -63,4 +68,6 @@ private:
     // KDV_ORANI, MATRAH, KDV_TUTARI: one row per rate of the lines "FRA" is bound to, made
     // when the report is bound.
     report::TableSource m_kdv;
+    // The company's FIRMA_TANIM details by their column names, and LOGO (PNG bytes).
+    report::TableSource m_firma;
 };

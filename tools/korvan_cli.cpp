@@ -268,7 +268,6 @@ int runPrint(const QStringList& args)
             yollar.append(q.value(2).toString().trimmed());
         }
         q.close();
-        firma.IBDatabase->close();
         if (yollar.size() != 1) {
             err(yollar.isEmpty() ? QStringLiteral("Şirket bulunamadı: %1").arg(company)
                                  : QStringLiteral("Birden çok şirket var; --company ile birini seçin."));

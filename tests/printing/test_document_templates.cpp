@@ -7,6 +7,7 @@
 #include "report/report_template.h"
 
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -110,7 +111,7 @@ struct Product {
 constexpr Product kProducts[] = {
     { "AYC", "Ayçiçek Yağı 5 L Teneke", "ADET", "289.900000", 1 },
     { "SKR", "Toz Şeker 50 Kg Çuval", "ÇUVAL", "1450.000000", 1 },
-    { "PRN", "Baldo Pirinç 5 Kg", "PAKET", "214.750000", 1 },
+    { "PRN", "Baldo Pirinç 5 Kg", "PAKET", "214.750000", 10 },
     { "MRC", "Kırmızı Mercimek", "KG", "58.125000", 1 },
     { "SLC", "Domates Salçası 4300 g", "ADET", "176.400000", 1 },
     { "CAY", "Rize Çayı Siyah 1 Kg", "PAKET", "236.000000", 1 },
@@ -127,11 +128,22 @@ struct Document {
     std::unique_ptr<TableSource> head;
     std::unique_ptr<TableSource> lines;
     std::unique_ptr<TableSource> waybills;
+    std::unique_ptr<TableSource> vat; // "KDV": one row per rate
+    std::unique_ptr<TableSource> seller; // "FIRMA"
+    QMap<Decimal, QPair<Decimal, Decimal>> byRate; // rate: base, VAT
     QStringList codes; // each line's product code, unique per line
     QList<Decimal> tutar;
     Decimal araToplam, iskontoToplam, matrahToplam, kdvToplam, genelToplam;
     QString words;
 };
+
+// The seller's columns as the report module offers them.
+const QStringList kSellerColumns { QStringLiteral("UNVANI"), QStringLiteral("ADRES_1"), QStringLiteral("ADRES_2"),
+    QStringLiteral("ILCE"), QStringLiteral("IL"), QStringLiteral("POSTA_KODU"), QStringLiteral("TELEFON_1"),
+    QStringLiteral("TELEFON_2"), QStringLiteral("FAKS"), QStringLiteral("GSM"), QStringLiteral("VERGI_DAIRESI"),
+    QStringLiteral("VERGI_NO"), QStringLiteral("WEB_ADRESI"), QStringLiteral("EMAIL_ADRESI"),
+    QStringLiteral("OZEL_ALAN_1"), QStringLiteral("OZEL_ALAN_2"), QStringLiteral("OZEL_ALAN_3"),
+    QStringLiteral("OZEL_ALAN_4"), QStringLiteral("NOTLAR"), QStringLiteral("LOGO") };
 
 const QString kCustomer = QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA SAN. VE TİC. LTD. ŞTİ.");
 
@@ -184,11 +196,17 @@ std::unique_ptr<Document> makeDocument(Kind kind, int lineCount)
         doc->iskontoToplam += indirim;
         doc->matrahToplam += matrah;
         doc->kdvToplam += kdv;
+        auto& rate = doc->byRate[vatRate];
+        rate.first += matrah;
+        rate.second += kdv;
         doc->genelToplam += matrah + kdv;
     }
     doc->words = Tutar_Yazi(doc->genelToplam);
 
-    doc->head = std::make_unique<TableSource>(schemaColumns(k.headTable));
+    // The customer's address columns a schema upgrade added to the headers.
+    doc->head = std::make_unique<TableSource>(schemaColumns(k.headTable)
+        + QStringList { QStringLiteral("IL"), QStringLiteral("ILCE"), QStringLiteral("POSTA_KODU"),
+            QStringLiteral("ULKE"), QStringLiteral("TELEFON"), QStringLiteral("EMAIL") });
     QVariantHash h { { QStringLiteral("ID"), 77 }, { QStringLiteral("CARI_KART_ID"), 45 },
         { QStringLiteral("TARIH"), date }, { QStringLiteral("EVRAK_NO"), 1234 },
         { QStringLiteral("VADE_TARIHI"), QDate(2024, 4, 6) }, { QStringLiteral("VADE"), 30 },
@@ -199,7 +217,9 @@ std::unique_ptr<Document> makeDocument(Kind kind, int lineCount)
         { QStringLiteral("ADRES_2"), QStringLiteral("Üsküdar / İSTANBUL") },
         { QStringLiteral("VERGI_DAIRESI"), QStringLiteral("Üsküdar") },
         { QStringLiteral("VERGI_NO"), QStringLiteral("2345678901") },
-        { QStringLiteral("ARA_TOPLAM"), money(doc->araToplam) },
+        { QStringLiteral("IL"), QStringLiteral("İSTANBUL") }, { QStringLiteral("ILCE"), QStringLiteral("Üsküdar") },
+        { QStringLiteral("POSTA_KODU"), QStringLiteral("34662") },
+        { QStringLiteral("ULKE"), QStringLiteral("Türkiye") }, { QStringLiteral("ARA_TOPLAM"), money(doc->araToplam) },
         { QStringLiteral("ISKONTO_TOPLAM"), money(doc->iskontoToplam) },
         { QStringLiteral("KDV_TOPLAM"), money(doc->kdvToplam) },
         { QStringLiteral("GENEL_TOPLAM"), money(doc->genelToplam) }, { QStringLiteral("SERI"), QStringLiteral("A") },
@@ -217,6 +237,18 @@ std::unique_ptr<Document> makeDocument(Kind kind, int lineCount)
         doc->waybills->addRow({ 501, QDate(2024, 3, 4), 881 });
         doc->waybills->addRow({ 502, QDate(2024, 3, 6), 884 });
     }
+
+    doc->vat = std::make_unique<TableSource>(
+        QStringList { QStringLiteral("KDV_ORANI"), QStringLiteral("MATRAH"), QStringLiteral("KDV_TUTARI") });
+    for (auto it = doc->byRate.cbegin(); it != doc->byRate.cend(); ++it)
+        doc->vat->addRow({ money(it.key()), money(it->first), money(it->second) });
+    doc->seller = std::make_unique<TableSource>(kSellerColumns);
+    doc->seller->addRow({ QStringLiteral("ÖRNEK GIDA SANAYİ VE TİCARET A.Ş."), QStringLiteral("Atatürk Cad. No: 5"),
+        QStringLiteral("Kat 2"), QStringLiteral("Bornova"), QStringLiteral("İZMİR"), QStringLiteral("35040"),
+        QStringLiteral("0232 000 11 22"), QString(), QString(), QString(), QStringLiteral("Kordon"),
+        QStringLiteral("1234567890"), QStringLiteral("www.ornek.com.tr"), QStringLiteral("bilgi@ornek.com.tr"),
+        QStringLiteral("Ege Bankası"), QStringLiteral("Alsancak"), QStringLiteral("0042"), QStringLiteral("TR12 0001"),
+        QString(), QVariant() });
     return doc;
 }
 
@@ -225,6 +257,8 @@ void bind(Report& r, Document& doc)
     r.bindDataSet(QStringLiteral("FRU"), doc.head.get());
     r.bindDataSet(QStringLiteral("FRA"), doc.lines.get());
     r.bindDataSet(QStringLiteral("FR"), doc.waybills.get());
+    r.bindDataSet(QStringLiteral("KDV"), doc.vat.get());
+    r.bindDataSet(QStringLiteral("FIRMA"), doc.seller.get());
     const QString words = doc.words;
     r.setVariableHandler([words](const QString& name, QVariant& value) {
         if (name == u"Fatura_Yazi")
@@ -266,9 +300,9 @@ int laterPageRows(const ReportTemplate& t)
     return int(room / heightOf(t, BandType::Detail) + kEps);
 }
 
-// The pages a document needs: the lines fill whole pages, then the waybill list and the totals
-// follow while they fit and move to a new page when they do not.
-int expectedPages(const ReportTemplate& t, int lines, int listRows)
+// The pages a document needs: the lines fill whole pages, then the waybill list, the VAT rate
+// by rate and the totals follow while they fit and move to a new page when they do not.
+int expectedPages(const ReportTemplate& t, int lines, int listRows, int vatRows)
 {
     const int first = firstPageRows(t);
     const int later = laterPageRows(t);
@@ -290,6 +324,13 @@ int expectedPages(const ReportTemplate& t, int lines, int listRows)
             y = laterTop;
         }
         y += heightOf(t, BandType::Detail2);
+    }
+    for (int i = 0; t.band(BandType::Detail3) && i < vatRows; ++i) {
+        if (y + heightOf(t, BandType::Detail3) > bottom + kEps) {
+            ++pages;
+            y = laterTop;
+        }
+        y += heightOf(t, BandType::Detail3);
     }
     if (y + heightOf(t, BandType::Summary) > bottom + kEps)
         ++pages;
@@ -419,7 +460,9 @@ void TestDocumentTemplates::fileReadsAsWritten()
             if (o.type == ObjectType::Text)
                 QCOMPARE(o.font.family, QStringLiteral("DejaVu Sans"));
     for (const QString& name : t.dataSetNames())
-        QVERIFY2(QStringList({ QStringLiteral("FRU"), QStringLiteral("FRA"), QStringLiteral("FR") }).contains(name),
+        QVERIFY2(QStringList({ QStringLiteral("FRU"), QStringLiteral("FRA"), QStringLiteral("FR"),
+                                 QStringLiteral("KDV"), QStringLiteral("FIRMA") })
+                     .contains(name),
             qPrintable(name));
 }
 
@@ -509,7 +552,7 @@ void TestDocumentTemplates::layout()
     const ReportTemplate& t = r.definition();
     const int listRows = doc->waybills->rowCount();
     const int pages = int(prepared.pages.size());
-    QCOMPARE(pages, expectedPages(t, lines, listRows));
+    QCOMPARE(pages, expectedPages(t, lines, listRows, doc->vat->rowCount()));
     if (lines == 1)
         QCOMPARE(pages, 1);
 
@@ -598,6 +641,19 @@ void TestDocumentTemplates::layout()
     QVERIFY(findText(firstPage, QStringLiteral("Vergi Dairesi: Üsküdar")));
     QVERIFY(findText(firstPage, QStringLiteral("Vergi No: 2345678901")));
     QVERIFY(findText(firstPage, QStringLiteral("Üsküdar / İSTANBUL")));
+    QVERIFY(findText(firstPage, QStringLiteral("34662 Üsküdar / İSTANBUL Türkiye")));
+    // The seller, from the company's details.
+    QVERIFY(findText(firstPage, QStringLiteral("ÖRNEK GIDA SANAYİ VE TİCARET A.Ş.")));
+    QVERIFY(findText(firstPage, QStringLiteral("Atatürk Cad. No: 5 Kat 2")));
+    QVERIFY(findText(firstPage, QStringLiteral("35040 Bornova / İZMİR")));
+    QVERIFY(findText(firstPage, QStringLiteral("Vergi Dairesi / No: Kordon / 1234567890")));
+    QCOMPARE(findText(firstPage, QStringLiteral("Banka: Ege Bankası Alsancak 0042    Hesap No: TR12 0001")) != nullptr,
+        kind == Kind::Invoice);
+    // Nothing stands in for the seller any more.
+    for (const PreparedPage& page : std::as_const(prepared.pages))
+        for (const QString& text : pageTexts(page))
+            for (const char* placeholder : { "FİRMA ÜNVANI", "Adres satırı", "VERGİ DAİRESİ", "0000000000" })
+                QVERIFY2(!text.contains(QString::fromUtf8(placeholder)), qPrintable(text));
 
     // The totals on the last page.
     const PreparedPage& lastPage = prepared.pages.last();
@@ -612,6 +668,23 @@ void TestDocumentTemplates::layout()
         QCOMPARE(valueBeside(lastPage, QStringLiteral("Hesaplanan KDV")), moneyText(doc->kdvToplam));
         QCOMPARE(valueBeside(lastPage, QStringLiteral("GENEL TOPLAM")), moneyText(doc->genelToplam));
         QCOMPARE(valueBeside(lastPage, QStringLiteral("Yalnız:")), doc->words);
+        // Each VAT rate with its base and its VAT, after the lines.
+        QStringList rates;
+        for (auto it = doc->byRate.cbegin(); it != doc->byRate.cend(); ++it) {
+            const QString rate = it.key().normalized().toString();
+            rates << rate;
+            // Wherever the page break put them.
+            auto beside = [&](const QString& label) {
+                for (const PreparedPage& page : std::as_const(prepared.pages))
+                    if (findText(page, label))
+                        return valueBeside(page, label);
+                return QStringLiteral("<no \"%1\">").arg(label);
+            };
+            QCOMPARE(beside(QStringLiteral("KDV %%1 Matrahı").arg(rate)), moneyText(it->first));
+            QCOMPARE(beside(QStringLiteral("Hesaplanan KDV %%1").arg(rate)), moneyText(it->second));
+        }
+        if (lines >= int(std::size(kProducts)))
+            QCOMPARE(rates, (QStringList { "1", "10", "20" }));
         // The waybills the invoice was made from, in their order after the last line.
         const QStringList list { QStringLiteral("İrsaliye No: 881"), QStringLiteral("İrsaliye Tarihi: 04.03.2024"),
             QStringLiteral("İrsaliye No: 884"), QStringLiteral("İrsaliye Tarihi: 06.03.2024") };
@@ -668,9 +741,10 @@ void TestDocumentTemplates::pdfKeepsTurkishText()
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitCode(), 0);
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
-    QStringList expected { QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA"), info(kind).title, QStringLiteral("Sayfa 1 / 2"),
-        QStringLiteral("Sayfa 2 / 2"), QStringLiteral("Kırmızı Mercimek"), QStringLiteral("Üsküdar / İSTANBUL"),
-        QStringLiteral("Ayşe Çelik"), QStringLiteral("Devamı sonraki sayfadadır.") };
+    QStringList expected { QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA"), QStringLiteral("ÖRNEK GIDA SANAYİ"),
+        QStringLiteral("1234567890"), info(kind).title, QStringLiteral("Sayfa 1 / 2"), QStringLiteral("Sayfa 2 / 2"),
+        QStringLiteral("Kırmızı Mercimek"), QStringLiteral("Üsküdar / İSTANBUL"), QStringLiteral("Ayşe Çelik"),
+        QStringLiteral("Devamı sonraki sayfadadır.") };
     if (kind == Kind::Invoice)
         expected << QStringLiteral("Nakli Yekün") << moneyText(doc->genelToplam) << QStringLiteral("Sızma Zeytinyağı");
     for (const QString& e : std::as_const(expected))

@@ -1,12 +1,18 @@
 #include "tests/documents/document_fixture.h"
 
+#include "data/company_details.h"
+#include "db/connection.h"
 #include "platform/app_paths.h"
 #include "printing/frm_datamodule_rapor.h"
 #include "report/report_designer.h"
 #include "report/report_preview.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -244,6 +250,155 @@ private Q_SLOTS:
             (QStringList { QStringLiteral("AHMET"), QStringLiteral("%1 10,00 0,10"), QStringLiteral("%10 10,00 1,00"),
                 QStringLiteral("%20 11,67 2,33") }));
         QVERIFY(f.messages.isEmpty());
+    }
+
+    // "FIRMA": the company's details and logo, one row, read when a print is prepared; the
+    // designer sees its columns from the start.
+    void theSellerIsTheCompanysDetails()
+    {
+        const QStringList fields = m_rapor->frxReport1.dataSet(QStringLiteral("FIRMA"))->fieldNames();
+        QVERIFY(fields.contains(QStringLiteral("UNVANI")));
+        QVERIFY(fields.contains(QStringLiteral("OZEL_ALAN_4")));
+        QVERIFY(fields.contains(QStringLiteral("LOGO")));
+        QCOMPARE(m_rapor->firma().rowCount(), 1);
+
+        // Logged in to company 3 of a directory.
+        Connection& directory = *f.company->directory().IBDatabase;
+        directory.open(f.company->folder().newDirectoryDatabase());
+        directory.executeImmediate(
+            QStringLiteral("INSERT INTO FIRMA_TANIM (ID, FIRMA_KODU, UNVANI) VALUES (3, 'ANA', 'İLK ÜNVAN')"));
+        f.company->company().open(3, QStringLiteral("ANA"), f.path, QString(), QString());
+        ReportTemplate t;
+        ReportObject logo;
+        logo.type = ObjectType::Picture;
+        logo.geometry = QRectF(0, 6, 20, 10);
+        logo.text = QStringLiteral("[FIRMA.\"LOGO\"]");
+        t.bands = { band(BandType::Header, QStringLiteral("FRU"),
+            { field(QStringLiteral("[FIRMA.\"UNVANI\"] / [FIRMA.\"VERGI_NO\"]")), logo }) };
+        t.save(TFrm_DataModule_Rapor::sablonDosyasi(TFrm_DataModule_Rapor::Belge::Irsaliye));
+        auto logoOf = [](const PreparedReport& r) {
+            for (const PreparedItem& i : r.pages[0].items)
+                if (i.type == ObjectType::Picture)
+                    return i.picture.size();
+            return QSize(-2, -2);
+        };
+
+        QVERIFY(m_rapor->hazirla(TFrm_DataModule_Rapor::Belge::Irsaliye, nullptr));
+        PreparedReport prepared = m_rapor->frxReport1.prepare();
+        QCOMPARE(printedTexts(prepared), QStringList { QStringLiteral("İLK ÜNVAN / ") });
+        QCOMPARE(logoOf(prepared), QSize(0, 0)); // none yet
+
+        // Changed details are what the next print shows.
+        CompanyDetails d = CompanyDetails::read(directory, 3, *f.dm().Database);
+        d.unvani = QStringLiteral("ÖRNEK GIDA A.Ş.");
+        d.vergiNo = QStringLiteral("1234567890");
+        QImage picture(80, 40, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        d.logo = CompanyLogo::fromData(png);
+        d.save(directory, 3, *f.dm().Database);
+        QVERIFY(m_rapor->hazirla(TFrm_DataModule_Rapor::Belge::Irsaliye, nullptr));
+        prepared = m_rapor->frxReport1.prepare();
+        QCOMPARE(printedTexts(prepared), QStringList { QStringLiteral("ÖRNEK GIDA A.Ş. / 1234567890") });
+        QCOMPARE(logoOf(prepared), QSize(80, 40));
+        QVERIFY(f.messages.isEmpty());
+    }
+
+    // The templates the program ships, printed to PDF from real documents: the seller, the
+    // buyer's address, the VAT rate by rate, the due date and the invoice's waybills, and none
+    // of the texts that stood in for them before.
+    void theShippedTemplatesPrintWhatAnInvoiceMustCarry_data()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::newRow("invoice") << invoiceKind();
+        QTest::newRow("waybill") << waybillKind();
+    }
+    void theShippedTemplatesPrintWhatAnInvoiceMustCarry()
+    {
+        QFETCH(DocumentKind, kind);
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty())
+            QFAIL("pdftotext (poppler-utils) is not installed: scripts/install-deps.sh installs it");
+        const auto belge = kind.invoice ? TFrm_DataModule_Rapor::Belge::Fatura : TFrm_DataModule_Rapor::Belge::Irsaliye;
+        QFile::remove(TFrm_DataModule_Rapor::sablonDosyasi(belge));
+        QVERIFY(QFile::copy(
+            QStringLiteral(KORVAN_TEMPLATE_DIR "/") + QFileInfo(TFrm_DataModule_Rapor::sablonDosyasi(belge)).fileName(),
+            TFrm_DataModule_Rapor::sablonDosyasi(belge)));
+
+        Connection& directory = *f.company->directory().IBDatabase;
+        directory.open(f.company->folder().newDirectoryDatabase());
+        directory.executeImmediate(QStringLiteral("INSERT INTO FIRMA_TANIM (ID, FIRMA_KODU) VALUES (3, 'ANA')"));
+        f.company->company().open(3, QStringLiteral("ANA"), f.path, QString(), QString());
+        CompanyDetails seller;
+        seller.unvani = QStringLiteral("ÖRNEK GIDA SANAYİ A.Ş.");
+        seller.adres1 = QStringLiteral("Atatürk Cad. No: 5");
+        seller.ilce = QStringLiteral("Bornova");
+        seller.il = QStringLiteral("İZMİR");
+        seller.vergiDairesi = QStringLiteral("Kordon");
+        seller.vergiNo = QStringLiteral("1234567890");
+        seller.bankaAdi = QStringLiteral("Ege Bankası");
+        seller.hesapNo = QStringLiteral("TR12 0001");
+        seller.save(directory, 3, *f.dm().Database);
+
+        QList<int> products;
+        for (const char* vat : { "1", "10", "20", "20" })
+            products << f.addProduct(QStringLiteral("ÜRÜN %1").arg(products.size() + 1), QString::fromLatin1(vat));
+        const int customer = f.addCustomer(QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA"));
+        f.exec(QStringLiteral("UPDATE CARI_KART SET ADRES_1 = 'Kısıklı Cad. 17', IL = 'ANKARA', ILCE = 'Çankaya', "
+                              "POSTA_KODU = '06690' WHERE ID = :ID"),
+            { { QStringLiteral("ID"), customer } });
+        const int document
+            = f.addStoredDocument(kind, customer, kind.invoice ? QStringLiteral("IF") : QStringLiteral("I"), products);
+        f.exec(QStringLiteral("UPDATE %1 SET VADE_TARIHI = '2027-01-15' WHERE ID = :ID").arg(kind.headerTable()),
+            { { QStringLiteral("ID"), document } });
+        if (kind.invoice) {
+            for (int no : { 701, 702 }) {
+                const int waybill = f.addStoredDocument(waybillKind(), customer, QStringLiteral("F"));
+                f.exec(QStringLiteral("UPDATE IRSALIYE_UST SET FATURA_ID = :F, EVRAK_NO = :N WHERE ID = :ID"),
+                    { { QStringLiteral("F"), document }, { QStringLiteral("N"), no },
+                        { QStringLiteral("ID"), waybill } });
+            }
+        }
+        f.commit();
+
+        QVERIFY(m_rapor->belgeyeKonumlan(belge, document));
+        const QString pdf = m_program->filePath(QStringLiteral("belge.pdf"));
+        m_rapor->dosyayaYazdir(belge, pdf);
+        QProcess p;
+        p.start(pdftotext,
+            { QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-") });
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+
+        QStringList expected { QStringLiteral("ÖRNEK GIDA SANAYİ A.Ş."), QStringLiteral("Atatürk Cad. No: 5"),
+            QStringLiteral("Bornova / İZMİR"), QStringLiteral("Vergi Dairesi / No: Kordon / 1234567890"),
+            QStringLiteral("ÇAĞRI ŞİŞLİOĞLU GIDA"), QStringLiteral("Kısıklı Cad. 17"),
+            QStringLiteral("06690 Çankaya / ANKARA Türkiye"), QStringLiteral("Vergi Dairesi: ÇANKAYA") };
+        if (kind.invoice)
+            expected << QStringLiteral("Ege Bankası") << QStringLiteral("TR12 0001") << QStringLiteral("15.01.2027")
+                     << QStringLiteral("İrsaliye No: 701")
+                     << QStringLiteral("İrsaliye No: 702")
+                     // Lines of 10,00: 1 % once, 10 % once, 20 % twice.
+                     << QStringLiteral("KDV %1 Matrahı") << QStringLiteral("Hesaplanan KDV %1")
+                     << QStringLiteral("KDV %10 Matrahı") << QStringLiteral("Hesaplanan KDV %10")
+                     << QStringLiteral("KDV %20 Matrahı") << QStringLiteral("Hesaplanan KDV %20")
+                     << QStringLiteral("20,00") << QStringLiteral("0,10") << QStringLiteral("4,00");
+        for (const QString& e : std::as_const(expected))
+            QVERIFY2(text.contains(e), qPrintable(e + QStringLiteral(" not in:\n") + text));
+        // The rate's own row carries its base and its VAT.
+        if (kind.invoice) {
+            const QRegularExpression twenty(QStringLiteral("KDV %20 Matrahı\\s+20,00"));
+            QVERIFY2(twenty.match(text).hasMatch(), qPrintable(text));
+            const QRegularExpression tenVat(QStringLiteral("Hesaplanan KDV %10\\s+1,00"));
+            QVERIFY2(tenVat.match(text).hasMatch(), qPrintable(text));
+        }
+        for (const QString& placeholder : { QStringLiteral("FİRMA ÜNVANI"), QStringLiteral("Adres satırı"),
+                 QStringLiteral("VERGİ DAİRESİ"), QStringLiteral("0000000000"), QStringLiteral("bilgi@firma") })
+            QVERIFY2(!text.contains(placeholder), qPrintable(placeholder));
     }
 
     void waybillPrintThenInvoicePrintBindsTheInvoiceAgain()

@@ -13,7 +13,8 @@
 CompanyFixture::CompanyFixture()
     : m_folder(std::make_unique<TestFolder>())
     , m_path(m_folder->newCompanyDatabase())
-    , m_company(std::make_unique<Company>())
+    , m_directory(std::make_unique<TFrm_DataModule_Firma>())
+    , m_company(std::make_unique<Company>(m_directory.get()))
 {
     dm().Database->open(m_path);
     MessageService::setResponder([this](const MessageService::Message& m) {
@@ -26,6 +27,7 @@ CompanyFixture::~CompanyFixture()
 {
     MessageService::setResponder(nullptr);
     m_company.reset();
+    m_directory.reset();
     m_folder.reset();
 }
 

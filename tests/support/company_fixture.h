@@ -2,6 +2,7 @@
 
 #include "data/company.h"
 #include "data/frm_datamodule.h"
+#include "data/frm_datamodule_firma.h"
 #include "tests/support/test_databases.h"
 #include "ui/message_service.h"
 
@@ -26,6 +27,8 @@ public:
     CompanyFixture& operator=(const CompanyFixture&) = delete;
 
     Company& company() const { return *m_company; }
+    // The directory the company belongs to, as at login; not opened until a test opens it.
+    TFrm_DataModule_Firma& directory() const { return *m_directory; }
     TFrm_DataModule& dm() const { return m_company->data(); }
     const QString& path() const { return m_path; }
     TestFolder& folder() const { return *m_folder; }
@@ -48,6 +51,7 @@ public:
 private:
     std::unique_ptr<TestFolder> m_folder;
     QString m_path;
+    std::unique_ptr<TFrm_DataModule_Firma> m_directory;
     std::unique_ptr<Company> m_company;
 };
 
