@@ -2,6 +2,7 @@
 
 #include "admin/frm_firma_tanimlari.h"
 #include "admin/frm_kullanici.h"
+#include "admin/frm_sirket_bilgileri.h"
 #include "app/clickable_label.h"
 #include "app/frm_hakkinda.h"
 #include "app/maker_info.h"
@@ -9,6 +10,7 @@
 #include "data/company.h"
 #include "data/company_tables.h"
 #include "data/frm_datamodule.h"
+#include "data/frm_datamodule_firma.h"
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/dataset_model.h"
@@ -151,6 +153,7 @@ void TFRMANAFORM::buildToolbar()
     menu->addSeparator();
     menu->addAction(makeAction(Kullanicilar, QStringLiteral("Kullanıcılar"), QStringLiteral("Kullanıcılar")));
     menu->addAction(makeAction(Sirketim, QStringLiteral("Şirketim"), QStringLiteral("Şirketim")));
+    menu->addAction(makeAction(SirketBilgileri, QStringLiteral("Şirket Bilgileri"), QStringLiteral("Şirketim")));
     m_tanimlar = new QToolButton(bar);
     m_tanimlar->setObjectName(QStringLiteral("btnTanimlar"));
     m_tanimlar->setText(QStringLiteral("Tanımlar"));
@@ -393,6 +396,9 @@ void TFRMANAFORM::runCommand(int number)
         if (m_company.directory())
             TFrm_Firma_Tanimlari::open(*m_company.directory(), this);
         break;
+    case SirketBilgileri:
+        openCompanyDetails();
+        break;
     case Hakkinda:
         TFRMHAKKINDA::open(this);
         break;
@@ -402,6 +408,18 @@ void TFRMANAFORM::runCommand(int number)
     default:
         break;
     }
+}
+
+void TFRMANAFORM::openCompanyDetails()
+{
+    // The login left the directory's company list on the company it opened.
+    if (!Frm_DataModule_Firma || !Frm_DataModule)
+        return;
+    DataSet* companies = Frm_DataModule_Firma->Tbl_Firmalar;
+    if (!companies->isActive() || companies->recNo() < 0)
+        return;
+    TFrm_Sirket_Bilgileri::open(*Frm_DataModule_Firma->IBDatabase, companies->field(QStringLiteral("ID")).asInteger(),
+        *Frm_DataModule->Database, this);
 }
 
 void TFRMANAFORM::btnCikisClick()

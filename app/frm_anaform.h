@@ -19,7 +19,7 @@ class TFRMANAFORM : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Command numbers of the navigation tree's nodes.
+    // Command numbers of the navigation tree's nodes and of the "Tanımlar" menu.
     enum Komut {
         Irsaliye = 0,
         Fatura,
@@ -30,7 +30,8 @@ public:
         Kullanicilar,
         Sirketim,
         Hakkinda,
-        Cikis
+        Cikis,
+        SirketBilgileri // the menu only
     };
 
     explicit TFRMANAFORM(Company& company, QWidget* parent = nullptr);
@@ -46,6 +47,8 @@ public:
     void agacKomut();
     void runCommand(int number);
     void btnCikisClick();
+    // "Şirket Bilgileri" of the company logged in to.
+    void openCompanyDetails();
     void logoClick();
 
     // The open-waybill panel: "Faturalandırılacak İrsaliyeler", "7 Gün İçinde

@@ -1,3 +1,4 @@
+#include "admin/frm_sirket_bilgileri.h"
 #include "app/frm_hakkinda.h"
 #include "app_fixture.h"
 #include "data/number_format.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -283,6 +285,40 @@ private Q_SLOTS:
         QTest::mouseClick(button, Qt::LeftButton, {}, at);
         QTRY_COMPARE(shown, QStringLiteral("mnuTanimlar"));
         QCOMPARE(shownAt, button->mapToGlobal(at));
+    }
+
+    // "Şirket Bilgileri" is in the "Tanımlar" menu (not the tree) and opens the details of the
+    // company logged in to.
+    void companyDetailsOpenFromTheDefinitionsMenu()
+    {
+        new TFrm_DataModule_Firma(qApp);
+        Frm_DataModule_Firma->IBDatabase->open(VeriKlasoru::directoryDatabase(m_app->dataFolder));
+        Frm_DataModule_Firma->IBDatabase->executeImmediate(
+            QStringLiteral("UPDATE FIRMA_TANIM SET UNVANI = 'Giriş Yapılan Şirket' WHERE FIRMA_KODU = 'KV'"));
+        DataSet* companies = Frm_DataModule_Firma->Tbl_Firmalar;
+        companies->open();
+        QVERIFY(companies->locate(QStringLiteral("FIRMA_KODU"), QStringLiteral("KV")));
+        m_window = new TFRMANAFORM;
+        m_window->show();
+        auto* menu = m_window->findChild<QMenu*>(QStringLiteral("mnuTanimlar"));
+        QAction* details = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == u"Şirket Bilgileri")
+                details = a;
+        QVERIFY(details);
+        QVERIFY(m_window->agac()
+                    ->findItems(QStringLiteral("Şirket Bilgileri"), Qt::MatchExactly | Qt::MatchRecursive)
+                    .isEmpty());
+        QStringList opened;
+        ModalRunner::setRunner([&](QDialog* d) {
+            auto* form = qobject_cast<TFrm_Sirket_Bilgileri*>(d);
+            opened << d->objectName() + u':' + (form ? form->field(QStringLiteral("UNVANI"))->text() : QString());
+            return int(QDialog::Rejected);
+        });
+        details->trigger();
+        ModalRunner::setRunner(nullptr);
+        QCOMPARE(opened, QStringList { QStringLiteral("Frm_Sirket_Bilgileri:Giriş Yapılan Şirket") });
+        QVERIFY(m_app->messages.isEmpty());
     }
 
     // Caps Lock: on for the run, as found after it; off while a file dialog is open.
