@@ -116,12 +116,13 @@ private Q_SLOTS:
 
     void eightTablesEightGeneratorsOneSettingsRow()
     {
-        // Eight tables of the company's own, and the schema's version table.
+        // Eight tables of the company's own, the schema's version table and the company's logo.
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-                                       "AND RDB$RELATION_NAME <> 'SEMA_SURUMU'"))
+                                       "AND RDB$RELATION_NAME NOT IN ('SEMA_SURUMU', 'FIRMA_LOGO')"))
                      .toInt(),
             8);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM SEMA_SURUMU")).toInt(), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM FIRMA_LOGO")).toInt(), 0);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
                      .toInt(),
             8);
