@@ -412,14 +412,10 @@ void TFRMANAFORM::runCommand(int number)
 
 void TFRMANAFORM::openCompanyDetails()
 {
-    // The login left the directory's company list on the company it opened.
-    if (!Frm_DataModule_Firma || !Frm_DataModule)
+    TFrm_DataModule_Firma* directory = m_company.directory();
+    if (!directory || m_company.id() <= 0)
         return;
-    DataSet* companies = Frm_DataModule_Firma->Tbl_Firmalar;
-    if (!companies->isActive() || companies->recNo() < 0)
-        return;
-    TFrm_Sirket_Bilgileri::open(*Frm_DataModule_Firma->IBDatabase, companies->field(QStringLiteral("ID")).asInteger(),
-        *Frm_DataModule->Database, this);
+    TFrm_Sirket_Bilgileri::open(*directory->IBDatabase, m_company.id(), *m_company.data().Database, this);
 }
 
 void TFRMANAFORM::btnCikisClick()

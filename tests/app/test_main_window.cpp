@@ -291,14 +291,16 @@ private Q_SLOTS:
     // company logged in to.
     void companyDetailsOpenFromTheDefinitionsMenu()
     {
-        new TFrm_DataModule_Firma(qApp);
-        Frm_DataModule_Firma->IBDatabase->open(VeriKlasoru::directoryDatabase(m_app->dataFolder));
-        Frm_DataModule_Firma->IBDatabase->executeImmediate(
+        m_app->directory.IBDatabase->open(VeriKlasoru::directoryDatabase(m_app->dataFolder));
+        m_app->directory.IBDatabase->executeImmediate(
             QStringLiteral("UPDATE FIRMA_TANIM SET UNVANI = 'Giriş Yapılan Şirket' WHERE FIRMA_KODU = 'KV'"));
-        DataSet* companies = Frm_DataModule_Firma->Tbl_Firmalar;
+        DataSet* companies = m_app->directory.Tbl_Firmalar;
         companies->open();
         QVERIFY(companies->locate(QStringLiteral("FIRMA_KODU"), QStringLiteral("KV")));
-        m_window = new TFRMANAFORM;
+        // Logged in to that company.
+        m_app->company.open(companies->field(QStringLiteral("ID")).asInteger(), QStringLiteral("KV"),
+            m_app->companyDatabase(), QString(), QString());
+        m_window = new TFRMANAFORM(m_app->company);
         m_window->show();
         auto* menu = m_window->findChild<QMenu*>(QStringLiteral("mnuTanimlar"));
         QAction* details = nullptr;
