@@ -19,7 +19,7 @@
 #include <QTabWidget>
 
 namespace {
-const QString kKod = QStringLiteral("FIRMA_KODU");
+const QString kCode = QStringLiteral("FIRMA_KODU");
 }
 
 TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(TFrm_DataModule_Firma& directory, QWidget* parent)
@@ -29,14 +29,14 @@ TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(TFrm_DataModule_Firma& directory, QWi
     setObjectName(QStringLiteral("Frm_Firma_Tanimlari"));
     setWindowTitle(QStringLiteral("Şirket Bilgisi"));
 
-    liste->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    list()->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     setListColumns(RowPicture::Company,
-        { DataGrid::Column(kKod, QStringLiteral("Firma Kodu"), 120),
+        { DataGrid::Column(kCode, QStringLiteral("Firma Kodu"), 120),
             DataGrid::Column(QStringLiteral("UNVANI"), QStringLiteral("Firma Ünvanı"), 250),
             DataGrid::Column(QStringLiteral("DATA_YOL"), QStringLiteral("Veri Tabanı Adı"), 140) });
 
     using Row = VerticalGrid::Row;
-    QList<Row> rows { Row(Row::Kind::Text, kKod, QStringLiteral("Firma Kodu")),
+    QList<Row> rows { Row(Row::Kind::Text, kCode, QStringLiteral("Firma Kodu")),
         Row(Row::Kind::Text, QStringLiteral("UNVANI"), QStringLiteral("Firma Ünvanı")) };
     // Kept by the data set and written back, but not offered here.
     const QList<QPair<QString, QString>> hidden { { QStringLiteral("ADRES_1"), QStringLiteral("Adresi") },
@@ -66,29 +66,29 @@ TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(TFrm_DataModule_Firma& directory, QWi
     Row notes(Row::Kind::Memo, QStringLiteral("NOTLAR"), QStringLiteral("Notlar"));
     notes.visible = false;
     rows << notes;
-    Row dataYol(Row::Kind::Text, QStringLiteral("DATA_YOL"), QStringLiteral("Veri Tabanı Adı"));
-    dataYol.readOnly = true;
-    dataYol.focusable = false;
-    rows << dataYol;
-    detay->setRows(rows);
+    Row databaseRow(Row::Kind::Text, QStringLiteral("DATA_YOL"), QStringLiteral("Veri Tabanı Adı"));
+    databaseRow.readOnly = true;
+    databaseRow.focusable = false;
+    rows << databaseRow;
+    detail()->setRows(rows);
     setDetailNote(QStringLiteral("Uyarı : Firma Kodunu boş bırakmayınız."));
 
-    btnFirmaEkle = new QPushButton(QStringLiteral("Firma Ekle"), this);
-    btnFirmaEkle->setObjectName(QStringLiteral("btnFirmaEkle"));
-    btnFirmaDegistir = new QPushButton(QStringLiteral("Firma Değiştir"), this);
-    btnFirmaDegistir->setObjectName(QStringLiteral("btnFirmaDegistir"));
-    btnFirmaSil = new QPushButton(QStringLiteral("Firma Sil"), this);
-    btnFirmaSil->setObjectName(QStringLiteral("btnFirmaSil"));
-    addListButton(btnFirmaEkle);
-    addListButton(btnFirmaDegistir);
-    addListButton(btnFirmaSil);
+    m_addButton = new QPushButton(QStringLiteral("Firma Ekle"), this);
+    m_addButton->setObjectName(QStringLiteral("btnFirmaEkle"));
+    m_changeButton = new QPushButton(QStringLiteral("Firma Değiştir"), this);
+    m_changeButton->setObjectName(QStringLiteral("btnFirmaDegistir"));
+    m_deleteButton = new QPushButton(QStringLiteral("Firma Sil"), this);
+    m_deleteButton->setObjectName(QStringLiteral("btnFirmaSil"));
+    addListButton(m_addButton);
+    addListButton(m_changeButton);
+    addListButton(m_deleteButton);
     // Companies are never deleted here.
-    btnFirmaSil->hide();
+    m_deleteButton->hide();
 
-    connect(btnFirmaEkle, &QPushButton::clicked, this, &TFrm_Firma_Tanimlari::btnFirmaEkleClick);
-    connect(btnFirmaDegistir, &QPushButton::clicked, this, &TFrm_Firma_Tanimlari::btnFirmaDegistirClick);
-    connect(btnKaydet, &QPushButton::clicked, this, &TFrm_Firma_Tanimlari::btnKaydetClick);
-    connect(btnIptal, &QPushButton::clicked, this, &TFrm_Firma_Tanimlari::btnIptalClick);
+    connect(m_addButton, &QPushButton::clicked, this, &TFrm_Firma_Tanimlari::addCompany);
+    connect(m_changeButton, &QPushButton::clicked, this, &TFrm_Firma_Tanimlari::changeCompany);
+    connect(saveButton(), &QPushButton::clicked, this, &TFrm_Firma_Tanimlari::save);
+    connect(cancelButton(), &QPushButton::clicked, this, &TFrm_Firma_Tanimlari::cancel);
 
     ErrorDisplay::run(this, [this] { m_dataSet->open(); });
 }
@@ -108,46 +108,46 @@ void TFrm_Firma_Tanimlari::showEvent(QShowEvent* event)
     RecordPagesForm::showEvent(event);
     m_settings = DbAyar::read(AppPaths::dbSettingsFile());
     m_dataFolder = m_settings.veriYolu;
-    liste->setFocus();
+    list()->setFocus();
 }
 
-void TFrm_Firma_Tanimlari::btnFirmaEkleClick()
+void TFrm_Firma_Tanimlari::addCompany()
 {
     ErrorDisplay::run(this, [this] {
-        enterMode(Mode::Add, kKod);
+        enterMode(Mode::Add, kCode);
         m_dataSet->append();
         m_dataSet->post();
-        focusDetailRow(kKod);
+        focusDetailRow(kCode);
     });
 }
 
-void TFrm_Firma_Tanimlari::btnFirmaDegistirClick()
+void TFrm_Firma_Tanimlari::changeCompany()
 {
     if (m_dataSet->isEmpty()) {
         showInfo(QStringLiteral("Değiştirilecek firma kaydı bulunamadı !"));
         return;
     }
-    enterMode(Mode::Change, kKod);
+    enterMode(Mode::Change, kCode);
 }
 
 bool TFrm_Firma_Tanimlari::saveSteps()
 {
-    if (!detay->commit())
+    if (!detail()->commit())
         return false;
     // The code is checked before anything is copied, so a refused save leaves no stray file.
-    if (m_dataSet->field(kKod).asString().trimmed().isEmpty()) {
+    if (m_dataSet->field(kCode).asString().trimmed().isEmpty()) {
         showInfo(QStringLiteral("Firma kodu boş bırakılamaz. Lütfen firma kodu giriniz."));
-        focusDetailRow(kKod);
+        focusDetailRow(kCode);
         return false;
     }
     if (mode() == Mode::Add) {
         const QString name = VeriKlasoru::Yeni_Data_Yol(m_dataFolder, m_clock());
-        const QString templ = VeriKlasoru::templateDatabase(m_dataFolder);
+        const QString emptyDatabase = VeriKlasoru::templateDatabase(m_dataFolder);
         const QString target = VeriKlasoru::companyDatabase(m_dataFolder, name);
         const QString refused = QStringLiteral("Şirketin veri tabanı oluşturulamadı: boş veri tabanı \"%1\" \"%2\" "
                                                "olarak kopyalanamadı. Veri klasörünü ve içindeki Bos_Data/DATA.FDB "
                                                "dosyasını denetleyin. Şirket kaydedilmedi.")
-                                    .arg(templ, target);
+                                    .arg(emptyDatabase, target);
         if (const auto server = DbServices::splitServerName(m_dataFolder)) {
             // The server's disk is not ours to copy on: the server makes the copy, and it too
             // never replaces a file that is there.
@@ -159,12 +159,12 @@ bool TFrm_Firma_Tanimlari::saveSteps()
                     MessageService::Icon::Warning);
                 return false;
             }
-        } else if (m_dataFolder.isEmpty() || !QFileInfo::exists(templ) || !QFile::copy(templ, target)) {
+        } else if (m_dataFolder.isEmpty() || !QFileInfo::exists(emptyDatabase) || !QFile::copy(emptyDatabase, target)) {
             // QFile::copy never replaces an existing file.
             MessageService::show(this, refused, QStringLiteral("Uyarı"), MessageService::Icon::Warning);
             return false;
         } else {
-            QFile::setPermissions(target, QFile::permissions(templ));
+            QFile::setPermissions(target, QFile::permissions(emptyDatabase));
         }
         // A template left by an older program is brought up to date in the copy, before
         // anyone logs into it.
@@ -187,12 +187,12 @@ bool TFrm_Firma_Tanimlari::saveSteps()
     return true;
 }
 
-void TFrm_Firma_Tanimlari::btnKaydetClick()
+void TFrm_Firma_Tanimlari::save()
 {
     ErrorDisplay::run(this, [this] { saveSteps(); });
 }
 
-void TFrm_Firma_Tanimlari::btnIptalClick()
+void TFrm_Firma_Tanimlari::cancel()
 {
     ErrorDisplay::run(this, [this] {
         m_dataSet->cancelUpdates();

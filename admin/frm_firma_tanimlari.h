@@ -20,18 +20,18 @@ public:
 
     static void open(TFrm_DataModule_Firma& directory, QWidget* parent);
 
-    void btnFirmaEkleClick();
-    void btnFirmaDegistirClick();
-    void btnKaydetClick();
-    void btnIptalClick();
+    // "Firma Ekle" and "Firma Değiştir" on the list page, "Kaydet" and "İptal" on the detail page.
+    void addCompany();
+    void changeCompany();
+    void save();
+    void cancel();
 
     QString dataFolder() const { return m_dataFolder; }
     // The clock that names new databases; tests set a fixed time.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
-    QPushButton* btnFirmaEkle;
-    QPushButton* btnFirmaDegistir;
-    QPushButton* btnFirmaSil;
+    // "Firma Sil", kept hidden: companies are never deleted here.
+    QPushButton* deleteButton() const { return m_deleteButton; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -39,6 +39,9 @@ protected:
 private:
     bool saveSteps();
 
+    QPushButton* m_addButton = nullptr;
+    QPushButton* m_changeButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
     QString m_dataFolder;
     DbAyar m_settings; // the database user and password, for a copy the server makes
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };

@@ -14,8 +14,8 @@
 #include <QPushButton>
 
 namespace {
-const QString kAd = QStringLiteral("KULLANICI_ADI");
-const QString kSifre = QStringLiteral("SIFRE");
+const QString kUserName = QStringLiteral("KULLANICI_ADI");
+const QString kPassword = QStringLiteral("SIFRE");
 } // namespace
 
 TFrm_Kullanici::TFrm_Kullanici(TFrm_DataModule_Firma& directory, QWidget* parent)
@@ -26,24 +26,24 @@ TFrm_Kullanici::TFrm_Kullanici(TFrm_DataModule_Firma& directory, QWidget* parent
     setObjectName(QStringLiteral("Frm_Kullanici"));
     setWindowTitle(QStringLiteral("Kullanıcı Bilgisi"));
 
-    liste->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
-    DataGrid::Column password(kSifre, QStringLiteral("Şifre"), 150);
+    list()->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    DataGrid::Column password(kPassword, QStringLiteral("Şifre"), 150);
     password.masked = true;
     password.filterable = false;
-    setListColumns(RowPicture::User, { DataGrid::Column(kAd, QStringLiteral("Kullanıcı Adı"), 250), password });
+    setListColumns(RowPicture::User, { DataGrid::Column(kUserName, QStringLiteral("Kullanıcı Adı"), 250), password });
 
     using Row = VerticalGrid::Row;
     // The password row writes the hash of what is typed; a row left empty keeps the stored
     // hash, which no editor ever shows.
-    Row sifre(Row::Kind::Password, kSifre, QStringLiteral("Şifre"));
-    sifre.storedValue = [](const QString& typed) {
+    Row passwordRow(Row::Kind::Password, kPassword, QStringLiteral("Şifre"));
+    passwordRow.storedValue = [](const QString& typed) {
         const QString hash = PasswordHash::hash(typed);
         return hash.isEmpty() ? QVariant() : QVariant(hash);
     };
-    QList<Row> rows { Row(Row::Kind::Text, kAd, QStringLiteral("Kullanıcı Adı")), sifre };
-    Row yonetici(Row::Kind::Text, QStringLiteral("YONETICI"), QStringLiteral("Yönetici"));
-    yonetici.visible = false;
-    rows << yonetici;
+    QList<Row> rows { Row(Row::Kind::Text, kUserName, QStringLiteral("Kullanıcı Adı")), passwordRow };
+    Row adminRow(Row::Kind::Text, QStringLiteral("YONETICI"), QStringLiteral("Yönetici"));
+    adminRow.visible = false;
+    rows << adminRow;
     for (const auto& [field, caption] : { std::pair { QStringLiteral("EKLE"), QStringLiteral("Ekle") },
              std::pair { QStringLiteral("DEGISTIR"), QStringLiteral("Değiştir") },
              std::pair { QStringLiteral("SIL"), QStringLiteral("Sil") },
@@ -52,23 +52,23 @@ TFrm_Kullanici::TFrm_Kullanici(TFrm_DataModule_Firma& directory, QWidget* parent
         r.visible = false;
         rows << r;
     }
-    detay->setRows(rows);
+    detail()->setRows(rows);
 
-    btnKullaniciEkle = new QPushButton(QStringLiteral("Kullanıcı Ekle"), this);
-    btnKullaniciEkle->setObjectName(QStringLiteral("btnKullaniciEkle"));
-    btnKullaniciDegistir = new QPushButton(QStringLiteral("Kullanıcı Değiştir"), this);
-    btnKullaniciDegistir->setObjectName(QStringLiteral("btnKullaniciDegistir"));
-    btnKullaniciSil = new QPushButton(QStringLiteral("Kullanıcı Sil"), this);
-    btnKullaniciSil->setObjectName(QStringLiteral("btnKullaniciSil"));
-    addListButton(btnKullaniciEkle);
-    addListButton(btnKullaniciDegistir);
-    addListButton(btnKullaniciSil);
+    m_addButton = new QPushButton(QStringLiteral("Kullanıcı Ekle"), this);
+    m_addButton->setObjectName(QStringLiteral("btnKullaniciEkle"));
+    m_changeButton = new QPushButton(QStringLiteral("Kullanıcı Değiştir"), this);
+    m_changeButton->setObjectName(QStringLiteral("btnKullaniciDegistir"));
+    m_deleteButton = new QPushButton(QStringLiteral("Kullanıcı Sil"), this);
+    m_deleteButton->setObjectName(QStringLiteral("btnKullaniciSil"));
+    addListButton(m_addButton);
+    addListButton(m_changeButton);
+    addListButton(m_deleteButton);
 
-    connect(btnKullaniciEkle, &QPushButton::clicked, this, &TFrm_Kullanici::btnKullaniciEkleClick);
-    connect(btnKullaniciDegistir, &QPushButton::clicked, this, &TFrm_Kullanici::btnKullaniciDegistirClick);
-    connect(btnKullaniciSil, &QPushButton::clicked, this, &TFrm_Kullanici::btnKullaniciSilClick);
-    connect(btnKaydet, &QPushButton::clicked, this, &TFrm_Kullanici::btnKaydetClick);
-    connect(btnIptal, &QPushButton::clicked, this, &TFrm_Kullanici::btnIptalClick);
+    connect(m_addButton, &QPushButton::clicked, this, &TFrm_Kullanici::addUser);
+    connect(m_changeButton, &QPushButton::clicked, this, &TFrm_Kullanici::changeUser);
+    connect(m_deleteButton, &QPushButton::clicked, this, &TFrm_Kullanici::deleteUser);
+    connect(saveButton(), &QPushButton::clicked, this, &TFrm_Kullanici::save);
+    connect(cancelButton(), &QPushButton::clicked, this, &TFrm_Kullanici::cancel);
 
     ErrorDisplay::run(this, [this] { m_dataSet->open(); });
 }
@@ -86,30 +86,30 @@ void TFrm_Kullanici::open(TFrm_DataModule_Firma& directory, QWidget* parent)
 void TFrm_Kullanici::showEvent(QShowEvent* event)
 {
     RecordPagesForm::showEvent(event);
-    liste->setFocus();
+    list()->setFocus();
 }
 
-void TFrm_Kullanici::btnKullaniciEkleClick()
+void TFrm_Kullanici::addUser()
 {
     ErrorDisplay::run(this, [this] {
-        enterMode(Mode::Add, kAd);
+        enterMode(Mode::Add, kUserName);
         m_dataSet->append();
         m_dataSet->setValue(QStringLiteral("YONETICI"), QStringLiteral("False"));
         m_dataSet->post();
-        focusDetailRow(kAd);
+        focusDetailRow(kUserName);
     });
 }
 
-void TFrm_Kullanici::btnKullaniciDegistirClick()
+void TFrm_Kullanici::changeUser()
 {
     if (m_dataSet->isEmpty()) {
         showInfo(QStringLiteral("Değiştirilecek kullanici kaydı bulunamadı !"));
         return;
     }
-    enterMode(Mode::Change, kAd);
+    enterMode(Mode::Change, kUserName);
 }
 
-void TFrm_Kullanici::btnKullaniciSilClick()
+void TFrm_Kullanici::deleteUser()
 {
     if (m_dataSet->recordCount() < 2) {
         showInfo(QStringLiteral("Tek Kullanıcıda Silme İşlemi Yapılamaz !"));
@@ -122,28 +122,28 @@ void TFrm_Kullanici::btnKullaniciSilClick()
     ErrorDisplay::run(this, [this] { m_dataSet->remove(); });
 }
 
-void TFrm_Kullanici::btnKaydetClick()
+void TFrm_Kullanici::save()
 {
     ErrorDisplay::run(this, [this] {
-        if (!detay->commit())
+        if (!detail()->commit())
             return;
-        if (m_dataSet->field(kAd).asString().isEmpty() || m_dataSet->field(kSifre).asString().isEmpty()) {
+        if (m_dataSet->field(kUserName).asString().isEmpty() || m_dataSet->field(kPassword).asString().isEmpty()) {
             showInfo(QStringLiteral("Kullanıcı Adı ve Şifre  Boş Bırakılamaz !"));
-            focusDetailRow(kAd);
+            focusDetailRow(kUserName);
             return;
         }
         m_dataSet->applyUpdates();
         m_transaction->commitRetaining();
         m_dataSet->fullRefresh();
         // The login's own list sees the change at once.
-        DataSet* kullanicilar = m_directory.Tbl_Kullanicilar;
-        if (kullanicilar->isActive())
-            kullanicilar->fullRefresh();
+        DataSet* loginUsers = m_directory.Tbl_Kullanicilar;
+        if (loginUsers->isActive())
+            loginUsers->fullRefresh();
         leaveMode();
     });
 }
 
-void TFrm_Kullanici::btnIptalClick()
+void TFrm_Kullanici::cancel()
 {
     ErrorDisplay::run(this, [this] {
         m_dataSet->cancelUpdates();

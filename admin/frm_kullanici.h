@@ -15,15 +15,13 @@ public:
 
     static void open(TFrm_DataModule_Firma& directory, QWidget* parent);
 
-    void btnKullaniciEkleClick();
-    void btnKullaniciDegistirClick();
-    void btnKullaniciSilClick();
-    void btnKaydetClick();
-    void btnIptalClick();
-
-    QPushButton* btnKullaniciEkle;
-    QPushButton* btnKullaniciDegistir;
-    QPushButton* btnKullaniciSil;
+    // "Kullanıcı Ekle", "Kullanıcı Değiştir", "Kullanıcı Sil" on the list page, "Kaydet" and
+    // "İptal" on the detail page.
+    void addUser();
+    void changeUser();
+    void deleteUser();
+    void save();
+    void cancel();
 
 protected:
     bool canClose() override;
@@ -31,4 +29,7 @@ protected:
 
 private:
     TFrm_DataModule_Firma& m_directory;
+    QPushButton* m_addButton = nullptr;
+    QPushButton* m_changeButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
 };

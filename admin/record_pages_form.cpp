@@ -23,55 +23,55 @@ RecordPagesForm::RecordPagesForm(
     , m_dataSet(dataSet)
     , m_transaction(transaction)
 {
-    pages = new QTabWidget(this);
-    pages->setObjectName(QStringLiteral("cxPageControl1"));
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("cxPageControl1"));
 
-    auto* listPage = new QWidget(pages);
-    liste = new DataGrid(dataSet, listPage);
-    liste->setRowSelect(true);
-    liste->setHeaderSortingEnabled(false);
+    auto* listPage = new QWidget(m_pages);
+    m_list = new DataGrid(dataSet, listPage);
+    m_list->setRowSelect(true);
+    m_list->setHeaderSortingEnabled(false);
     m_listButtonLayout = new QHBoxLayout;
-    btnKapat = new QPushButton(QStringLiteral("Kapat"), listPage);
-    btnKapat->setObjectName(QStringLiteral("btnKapat"));
+    m_closeButton = new QPushButton(QStringLiteral("Kapat"), listPage);
+    m_closeButton->setObjectName(QStringLiteral("btnKapat"));
     auto* listLayout = new QVBoxLayout(listPage);
-    listLayout->addWidget(liste, 1);
+    listLayout->addWidget(m_list, 1);
     auto* listButtons = new QHBoxLayout;
     listButtons->addLayout(m_listButtonLayout);
     listButtons->addStretch(1);
-    listButtons->addWidget(btnKapat);
+    listButtons->addWidget(m_closeButton);
     listLayout->addLayout(listButtons);
-    pages->addTab(listPage, listTitle);
+    m_pages->addTab(listPage, listTitle);
 
-    auto* detailPage = new QWidget(pages);
-    detay = new VerticalGrid(dataSet, detailPage);
+    auto* detailPage = new QWidget(m_pages);
+    m_detail = new VerticalGrid(dataSet, detailPage);
     m_note = new QLabel(detailPage);
     m_note->hide();
-    btnKaydet = new QPushButton(QStringLiteral("Kaydet"), detailPage);
-    btnKaydet->setObjectName(QStringLiteral("btnKaydet"));
-    btnIptal = new QPushButton(QStringLiteral("İptal"), detailPage);
-    btnIptal->setObjectName(QStringLiteral("btnIptal"));
+    m_saveButton = new QPushButton(QStringLiteral("Kaydet"), detailPage);
+    m_saveButton->setObjectName(QStringLiteral("btnKaydet"));
+    m_cancelButton = new QPushButton(QStringLiteral("İptal"), detailPage);
+    m_cancelButton->setObjectName(QStringLiteral("btnIptal"));
     m_detailLayout = new QVBoxLayout(detailPage);
-    m_detailLayout->addWidget(detay, 1);
+    m_detailLayout->addWidget(m_detail, 1);
     m_detailLayout->addWidget(m_note);
     auto* detailButtons = new QHBoxLayout;
     detailButtons->addStretch(1);
-    detailButtons->addWidget(btnKaydet);
-    detailButtons->addWidget(btnIptal);
+    detailButtons->addWidget(m_saveButton);
+    detailButtons->addWidget(m_cancelButton);
     m_detailLayout->addLayout(detailButtons);
-    pages->addTab(detailPage, detailTitle);
+    m_pages->addTab(detailPage, detailTitle);
 
-    for (QPushButton* b : { btnKapat, btnKaydet, btnIptal }) {
+    for (QPushButton* b : { m_closeButton, m_saveButton, m_cancelButton }) {
         b->setAutoDefault(false);
         b->setCursor(Qt::PointingHandCursor);
     }
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(pages);
+    layout->addWidget(m_pages);
 
-    connect(btnKapat, &QPushButton::clicked, this, &RecordPagesForm::btnKapatClick);
-    connect(detay, &VerticalGrid::dataError, this, [this](const QString& m) { ErrorDisplay::show(this, m); });
-    connect(liste, &DataGrid::dataError, this, [this](const QString& m) { ErrorDisplay::show(this, m); });
-    connect(
-        detay, &VerticalGrid::invalidInput, this, [this](const QString&, const QString& text, const QString& message) {
+    connect(m_closeButton, &QPushButton::clicked, this, &RecordPagesForm::closeForm);
+    connect(m_detail, &VerticalGrid::dataError, this, [this](const QString& m) { ErrorDisplay::show(this, m); });
+    connect(m_list, &DataGrid::dataError, this, [this](const QString& m) { ErrorDisplay::show(this, m); });
+    connect(m_detail, &VerticalGrid::invalidInput, this,
+        [this](const QString&, const QString& text, const QString& message) {
             const QString shown
                 = message.isEmpty() ? QStringLiteral("\"%1\" geçerli bir değer değil.").arg(text) : message;
             MessageService::show(this, shown, QStringLiteral("Uyarı"), MessageService::Icon::Warning);
@@ -80,7 +80,7 @@ RecordPagesForm::RecordPagesForm(
     leaveMode();
     resize(560, 420);
     setFixedSize(size());
-    liste->setFocus();
+    m_list->setFocus();
 }
 
 namespace {
@@ -119,9 +119,9 @@ void RecordPagesForm::setListColumns(RowPicture picture, const QList<DataGrid::C
     leading.filterable = false;
     leading.readOnly = true;
     // Narrower than a header section may be by default.
-    QHeaderView* header = liste->view()->horizontalHeader();
+    QHeaderView* header = m_list->view()->horizontalHeader();
     header->setMinimumSectionSize(width);
-    liste->setColumns(QList<DataGrid::Column> { leading } + columns);
+    m_list->setColumns(QList<DataGrid::Column> { leading } + columns);
     header->setSectionResizeMode(0, QHeaderView::Fixed);
 }
 
@@ -145,29 +145,29 @@ void RecordPagesForm::showInfo(const QString& text)
 
 void RecordPagesForm::focusDetailRow(const QString& field)
 {
-    if (QWidget* editor = detay->editor(field))
+    if (QWidget* editor = m_detail->editor(field))
         editor->setFocus();
 }
 
 void RecordPagesForm::enterMode(Mode mode, const QString& firstField)
 {
     m_mode = mode;
-    pages->setCurrentIndex(1);
-    detay->setEnabled(true);
-    btnKaydet->setEnabled(true);
-    btnIptal->setEnabled(true);
+    m_pages->setCurrentIndex(1);
+    m_detail->setEnabled(true);
+    m_saveButton->setEnabled(true);
+    m_cancelButton->setEnabled(true);
     focusDetailRow(firstField);
-    btnKapat->setEnabled(false);
+    m_closeButton->setEnabled(false);
 }
 
 void RecordPagesForm::leaveMode()
 {
     m_mode = Mode::None;
-    detay->setEnabled(false);
-    btnKaydet->setEnabled(false);
-    btnIptal->setEnabled(false);
-    btnKapat->setEnabled(true);
-    pages->setCurrentIndex(0);
+    m_detail->setEnabled(false);
+    m_saveButton->setEnabled(false);
+    m_cancelButton->setEnabled(false);
+    m_closeButton->setEnabled(true);
+    m_pages->setCurrentIndex(0);
 }
 
 void RecordPagesForm::reopen()
@@ -176,7 +176,7 @@ void RecordPagesForm::reopen()
     m_dataSet->open();
 }
 
-void RecordPagesForm::btnKapatClick()
+void RecordPagesForm::closeForm()
 {
     if (!canClose())
         return;

@@ -25,15 +25,15 @@ public:
 
     Mode mode() const { return m_mode; }
 
-    QTabWidget* pages;
-    DataGrid* liste;
-    VerticalGrid* detay;
-    QPushButton* btnKaydet;
-    QPushButton* btnIptal;
-    QPushButton* btnKapat;
+    QTabWidget* pages() const { return m_pages; }
+    DataGrid* list() const { return m_list; }
+    VerticalGrid* detail() const { return m_detail; }
+    QPushButton* saveButton() const { return m_saveButton; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
+    QPushButton* closeButton() const { return m_closeButton; }
 
     // "Kapat": a pending edit is saved or dropped after a question, then the form closes.
-    void btnKapatClick();
+    void closeForm();
 
 protected:
     RecordPagesForm(DataSet* dataSet, Transaction* transaction, const QString& listTitle, const QString& detailTitle,
@@ -65,6 +65,12 @@ protected:
     Transaction* m_transaction;
 
 private:
+    QTabWidget* m_pages = nullptr;
+    DataGrid* m_list = nullptr;
+    VerticalGrid* m_detail = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QPushButton* m_closeButton = nullptr;
     Mode m_mode = Mode::None;
     class QHBoxLayout* m_listButtonLayout = nullptr;
     QLabel* m_note = nullptr;

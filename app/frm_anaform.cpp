@@ -61,25 +61,25 @@ TFRMANAFORM::TFRMANAFORM(Company& company, QWidget* parent)
     setWindowTitle(QStringLiteral("Korvan Yazılım - Fatura ve İrsaliye Yazdırma Programı - Sürüm " KORVAN_VERSION));
 
     // The panel's list; its statements are set by the list commands.
-    Tbl_Rapor1 = new DataSet(QStringLiteral("Tbl_Rapor1"), this);
-    Tbl_Rapor1->setConnection(m_company.data().Database);
-    Tbl_Rapor1->setTransaction(m_company.data().Transaction);
-    Ds_Rapor1 = new DataSetModel(Tbl_Rapor1, this);
-    Ds_Rapor1->setObjectName(QStringLiteral("Ds_Rapor1"));
+    m_waybills = new DataSet(QStringLiteral("Tbl_Rapor1"), this);
+    m_waybills->setConnection(m_company.data().Database);
+    m_waybills->setTransaction(m_company.data().Transaction);
+    m_waybillsModel = new DataSetModel(m_waybills, this);
+    m_waybillsModel->setObjectName(QStringLiteral("Ds_Rapor1"));
     const QString waybillSelect = QStringLiteral("select * from irsaliye_ust");
     {
         const auto m = CompanyTables::modifySql(
             QStringLiteral("IRSALIYE_UST"), CompanyTables::columns(QStringLiteral("IRSALIYE_UST")), waybillSelect);
-        Tbl_Rapor1->setRefreshSql(m.refresh);
-        Tbl_Rapor1->setInsertSql(m.insert);
-        Tbl_Rapor1->setUpdateSql(m.update);
-        Tbl_Rapor1->setDeleteSql(m.remove);
-        Tbl_Rapor1->setAutoUpdate(QStringLiteral("IRSALIYE_UST"), QStringLiteral("ID"), QString());
+        m_waybills->setRefreshSql(m.refresh);
+        m_waybills->setInsertSql(m.insert);
+        m_waybills->setUpdateSql(m.update);
+        m_waybills->setDeleteSql(m.remove);
+        m_waybills->setAutoUpdate(QStringLiteral("IRSALIYE_UST"), QStringLiteral("ID"), QString());
     }
 
     buildToolbar();
     buildClient();
-    FormCreate();
+    applyStartSettings();
 }
 
 TFRMANAFORM::~TFRMANAFORM()
@@ -95,7 +95,7 @@ TFRMANAFORM* TFRMANAFORM::showMainWindow(Company& company)
     return window;
 }
 
-void TFRMANAFORM::FormCreate()
+void TFRMANAFORM::applyStartSettings()
 {
     FormatSettings::global().applyMainWindowFormats();
 
@@ -154,17 +154,17 @@ void TFRMANAFORM::buildToolbar()
     menu->addAction(makeAction(Kullanicilar, QStringLiteral("Kullanıcılar"), QStringLiteral("Kullanıcılar")));
     menu->addAction(makeAction(Sirketim, QStringLiteral("Şirketim"), QStringLiteral("Şirketim")));
     menu->addAction(makeAction(SirketBilgileri, QStringLiteral("Şirket Bilgileri"), QStringLiteral("Şirketim")));
-    m_tanimlar = new QToolButton(bar);
-    m_tanimlar->setObjectName(QStringLiteral("btnTanimlar"));
-    m_tanimlar->setText(QStringLiteral("Tanımlar"));
-    m_tanimlar->setToolTip(QStringLiteral("Tanımlar"));
-    m_tanimlar->setIcon(QIcon(Pictures::button(QStringLiteral("Tanımlar"))));
-    m_tanimlar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_tanimlar->setMenu(menu);
+    m_definitionsButton = new QToolButton(bar);
+    m_definitionsButton->setObjectName(QStringLiteral("btnTanimlar"));
+    m_definitionsButton->setText(QStringLiteral("Tanımlar"));
+    m_definitionsButton->setToolTip(QStringLiteral("Tanımlar"));
+    m_definitionsButton->setIcon(QIcon(Pictures::button(QStringLiteral("Tanımlar"))));
+    m_definitionsButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_definitionsButton->setMenu(menu);
     // A click on the button itself, not only on its arrow, opens the menu, at the mouse.
-    m_tanimlar->setPopupMode(QToolButton::InstantPopup);
-    m_tanimlar->installEventFilter(this);
-    bar->addWidget(m_tanimlar);
+    m_definitionsButton->setPopupMode(QToolButton::InstantPopup);
+    m_definitionsButton->installEventFilter(this);
+    bar->addWidget(m_definitionsButton);
     bar->addAction(makeAction(Hakkinda, QStringLiteral("Hakkında"), QStringLiteral("Hakkında")));
     bar->addSeparator();
     auto* spacer = new QWidget(bar);
@@ -194,7 +194,7 @@ void TFRMANAFORM::buildClient()
     m_logo->setPixmap(Pictures::logo(QSize(210, 90)));
     m_logo->setAlignment(Qt::AlignCenter);
     m_logo->setCursor(Qt::PointingHandCursor);
-    connect(m_logo, &ClickableLabel::clicked, this, &TFRMANAFORM::logoClick);
+    connect(m_logo, &ClickableLabel::clicked, this, &TFRMANAFORM::openWebSite);
     leftLayout->addWidget(m_logo);
 
     m_tree = new QTreeWidget(left);
@@ -219,13 +219,13 @@ void TFRMANAFORM::buildClient()
     node(root, QStringLiteral("Müşteriler"), Musteriler);
     node(root, QStringLiteral("Ürünler"), Urunler);
     node(root, QStringLiteral("Müşteri Fiyat"), MusteriFiyat);
-    auto* tanimlar = node(root, QStringLiteral("Tanımlar"), -1);
-    node(tanimlar, QStringLiteral("Genel Ayarlar"), GenelAyarlar);
-    node(tanimlar, QStringLiteral("Kullanıcılar"), Kullanicilar);
-    node(tanimlar, QStringLiteral("Şirketim"), Sirketim);
+    auto* definitions = node(root, QStringLiteral("Tanımlar"), -1);
+    node(definitions, QStringLiteral("Genel Ayarlar"), GenelAyarlar);
+    node(definitions, QStringLiteral("Kullanıcılar"), Kullanicilar);
+    node(definitions, QStringLiteral("Şirketim"), Sirketim);
     node(root, QStringLiteral("Hakkında"), Hakkinda);
     node(root, QStringLiteral("Programdan Çıkış"), Cikis);
-    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { agacKomut(); });
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { runSelectedNode(); });
     m_tree->installEventFilter(this);
     // A double-click beside the nodes runs the selected node's command too.
     m_tree->viewport()->installEventFilter(this);
@@ -260,45 +260,46 @@ void TFRMANAFORM::buildClient()
         return b;
     };
     auto* all = button(QStringLiteral("btnFaturalandirilacak"), QStringLiteral("Faturalandırılacak İrsaliyeler"));
-    connect(all, &QPushButton::clicked, this, &TFRMANAFORM::btnFaturalandirilacakClick);
+    connect(all, &QPushButton::clicked, this, &TFRMANAFORM::listOpenWaybills);
     stripLayout->addWidget(all);
     auto* week = button(QStringLiteral("btn7Gun"), QStringLiteral("7 Gün İçinde Faturalandırılacak"));
-    connect(week, &QPushButton::clicked, this, &TFRMANAFORM::btn7GunClick);
+    connect(week, &QPushButton::clicked, this, &TFRMANAFORM::listWaybillsOfLastWeek);
     stripLayout->addWidget(week);
-    auto* faturalandir = button(QStringLiteral("btnFaturalandir"), QStringLiteral("Faturalandır"));
-    QFont bold = faturalandir->font();
+    auto* invoice = button(QStringLiteral("btnFaturalandir"), QStringLiteral("Faturalandır"));
+    QFont bold = invoice->font();
     bold.setBold(true);
-    faturalandir->setFont(bold);
-    connect(faturalandir, &QPushButton::clicked, this, [this] { btnFaturalandirClick(); });
-    stripLayout->addWidget(faturalandir);
+    invoice->setFont(bold);
+    connect(invoice, &QPushButton::clicked, this, [this] { invoiceListedCustomer(); });
+    stripLayout->addWidget(invoice);
     auto* search = button(QStringLiteral("btnKayitAra"), QStringLiteral("Kayıt Ara"));
-    connect(search, &QPushButton::clicked, this, &TFRMANAFORM::btnKayitAraClick);
+    connect(search, &QPushButton::clicked, this, &TFRMANAFORM::searchByNumber);
     stripLayout->addWidget(search);
     stripLayout->addStretch(1);
     auto* excel = button(QStringLiteral("btnExcel"), QStringLiteral("Excel'e Aktar"));
-    connect(excel, &QPushButton::clicked, this, &TFRMANAFORM::btnExcelClick);
+    connect(excel, &QPushButton::clicked, this, &TFRMANAFORM::exportList);
     stripLayout->addWidget(excel);
     panelLayout->addWidget(strip);
 
-    m_list = new DataGrid(panel);
-    m_list->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
-    m_list->setModel(Ds_Rapor1);
+    m_waybillList = new DataGrid(panel);
+    m_waybillList->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    m_waybillList->setModel(m_waybillsModel);
     // Only "Seri" and "Saat" sort on a click: the list keeps its order by customer and date.
     auto unsorted = [](const QString& field, const QString& caption, int width) {
         DataGrid::Column c(field, caption, width);
         c.sortable = false;
         return c;
     };
-    m_list->setColumns({ DataGrid::Column(QStringLiteral("SERI"), QStringLiteral("Seri"), 70),
+    m_waybillList->setColumns({ DataGrid::Column(QStringLiteral("SERI"), QStringLiteral("Seri"), 70),
         unsorted(QStringLiteral("EVRAK_NO"), QStringLiteral("Seri No"), 90),
         unsorted(QStringLiteral("TARIH"), QStringLiteral("Evrak Tarihi"), 100),
         DataGrid::Column(QStringLiteral("SAAT"), QStringLiteral("Saat"), 70),
         unsorted(QStringLiteral("UNVANI"), QStringLiteral("Müşteri Adı/Ünvanı"), 400) });
-    m_list->setRowSelect(true);
-    m_list->view()->horizontalHeader()->setStretchLastSection(true);
-    m_list->setFilterRowVisible(true, QStringLiteral("Arama ve filtre tanımlamak için buraya tıklayın."));
-    connect(m_list, &DataGrid::dataError, this, [this](const QString& message) { ErrorDisplay::show(this, message); });
-    panelLayout->addWidget(m_list, 1);
+    m_waybillList->setRowSelect(true);
+    m_waybillList->view()->horizontalHeader()->setStretchLastSection(true);
+    m_waybillList->setFilterRowVisible(true, QStringLiteral("Arama ve filtre tanımlamak için buraya tıklayın."));
+    connect(m_waybillList, &DataGrid::dataError, this,
+        [this](const QString& message) { ErrorDisplay::show(this, message); });
+    panelLayout->addWidget(m_waybillList, 1);
     clientLayout->addWidget(panel, 1);
 
     setCentralWidget(client);
@@ -308,10 +309,10 @@ void TFRMANAFORM::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        prepareOnShow();
 }
 
-void TFRMANAFORM::FormShow()
+void TFRMANAFORM::prepareOnShow()
 {
     ErrorDisplay::run(this, [this] {
         m_company.data().Para_Ondalik();
@@ -328,26 +329,26 @@ bool TFRMANAFORM::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_tree && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            agacKomut();
+            runSelectedNode();
             return true;
         }
     }
     if (m_tree && watched == m_tree->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && !m_tree->itemAt(mouse->position().toPoint()))
-            agacKomut();
+            runSelectedNode();
     }
-    if (watched == m_tanimlar && event->type() == QEvent::MouseButtonPress) {
+    if (watched == m_definitionsButton && event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
-            m_tanimlar->menu()->popup(mouse->globalPosition().toPoint());
+            m_definitionsButton->menu()->popup(mouse->globalPosition().toPoint());
             return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TFRMANAFORM::agacKomut()
+void TFRMANAFORM::runSelectedNode()
 {
     // It is always the selected node that counts.
     QTreeWidgetItem* item = m_tree->currentItem();
@@ -403,7 +404,7 @@ void TFRMANAFORM::runCommand(int number)
         TFRMHAKKINDA::open(this);
         break;
     case Cikis:
-        btnCikisClick();
+        quit();
         break;
     default:
         break;
@@ -418,7 +419,7 @@ void TFRMANAFORM::openCompanyDetails()
     TFrm_Sirket_Bilgileri::open(*directory->IBDatabase, m_company.id(), *m_company.data().Database, this);
 }
 
-void TFRMANAFORM::btnCikisClick()
+void TFRMANAFORM::quit()
 {
     if (!MessageService::confirm(this, QStringLiteral("Programdan çıkmak istiyor musunuz?"), QStringLiteral("Uyarı"),
             MessageService::Icon::Information))
@@ -433,50 +434,50 @@ void TFRMANAFORM::btnCikisClick()
     close();
 }
 
-void TFRMANAFORM::logoClick()
+void TFRMANAFORM::openWebSite()
 {
     QDesktopServices::openUrl(QUrl(MakerInfo::webUrl()));
 }
 
 void TFRMANAFORM::fillList(const QString& sql)
 {
-    m_list->clearFilter();
+    m_waybillList->clearFilter();
     ErrorDisplay::run(this, [this, &sql] {
-        Tbl_Rapor1->close();
-        Tbl_Rapor1->setSelectSql(sql);
-        Tbl_Rapor1->open();
+        m_waybills->close();
+        m_waybills->setSelectSql(sql);
+        m_waybills->open();
     });
 }
 
-void TFRMANAFORM::btnFaturalandirilacakClick()
+void TFRMANAFORM::listOpenWaybills()
 {
     fillList(QStringLiteral("select * from irsaliye_ust where fatura_irsaliye='I' ")
         + QStringLiteral(" order by CARI_KART_ID,TARIH"));
 }
 
-void TFRMANAFORM::btn7GunClick()
+void TFRMANAFORM::listWaybillsOfLastWeek()
 {
     fillList(QStringLiteral("select * from irsaliye_ust  ") + QStringLiteral(" WHERE FATURA_IRSALIYE = 'I'")
         + QStringLiteral(" AND  CURRENT_DATE-tarih <= 7 ") + QStringLiteral(" order by CARI_KART_ID,TARIH"));
 }
 
-void TFRMANAFORM::btnKayitAraClick()
+void TFRMANAFORM::searchByNumber()
 {
-    m_list->clearFilter();
-    m_list->view()->setFocus(Qt::OtherFocusReason);
-    m_list->focusFilterCell(QStringLiteral("EVRAK_NO"));
+    m_waybillList->clearFilter();
+    m_waybillList->view()->setFocus(Qt::OtherFocusReason);
+    m_waybillList->focusFilterCell(QStringLiteral("EVRAK_NO"));
 }
 
-bool TFRMANAFORM::btnFaturalandirClick()
+bool TFRMANAFORM::invoiceListedCustomer()
 {
-    if (!Tbl_Rapor1->isActive() || Tbl_Rapor1->recordCount() < 1) {
+    if (!m_waybills->isActive() || m_waybills->recordCount() < 1) {
         MessageService::show(this, QStringLiteral("Kayıt bulunamadı !"), QStringLiteral("Bilgi"),
             MessageService::Icon::Information, MessageService::Buttons::Ok);
         return false;
     }
     const auto scope = DocumentService::InvoicingScope::listedCustomer(
-        Tbl_Rapor1->field(QStringLiteral("CARI_KART_ID")).asInteger(),
-        Tbl_Rapor1->field(QStringLiteral("ID")).asInteger(), Tbl_Rapor1->field(QStringLiteral("EVRAK_NO")).asString());
+        m_waybills->field(QStringLiteral("CARI_KART_ID")).asInteger(),
+        m_waybills->field(QStringLiteral("ID")).asInteger(), m_waybills->field(QStringLiteral("EVRAK_NO")).asString());
     std::unique_ptr<QProgressDialog> progress;
     auto showProgress = [&](int done, int total) {
         if (total < 2)
@@ -505,7 +506,7 @@ bool TFRMANAFORM::btnFaturalandirClick()
             documents.invoiceWaybills(scope, showProgress);
         } catch (const WaybillListOutOfDate&) {
             // A list that offered waybills no longer open is read again before the user is told.
-            ErrorDisplay::run(this, [this] { Tbl_Rapor1->fullRefresh(); });
+            ErrorDisplay::run(this, [this] { m_waybills->fullRefresh(); });
             throw;
         }
     });
@@ -514,11 +515,11 @@ bool TFRMANAFORM::btnFaturalandirClick()
 
     TFrm_Fatura_Giris::open(m_company, this, OpenedFrom::Invoicing);
     // After "Kaydet" the customer's waybills are gone from the list, after "İptal" back.
-    ErrorDisplay::run(this, [this] { Tbl_Rapor1->fullRefresh(); });
+    ErrorDisplay::run(this, [this] { m_waybills->fullRefresh(); });
     return true;
 }
 
-void TFRMANAFORM::btnExcelClick()
+void TFRMANAFORM::exportList()
 {
-    GridExport::Excel_Aktar(m_list, this);
+    GridExport::Excel_Aktar(m_waybillList, this);
 }

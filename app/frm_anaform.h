@@ -42,37 +42,38 @@ public:
     static TFRMANAFORM* showMainWindow(Company& company);
     Company& company() const { return m_company; }
 
-    void FormShow();
     // Runs the command of the tree's selected node (double-click, Enter).
-    void agacKomut();
+    void runSelectedNode();
     void runCommand(int number);
-    void btnCikisClick();
+    // "Programdan Çıkış": after a question, the company's database closes and so does the window.
+    void quit();
     // "Şirket Bilgileri" of the company logged in to.
     void openCompanyDetails();
-    void logoClick();
 
     // The open-waybill panel: "Faturalandırılacak İrsaliyeler", "7 Gün İçinde
-    // Faturalandırılacak", "Faturalandır" (the batch invoicing; returns whether the invoice
-    // form was opened on a new invoice) and "Kayıt Ara".
-    void btnFaturalandirilacakClick();
-    void btn7GunClick();
-    bool btnFaturalandirClick();
-    void btnKayitAraClick();
-    void btnExcelClick(); // "Excel'e Aktar": the open-waybill list into a workbook
+    // Faturalandırılacak", "Faturalandır" (the batch invoicing of the listed customer; returns
+    // whether the invoice form was opened on a new invoice), "Kayıt Ara" and "Excel'e Aktar"
+    // (the list into a workbook).
+    void listOpenWaybills();
+    void listWaybillsOfLastWeek();
+    bool invoiceListedCustomer();
+    void searchByNumber();
+    void exportList();
 
     QAction* action(int number) const;
-    QTreeWidget* agac() const { return m_tree; }
-    DataGrid* liste() const { return m_list; }
-
-    DataSet* Tbl_Rapor1;
-    DataSetModel* Ds_Rapor1;
+    QTreeWidget* tree() const { return m_tree; }
+    DataGrid* waybillList() const { return m_waybillList; }
+    // The panel's data set (its objectName is Tbl_Rapor1).
+    DataSet* waybills() const { return m_waybills; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FormCreate();
+    void applyStartSettings();
+    void prepareOnShow();
+    void openWebSite();
     void buildToolbar();
     void buildClient();
     void fillList(const QString& sql);
@@ -80,8 +81,10 @@ private:
 
     Company& m_company;
     QList<QAction*> m_actions;
+    DataSet* m_waybills = nullptr;
+    DataSetModel* m_waybillsModel = nullptr;
     QTreeWidget* m_tree = nullptr;
-    DataGrid* m_list = nullptr;
+    DataGrid* m_waybillList = nullptr;
     ClickableLabel* m_logo = nullptr;
-    QToolButton* m_tanimlar = nullptr;
+    QToolButton* m_definitionsButton = nullptr;
 };

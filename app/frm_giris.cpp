@@ -88,26 +88,26 @@ void TFrm_Giris::buildLayout()
     picture->setPixmap(Pictures::keys(QSize(64, 64)));
     picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
-    cbFirma = new QComboBox(group);
-    cbFirma->setObjectName(QStringLiteral("cbFirma"));
-    cbFirma->setEditable(true);
-    cbFirma->setInsertPolicy(QComboBox::NoInsert);
-    edKullanici = new QLineEdit(group);
-    edKullanici->setObjectName(QStringLiteral("edKullanici"));
-    edSifre = new QLineEdit(group);
-    edSifre->setObjectName(QStringLiteral("edSifre"));
-    edSifre->setEchoMode(QLineEdit::Password);
-    chkAnimsa = new QCheckBox(QStringLiteral("Kullanıcı Bilgilerini Anımsa "), group);
-    chkAnimsa->setObjectName(QStringLiteral("chkAnimsa"));
+    m_companyBox = new QComboBox(group);
+    m_companyBox->setObjectName(QStringLiteral("cbFirma"));
+    m_companyBox->setEditable(true);
+    m_companyBox->setInsertPolicy(QComboBox::NoInsert);
+    m_userEdit = new QLineEdit(group);
+    m_userEdit->setObjectName(QStringLiteral("edKullanici"));
+    m_passwordEdit = new QLineEdit(group);
+    m_passwordEdit->setObjectName(QStringLiteral("edSifre"));
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
+    m_rememberBox = new QCheckBox(QStringLiteral("Kullanıcı Bilgilerini Anımsa "), group);
+    m_rememberBox->setObjectName(QStringLiteral("chkAnimsa"));
 
     auto* fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("Firma Kodu :"), group), 0, 0);
-    fields->addWidget(cbFirma, 0, 1);
+    fields->addWidget(m_companyBox, 0, 1);
     fields->addWidget(new QLabel(QStringLiteral("Kullanıcı Adı:"), group), 1, 0);
-    fields->addWidget(edKullanici, 1, 1);
+    fields->addWidget(m_userEdit, 1, 1);
     fields->addWidget(new QLabel(QStringLiteral("Şifre           :"), group), 2, 0);
-    fields->addWidget(edSifre, 2, 1);
-    fields->addWidget(chkAnimsa, 3, 1);
+    fields->addWidget(m_passwordEdit, 2, 1);
+    fields->addWidget(m_rememberBox, 3, 1);
     auto* groupLayout = new QHBoxLayout(group);
     groupLayout->addWidget(picture);
     groupLayout->addLayout(fields, 1);
@@ -121,21 +121,21 @@ void TFrm_Giris::buildLayout()
         l->setStyleSheet(QStringLiteral("color: blue;"));
         l->setCursor(Qt::PointingHandCursor);
     };
-    lblWeb = new ClickableLabel(MakerInfo::web(), white);
-    lblWeb->setObjectName(QStringLiteral("lblWeb"));
-    linkStyle(lblWeb);
-    lblMail = new ClickableLabel(MakerInfo::email(), white);
-    lblMail->setObjectName(QStringLiteral("lblMail"));
-    linkStyle(lblMail);
+    m_webLink = new ClickableLabel(MakerInfo::web(), white);
+    m_webLink->setObjectName(QStringLiteral("lblWeb"));
+    linkStyle(m_webLink);
+    m_mailLink = new ClickableLabel(MakerInfo::email(), white);
+    m_mailLink->setObjectName(QStringLiteral("lblMail"));
+    linkStyle(m_mailLink);
 
     auto* makerLayout = new QGridLayout;
     makerLayout->addWidget(maker, 0, 0, 1, 2);
     makerLayout->addWidget(new QLabel(QStringLiteral("Tel : ") + MakerInfo::telephone(), white), 1, 0, 1, 2);
     makerLayout->addWidget(new QLabel(QStringLiteral("Gsm : ") + MakerInfo::mobile(), white), 2, 0, 1, 2);
     makerLayout->addWidget(new QLabel(QStringLiteral("Web Sitemiz :"), white), 3, 0);
-    makerLayout->addWidget(lblWeb, 3, 1);
+    makerLayout->addWidget(m_webLink, 3, 1);
     makerLayout->addWidget(new QLabel(QStringLiteral("E-Mail  :"), white), 4, 0);
-    makerLayout->addWidget(lblMail, 4, 1);
+    makerLayout->addWidget(m_mailLink, 4, 1);
     makerLayout->setColumnStretch(1, 1);
 
     auto* whiteLayout = new QVBoxLayout(white);
@@ -146,11 +146,11 @@ void TFrm_Giris::buildLayout()
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
 
-    btnTamam = new QPushButton(QStringLiteral("&Tamam"), this);
-    btnTamam->setObjectName(QStringLiteral("btnTamam"));
-    btnIptal = new QPushButton(QStringLiteral("İ&ptal"), this);
-    btnIptal->setObjectName(QStringLiteral("btnIptal"));
-    for (QPushButton* b : { btnTamam, btnIptal }) {
+    m_okButton = new QPushButton(QStringLiteral("&Tamam"), this);
+    m_okButton->setObjectName(QStringLiteral("btnTamam"));
+    m_cancelButton = new QPushButton(QStringLiteral("İ&ptal"), this);
+    m_cancelButton->setObjectName(QStringLiteral("btnIptal"));
+    for (QPushButton* b : { m_okButton, m_cancelButton }) {
         b->setCursor(Qt::PointingHandCursor);
         // Enter is handled by the key table, never by a default button.
         b->setAutoDefault(false);
@@ -158,8 +158,8 @@ void TFrm_Giris::buildLayout()
     }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(btnTamam);
-    buttons->addWidget(btnIptal);
+    buttons->addWidget(m_okButton);
+    buttons->addWidget(m_cancelButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
@@ -169,35 +169,35 @@ void TFrm_Giris::buildLayout()
     buttonRow->setLayout(buttons);
     layout->addWidget(buttonRow);
 
-    setTabOrder(cbFirma, edKullanici);
-    setTabOrder(edKullanici, edSifre);
-    setTabOrder(edSifre, chkAnimsa);
-    setTabOrder(chkAnimsa, btnIptal);
-    setTabOrder(btnIptal, btnTamam);
+    setTabOrder(m_companyBox, m_userEdit);
+    setTabOrder(m_userEdit, m_passwordEdit);
+    setTabOrder(m_passwordEdit, m_rememberBox);
+    setTabOrder(m_rememberBox, m_cancelButton);
+    setTabOrder(m_cancelButton, m_okButton);
 
-    connect(btnTamam, &QPushButton::clicked, this, &TFrm_Giris::btnTamamClick);
-    connect(btnIptal, &QPushButton::clicked, this, &TFrm_Giris::btnIptalClick);
-    connect(lblWeb, &ClickableLabel::clicked, this, &TFrm_Giris::lblWebClick);
-    connect(lblMail, &ClickableLabel::clicked, this, &TFrm_Giris::lblMailClick);
-    for (QWidget* w : { static_cast<QWidget*>(cbFirma), static_cast<QWidget*>(edKullanici),
-             static_cast<QWidget*>(edSifre), static_cast<QWidget*>(btnTamam) })
+    connect(m_okButton, &QPushButton::clicked, this, &TFrm_Giris::logIn);
+    connect(m_cancelButton, &QPushButton::clicked, this, &TFrm_Giris::cancel);
+    connect(m_webLink, &ClickableLabel::clicked, this, &TFrm_Giris::openWebSite);
+    connect(m_mailLink, &ClickableLabel::clicked, this, &TFrm_Giris::writeMail);
+    for (QWidget* w : { static_cast<QWidget*>(m_companyBox), static_cast<QWidget*>(m_userEdit),
+             static_cast<QWidget*>(m_passwordEdit), static_cast<QWidget*>(m_okButton) })
         w->installEventFilter(this);
-    if (cbFirma->lineEdit())
-        cbFirma->lineEdit()->installEventFilter(this);
+    if (m_companyBox->lineEdit())
+        m_companyBox->lineEdit()->installEventFilter(this);
 
     setFixedSize(sizeHint().expandedTo(QSize(430, 0)));
-    cbFirma->setFocus();
+    m_companyBox->setFocus();
 }
 
 void TFrm_Giris::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    fillFromSettings();
 }
 
-void TFrm_Giris::FormShow()
+void TFrm_Giris::fillFromSettings()
 {
-    cbFirma->clear();
+    m_companyBox->clear();
     warnAboutReadablePassword();
     const bool ok = ErrorDisplay::run(this, [this] {
         m_settings = DbAyar::read(AppPaths::dbSettingsFile());
@@ -214,27 +214,27 @@ void TFrm_Giris::FormShow()
             throw;
         }
 
-        DataSet* firmalar = this->directory().Tbl_Firmalar;
-        firmalar->open();
-        for (firmalar->first(); !firmalar->eof(); firmalar->next())
-            cbFirma->addItem(firmalar->field(QStringLiteral("Firma_Kodu")).asString());
+        DataSet* companies = this->directory().Tbl_Firmalar;
+        companies->open();
+        for (companies->first(); !companies->eof(); companies->next())
+            m_companyBox->addItem(companies->field(QStringLiteral("Firma_Kodu")).asString());
     });
     if (!ok)
         return;
 
     IniFile ini(AppPaths::loginSettingsFile());
     ini.load();
-    const QString animsa = ini.value(kSection, QStringLiteral("ANIMSA"));
-    if (animsa == u"True")
-        chkAnimsa->setChecked(true);
-    else if (animsa == u"False")
-        chkAnimsa->setChecked(false);
-    cbFirma->setCurrentText(ini.value(kSection, QStringLiteral("FIRMA")));
-    edKullanici->setText(ini.value(kSection, QStringLiteral("KULLANICI")));
+    const QString remember = ini.value(kSection, QStringLiteral("ANIMSA"));
+    if (remember == u"True")
+        m_rememberBox->setChecked(true);
+    else if (remember == u"False")
+        m_rememberBox->setChecked(false);
+    m_companyBox->setCurrentText(ini.value(kSection, QStringLiteral("FIRMA")));
+    m_userEdit->setText(ini.value(kSection, QStringLiteral("KULLANICI")));
     SecretBox box;
-    edSifre->setText(RememberedLogin::decode(ini.value(kSection, QStringLiteral("SIFRE")), box));
-    if (chkAnimsa->isChecked())
-        btnTamam->setFocus();
+    m_passwordEdit->setText(RememberedLogin::decode(ini.value(kSection, QStringLiteral("SIFRE")), box));
+    if (m_rememberBox->isChecked())
+        m_okButton->setFocus();
 }
 
 void TFrm_Giris::warnAboutReadablePassword()
@@ -267,63 +267,63 @@ bool TFrm_Giris::passwordMatches(const QString& stored, const QString& typed)
     return true;
 }
 
-void TFrm_Giris::btnTamamClick()
+void TFrm_Giris::logIn()
 {
-    ErrorDisplay::run(this, [this] { okSteps(); });
+    ErrorDisplay::run(this, [this] { logInSteps(); });
 }
 
-void TFrm_Giris::okSteps()
+void TFrm_Giris::logInSteps()
 {
-    DataSet* kullanicilar = directory().Tbl_Kullanicilar;
-    DataSet* firmalar = directory().Tbl_Firmalar;
-    kullanicilar->close();
-    kullanicilar->open();
-    firmalar->close();
-    firmalar->open();
+    DataSet* users = directory().Tbl_Kullanicilar;
+    DataSet* companies = directory().Tbl_Firmalar;
+    users->close();
+    users->open();
+    companies->close();
+    companies->open();
 
-    if (!firmalar->locate(QStringLiteral("Firma_Kodu"), cbFirma->currentText()))
+    if (!companies->locate(QStringLiteral("Firma_Kodu"), m_companyBox->currentText()))
         return;
-    if (edKullanici->text().isEmpty() || edSifre->text().isEmpty())
+    if (m_userEdit->text().isEmpty() || m_passwordEdit->text().isEmpty())
         return;
-    if (!kullanicilar->locate(QStringLiteral("KULLANICI_ADI"), edKullanici->text())) {
+    if (!users->locate(QStringLiteral("KULLANICI_ADI"), m_userEdit->text())) {
         MessageService::show(
             this, QStringLiteral("Yanlış Kullanıcı Adı"), QStringLiteral("Uyarı"), MessageService::Icon::Error);
-        edKullanici->setFocus();
+        m_userEdit->setFocus();
         return;
     }
-    if (!passwordMatches(kullanicilar->field(QStringLiteral("SIFRE")).asString(), edSifre->text())) {
+    if (!passwordMatches(users->field(QStringLiteral("SIFRE")).asString(), m_passwordEdit->text())) {
         MessageService::show(
             this, QStringLiteral("Yanlış Şifre"), QStringLiteral("Uyarı"), MessageService::Icon::Error);
-        edSifre->setFocus();
+        m_passwordEdit->setFocus();
         return;
     }
 
-    m_company.open(firmalar->field(QStringLiteral("ID")).asInteger(),
-        firmalar->field(QStringLiteral("FIRMA_KODU")).asString(),
-        VeriKlasoru::companyDatabase(VeriKlasoru::current(), firmalar->field(QStringLiteral("Data_Yol")).asString()),
+    m_company.open(companies->field(QStringLiteral("ID")).asInteger(),
+        companies->field(QStringLiteral("FIRMA_KODU")).asString(),
+        VeriKlasoru::companyDatabase(VeriKlasoru::current(), companies->field(QStringLiteral("Data_Yol")).asString()),
         m_settings.kullanici, m_settings.sifre);
 
     m_mainWindow = TFRMANAFORM::showMainWindow(m_company);
 
     SecretBox box;
     QString error;
-    if (!RememberedLogin::write(AppPaths::loginSettingsFile(), chkAnimsa->isChecked(), cbFirma->currentText(),
-            edKullanici->text(), edSifre->text(), box, &error))
+    if (!RememberedLogin::write(AppPaths::loginSettingsFile(), m_rememberBox->isChecked(), m_companyBox->currentText(),
+            m_userEdit->text(), m_passwordEdit->text(), box, &error))
         qWarning("Acilis.ini could not be written: %s", qUtf8Printable(error));
     accept();
 }
 
-void TFrm_Giris::btnIptalClick()
+void TFrm_Giris::cancel()
 {
     reject();
 }
 
-void TFrm_Giris::lblWebClick()
+void TFrm_Giris::openWebSite()
 {
     QDesktopServices::openUrl(QUrl(MakerInfo::webUrl()));
 }
 
-void TFrm_Giris::lblMailClick()
+void TFrm_Giris::writeMail()
 {
     QUrl url(QStringLiteral("mailto:") + MakerInfo::email());
     QUrlQuery query;
@@ -348,31 +348,31 @@ bool TFrm_Giris::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (watched == cbFirma || watched == cbFirma->lineEdit()) {
+    if (watched == m_companyBox || watched == m_companyBox->lineEdit()) {
         if (enter) {
-            edKullanici->setFocus();
+            m_userEdit->setFocus();
             return true;
         }
-    } else if (watched == edKullanici) {
+    } else if (watched == m_userEdit) {
         if (enter || key == Qt::Key_Down) {
-            edSifre->setFocus();
+            m_passwordEdit->setFocus();
             return true;
         }
         if (key == Qt::Key_Up) {
-            cbFirma->setFocus();
+            m_companyBox->setFocus();
             return true;
         }
-    } else if (watched == edSifre) {
+    } else if (watched == m_passwordEdit) {
         if (key == Qt::Key_Up) {
-            edKullanici->setFocus();
+            m_userEdit->setFocus();
             return true;
         }
         if (enter) {
-            btnTamamClick();
+            logIn();
             return true;
         }
-    } else if (watched == btnTamam && enter) {
-        btnTamamClick();
+    } else if (watched == m_okButton && enter) {
+        logIn();
         return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -26,23 +26,20 @@ public:
     // We keep no connection aliases, so there is never anything to remove.
     void Alias_Sil(const QString& alias);
 
-    void FormShow();
-    void btnTamamClick();
-    void btnIptalClick();
-    void lblWebClick();
-    void lblMailClick();
+    // "Tamam": checks the user and password, opens the company and the main window.
+    void logIn();
+    // "İptal": the login closes and the program ends.
+    void cancel();
 
     // The main window a successful OK opened, else null.
     TFRMANAFORM* mainWindow() const { return m_mainWindow; }
 
-    QComboBox* cbFirma;
-    QLineEdit* edKullanici;
-    QLineEdit* edSifre;
-    QCheckBox* chkAnimsa;
-    QPushButton* btnTamam;
-    QPushButton* btnIptal;
-    ClickableLabel* lblWeb;
-    ClickableLabel* lblMail;
+    QComboBox* companyBox() const { return m_companyBox; }
+    QLineEdit* userEdit() const { return m_userEdit; }
+    QLineEdit* passwordEdit() const { return m_passwordEdit; }
+    QCheckBox* rememberBox() const { return m_rememberBox; }
+    QPushButton* okButton() const { return m_okButton; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,7 +48,11 @@ protected:
 
 private:
     void buildLayout();
-    void okSteps();
+    // Reads the data folder, the companies and the remembered login each time the login shows.
+    void fillFromSettings();
+    void logInSteps();
+    void openWebSite();
+    void writeMail();
     bool passwordMatches(const QString& stored, const QString& typed);
     // Once a run: Db_Ayar.ini holds the database password and others may read it.
     void warnAboutReadablePassword();
@@ -59,6 +60,14 @@ private:
     TFrm_DataModule_Firma& directory() const;
 
     Company& m_company;
+    QComboBox* m_companyBox = nullptr;
+    QLineEdit* m_userEdit = nullptr;
+    QLineEdit* m_passwordEdit = nullptr;
+    QCheckBox* m_rememberBox = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    ClickableLabel* m_webLink = nullptr;
+    ClickableLabel* m_mailLink = nullptr;
     TFRMANAFORM* m_mainWindow = nullptr;
     DbAyar m_settings;
     bool m_passwordWarned = false;

@@ -59,10 +59,10 @@ TFRMHAKKINDA::TFRMHAKKINDA(QWidget* parent)
         m_rows->setItem(i, 0, new QTableWidgetItem(rows[i].second));
     }
 
-    btnKapat = new QPushButton(QStringLiteral("Kapat"), this);
-    btnKapat->setObjectName(QStringLiteral("btnKapat"));
-    btnKapat->setCursor(Qt::PointingHandCursor);
-    connect(btnKapat, &QPushButton::clicked, this, &QDialog::close);
+    m_closeButton = new QPushButton(QStringLiteral("Kapat"), this);
+    m_closeButton->setObjectName(QStringLiteral("btnKapat"));
+    m_closeButton->setCursor(Qt::PointingHandCursor);
+    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::close);
     // Escape closes the box whichever control has the focus.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
@@ -70,7 +70,7 @@ TFRMHAKKINDA::TFRMHAKKINDA(QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(btnKapat);
+    buttons->addWidget(m_closeButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(4);

@@ -17,8 +17,9 @@ public:
     static void open(QWidget* parent);
 
     QTableWidget* rows() const { return m_rows; }
-    QPushButton* btnKapat;
+    QPushButton* closeButton() const { return m_closeButton; }
 
 private:
     QTableWidget* m_rows;
+    QPushButton* m_closeButton;
 };

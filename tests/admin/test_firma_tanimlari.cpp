@@ -35,7 +35,7 @@ private:
 
     void type(const QString& field, const QString& text)
     {
-        auto* editor = qobject_cast<QLineEdit*>(m_form->detay->editor(field));
+        auto* editor = qobject_cast<QLineEdit*>(m_form->detail()->editor(field));
         QVERIFY(editor);
         editor->setText(text);
     }
@@ -68,12 +68,12 @@ private Q_SLOTS:
     {
         openForm();
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Şirket Bilgisi"));
-        QCOMPARE(m_form->pages->currentIndex(), 0);
-        QCOMPARE(m_form->pages->tabText(0), QStringLiteral("Şirket Listesi"));
-        QCOMPARE(m_form->pages->tabText(1), QStringLiteral("Şirket Tanımları"));
-        QCOMPARE(m_form->liste->cellText(0, QStringLiteral("DATA_YOL")), m_app->data.dataYol);
+        QCOMPARE(m_form->pages()->currentIndex(), 0);
+        QCOMPARE(m_form->pages()->tabText(0), QStringLiteral("Şirket Listesi"));
+        QCOMPARE(m_form->pages()->tabText(1), QStringLiteral("Şirket Tanımları"));
+        QCOMPARE(m_form->list()->cellText(0, QStringLiteral("DATA_YOL")), m_app->data.dataYol);
         QCOMPARE(m_form->dataFolder(), m_app->dataFolder);
-        QVERIFY(!m_form->btnFirmaSil->isVisible());
+        QVERIFY(!m_form->deleteButton()->isVisible());
         QCOMPARE(m_form->mode(), RecordPagesForm::Mode::None);
     }
 
@@ -81,13 +81,13 @@ private Q_SLOTS:
     void theListLeadsWithTheSameSmallPictureOnEveryRow()
     {
         openForm();
-        m_form->btnFirmaEkleClick();
+        m_form->addCompany();
         type(QStringLiteral("FIRMA_KODU"), QStringLiteral("ŞUBE2"));
-        m_form->btnKaydetClick();
-        const QAbstractItemModel* model = m_form->liste->view()->model();
+        m_form->save();
+        const QAbstractItemModel* model = m_form->list()->view()->model();
         QCOMPARE(model->rowCount(), 2);
         QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Firma Kodu"));
-        checkLeadingPictureColumn(m_form->liste->view());
+        checkLeadingPictureColumn(m_form->list()->view());
     }
 
     void modeTable_data()
@@ -106,30 +106,30 @@ private Q_SLOTS:
         QFETCH(int, mode);
         openForm();
         if (step == u"ekle" || step == u"iptal")
-            m_form->btnFirmaEkleClick();
+            m_form->addCompany();
         if (step == u"degistir" || step == u"kaydet")
-            m_form->btnFirmaDegistirClick();
+            m_form->changeCompany();
         if (step == u"kaydet")
-            m_form->btnKaydetClick();
+            m_form->save();
         if (step == u"iptal")
-            m_form->btnIptalClick();
+            m_form->cancel();
         const bool editing = mode != int(RecordPagesForm::Mode::None);
         QCOMPARE(int(m_form->mode()), mode);
-        QCOMPARE(m_form->detay->isEnabled(), editing);
-        QCOMPARE(m_form->btnKaydet->isEnabled(), editing);
-        QCOMPARE(m_form->btnIptal->isEnabled(), editing);
-        QCOMPARE(m_form->btnKapat->isEnabled(), !editing);
-        QCOMPARE(m_form->pages->currentIndex(), editing ? 1 : 0);
+        QCOMPARE(m_form->detail()->isEnabled(), editing);
+        QCOMPARE(m_form->saveButton()->isEnabled(), editing);
+        QCOMPARE(m_form->cancelButton()->isEnabled(), editing);
+        QCOMPARE(m_form->closeButton()->isEnabled(), !editing);
+        QCOMPARE(m_form->pages()->currentIndex(), editing ? 1 : 0);
         QVERIFY(m_app->messages.isEmpty());
     }
 
     void addingMakesTheCompanyDatabaseOfThatTime()
     {
         openForm();
-        m_form->btnFirmaEkleClick();
+        m_form->addCompany();
         type(QStringLiteral("FIRMA_KODU"), QStringLiteral("ŞUBE2"));
         type(QStringLiteral("UNVANI"), QStringLiteral("İKİNCİ ŞUBE"));
-        m_form->btnKaydetClick();
+        m_form->save();
         QVERIFY(m_app->messages.isEmpty());
         QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList { "KV", "ŞUBE2" }));
         QCOMPARE(committed(QStringLiteral("DATA_YOL")).last(), QStringLiteral("2016_09_05_07"));
@@ -142,8 +142,8 @@ private Q_SLOTS:
             QStringLiteral("A1"));
         // The list shows the new name.
         bool shown = false;
-        for (int r = 0; r < m_form->liste->dataSet()->recordCount(); ++r)
-            shown |= m_form->liste->cellText(r, QStringLiteral("DATA_YOL")) == u"2016_09_05_07";
+        for (int r = 0; r < m_form->list()->dataSet()->recordCount(); ++r)
+            shown |= m_form->list()->cellText(r, QStringLiteral("DATA_YOL")) == u"2016_09_05_07";
         QVERIFY(shown);
     }
 
@@ -151,9 +151,9 @@ private Q_SLOTS:
     {
         openForm();
         for (const QString& code : { QStringLiteral("A"), QStringLiteral("B") }) {
-            m_form->btnFirmaEkleClick();
+            m_form->addCompany();
             type(QStringLiteral("FIRMA_KODU"), code);
-            m_form->btnKaydetClick();
+            m_form->save();
         }
         const QStringList names = committed(QStringLiteral("DATA_YOL"));
         QCOMPARE(names.mid(1), (QStringList { "2016_09_05_07", "2016_09_05_07_2" }));
@@ -164,18 +164,18 @@ private Q_SLOTS:
     {
         const QStringList before = companyFiles();
         openForm();
-        m_form->btnFirmaEkleClick();
+        m_form->addCompany();
         type(QStringLiteral("UNVANI"), QStringLiteral("KODSUZ"));
-        m_form->btnKaydetClick();
+        m_form->save();
         QCOMPARE(m_app->messages.size(), 1);
         QCOMPARE(m_app->messages[0].text, QStringLiteral("Firma kodu boş bırakılamaz. Lütfen firma kodu giriniz."));
         QCOMPARE(m_app->messages[0].title, QStringLiteral("Bilgi"));
         QCOMPARE(m_form->mode(), RecordPagesForm::Mode::Add);
         QCOMPARE(companyFiles(), before);
         // Cancelling the addition leaves the list as it was.
-        m_form->btnIptalClick();
+        m_form->cancel();
         QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList { "KV" }));
-        QCOMPARE(m_form->liste->dataSet()->recordCount(), 1);
+        QCOMPARE(m_form->list()->dataSet()->recordCount(), 1);
         QCOMPARE(companyFiles(), before);
     }
 
@@ -183,13 +183,13 @@ private Q_SLOTS:
     {
         QVERIFY(QFile::remove(VeriKlasoru::templateDatabase(m_app->dataFolder)));
         openForm();
-        m_form->btnFirmaEkleClick();
+        m_form->addCompany();
         type(QStringLiteral("FIRMA_KODU"), QStringLiteral("YENİ"));
-        m_form->btnKaydetClick();
+        m_form->save();
         QCOMPARE(m_app->messages.size(), 1);
         QVERIFY(m_app->messages[0].text.contains(QStringLiteral("Şirket kaydedilmedi")));
         QCOMPARE(m_form->mode(), RecordPagesForm::Mode::Add);
-        m_form->btnIptalClick();
+        m_form->cancel();
         QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList { "KV" }));
     }
 
@@ -197,10 +197,10 @@ private Q_SLOTS:
     {
         openForm();
         const QStringList files = companyFiles();
-        m_form->btnFirmaDegistirClick();
+        m_form->changeCompany();
         type(QStringLiteral("FIRMA_KODU"), QStringLiteral("KV2"));
         type(QStringLiteral("UNVANI"), QStringLiteral("YENİ ÜNVAN"));
-        m_form->btnKaydetClick();
+        m_form->save();
         QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList { "KV2" }));
         QCOMPARE(committed(QStringLiteral("DATA_YOL")), (QStringList { m_app->data.dataYol }));
         QCOMPARE(companyFiles(), files);
@@ -209,9 +209,9 @@ private Q_SLOTS:
     void duplicateCodesAreAllowed()
     {
         openForm();
-        m_form->btnFirmaEkleClick();
+        m_form->addCompany();
         type(QStringLiteral("FIRMA_KODU"), QStringLiteral("KV"));
-        m_form->btnKaydetClick();
+        m_form->save();
         QVERIFY(m_app->messages.isEmpty());
         QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList { "KV", "KV" }));
     }
@@ -226,7 +226,7 @@ private Q_SLOTS:
             t.commit();
         }
         openForm();
-        m_form->btnFirmaDegistirClick();
+        m_form->changeCompany();
         QCOMPARE(m_app->messages.size(), 1);
         QCOMPARE(m_app->messages[0].text, QStringLiteral("Değiştirilecek firma kaydı bulunamadı !"));
         QCOMPARE(m_form->mode(), RecordPagesForm::Mode::None);
@@ -244,9 +244,9 @@ private Q_SLOTS:
         QFETCH(int, answer);
         QFETCH(QString, kept);
         openForm();
-        m_form->liste->dataSet()->setValue(QStringLiteral("FIRMA_KODU"), QStringLiteral("DEĞİŞTİ"));
+        m_form->list()->dataSet()->setValue(QStringLiteral("FIRMA_KODU"), QStringLiteral("DEĞİŞTİ"));
         m_app->answer = MessageService::Answer(answer);
-        m_form->btnKapatClick();
+        m_form->closeForm();
         QCOMPARE(m_app->messages.size(), 1);
         QCOMPARE(m_app->messages[0].title, QStringLiteral("Onay"));
         QCOMPARE(committed(QStringLiteral("FIRMA_KODU")), (QStringList { kept }));

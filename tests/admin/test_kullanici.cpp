@@ -46,19 +46,19 @@ private:
 
     QLineEdit* nameEditor() const
     {
-        return qobject_cast<QLineEdit*>(m_form->detay->editor(QStringLiteral("KULLANICI_ADI")));
+        return qobject_cast<QLineEdit*>(m_form->detail()->editor(QStringLiteral("KULLANICI_ADI")));
     }
     QLineEdit* passwordEditor() const
     {
-        return qobject_cast<QLineEdit*>(m_form->detay->editor(QStringLiteral("SIFRE")));
+        return qobject_cast<QLineEdit*>(m_form->detail()->editor(QStringLiteral("SIFRE")));
     }
 
     void addUser(const QString& name, const QString& password)
     {
-        m_form->btnKullaniciEkleClick();
+        m_form->addUser();
         nameEditor()->setText(name);
         passwordEditor()->setText(password);
-        m_form->btnKaydetClick();
+        m_form->save();
     }
 
     QVariant committed(const QString& sql)
@@ -81,10 +81,10 @@ private Q_SLOTS:
     {
         openForm();
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Kullanıcı Bilgisi"));
-        QCOMPARE(m_form->liste->cellText(0, QStringLiteral("KULLANICI_ADI")), QStringLiteral("AHMET"));
-        const QString shown = m_form->liste->cellText(0, QStringLiteral("SIFRE"));
+        QCOMPARE(m_form->list()->cellText(0, QStringLiteral("KULLANICI_ADI")), QStringLiteral("AHMET"));
+        const QString shown = m_form->list()->cellText(0, QStringLiteral("SIFRE"));
         QCOMPARE(shown, QStringLiteral("••••••"));
-        m_form->btnKullaniciDegistirClick();
+        m_form->changeUser();
         QLineEdit* password = passwordEditor();
         QVERIFY(password);
         QVERIFY(password->text().isEmpty());
@@ -116,9 +116,9 @@ private Q_SLOTS:
         m_form = std::make_unique<TFrm_Kullanici>(m_app->directory);
         m_form->show();
         if (adding)
-            m_form->btnKullaniciEkleClick();
+            m_form->addUser();
         else
-            m_form->btnKullaniciDegistirClick();
+            m_form->changeUser();
         QLineEdit* nameRow = nameEditor();
         QLineEdit* passwordRow = passwordEditor();
         QVERIFY(passwordRow);
@@ -134,12 +134,12 @@ private Q_SLOTS:
         QVERIFY(passwordRow->displayText() != password);
         QTest::keyClick(passwordRow, Qt::Key_Return);
         // Written as its hash at once; the editor keeps neither the password nor the hash.
-        const QString written = m_form->liste->dataSet()->value(QStringLiteral("SIFRE")).toString();
+        const QString written = m_form->list()->dataSet()->value(QStringLiteral("SIFRE")).toString();
         QVERIFY(PasswordHash::verify(written, password));
         QVERIFY(passwordRow->text().isEmpty());
         QCOMPARE(passwordRow->placeholderText(), QStringLiteral("••••••"));
 
-        m_form->btnKaydetClick();
+        m_form->save();
         QVERIFY2(m_app->messages.isEmpty(), m_app->messages.isEmpty() ? "" : qPrintable(m_app->messages[0].text));
         const QString stored
             = committed(QStringLiteral("SELECT SIFRE FROM KULLANICI WHERE KULLANICI_ADI = '%1'").arg(name)).toString();
@@ -149,10 +149,10 @@ private Q_SLOTS:
         QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM KULLANICI")).toInt(), adding ? 2 : 1);
 
         m_form.reset();
-        login.cbFirma->setCurrentText(QStringLiteral("KV"));
-        login.edKullanici->setText(name);
-        login.edSifre->setText(password);
-        login.btnTamamClick();
+        login.companyBox()->setCurrentText(QStringLiteral("KV"));
+        login.userEdit()->setText(name);
+        login.passwordEdit()->setText(password);
+        login.logIn();
         QVERIFY2(mainWindow(), m_app->messages.isEmpty() ? "" : qPrintable(m_app->messages[0].text));
     }
 
@@ -194,22 +194,22 @@ private Q_SLOTS:
         QCOMPARE(m_app->messages[0].text, QStringLiteral("Kullanıcı Adı ve Şifre  Boş Bırakılamaz !"));
         QCOMPARE(m_app->messages[0].title, QStringLiteral("Bilgi"));
         QCOMPARE(m_form->mode(), RecordPagesForm::Mode::Add);
-        m_form->btnIptalClick();
+        m_form->cancel();
         QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM KULLANICI")).toInt(), 1);
-        QCOMPARE(m_form->liste->dataSet()->recordCount(), 1);
+        QCOMPARE(m_form->list()->dataSet()->recordCount(), 1);
     }
 
     void changingWithoutANewPasswordKeepsTheOldOne()
     {
         const QString before = committed(QStringLiteral("SELECT SIFRE FROM KULLANICI")).toString();
         openForm();
-        m_form->btnKullaniciDegistirClick();
+        m_form->changeUser();
         nameEditor()->setText(QStringLiteral("AHMET2"));
         // Passing through the password row writes nothing.
         QTest::keyClick(nameEditor(), Qt::Key_Return);
         QCOMPARE(m_form->focusWidget(), passwordEditor());
         QTest::keyClick(passwordEditor(), Qt::Key_Return);
-        m_form->btnKaydetClick();
+        m_form->save();
         QVERIFY(m_app->messages.isEmpty());
         QCOMPARE(committed(QStringLiteral("SELECT KULLANICI_ADI FROM KULLANICI")).toString(), QStringLiteral("AHMET2"));
         QCOMPARE(committed(QStringLiteral("SELECT SIFRE FROM KULLANICI")).toString(), before);
@@ -220,17 +220,17 @@ private Q_SLOTS:
     {
         openForm();
         addUser(QStringLiteral("VELİ"), QStringLiteral("v"));
-        const QAbstractItemModel* model = m_form->liste->view()->model();
+        const QAbstractItemModel* model = m_form->list()->view()->model();
         QCOMPARE(model->rowCount(), 2);
         QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Kullanıcı Adı"));
         QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Şifre"));
-        checkLeadingPictureColumn(m_form->liste->view());
+        checkLeadingPictureColumn(m_form->list()->view());
     }
 
     void theLastUserCannotBeDeleted()
     {
         openForm();
-        m_form->btnKullaniciSilClick();
+        m_form->deleteUser();
         QCOMPARE(m_app->messages.size(), 1);
         QCOMPARE(m_app->messages[0].text, QStringLiteral("Tek Kullanıcıda Silme İşlemi Yapılamaz !"));
         QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM KULLANICI")).toInt(), 1);
@@ -240,15 +240,15 @@ private Q_SLOTS:
     {
         openForm();
         addUser(QStringLiteral("VELİ"), QStringLiteral("v"));
-        m_form->liste->dataSet()->last();
-        m_form->btnKullaniciSilClick();
+        m_form->list()->dataSet()->last();
+        m_form->deleteUser();
         QCOMPARE(m_app->messages.last().text, QStringLiteral("Kullanıcı kaydını silmek istiyor musunuz ?"));
         QCOMPARE(m_app->messages.last().icon, MessageService::Icon::Warning);
-        QCOMPARE(m_form->liste->dataSet()->recordCount(), 1);
+        QCOMPARE(m_form->list()->dataSet()->recordCount(), 1);
         // The deletion is not committed: adding and cancelling brings the user back.
-        m_form->btnKullaniciEkleClick();
-        m_form->btnIptalClick();
-        QCOMPARE(m_form->liste->dataSet()->recordCount(), 2);
+        m_form->addUser();
+        m_form->cancel();
+        QCOMPARE(m_form->list()->dataSet()->recordCount(), 2);
         QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM KULLANICI")).toInt(), 2);
     }
 
@@ -262,7 +262,7 @@ private Q_SLOTS:
             t.commit();
         }
         openForm();
-        m_form->btnKapatClick();
+        m_form->closeForm();
         QCOMPARE(m_app->messages.size(), 1);
         QCOMPARE(m_app->messages[0].text, QStringLiteral("Kullanıcı ekleyiniz"));
         QCOMPARE(m_app->messages[0].icon, MessageService::Icon::None);
@@ -278,10 +278,10 @@ private Q_SLOTS:
         m_form->show();
         addUser(QStringLiteral("ZEYNEP"), QStringLiteral("gül"));
         m_form.reset();
-        login.cbFirma->setCurrentText(QStringLiteral("KV"));
-        login.edKullanici->setText(QStringLiteral("ZEYNEP"));
-        login.edSifre->setText(QStringLiteral("gül"));
-        login.btnTamamClick();
+        login.companyBox()->setCurrentText(QStringLiteral("KV"));
+        login.userEdit()->setText(QStringLiteral("ZEYNEP"));
+        login.passwordEdit()->setText(QStringLiteral("gül"));
+        login.logIn();
         QVERIFY2(mainWindow(), m_app->messages.isEmpty() ? "" : qPrintable(m_app->messages[0].text));
     }
 };

@@ -39,10 +39,10 @@ class TestBadFiles : public QObject {
     {
         m_login = std::make_unique<TFrm_Giris>(m_app->company);
         m_login->show();
-        m_login->cbFirma->setCurrentText(QStringLiteral("KV"));
-        m_login->edKullanici->setText(QStringLiteral("AHMET"));
-        m_login->edSifre->setText(QStringLiteral("Gizli1"));
-        m_login->btnTamamClick();
+        m_login->companyBox()->setCurrentText(QStringLiteral("KV"));
+        m_login->userEdit()->setText(QStringLiteral("AHMET"));
+        m_login->passwordEdit()->setText(QStringLiteral("Gizli1"));
+        m_login->logIn();
         return mainWindow() != nullptr;
     }
 
@@ -74,7 +74,7 @@ private Q_SLOTS:
         m_login = std::make_unique<TFrm_Giris>(m_app->company);
         m_login->show();
         QVERIFY(m_login->isVisible());
-        QVERIFY(m_login->edSifre->text().isEmpty());
+        QVERIFY(m_login->passwordEdit()->text().isEmpty());
         QVERIFY(m_app->messages.isEmpty());
         QVERIFY(logIn());
     }
@@ -101,9 +101,9 @@ private Q_SLOTS:
         QCOMPARE(m_app->messages[0].icon, MessageService::Icon::Error);
         QCOMPARE(m_app->messages[0].title, MessageService::applicationTitle());
         QVERIFY(!m_app->messages[0].text.trimmed().isEmpty());
-        m_login->edKullanici->setText(QStringLiteral("AHMET"));
-        m_login->edSifre->setText(QStringLiteral("Gizli1"));
-        m_login->btnTamamClick();
+        m_login->userEdit()->setText(QStringLiteral("AHMET"));
+        m_login->passwordEdit()->setText(QStringLiteral("Gizli1"));
+        m_login->logIn();
         QVERIFY(!mainWindow());
     }
 

@@ -33,10 +33,10 @@ private:
 
     void fill(const QString& company, const QString& user, const QString& password, bool remember = false)
     {
-        m_login->cbFirma->setCurrentText(company);
-        m_login->edKullanici->setText(user);
-        m_login->edSifre->setText(password);
-        m_login->chkAnimsa->setChecked(remember);
+        m_login->companyBox()->setCurrentText(company);
+        m_login->userEdit()->setText(user);
+        m_login->passwordEdit()->setText(password);
+        m_login->rememberBox()->setChecked(remember);
     }
 
     QString storedPassword()
@@ -59,11 +59,11 @@ private Q_SLOTS:
     {
         openLogin();
         QCOMPARE(m_login->windowTitle(), QStringLiteral("Korvan Yazılım - Fatura ve İrsaliye Yazdırma 6.0.3"));
-        QCOMPARE(m_login->cbFirma->count(), 1);
-        QCOMPARE(m_login->cbFirma->itemText(0), QStringLiteral("KV"));
-        QVERIFY(!m_login->chkAnimsa->isChecked());
-        QCOMPARE(m_login->cbFirma->currentText(), QString());
-        QCOMPARE(m_login->focusWidget(), m_login->cbFirma);
+        QCOMPARE(m_login->companyBox()->count(), 1);
+        QCOMPARE(m_login->companyBox()->itemText(0), QStringLiteral("KV"));
+        QVERIFY(!m_login->rememberBox()->isChecked());
+        QCOMPARE(m_login->companyBox()->currentText(), QString());
+        QCOMPARE(m_login->focusWidget(), m_login->companyBox());
         QVERIFY(m_app->messages.isEmpty());
         QCOMPARE(VeriKlasoru::current(), m_app->dataFolder);
         // The directory is open, no company yet.
@@ -136,7 +136,7 @@ private Q_SLOTS:
         QFETCH(bool, loggedIn);
         openLogin();
         fill(company, user, password);
-        m_login->btnTamamClick();
+        m_login->logIn();
         if (message.isEmpty()) {
             QVERIFY(m_app->messages.isEmpty());
         } else {
@@ -169,7 +169,7 @@ private Q_SLOTS:
         QFETCH(bool, remember);
         openLogin();
         fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("Gizli1"), remember);
-        m_login->btnTamamClick();
+        m_login->logIn();
         QVERIFY(mainWindow());
         IniFile ini(m_app->loginSettings());
         QVERIFY(ini.load());
@@ -204,16 +204,16 @@ private Q_SLOTS:
             text += QStringLiteral("ANIMSA=") + animsa + u'\n';
         m_app->writeLoginSettings(text.toUtf8());
         openLogin();
-        QCOMPARE(m_login->chkAnimsa->isChecked(), ticked);
+        QCOMPARE(m_login->rememberBox()->isChecked(), ticked);
         // The three values are put in whatever the box says.
-        QCOMPARE(m_login->cbFirma->currentText(), QStringLiteral("KV"));
-        QCOMPARE(m_login->edKullanici->text(), QStringLiteral("AHMET"));
-        QCOMPARE(m_login->edSifre->text(), QStringLiteral("Gizli1"));
+        QCOMPARE(m_login->companyBox()->currentText(), QStringLiteral("KV"));
+        QCOMPARE(m_login->userEdit()->text(), QStringLiteral("AHMET"));
+        QCOMPARE(m_login->passwordEdit()->text(), QStringLiteral("Gizli1"));
         QCOMPARE(m_login->focusWidget(),
-            ticked ? static_cast<QWidget*>(m_login->btnTamam) : static_cast<QWidget*>(m_login->cbFirma));
+            ticked ? static_cast<QWidget*>(m_login->okButton()) : static_cast<QWidget*>(m_login->companyBox()));
         if (ticked) {
             // Enter on "&Tamam" logs straight in.
-            QTest::keyClick(m_login->btnTamam, Qt::Key_Return);
+            QTest::keyClick(m_login->okButton(), Qt::Key_Return);
             QVERIFY(mainWindow());
         }
     }
@@ -257,11 +257,11 @@ private Q_SLOTS:
         m_login->hide();
         m_login->show();
         fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("yanlış"));
-        m_login->btnTamamClick();
+        m_login->logIn();
         QCOMPARE(m_app->messages.size(), warned ? 2 : 1);
         QCOMPARE(m_app->messages.last().text, QStringLiteral("Yanlış Şifre"));
         fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("Gizli1"));
-        m_login->btnTamamClick();
+        m_login->logIn();
         QVERIFY(mainWindow());
         // The program leaves the file's mode to its owner.
         QCOMPARE(fileMode(file), mode);
@@ -275,10 +275,10 @@ private Q_SLOTS:
         QCOMPARE(m_app->messages[0].icon, MessageService::Icon::Error);
         QCOMPARE(m_app->messages[0].title, MessageService::applicationTitle());
         QVERIFY(m_app->messages[0].text.contains(QStringLiteral("/FIRMA.FDB")));
-        QCOMPARE(m_login->cbFirma->count(), 0);
+        QCOMPARE(m_login->companyBox()->count(), 0);
         QVERIFY(m_login->isVisible());
         fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("Gizli1"));
-        m_login->btnTamamClick();
+        m_login->logIn();
         QCOMPARE(m_app->messages.size(), 2);
         QVERIFY(!mainWindow());
     }
@@ -288,7 +288,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(m_app->companyDatabase()));
         openLogin();
         fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("Gizli1"), true);
-        m_login->btnTamamClick();
+        m_login->logIn();
         QCOMPARE(m_app->messages.size(), 1);
         QVERIFY2(m_app->messages[0].text.contains(QStringLiteral("açılamadı")), qPrintable(m_app->messages[0].text));
         QVERIFY(!mainWindow());
@@ -306,7 +306,7 @@ private Q_SLOTS:
         c.close();
         openLogin();
         fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("Gizli1"));
-        m_login->btnTamamClick();
+        m_login->logIn();
         QCOMPARE(m_app->messages.size(), 1);
         QVERIFY(m_app->messages[0].text.contains(QStringLiteral("geçersiz")));
         QVERIFY(!mainWindow());
@@ -323,7 +323,7 @@ private Q_SLOTS:
         }
         openLogin();
         fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("düz şifre"));
-        m_login->btnTamamClick();
+        m_login->logIn();
         QVERIFY(mainWindow());
         const QString stored = storedPassword();
         QVERIFY(PasswordHash::isHash(stored));
@@ -344,27 +344,27 @@ private Q_SLOTS:
             t.commit();
         }
         fill(QStringLiteral("KV"), QStringLiteral("YENİ"), QStringLiteral("x"));
-        m_login->btnTamamClick();
+        m_login->logIn();
         QVERIFY(mainWindow());
     }
 
     void keys()
     {
         openLogin();
-        QTest::keyClick(m_login->cbFirma, Qt::Key_Return);
-        QCOMPARE(m_login->focusWidget(), m_login->edKullanici);
-        QTest::keyClick(m_login->edKullanici, Qt::Key_Up);
-        QCOMPARE(m_login->focusWidget(), m_login->cbFirma);
-        QTest::keyClick(m_login->edKullanici, Qt::Key_Down);
-        QCOMPARE(m_login->focusWidget(), m_login->edSifre);
-        QTest::keyClick(m_login->edSifre, Qt::Key_Up);
-        QCOMPARE(m_login->focusWidget(), m_login->edKullanici);
-        QTest::keyClick(m_login->edKullanici, Qt::Key_Return);
-        QCOMPARE(m_login->focusWidget(), m_login->edSifre);
+        QTest::keyClick(m_login->companyBox(), Qt::Key_Return);
+        QCOMPARE(m_login->focusWidget(), m_login->userEdit());
+        QTest::keyClick(m_login->userEdit(), Qt::Key_Up);
+        QCOMPARE(m_login->focusWidget(), m_login->companyBox());
+        QTest::keyClick(m_login->userEdit(), Qt::Key_Down);
+        QCOMPARE(m_login->focusWidget(), m_login->passwordEdit());
+        QTest::keyClick(m_login->passwordEdit(), Qt::Key_Up);
+        QCOMPARE(m_login->focusWidget(), m_login->userEdit());
+        QTest::keyClick(m_login->userEdit(), Qt::Key_Return);
+        QCOMPARE(m_login->focusWidget(), m_login->passwordEdit());
         QTest::keyClick(m_login.get(), Qt::Key_Escape); // does nothing
         QVERIFY(m_login->isVisible());
         fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("Gizli1"));
-        QTest::keyClick(m_login->edSifre, Qt::Key_Return);
+        QTest::keyClick(m_login->passwordEdit(), Qt::Key_Return);
         QVERIFY(mainWindow());
     }
 
@@ -372,7 +372,7 @@ private Q_SLOTS:
     {
         openLogin();
         fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("Gizli1"), true);
-        m_login->btnIptal->click();
+        m_login->cancelButton()->click();
         QCOMPARE(m_login->result(), int(QDialog::Rejected));
         QVERIFY(!m_login->isVisible());
         QVERIFY(!mainWindow());

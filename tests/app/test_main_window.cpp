@@ -38,7 +38,7 @@ private:
 
     QTreeWidgetItem* node(const QString& text) const
     {
-        const auto found = m_window->agac()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        const auto found = m_window->tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.first();
     }
 
@@ -84,12 +84,12 @@ private Q_SLOTS:
         m_window->show();
         QCOMPARE(m_app->company.data().para_ondalik_format->decimals(), 4);
         QCOMPARE(m_app->company.data().miktar_ondalik_format->decimals(), 3);
-        QTreeWidgetItem* current = m_window->agac()->currentItem();
+        QTreeWidgetItem* current = m_window->tree()->currentItem();
         QVERIFY(current);
         QCOMPARE(current->text(0), QStringLiteral("İrsaliye"));
-        QCOMPARE(m_window->focusWidget(), m_window->agac());
+        QCOMPARE(m_window->focusWidget(), m_window->tree());
         QVERIFY(node(QStringLiteral("Tanımlar"))->isExpanded());
-        QVERIFY(m_window->agac()->topLevelItem(0)->isExpanded());
+        QVERIFY(m_window->tree()->topLevelItem(0)->isExpanded());
         // Under the offscreen platform there is no keyboard state to change.
         QCOMPARE(CapsLock::state(), CapsLock::State::Unknown);
     }
@@ -160,12 +160,12 @@ private Q_SLOTS:
         });
         m_window = new TFRMANAFORM(m_app->company);
         m_window->show();
-        m_window->agac()->setCurrentItem(this->node(node));
-        QTest::keyClick(m_window->agac(), Qt::Key_Return);
+        m_window->tree()->setCurrentItem(this->node(node));
+        QTest::keyClick(m_window->tree(), Qt::Key_Return);
         ModalRunner::setRunner(nullptr);
         QCOMPARE(opened, QStringList { window });
         // The tree keeps the node selected after the window has closed.
-        QCOMPARE(m_window->agac()->currentItem()->text(0), node);
+        QCOMPARE(m_window->tree()->currentItem()->text(0), node);
     }
 
     void changedDecimalsApplyWhenTheSettingsClose()
@@ -210,15 +210,15 @@ private Q_SLOTS:
         QFETCH(QString, text);
         m_window = new TFRMANAFORM(m_app->company);
         m_window->show();
-        m_window->agac()->setCurrentItem(node(text));
-        QTest::keyClick(m_window->agac(), Qt::Key_Return);
-        m_window->agac()->itemDoubleClicked(node(text), 0);
+        m_window->tree()->setCurrentItem(node(text));
+        QTest::keyClick(m_window->tree(), Qt::Key_Return);
+        m_window->tree()->itemDoubleClicked(node(text), 0);
         QVERIFY(m_app->messages.isEmpty());
         const QWidgetList windows = QApplication::topLevelWidgets();
         QVERIFY(std::none_of(windows.cbegin(), windows.cend(),
             [](QWidget* w) { return qobject_cast<TFRMHAKKINDA*>(w) && w->isVisible(); }));
         QVERIFY(m_window);
-        QCOMPARE(m_window->agac()->currentItem(), node(text));
+        QCOMPARE(m_window->tree()->currentItem(), node(text));
     }
 
     // A double-click beside the nodes counts for the selected node, as Enter does.
@@ -242,14 +242,14 @@ private Q_SLOTS:
         });
         m_window = new TFRMANAFORM(m_app->company);
         m_window->show();
-        m_window->agac()->setCurrentItem(node(selected));
-        QWidget* viewport = m_window->agac()->viewport();
+        m_window->tree()->setCurrentItem(node(selected));
+        QWidget* viewport = m_window->tree()->viewport();
         const QPoint empty(viewport->width() / 2, viewport->height() - 4);
-        QVERIFY(!m_window->agac()->itemAt(empty));
+        QVERIFY(!m_window->tree()->itemAt(empty));
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, empty);
         ModalRunner::setRunner(nullptr);
         QCOMPARE(windows, opened);
-        QCOMPARE(m_window->agac()->currentItem(), node(selected));
+        QCOMPARE(m_window->tree()->currentItem(), node(selected));
     }
 
     // The "Tanımlar" button opens its menu where the mouse is, wherever on the button.
@@ -308,7 +308,7 @@ private Q_SLOTS:
             if (a->text() == u"Şirket Bilgileri")
                 details = a;
         QVERIFY(details);
-        QVERIFY(m_window->agac()
+        QVERIFY(m_window->tree()
                     ->findItems(QStringLiteral("Şirket Bilgileri"), Qt::MatchExactly | Qt::MatchRecursive)
                     .isEmpty());
         QStringList opened;
@@ -344,7 +344,7 @@ private Q_SLOTS:
             whileAsked = keyboard.current;
             return QString();
         });
-        m_window->btnExcelClick();
+        m_window->exportList();
         MessageService::setFileResponder(nullptr);
         QCOMPARE(whileAsked, CapsLock::State::Off);
         QCOMPARE(keyboard.current, CapsLock::State::On);
@@ -372,8 +372,8 @@ private Q_SLOTS:
         m_app->company.data().Tbl_Tanimlar->open();
         m_app->answer = MessageService::Answer(answer);
         // Enter on the tree's "Programdan Çıkış" node asks first.
-        m_window->agac()->setCurrentItem(node(QStringLiteral("Programdan Çıkış")));
-        QTest::keyClick(m_window->agac(), Qt::Key_Return);
+        m_window->tree()->setCurrentItem(node(QStringLiteral("Programdan Çıkış")));
+        QTest::keyClick(m_window->tree(), Qt::Key_Return);
         QCOMPARE(m_app->messages.size(), 1);
         QCOMPARE(m_app->messages[0].text, QStringLiteral("Programdan çıkmak istiyor musunuz?"));
         QCOMPARE(m_app->messages[0].title, QStringLiteral("Uyarı"));
@@ -412,14 +412,14 @@ private Q_SLOTS:
         QCOMPARE(box->rows()->item(1, 0)->text(), QStringLiteral(": 6.0.3"));
         QVERIFY(!box->rows()->isEnabled());
         // Escape closes it wherever the focus is.
-        box->btnKapat->setFocus();
-        QTest::keyClick(box->btnKapat, Qt::Key_Escape);
+        box->closeButton()->setFocus();
+        QTest::keyClick(box->closeButton(), Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(box.isNull());
 
         QPointer<TFRMHAKKINDA> second = new TFRMHAKKINDA;
         second->show();
-        second->btnKapat->click();
+        second->closeButton()->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(second.isNull());
     }

@@ -137,11 +137,11 @@ private:
     {
         auto login = std::make_unique<TFrm_Giris>(m_modules->company);
         login->show();
-        login->cbFirma->setCurrentText(company);
-        login->edKullanici->setText(QStringLiteral("AHMET"));
-        login->edSifre->setText(QStringLiteral("Gizli1"));
-        login->chkAnimsa->setChecked(false);
-        login->btnTamamClick();
+        login->companyBox()->setCurrentText(company);
+        login->userEdit()->setText(QStringLiteral("AHMET"));
+        login->passwordEdit()->setText(QStringLiteral("Gizli1"));
+        login->rememberBox()->setChecked(false);
+        login->logIn();
         return login;
     }
 
@@ -239,12 +239,12 @@ private Q_SLOTS:
             // The directory as the desktop's settings name it.
             const QString named = VeriKlasoru::directoryDatabase(DbAyar::read(AppPaths::dbSettingsFile()).veriYolu);
             QVERIFY2(m_messages[0].text.contains(named), qPrintable(m_messages[0].text));
-            QCOMPARE(login->cbFirma->count(), 0);
+            QCOMPARE(login->companyBox()->count(), 0);
             QVERIFY(!mainWindow());
             return;
         }
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.value(0).text));
-        QCOMPARE(login->cbFirma->itemText(0), QStringLiteral("KV"));
+        QCOMPARE(login->companyBox()->itemText(0), QStringLiteral("KV"));
         QVERIFY(mainWindow());
         QCOMPARE(VeriKlasoru::current(), onServer(m_data));
         QVERIFY(m_modules->company.data().Database->isRemote());
@@ -312,11 +312,11 @@ private Q_SLOTS:
         form.setClock([this] { return m_now; });
         form.show();
         QCOMPARE(form.dataFolder(), onServer(m_data));
-        form.btnFirmaEkleClick();
-        auto* code = qobject_cast<QLineEdit*>(form.detay->editor(QStringLiteral("FIRMA_KODU")));
+        form.addCompany();
+        auto* code = qobject_cast<QLineEdit*>(form.detail()->editor(QStringLiteral("FIRMA_KODU")));
         QVERIFY(code);
         code->setText(QStringLiteral("ŞUBE2"));
-        form.btnKaydetClick();
+        form.save();
 
         if (!inTheWay.isEmpty()) {
             QCOMPARE(m_messages.size(), 1);

@@ -29,7 +29,7 @@ class TestWaybillPanel : public QObject {
     QList<int> listedWaybills() const
     {
         QList<int> out;
-        DataSet* ds = m_window->Tbl_Rapor1;
+        DataSet* ds = m_window->waybills();
         if (!ds->isActive())
             return out;
         const int c = ds->fieldIndex(QStringLiteral("ID"));
@@ -59,7 +59,7 @@ private Q_SLOTS:
             QVERIFY2(button(name), qPrintable(name));
             QVERIFY2(button(name)->isEnabled(), qPrintable(name));
         }
-        QVERIFY(!m_window->Tbl_Rapor1->isActive());
+        QVERIFY(!m_window->waybills()->isActive());
     }
 
     void theListsByDate_data()
@@ -127,7 +127,7 @@ private Q_SLOTS:
         const int b = addOpenWaybill(f, second, {}, 1);
         const int aNew = addOpenWaybill(f, first, {}, 0);
         const int aOld = addOpenWaybill(f, first, {}, 3);
-        m_window->btnFaturalandirilacakClick();
+        m_window->listOpenWaybills();
         QCOMPARE(listedWaybills(), (QList<int> { aOld, aNew, b }));
     }
 
@@ -138,16 +138,16 @@ private Q_SLOTS:
         m_window->show();
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window));
-        m_window->btnFaturalandirilacakClick();
-        QLineEdit* filter = m_window->liste()->filterEditor(QStringLiteral("EVRAK_NO"));
+        m_window->listOpenWaybills();
+        QLineEdit* filter = m_window->waybillList()->filterEditor(QStringLiteral("EVRAK_NO"));
         QVERIFY(filter);
-        QLineEdit* other = m_window->liste()->filterEditor(QStringLiteral("UNVANI"));
+        QLineEdit* other = m_window->waybillList()->filterEditor(QStringLiteral("UNVANI"));
         QVERIFY(other);
         other->setText(QStringLiteral("YOK"));
         QTest::mouseClick(button(QStringLiteral("btnKayitAra")), Qt::LeftButton);
         QVERIFY(other->text().isEmpty());
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(filter));
-        QCOMPARE(m_window->Tbl_Rapor1->recordCount(), 1);
+        QCOMPARE(m_window->waybills()->recordCount(), 1);
     }
 
     void withoutRowsNothingIsInvoiced_data()
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QFETCH(bool, fillFirst);
         const QString before = counter(false);
         if (fillFirst)
-            m_window->btnFaturalandirilacakClick();
+            m_window->listOpenWaybills();
         QTest::mouseClick(button(QStringLiteral("btnFaturalandir")), Qt::LeftButton);
         QCOMPARE(f.messages.size(), 1);
         QCOMPARE(f.messages[0].text, QStringLiteral("Kayıt bulunamadı !"));
@@ -210,7 +210,7 @@ private Q_SLOTS:
             QTest::mouseClick(button(QStringLiteral("btnFaturalandirilacak")), Qt::LeftButton);
         const QList<int> listed = listedWaybills();
         QCOMPARE(listed.contains(old), !weekList);
-        QVERIFY(m_window->Tbl_Rapor1->locate(QStringLiteral("ID"), recent));
+        QVERIFY(m_window->waybills()->locate(QStringLiteral("ID"), recent));
 
         int mode = -1;
         QString page;
@@ -282,14 +282,14 @@ private Q_SLOTS:
             f, customer, { { p, QStringLiteral("2"), QStringLiteral("12"), QStringLiteral("18") } }, 0, higher);
         addOpenWaybill(
             f, customer, { { p, QStringLiteral("3"), QStringLiteral("10"), QStringLiteral("8") } }, 0, lower);
-        m_window->btnFaturalandirilacakClick();
+        m_window->listOpenWaybills();
         QStringList lines;
         f.modal = [&](QDialog* dialog) {
             lines = f.pending(
                 QStringLiteral("SELECT MIKTAR, BIRIM_FIYAT, KDV_ORANI FROM SATIS_FATURASI_ALT ORDER BY ID"));
             return qobject_cast<DocumentForm*>(dialog)->cancel() ? int(QDialog::Rejected) : -1;
         };
-        QVERIFY(m_window->btnFaturalandirClick());
+        QVERIFY(m_window->invoiceListedCustomer());
         QCOMPARE(lines, (QStringList { QStringLiteral("3|10|8"), QStringLiteral("2|12|18") }));
     }
 
@@ -325,11 +325,11 @@ private Q_SLOTS:
         f.commit();
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        m_window->btnFaturalandirilacakClick();
+        m_window->listOpenWaybills();
         QCOMPARE(listedWaybills(), (QList<int> { a, b, c }));
 
-        QHeaderView* header = m_window->liste()->view()->horizontalHeader();
-        const int section = m_window->liste()->columnIndex(field);
+        QHeaderView* header = m_window->waybillList()->view()->horizontalHeader();
+        const int section = m_window->waybillList()->columnIndex(field);
         QVERIFY(section >= 0);
         QTest::mouseClick(
             header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(section) + 10, 5));
@@ -356,7 +356,7 @@ private Q_SLOTS:
         const int waybill = addOpenWaybill(f, customer, { line });
         addOpenWaybill(f, customer, { line });
         const int others = addOpenWaybill(f, other, { line });
-        m_window->btnFaturalandirilacakClick();
+        m_window->listOpenWaybills();
         QCOMPARE(listedWaybills().size(), 3);
 
         if (here) {
@@ -382,9 +382,9 @@ private Q_SLOTS:
         const QString invoicesBefore = f.pending(QStringLiteral("SELECT COUNT(*) FROM SATIS_FATURASI_UST")).value(0);
         const QString counterBefore = counter(false);
 
-        QVERIFY(m_window->Tbl_Rapor1->locate(QStringLiteral("ID"), waybill));
-        const QString number = m_window->Tbl_Rapor1->field(QStringLiteral("EVRAK_NO")).asString();
-        QVERIFY(!m_window->btnFaturalandirClick());
+        QVERIFY(m_window->waybills()->locate(QStringLiteral("ID"), waybill));
+        const QString number = m_window->waybills()->field(QStringLiteral("EVRAK_NO")).asString();
+        QVERIFY(!m_window->invoiceListedCustomer());
         QCOMPARE(f.messages.size(), 1);
         QCOMPARE(f.messages[0].text, here ? waybillListOutOfDateText(number) : waybillAlreadyInvoicedText(number));
         QVERIFY(f.modalWindows.isEmpty());
@@ -401,8 +401,8 @@ private Q_SLOTS:
         addOpenWaybill(f, customer, { { p, QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("18") } });
         f.exec(QStringLiteral("UPDATE TANIMLAR SET FATURA_NO = 2147483647"));
         f.commit();
-        m_window->btnFaturalandirilacakClick();
-        QVERIFY(!m_window->btnFaturalandirClick());
+        m_window->listOpenWaybills();
+        QVERIFY(!m_window->invoiceListedCustomer());
         QCOMPARE(f.messages.size(), 1);
         QVERIFY2(f.messages[0].text.startsWith(QStringLiteral("Fatura No sayacı 2147483647 değerinde")),
             qPrintable(f.messages[0].text));
@@ -443,8 +443,8 @@ private Q_SLOTS:
             ddl.commit();
         }
         const QString before = counter(false);
-        m_window->btnFaturalandirilacakClick();
-        QCOMPARE(m_window->Tbl_Rapor1->recordCount(), 2);
+        m_window->listOpenWaybills();
+        QCOMPARE(m_window->waybills()->recordCount(), 2);
         // Another desktop is invoicing the second waybill and has not saved yet.
         Connection c;
         std::unique_ptr<Transaction> t;
@@ -455,7 +455,7 @@ private Q_SLOTS:
                 QStringLiteral("UPDATE IRSALIYE_UST SET FATURA_IRSALIYE = 'F', FATURA_ID = 999 WHERE ID = %1")
                     .arg(second));
         }
-        QVERIFY(!m_window->btnFaturalandirClick());
+        QVERIFY(!m_window->invoiceListedCustomer());
         if (t)
             t->rollback();
         QVERIFY(f.modalWindows.isEmpty());
@@ -468,7 +468,7 @@ private Q_SLOTS:
         QCOMPARE(counter(false), before);
         QCOMPARE(f.pending(QStringLiteral("SELECT COUNT(*) FROM IRSALIYE_UST WHERE FATURA_IRSALIYE = 'I'")),
             QStringList { QStringLiteral("2") });
-        QCOMPARE(m_window->Tbl_Rapor1->recordCount(), 2);
+        QCOMPARE(m_window->waybills()->recordCount(), 2);
     }
 };
 

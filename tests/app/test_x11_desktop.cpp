@@ -93,10 +93,10 @@ private Q_SLOTS:
         {
             TFrm_Giris login(app.company);
             look(&login);
-            login.cbFirma->setCurrentText(QStringLiteral("KV"));
-            login.edKullanici->setText(QStringLiteral("AHMET"));
-            login.edSifre->setText(QStringLiteral("Gizli1"));
-            login.btnTamamClick();
+            login.companyBox()->setCurrentText(QStringLiteral("KV"));
+            login.userEdit()->setText(QStringLiteral("AHMET"));
+            login.passwordEdit()->setText(QStringLiteral("Gizli1"));
+            login.logIn();
         }
         QVERIFY(mainWindow());
         look(mainWindow());

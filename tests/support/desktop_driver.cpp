@@ -95,11 +95,11 @@ public:
         auto* login = new TFrm_Giris(m_company);
         const auto freeLogin = qScopeGuard([login] { delete login; });
         login->show();
-        login->cbFirma->setCurrentText(company);
-        login->edKullanici->setText(user);
-        login->edSifre->setText(password);
-        login->chkAnimsa->setChecked(false);
-        login->btnTamamClick();
+        login->companyBox()->setCurrentText(company);
+        login->userEdit()->setText(user);
+        login->passwordEdit()->setText(password);
+        login->rememberBox()->setChecked(false);
+        login->logIn();
         m_mainWindow = login->mainWindow();
         if (!m_mainWindow) {
             say(QStringLiteral("LOGIN-FAILED ") + heard());
@@ -114,7 +114,7 @@ public:
         while (!m_quitting && step()) { }
         // The program's normal end: "Çıkış" closes the company's connection, which commits.
         if (m_mainWindow)
-            m_mainWindow->btnCikisClick();
+            m_mainWindow->quit();
         say(QStringLiteral("BYE"));
     }
 
@@ -386,9 +386,9 @@ private:
                 return;
             }
             if (!asListed)
-                m_mainWindow->btnFaturalandirilacakClick();
-            if (!m_mainWindow->Tbl_Rapor1->isActive()
-                || !m_mainWindow->Tbl_Rapor1->locate(QStringLiteral("CARI_KART_ID"), customer)) {
+                m_mainWindow->listOpenWaybills();
+            if (!m_mainWindow->waybills()->isActive()
+                || !m_mainWindow->waybills()->locate(QStringLiteral("CARI_KART_ID"), customer)) {
                 sayMessageOr(QStringLiteral("NONE"));
                 return;
             }
@@ -399,14 +399,14 @@ private:
                 QObject::disconnect(hold);
                 reportInvoice(form, keep);
             };
-            const bool opened = m_mainWindow->btnFaturalandirClick();
+            const bool opened = m_mainWindow->invoiceListedCustomer();
             QObject::disconnect(hold);
             m_onOpen = nullptr;
             if (!opened)
                 sayMessageOr(QStringLiteral("FAILED"));
         } else if (command == u"list-open" && args.isEmpty()) {
-            m_mainWindow->btnFaturalandirilacakClick();
-            sayMessageOr(QStringLiteral("LISTED %1").arg(m_mainWindow->Tbl_Rapor1->recordCount()));
+            m_mainWindow->listOpenWaybills();
+            sayMessageOr(QStringLiteral("LISTED %1").arg(m_mainWindow->waybills()->recordCount()));
         } else if (command == u"choose-customer" && args.size() == 1) {
             withForm(TFRMANAFORM::Fatura, [&](DocumentForm* form) {
                 auto* invoiceForm = static_cast<TFrm_Fatura_Giris*>(form);
