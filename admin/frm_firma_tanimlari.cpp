@@ -88,7 +88,6 @@ TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(TFrm_DataModule_Firma& directory, QWi
     connect(m_addButton, &QPushButton::clicked, this, &TFrm_Firma_Tanimlari::addCompany);
     connect(m_changeButton, &QPushButton::clicked, this, &TFrm_Firma_Tanimlari::changeCompany);
     connect(saveButton(), &QPushButton::clicked, this, &TFrm_Firma_Tanimlari::save);
-    connect(cancelButton(), &QPushButton::clicked, this, &TFrm_Firma_Tanimlari::cancel);
 
     ErrorDisplay::run(this, [this] { m_dataSet->open(); });
 }
@@ -190,14 +189,4 @@ bool TFrm_Firma_Tanimlari::saveSteps()
 void TFrm_Firma_Tanimlari::save()
 {
     ErrorDisplay::run(this, [this] { saveSteps(); });
-}
-
-void TFrm_Firma_Tanimlari::cancel()
-{
-    ErrorDisplay::run(this, [this] {
-        m_dataSet->cancelUpdates();
-        m_transaction->rollbackRetaining();
-        reopen();
-        leaveMode();
-    });
 }

@@ -20,11 +20,10 @@ public:
 
     static void open(TFrm_DataModule_Firma& directory, QWidget* parent);
 
-    // "Firma Ekle" and "Firma Değiştir" on the list page, "Kaydet" and "İptal" on the detail page.
+    // "Firma Ekle" and "Firma Değiştir" on the list page, "Kaydet" on the detail page.
     void addCompany();
     void changeCompany();
     void save();
-    void cancel();
 
     QString dataFolder() const { return m_dataFolder; }
     // The clock that names new databases; tests set a fixed time.

@@ -68,7 +68,6 @@ TFrm_Kullanici::TFrm_Kullanici(TFrm_DataModule_Firma& directory, QWidget* parent
     connect(m_changeButton, &QPushButton::clicked, this, &TFrm_Kullanici::changeUser);
     connect(m_deleteButton, &QPushButton::clicked, this, &TFrm_Kullanici::deleteUser);
     connect(saveButton(), &QPushButton::clicked, this, &TFrm_Kullanici::save);
-    connect(cancelButton(), &QPushButton::clicked, this, &TFrm_Kullanici::cancel);
 
     ErrorDisplay::run(this, [this] { m_dataSet->open(); });
 }
@@ -139,16 +138,6 @@ void TFrm_Kullanici::save()
         DataSet* loginUsers = m_directory.Tbl_Kullanicilar;
         if (loginUsers->isActive())
             loginUsers->fullRefresh();
-        leaveMode();
-    });
-}
-
-void TFrm_Kullanici::cancel()
-{
-    ErrorDisplay::run(this, [this] {
-        m_dataSet->cancelUpdates();
-        m_transaction->rollbackRetaining();
-        reopen();
         leaveMode();
     });
 }

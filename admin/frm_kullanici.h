@@ -15,13 +15,12 @@ public:
 
     static void open(TFrm_DataModule_Firma& directory, QWidget* parent);
 
-    // "Kullanıcı Ekle", "Kullanıcı Değiştir", "Kullanıcı Sil" on the list page, "Kaydet" and
-    // "İptal" on the detail page.
+    // "Kullanıcı Ekle", "Kullanıcı Değiştir", "Kullanıcı Sil" on the list page, "Kaydet" on the
+    // detail page.
     void addUser();
     void changeUser();
     void deleteUser();
     void save();
-    void cancel();
 
 protected:
     bool canClose() override;

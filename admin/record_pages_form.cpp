@@ -67,6 +67,7 @@ RecordPagesForm::RecordPagesForm(
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
 
+    connect(m_cancelButton, &QPushButton::clicked, this, &RecordPagesForm::cancel);
     connect(m_closeButton, &QPushButton::clicked, this, &RecordPagesForm::closeForm);
     connect(m_detail, &VerticalGrid::dataError, this, [this](const QString& m) { ErrorDisplay::show(this, m); });
     connect(m_list, &DataGrid::dataError, this, [this](const QString& m) { ErrorDisplay::show(this, m); });
@@ -174,6 +175,16 @@ void RecordPagesForm::reopen()
 {
     m_dataSet->close();
     m_dataSet->open();
+}
+
+void RecordPagesForm::cancel()
+{
+    ErrorDisplay::run(this, [this] {
+        m_dataSet->cancelUpdates();
+        m_transaction->rollbackRetaining();
+        reopen();
+        leaveMode();
+    });
 }
 
 void RecordPagesForm::closeForm()

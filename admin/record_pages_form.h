@@ -32,6 +32,8 @@ public:
     QPushButton* cancelButton() const { return m_cancelButton; }
     QPushButton* closeButton() const { return m_closeButton; }
 
+    // "İptal": the pending edit and what the transaction holds are dropped, back to the list.
+    void cancel();
     // "Kapat": a pending edit is saved or dropped after a question, then the form closes.
     void closeForm();
 
