@@ -39,14 +39,12 @@ private Q_SLOTS:
 
     void openBringsTheSchemaUpToDate()
     {
-        const QString path = m_folder->newCompanyDatabase();
+        // A database of the first version, as an older program left it.
+        const QString path = m_folder->restoredDatabase(QStringLiteral(KORVAN_TEST_DATA "/company_v1.fbk"));
         {
-            // A database of an earlier version, as an older program left it.
-            Connection c;
-            c.open(path);
-            Transaction t(&c);
-            t.executeImmediate(QStringLiteral("UPDATE SEMA_SURUMU SET SURUM = 4"));
-            t.commit();
+            Connection old;
+            old.open(path);
+            QCOMPARE(SchemaUpgrade::currentVersion(old), 1);
         }
         Company company;
         company.open(7, QStringLiteral("KV"), path, QString(), QString());

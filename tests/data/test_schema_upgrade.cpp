@@ -119,16 +119,7 @@ private:
     std::unique_ptr<TestFolder> m_folder;
 
     // A database the version-1 scripts made, with rows in every table, kept as a backup.
-    QString restoreOld(const QString& backup)
-    {
-        const QString target = m_folder->filePath(QFileInfo(backup).completeBaseName() + QStringLiteral(".fdb"));
-        QProcess gbak;
-        gbak.start(QStringLiteral("gbak"),
-            { QStringLiteral("-c"), QStringLiteral("-user"), DbAyar().kullanici, kData + u'/' + backup, target });
-        if (!gbak.waitForFinished(60000) || gbak.exitCode() != 0)
-            qFatal("gbak could not restore %s: %s", qPrintable(backup), gbak.readAllStandardError().constData());
-        return target;
-    }
+    QString restoreOld(const QString& backup) { return m_folder->restoredDatabase(kData + u'/' + backup); }
 
 private Q_SLOTS:
     void init() { m_folder = std::make_unique<TestFolder>(); }

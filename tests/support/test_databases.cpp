@@ -3,7 +3,9 @@
 #include "data/data_folder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
+#include <QProcess>
 
 #include <memory>
 #include <stdexcept>
@@ -52,4 +54,15 @@ QString TestFolder::newCompanyDatabase(const QString& name) const
 QString TestFolder::newDirectoryDatabase(const QString& name) const
 {
     return copyTo(templates().directory, m_dir.filePath(name));
+}
+
+QString TestFolder::restoredDatabase(const QString& backupFile) const
+{
+    const QString target = m_dir.filePath(QFileInfo(backupFile).completeBaseName() + QStringLiteral(".fdb"));
+    QProcess gbak;
+    gbak.start(QStringLiteral("gbak"),
+        { QStringLiteral("-c"), QStringLiteral("-user"), DbAyar().kullanici, backupFile, target });
+    if (!gbak.waitForFinished(60000) || gbak.exitCode() != 0)
+        qFatal("gbak could not restore %s: %s", qPrintable(backupFile), gbak.readAllStandardError().constData());
+    return target;
 }

@@ -17,6 +17,9 @@ public:
     // A fresh company database (copy of the template) and a fresh directory database.
     QString newCompanyDatabase(const QString& name = QStringLiteral("COMPANY.FDB")) const;
     QString newDirectoryDatabase(const QString& name = QStringLiteral("FIRMA.FDB")) const;
+    // A database restored from a gbak backup (an old database kept as test data); stops the
+    // test program when gbak fails.
+    QString restoredDatabase(const QString& backupFile) const;
 
 private:
     QTemporaryDir m_dir;
