@@ -290,6 +290,19 @@ InitResult initDataFolder(const InitOptions& options, const DbAyar& settings, co
     firma.setParam(QStringLiteral("UNVAN"), options.companyTitle);
     firma.setParam(QStringLiteral("YOL"), result.dataYol);
     firma.execute();
+    if (options.demo) {
+        // The sample company's own details, so that a first printed invoice names a real-looking
+        // seller (the tax number passes its check).
+        Statement details(&dir, &tr);
+        details.setSql(QStringLiteral(
+            "UPDATE FIRMA_TANIM SET ADRES_1 = 'Atatürk Cad. No: 12', ADRES_2 = 'Kazımdirik Mah.', ILCE = 'Bornova', "
+            "IL = 'İzmir', POSTA_KODU = '35100', TELEFON_1 = '0232 555 01 02', FAKS = '0232 555 01 03', "
+            "VERGI_DAIRESI = 'Bornova', VERGI_NO = '3560712342', EMAIL_ADRESI = 'bilgi@ornekgida.com.tr', "
+            "OZEL_ALAN_1 = 'Örnek Bankası', OZEL_ALAN_2 = 'Bornova', OZEL_ALAN_3 = '1234', "
+            "OZEL_ALAN_4 = 'TR12 0001 2345 6789 0123 4567 89' WHERE FIRMA_KODU = :KOD"));
+        details.setParam(QStringLiteral("KOD"), options.companyCode.trimmed());
+        details.execute();
+    }
     Statement user(&dir, &tr);
     user.setSql(
         QStringLiteral("INSERT INTO KULLANICI (ID, KULLANICI_ADI, SIFRE, EKLE, SIL, DEGISTIR, INCELE, YONETICI) "

@@ -150,6 +150,13 @@ private Q_SLOTS:
         QCOMPARE(company.value(0).toString(), QStringLiteral("KV"));
         QCOMPARE(company.value(1).toString(), QStringLiteral("KORVAN GIDA"));
         QCOMPARE(company.value(2).toString(), r.dataYol);
+        // Sample data gives the company a seller's whole details, its tax number a good one.
+        Statement details(&dir, &t);
+        details.setSql(QStringLiteral("SELECT VERGI_NO, VERGI_DAIRESI, ADRES_1, ILCE, IL FROM FIRMA_TANIM"));
+        details.execute();
+        QCOMPARE(TaxNumber::isValidVkn(details.value(0).toString()), demo);
+        for (int i = 1; i < details.columnCount(); ++i)
+            QCOMPARE(details.value(i).toString().isEmpty(), !demo);
         Statement user(&dir, &t);
         user.setSql(QStringLiteral("SELECT KULLANICI_ADI, SIFRE FROM KULLANICI"));
         user.execute();
