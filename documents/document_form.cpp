@@ -118,12 +118,20 @@ DocumentForm::DocumentForm(Company& company, const DocumentSetup& setup, QWidget
         Row(Row::Kind::Date, kTarih, QStringLiteral("Düzenleme Tarihi")),
         Row(Row::Kind::Time, kSaat, QStringLiteral("Düzenleme Saati")), customer,
         Row(Row::Kind::Text, QStringLiteral("OZEL_ALAN"), QStringLiteral("Plaka")),
-        Row(Row::Kind::Text, QStringLiteral("OZEL_KOD"), QStringLiteral("Özel Kod")) });
+        Row(Row::Kind::Text, QStringLiteral("OZEL_KOD"), QStringLiteral("Özel Kod")),
+        // Payment and delivery, after the rows above.
+        Row(Row::Kind::Text, kVade, QStringLiteral("Vade (Gün)")),
+        Row(Row::Kind::Date, kVadeTarihi, QStringLiteral("Vade Tarihi")),
+        Row(Row::Kind::Date, QStringLiteral("SEVK_TARIHI"), QStringLiteral("Sevk Tarihi")),
+        Row(Row::Kind::Text, QStringLiteral("SEVK_NO"), QStringLiteral("Sevk No")),
+        Row(Row::Kind::Text, QStringLiteral("TESLIM_EDEN"), QStringLiteral("Teslim Eden")),
+        Row(Row::Kind::Text, QStringLiteral("TESLIM_ALAN"), QStringLiteral("Teslim Alan")) });
     m_headerGrid->setCaptionWidth(150);
     // The state is shown, never chosen here.
     m_headerGrid->editor(stateColumn)->setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (auto* date = qobject_cast<QLineEdit*>(m_headerGrid->editor(kTarih)))
-        date->setInputMask(QStringLiteral("00.00.0000;_"));
+    for (const QString& field : { kTarih, kVadeTarihi, QStringLiteral("SEVK_TARIHI") })
+        if (auto* date = qobject_cast<QLineEdit*>(m_headerGrid->editor(field)))
+            date->setInputMask(QStringLiteral("00.00.0000;_"));
     if (auto* time = qobject_cast<QLineEdit*>(m_headerGrid->editor(kSaat)))
         time->setInputMask(QStringLiteral("00:00;_"));
 
@@ -205,6 +213,9 @@ DocumentForm::DocumentForm(Company& company, const DocumentSetup& setup, QWidget
     connect(dm->Tbl_Stok_Liste, &DataSet::reset, this, &DocumentForm::refreshProductChoices);
     connect(m_lineGrid, &DataGrid::invalidInput, this, &DocumentForm::lineInvalidInput);
     connect(m_headerGrid, &VerticalGrid::invalidInput, this, &DocumentForm::headerInvalidInput);
+    connect(m_headerGrid, &VerticalGrid::valueEdited, this, [this](const QString& field) {
+        ErrorDisplay::run(this, [&] { DocumentService::followDueDate(*m_setup.header, field); });
+    });
     auto showError = [this](const QString& message) { ErrorDisplay::show(this, message); };
     connect(m_lineGrid, &DataGrid::dataError, this, showError);
     connect(m_customerList, &DataGrid::dataError, this, showError);

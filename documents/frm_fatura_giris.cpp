@@ -229,7 +229,9 @@ TFrm_Fatura_Giris::TFrm_Fatura_Giris(Company& company, QWidget* parent, OpenedFr
     chain << m_customerList->view() << m_addDocumentButton << m_invoiceSelectedButton << m_invoiceAllButton
           << m_customerDefinitionsButton << m_openWaybills->view();
     for (const QString& field : { QStringLiteral("SERI"), QStringLiteral("EVRAK_NO"), QStringLiteral("TARIH"),
-             QStringLiteral("SAAT"), QStringLiteral("OZEL_ALAN"), QStringLiteral("OZEL_KOD") })
+             QStringLiteral("SAAT"), QStringLiteral("OZEL_ALAN"), QStringLiteral("OZEL_KOD"), QStringLiteral("VADE"),
+             QStringLiteral("VADE_TARIHI"), QStringLiteral("SEVK_TARIHI"), QStringLiteral("SEVK_NO"),
+             QStringLiteral("TESLIM_EDEN"), QStringLiteral("TESLIM_ALAN") })
         chain << m_headerGrid->editor(field);
     chain << m_deleteDocumentButton << m_designButton << m_printButton << m_addLineButton << m_deleteLineButton
           << m_documentDefinitionsButton << m_lineGrid->view() << m_inspectInvoiceButton << m_exportInvoicesButton

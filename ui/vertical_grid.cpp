@@ -486,8 +486,10 @@ bool VerticalGrid::commitRow(int index)
         loadRow(index);
         return false;
     }
+    const QString field = s.def.field; // the handlers may reload the rows
     if (s.def.storedValue)
         loadRow(index); // the typed password goes; a later commit has nothing to write again
+    Q_EMIT valueEdited(field, *value);
     return true;
 }
 

@@ -84,6 +84,8 @@ Q_SIGNALS:
     // text that is no value at all, which the form words itself.
     void invalidInput(const QString& field, const QString& text, const QString& message);
     void dataError(const QString& message);
+    // A value the user typed or chose differs from what the row held and went to the record.
+    void valueEdited(const QString& field, const QVariant& value);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

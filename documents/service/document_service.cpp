@@ -118,6 +118,42 @@ const DocumentService::KindInfo& DocumentService::kindInfo(Kind kind)
     return kind == Kind::Invoice ? invoice : waybill;
 }
 
+namespace {
+
+// The date `days` after `date`, if the database can hold it (years 1 to 9999).
+QDate dueOf(const QDate& date, qint64 days)
+{
+    if (!date.isValid())
+        return {};
+    const QDate due = date.addDays(days);
+    return due >= QDate(1, 1, 1) && due <= QDate(9999, 12, 31) ? due : QDate();
+}
+
+} // namespace
+
+void DocumentService::followDueDate(DataSet& header, const QString& field)
+{
+    if (!header.isActive() || header.recNo() < 0)
+        return;
+    const QDate date = header.field(kTarih).asDate();
+    const Field term = header.field(kVade);
+    const Field due = header.field(kVadeTarihi);
+    if (field == kVade) {
+        if (term.isNull())
+            header.setValue(kVadeTarihi, QVariant());
+        else if (const QDate d = dueOf(date, term.asInteger()); d.isValid())
+            header.setValue(kVadeTarihi, d);
+    } else if (field == kVadeTarihi) {
+        if (due.isNull())
+            header.setValue(kVade, QVariant());
+        else if (date.isValid())
+            header.setValue(kVade, qlonglong(date.daysTo(due.asDate())));
+    } else if (field == kTarih) {
+        if (const QDate d = dueOf(date, term.asInteger()); !term.isNull() && d.isValid())
+            header.setValue(kVadeTarihi, d);
+    }
+}
+
 DocumentService::DocumentService(TFrm_DataModule& dataModule)
     : m_dm(dataModule)
 {

@@ -102,6 +102,12 @@ public:
     };
     static const KindInfo& kindInfo(Kind kind);
 
+    // The term (VADE, in days) and the due date (VADE_TARIHI) of the header's current record
+    // follow each other from the document date, after the user changed `field`: a term sets
+    // the due date, a due date the term, a new document date moves the due date by the term.
+    // An emptied term or due date empties the other; without a document date nothing follows.
+    static void followDueDate(DataSet& header, const QString& field);
+
     explicit DocumentService(TFrm_DataModule& dataModule);
     ~DocumentService();
     DocumentService(const DocumentService&) = delete;

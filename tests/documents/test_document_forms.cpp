@@ -823,6 +823,39 @@ private Q_SLOTS:
             QStringList { QStringLiteral("<null>") });
     }
 
+    // The payment and delivery rows are typed like the others and saved; a term typed sets the
+    // due date shown beside it.
+    void paymentAndDeliveryRowsAreSaved_data() { addKinds(); }
+    void paymentAndDeliveryRowsAreSaved()
+    {
+        QFETCH(DocumentKind, kind);
+        f.addCustomer(QStringLiteral("AHMET"));
+        f.openForm(kind);
+        QVERIFY(f.form->addDocument());
+        const QDate date = kind.header(f.dm())->field(QStringLiteral("TARIH")).asDate();
+        QVERIFY(date.isValid());
+        const auto type = [this](const QString& field, const QString& text) {
+            auto* editor = qobject_cast<QLineEdit*>(f.form->headerGrid()->editor(field));
+            QVERIFY2(editor, qPrintable(field));
+            editor->setFocus(Qt::OtherFocusReason);
+            editor->selectAll();
+            typeText(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+        };
+        type(QStringLiteral("VADE"), QStringLiteral("30"));
+        QCOMPARE(qobject_cast<QLineEdit*>(f.form->headerGrid()->editor(QStringLiteral("VADE_TARIHI")))->text(),
+            FormatSettings::global().dateToText(date.addDays(30)));
+        type(QStringLiteral("SEVK_NO"), QStringLiteral("S-17"));
+        type(QStringLiteral("TESLIM_EDEN"), QStringLiteral("ŞOFÖR İSMAİL"));
+        type(QStringLiteral("TESLIM_ALAN"), QStringLiteral("DEPO ŞEFİ"));
+        QVERIFY(f.messages.isEmpty());
+        QVERIFY(f.form->save());
+        QCOMPARE(
+            f.committed(QStringLiteral("SELECT VADE, VADE_TARIHI - TARIH, SEVK_NO, TESLIM_EDEN, TESLIM_ALAN FROM %1")
+                            .arg(kind.headerTable())),
+            QStringList { QStringLiteral("30|30|S-17|ŞOFÖR İSMAİL|DEPO ŞEFİ") });
+    }
+
     void lockedCounterIsToldAndTakenBack_data() { addKinds(); }
     void lockedCounterIsToldAndTakenBack()
     {

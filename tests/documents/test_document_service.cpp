@@ -447,6 +447,80 @@ private Q_SLOTS:
         QVERIFY(f.dm().Tbl_Fatura_Ust->state() != DataSet::State::Edit);
     }
 
+    // --- the term and the due date
+
+    void dueDateAndTermFollowEachOther_data()
+    {
+        QTest::addColumn<QString>("date"); // the document date before the edit; empty: none
+        QTest::addColumn<QString>("field"); // what the user changed
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("termBefore");
+        QTest::addColumn<QVariant>("dueBefore");
+        QTest::addColumn<QVariant>("term");
+        QTest::addColumn<QVariant>("due");
+        const QVariant none;
+        const QDate d(2026, 12, 1);
+        QTest::newRow("a term sets the due date")
+            << "2026-12-01"
+            << "VADE" << QVariant(30) << none << none << QVariant(30) << QVariant(d.addDays(30));
+        QTest::newRow("a due date sets the term")
+            << "2026-12-01"
+            << "VADE_TARIHI" << QVariant(QDate(2027, 1, 15)) << QVariant(30) << QVariant(d.addDays(30)) << QVariant(45)
+            << QVariant(QDate(2027, 1, 15));
+        QTest::newRow("a due date before the date") << "2026-12-01"
+                                                    << "VADE_TARIHI" << QVariant(QDate(2026, 11, 29)) << none << none
+                                                    << QVariant(-2) << QVariant(QDate(2026, 11, 29));
+        QTest::newRow("an emptied term empties the due date")
+            << "2026-12-01"
+            << "VADE" << none << QVariant(30) << QVariant(d.addDays(30)) << none << none;
+        QTest::newRow("an emptied due date empties the term")
+            << "2026-12-01"
+            << "VADE_TARIHI" << none << QVariant(30) << QVariant(d.addDays(30)) << none << none;
+        QTest::newRow("a new date moves the due date")
+            << "2026-12-01"
+            << "TARIH" << QVariant(QDate(2026, 12, 10)) << QVariant(30) << QVariant(d.addDays(30)) << QVariant(30)
+            << QVariant(QDate(2027, 1, 9));
+        QTest::newRow("a new date without a term")
+            << "2026-12-01"
+            << "TARIH" << QVariant(QDate(2026, 12, 10)) << none << QVariant(QDate(2026, 12, 20)) << none
+            << QVariant(QDate(2026, 12, 20));
+        QTest::newRow("no date: nothing follows") << ""
+                                                  << "VADE" << QVariant(30) << none << none << QVariant(30) << none;
+        QTest::newRow("a term beyond any date")
+            << "2026-12-01"
+            << "VADE" << QVariant(2000000000) << QVariant(30) << QVariant(d.addDays(30)) << QVariant(2000000000)
+            << QVariant(d.addDays(30));
+    }
+    void dueDateAndTermFollowEachOther()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, termBefore);
+        QFETCH(QVariant, dueBefore);
+        QFETCH(QVariant, term);
+        QFETCH(QVariant, due);
+        const int customer = f.addCustomer(QStringLiteral("AHMET"));
+        const int id = f.addStoredDocument(invoiceKind(), customer, QStringLiteral("IF"));
+        f.exec(QStringLiteral("UPDATE SATIS_FATURASI_UST SET TARIH = :T, VADE = :V, VADE_TARIHI = :D WHERE ID = :ID"),
+            { { QStringLiteral("T"), date.isEmpty() ? QVariant() : QVariant(QDate::fromString(date, Qt::ISODate)) },
+                { QStringLiteral("V"), termBefore }, { QStringLiteral("D"), dueBefore },
+                { QStringLiteral("ID"), id } });
+        f.commit();
+        DataSet* header = f.dm().Tbl_Fatura_Ust;
+        header->open();
+        QVERIFY(header->locate(QStringLiteral("ID"), id));
+
+        header->setValue(field, value);
+        DocumentService::followDueDate(*header, field);
+        QCOMPARE(header->field(QStringLiteral("VADE")).isNull(), !term.isValid());
+        if (term.isValid())
+            QCOMPARE(header->field(QStringLiteral("VADE")).asInteger(), term.toInt());
+        QCOMPARE(header->field(QStringLiteral("VADE_TARIHI")).isNull(), !due.isValid());
+        if (due.isValid())
+            QCOMPARE(header->field(QStringLiteral("VADE_TARIHI")).asDate(), due.toDate());
+    }
+
     // --- reading
 
     void readingAWholeDocument()

@@ -100,7 +100,10 @@ private Q_SLOTS:
         QCOMPARE(rowCaptions(w->headerGrid()),
             (QStringList { QStringLiteral("İZLEME"), QStringLiteral("SERİ"), QStringLiteral("SERİ NO"),
                 QStringLiteral("Düzenleme Tarihi"), QStringLiteral("Düzenleme Saati"),
-                QStringLiteral("Müşteri Adı/Ünvanı"), QStringLiteral("Plaka"), QStringLiteral("Özel Kod") }));
+                QStringLiteral("Müşteri Adı/Ünvanı"), QStringLiteral("Plaka"), QStringLiteral("Özel Kod"),
+                // payment and delivery, after the rows above
+                QStringLiteral("Vade (Gün)"), QStringLiteral("Vade Tarihi"), QStringLiteral("Sevk Tarihi"),
+                QStringLiteral("Sevk No"), QStringLiteral("Teslim Eden"), QStringLiteral("Teslim Alan") }));
         QCOMPARE(w->headerGrid()->editor(QStringLiteral("FATURA_IRSALIYE"))->focusPolicy(), Qt::NoFocus);
         QCOMPARE(w->headerGrid()->editor(QStringLiteral("UNVANI"))->focusPolicy(), Qt::NoFocus);
         QCOMPARE(w->navigator()->dataSet(), f.dm().Tbl_Irsaliye_Ust);
