@@ -33,7 +33,21 @@ QStringList lineColumns(const QString& link)
         QStringLiteral("KDV_TUTARI"), QStringLiteral("KDVLI_MATRAH") };
 }
 
+// What an exported document carries on either header; only the e-document export writes it.
+QStringList edocumentColumns()
+{
+    return { QStringLiteral("EBELGE_ETTN"), QStringLiteral("EBELGE_NO"), QStringLiteral("EBELGE_DEGISTI") };
+}
+
 } // namespace
+
+QStringList exportOnlyColumns(const QString& table)
+{
+    const QString t = table.toUpper();
+    if (t == u"IRSALIYE_UST" || t == u"SATIS_FATURASI_UST")
+        return edocumentColumns();
+    return {};
+}
 
 QStringList columns(const QString& table)
 {
@@ -42,7 +56,8 @@ QStringList columns(const QString& table)
         return QStringList { QStringLiteral("ID"), QStringLiteral("CARI_KODU"), QStringLiteral("UNVANI"),
             QStringLiteral("OZEL_KOD"), QStringLiteral("ADRES_1"), QStringLiteral("ADRES_2"),
             QStringLiteral("VERGI_DAIRESI"), QStringLiteral("VERGI_NO") }
-        + customerDetails();
+        + customerDetails()
+            + QStringList { QStringLiteral("EFATURA_MUKELLEFI"), QStringLiteral("POSTA_KUTUSU_ETIKETI") };
     if (t == u"STOK_KARTI")
         return { QStringLiteral("ID"), QStringLiteral("STOK_KODU"), QStringLiteral("STOK_ADI"), QStringLiteral("KDV"),
             QStringLiteral("BIRIM"), QStringLiteral("BIRIM_FIYAT") };
@@ -53,12 +68,19 @@ QStringList columns(const QString& table)
         return { QStringLiteral("ID"), QStringLiteral("FATURA_NO"), QStringLiteral("DIP_NOT_1"),
             QStringLiteral("DIP_NOT_2"), QStringLiteral("GENEL_NOT"), QStringLiteral("SERI"),
             QStringLiteral("IRSALIYE_NO"), QStringLiteral("IRSALIYE_SERI"), QStringLiteral("PARA_ONDALIK"),
-            QStringLiteral("MIKTAR_ONDALIK"), QStringLiteral("VARSAYILAN_KDV") };
+            QStringLiteral("MIKTAR_ONDALIK"), QStringLiteral("VARSAYILAN_KDV"), QStringLiteral("EBELGE_ONEK"),
+            QStringLiteral("EBELGE_ISTISNA_KODU") };
     if (t == u"IRSALIYE_UST")
-        return (headerColumns() << QStringLiteral("FATURA_ID") << QStringLiteral("FATURA_IRSALIYE"))
-            + customerDetails();
+        return (headerColumns() << QStringLiteral("FATURA_ID") << QStringLiteral("FATURA_IRSALIYE")) + customerDetails()
+            + QStringList { QStringLiteral("SEVK_SAATI"), QStringLiteral("SOFOR_ADI"), QStringLiteral("SOFOR_SOYADI"),
+                  QStringLiteral("SOFOR_TCKN"), QStringLiteral("TASIYICI_UNVANI"), QStringLiteral("TASIYICI_VERGI_NO") }
+        + edocumentColumns();
     if (t == u"SATIS_FATURASI_UST")
-        return (headerColumns() << QStringLiteral("FATURA_DURUM")) + customerDetails();
+        return (headerColumns() << QStringLiteral("FATURA_DURUM")) + customerDetails() + edocumentColumns();
+    if (t == u"EBELGE_SAYAC")
+        return { QStringLiteral("ONEK"), QStringLiteral("YIL"), QStringLiteral("SON_NO") };
+    if (t == u"BIRIM_KODU")
+        return { QStringLiteral("ID"), QStringLiteral("BIRIM"), QStringLiteral("KOD") };
     if (t == u"IRSALIYE_ALT")
         return lineColumns(QStringLiteral("IRSALIYE_ID"));
     if (t == u"SATIS_FATURASI_ALT")
@@ -89,8 +111,9 @@ ModifySql modifySql(const QString& table, const QStringList& columns, const QStr
             + QStringLiteral(")");
 
     QStringList written;
+    const QStringList exportOnly = exportOnlyColumns(table);
     for (const QString& c : columns)
-        if (!excluded.contains(c))
+        if (!excluded.contains(c) && !exportOnly.contains(c))
             written << c;
 
     QStringList params;

@@ -45,8 +45,10 @@ constexpr Entry company[] = {
     { 2, "şema sürümü tablosu" },
     { 3, "belge tetikleyicileri", false, true },
     { 4, "müşteri adres ve iletişim sütunları" },
-    { 5, "müşterilerin ülkesi, belge tetikleyicileri", true, true },
+    { 5, "müşterilerin ülkesi, belge tetikleyicileri" },
     { 6, "şirket logosu" },
+    { 7, "e-belge sütunları, sayaç ve birim kodu tabloları" },
+    { 8, "birim kodları, e-belge öneki, belge tetikleyicileri", true, true },
 };
 constexpr Entry directory[] = { { 2, "şema sürümü tablosu" } };
 static_assert(std::end(company)[-1].version == companyLatest);
@@ -56,12 +58,17 @@ static_assert(std::end(directory)[-1].version == directoryLatest);
 QString forEachDocumentKind(const QString& text)
 {
     struct Names {
-        const char *header, *lines, *link, *series, *number, *state;
+        const char *header, *lines, *link, *series, *number, *state, *edocument;
     };
     static constexpr Names kinds[] = {
         { "IRSALIYE_UST", "IRSALIYE_ALT", "IRSALIYE_ID", "IRSALIYE_SERI", "IRSALIYE_NO",
-            "IF (NEW.FATURA_IRSALIYE IS NULL) THEN NEW.FATURA_IRSALIYE = 'I';" },
-        { "SATIS_FATURASI_UST", "SATIS_FATURASI_ALT", "FATURA_ID", "SERI", "FATURA_NO", "" },
+            "IF (NEW.FATURA_IRSALIYE IS NULL) THEN NEW.FATURA_IRSALIYE = 'I';",
+            "OR NEW.SEVK_TARIHI IS DISTINCT FROM OLD.SEVK_TARIHI OR NEW.SEVK_SAATI IS DISTINCT FROM OLD.SEVK_SAATI "
+            "OR NEW.SOFOR_ADI IS DISTINCT FROM OLD.SOFOR_ADI OR NEW.SOFOR_SOYADI IS DISTINCT FROM OLD.SOFOR_SOYADI "
+            "OR NEW.SOFOR_TCKN IS DISTINCT FROM OLD.SOFOR_TCKN "
+            "OR NEW.TASIYICI_UNVANI IS DISTINCT FROM OLD.TASIYICI_UNVANI "
+            "OR NEW.TASIYICI_VERGI_NO IS DISTINCT FROM OLD.TASIYICI_VERGI_NO" },
+        { "SATIS_FATURASI_UST", "SATIS_FATURASI_ALT", "FATURA_ID", "SERI", "FATURA_NO", "", "" },
     };
     QString out;
     for (const Names& k : kinds) {
@@ -71,7 +78,8 @@ QString forEachDocumentKind(const QString& text)
             .replace(QLatin1String("{BAG}"), QLatin1String(k.link))
             .replace(QLatin1String("{SERI}"), QLatin1String(k.series))
             .replace(QLatin1String("{NO}"), QLatin1String(k.number))
-            .replace(QLatin1String("{DURUM}"), QLatin1String(k.state));
+            .replace(QLatin1String("{DURUM}"), QLatin1String(k.state))
+            .replace(QLatin1String("{EBELGE}"), QLatin1String(k.edocument));
         out += one + u'\n';
     }
     return out;

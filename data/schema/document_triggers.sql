@@ -7,6 +7,8 @@
 --   {BAG} line's header ID  IRSALIYE_ID           FATURA_ID
 --   {SERI}, {NO}            IRSALIYE_SERI/_NO     SERI/FATURA_NO (the counter in TANIMLAR)
 --   {DURUM}                 the waybill's FATURA_IRSALIYE default; nothing for an invoice
+--   {EBELGE}                the waybill's own columns that its e-document shows (transport);
+--                           nothing for an invoice
 --
 -- Headers
 --   {UST}_BIU  before insert or update: on insert the series, number, date, time (and the
@@ -14,11 +16,15 @@
 --              given on insert or changes to a non-NULL value; always the totals from the
 --              lines, so stale totals written back by a client are never stored. (Before
 --              this step a header had one trigger before insert and one before update.)
+--              Once exported (EBELGE_ETTN given), a header keeps its e-document UUID and
+--              number whatever a client writes, and a change of what its e-document shows
+--              sets EBELGE_DEGISTI to 1; the export sets it back to 0.
 -- Lines
 --   {ALT}_BIU  before insert or update: product copy when STOK_KART_ID is set or changed
 --              to a product (not NULL, not 0), then the amounts.
 --   {ALT}_AIUD after insert, update or delete: touches the header row(s) so that {UST}_BIU
---              recomputes the totals.
+--              recomputes the totals, and marks an exported header changed when a line
+--              is added, deleted or written with other values.
 --
 -- Line amounts (NULL counts as 0, ROUND is half away from zero):
 --   TUTAR          = ROUND(MIKTAR * BIRIM_FIYAT, 2)
@@ -91,6 +97,33 @@ BEGIN
      WHERE L.{BAG} = NEW.ID
       INTO NEW.ARA_TOPLAM, NEW.ISKONTO_TOPLAM,
            NEW.KDV_TOPLAM, NEW.GENEL_TOPLAM;
+
+    -- An exported document: its e-document identity stays, and a change is marked.
+    IF (UPDATING) THEN
+    BEGIN
+        IF (OLD.EBELGE_ETTN IS NOT NULL) THEN
+        BEGIN
+            NEW.EBELGE_ETTN = OLD.EBELGE_ETTN;
+            NEW.EBELGE_NO = OLD.EBELGE_NO;
+            IF (NEW.CARI_KART_ID IS DISTINCT FROM OLD.CARI_KART_ID
+                OR NEW.TARIH IS DISTINCT FROM OLD.TARIH OR NEW.SAAT IS DISTINCT FROM OLD.SAAT
+                OR NEW.SERI IS DISTINCT FROM OLD.SERI OR NEW.EVRAK_NO IS DISTINCT FROM OLD.EVRAK_NO
+                OR NEW.OZEL_ALAN IS DISTINCT FROM OLD.OZEL_ALAN OR NEW.OZEL_KOD IS DISTINCT FROM OLD.OZEL_KOD
+                OR NEW.UNVANI IS DISTINCT FROM OLD.UNVANI
+                OR NEW.ADRES_1 IS DISTINCT FROM OLD.ADRES_1 OR NEW.ADRES_2 IS DISTINCT FROM OLD.ADRES_2
+                OR NEW.VERGI_DAIRESI IS DISTINCT FROM OLD.VERGI_DAIRESI
+                OR NEW.VERGI_NO IS DISTINCT FROM OLD.VERGI_NO
+                OR NEW.IL IS DISTINCT FROM OLD.IL OR NEW.ILCE IS DISTINCT FROM OLD.ILCE
+                OR NEW.POSTA_KODU IS DISTINCT FROM OLD.POSTA_KODU OR NEW.ULKE IS DISTINCT FROM OLD.ULKE
+                OR NEW.TELEFON IS DISTINCT FROM OLD.TELEFON OR NEW.EMAIL IS DISTINCT FROM OLD.EMAIL
+                OR NEW.ARA_TOPLAM IS DISTINCT FROM OLD.ARA_TOPLAM
+                OR NEW.ISKONTO_TOPLAM IS DISTINCT FROM OLD.ISKONTO_TOPLAM
+                OR NEW.KDV_TOPLAM IS DISTINCT FROM OLD.KDV_TOPLAM
+                OR NEW.GENEL_TOPLAM IS DISTINCT FROM OLD.GENEL_TOPLAM
+                {EBELGE}) THEN
+                NEW.EBELGE_DEGISTI = 1;
+        END
+    END
 END^
 
 CREATE OR ALTER TRIGGER {ALT}_BIU FOR {ALT}
@@ -123,13 +156,27 @@ END^
 CREATE OR ALTER TRIGGER {ALT}_AIUD FOR {ALT}
 ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
 AS
+    DECLARE VARIABLE V_DEGISTI SMALLINT = 1;
 BEGIN
+    -- A line written again as it was changes no e-document.
+    IF (UPDATING) THEN
+        IF (NEW.{BAG} IS NOT DISTINCT FROM OLD.{BAG}
+            AND NEW.STOK_KART_ID IS NOT DISTINCT FROM OLD.STOK_KART_ID
+            AND NEW.STOK_KODU IS NOT DISTINCT FROM OLD.STOK_KODU
+            AND NEW.STOK_ADI IS NOT DISTINCT FROM OLD.STOK_ADI
+            AND NEW.MIKTAR IS NOT DISTINCT FROM OLD.MIKTAR AND NEW.BIRIM IS NOT DISTINCT FROM OLD.BIRIM
+            AND NEW.BIRIM_FIYAT IS NOT DISTINCT FROM OLD.BIRIM_FIYAT
+            AND NEW.ISKONTO_ORANI IS NOT DISTINCT FROM OLD.ISKONTO_ORANI
+            AND NEW.KDV_ORANI IS NOT DISTINCT FROM OLD.KDV_ORANI) THEN
+            V_DEGISTI = 0;
     IF (NOT DELETING AND NEW.{BAG} IS NOT NULL) THEN
-        UPDATE {UST} H SET H.ARA_TOPLAM = H.ARA_TOPLAM
+        UPDATE {UST} H SET H.ARA_TOPLAM = H.ARA_TOPLAM,
+               H.EBELGE_DEGISTI = IIF(:V_DEGISTI = 1 AND H.EBELGE_ETTN IS NOT NULL, 1, H.EBELGE_DEGISTI)
          WHERE H.ID = NEW.{BAG};
     IF (NOT INSERTING AND OLD.{BAG} IS NOT NULL
         AND (DELETING OR OLD.{BAG} IS DISTINCT FROM NEW.{BAG})) THEN
-        UPDATE {UST} H SET H.ARA_TOPLAM = H.ARA_TOPLAM
+        UPDATE {UST} H SET H.ARA_TOPLAM = H.ARA_TOPLAM,
+               H.EBELGE_DEGISTI = IIF(H.EBELGE_ETTN IS NOT NULL, 1, H.EBELGE_DEGISTI)
          WHERE H.ID = OLD.{BAG};
 END^
 

@@ -100,7 +100,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("table");
         for (const char* t : { "CARI_KART", "STOK_KARTI", "CARI_STOK_FIYAT", "TANIMLAR", "IRSALIYE_UST", "IRSALIYE_ALT",
-                 "SATIS_FATURASI_UST", "SATIS_FATURASI_ALT" })
+                 "SATIS_FATURASI_UST", "SATIS_FATURASI_ALT", "EBELGE_SAYAC", "BIRIM_KODU" })
             QTest::newRow(t) << QString::fromLatin1(t);
     }
     void tablesHaveTheirColumnsInOrder()
@@ -116,16 +116,17 @@ private Q_SLOTS:
 
     void eightTablesEightGeneratorsOneSettingsRow()
     {
-        // Eight tables of the company's own, the schema's version table and the company's logo.
+        // Ten tables of the company's own (the e-document counter and the unit codes among
+        // them), the schema's version table and the company's logo.
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
                                        "AND RDB$RELATION_NAME NOT IN ('SEMA_SURUMU', 'FIRMA_LOGO')"))
                      .toInt(),
-            8);
+            10);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM SEMA_SURUMU")).toInt(), 1);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM FIRMA_LOGO")).toInt(), 0);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
                      .toInt(),
-            8);
+            9);
         m_dm->Tbl_Tanimlar->open();
         DataSet* t = m_dm->Tbl_Tanimlar;
         QCOMPARE(t->recordCount(), 1);
@@ -136,6 +137,8 @@ private Q_SLOTS:
         QCOMPARE(t->field(QStringLiteral("PARA_ONDALIK")).asInteger(), 2);
         QCOMPARE(t->field(QStringLiteral("MIKTAR_ONDALIK")).asInteger(), 0);
         QCOMPARE(t->field(QStringLiteral("VARSAYILAN_KDV")).asDecimal(), dec(u"20"));
+        QCOMPARE(t->field(QStringLiteral("EBELGE_ONEK")).asString(), QStringLiteral("KRV"));
+        QVERIFY(t->value(QStringLiteral("EBELGE_ISTISNA_KODU")).isNull());
         QCOMPARE(Schema::version(*m_dm->Database), Schema::companyVersion);
     }
 

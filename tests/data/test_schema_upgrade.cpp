@@ -160,6 +160,21 @@ private Q_SLOTS:
             QCOMPARE(column(*c, QStringLiteral("SELECT DISTINCT ULKE FROM CARI_KART")), QStringList { "Türkiye" });
             QCOMPARE(column(*c, QStringLiteral("SELECT COUNT(*) FROM IRSALIYE_UST WHERE ULKE IS NOT NULL")),
                 QStringList { "0" });
+            // The settings row gets the e-document prefix, the customers are not registered for
+            // e-Fatura until told, no document is exported, and the units have their codes.
+            QCOMPARE(column(*c, QStringLiteral("SELECT EBELGE_ONEK, EBELGE_ISTISNA_KODU FROM TANIMLAR")),
+                QStringList { "KRV|" });
+            QCOMPARE(
+                column(*c, QStringLiteral("SELECT DISTINCT EFATURA_MUKELLEFI FROM CARI_KART")), QStringList { "0" });
+            QCOMPARE(column(*c,
+                         QStringLiteral("SELECT COUNT(*) FROM IRSALIYE_UST WHERE EBELGE_ETTN IS NULL AND "
+                                        "EBELGE_DEGISTI = 0")),
+                column(*c, QStringLiteral("SELECT COUNT(*) FROM IRSALIYE_UST")));
+            QCOMPARE(column(*c,
+                         QStringLiteral("SELECT BIRIM, KOD FROM BIRIM_KODU WHERE BIRIM IN ('ADET', 'KG', 'KOLİ', "
+                                        "'TON') ORDER BY ID")),
+                (QStringList { "ADET|C62", "KG|KGM", "TON|TNE", "KOLİ|CT" }));
+            QCOMPARE(column(*c, QStringLiteral("SELECT COUNT(*) FROM EBELGE_SAYAC")), QStringList { "0" });
         }
 
         // A second run finds nothing to do.
