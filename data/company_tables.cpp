@@ -73,12 +73,13 @@ QStringList columns(const QString& table)
     if (t == u"IRSALIYE_UST")
         return (headerColumns() << QStringLiteral("FATURA_ID") << QStringLiteral("FATURA_IRSALIYE")) + customerDetails()
             + QStringList { QStringLiteral("SEVK_SAATI"), QStringLiteral("SOFOR_ADI"), QStringLiteral("SOFOR_SOYADI"),
-                  QStringLiteral("SOFOR_TCKN"), QStringLiteral("TASIYICI_UNVANI"), QStringLiteral("TASIYICI_VERGI_NO") }
+                  QStringLiteral("SOFOR_TCKN"), QStringLiteral("TASIYICI_UNVANI"), QStringLiteral("TASIYICI_VERGI_NO"),
+                  QStringLiteral("TASIYICI_IL"), QStringLiteral("TASIYICI_ILCE") }
         + edocumentColumns();
     if (t == u"SATIS_FATURASI_UST")
         return (headerColumns() << QStringLiteral("FATURA_DURUM")) + customerDetails() + edocumentColumns();
     if (t == u"EBELGE_SAYAC")
-        return { QStringLiteral("ONEK"), QStringLiteral("YIL"), QStringLiteral("SON_NO") };
+        return { QStringLiteral("BELGE"), QStringLiteral("ONEK"), QStringLiteral("YIL"), QStringLiteral("SON_NO") };
     if (t == u"BIRIM_KODU")
         return { QStringLiteral("ID"), QStringLiteral("BIRIM"), QStringLiteral("KOD") };
     if (t == u"IRSALIYE_ALT")

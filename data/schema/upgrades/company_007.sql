@@ -5,7 +5,8 @@ ALTER TABLE CARI_KART
     ADD POSTA_KUTUSU_ETIKETI  VARCHAR(100);
 
 -- A waybill's transport: the despatch time beside SEVK_TARIHI, the driver or else the carrier
--- (the vehicle plate is OZEL_ALAN). Both headers: the e-document's UUID (ETTN) and number,
+-- (with its province and district; the vehicle
+-- plate is OZEL_ALAN). Both headers: the e-document's UUID (ETTN) and number,
 -- given once by the export, and the mark of a document changed after it was exported.
 ALTER TABLE IRSALIYE_UST
     ADD SEVK_SAATI        TIME,
@@ -14,6 +15,8 @@ ALTER TABLE IRSALIYE_UST
     ADD SOFOR_TCKN        VARCHAR(11),
     ADD TASIYICI_UNVANI   VARCHAR(100),
     ADD TASIYICI_VERGI_NO VARCHAR(11),
+    ADD TASIYICI_IL       VARCHAR(50),
+    ADD TASIYICI_ILCE     VARCHAR(50),
     ADD EBELGE_ETTN       VARCHAR(36),
     ADD EBELGE_NO         VARCHAR(16),
     ADD EBELGE_DEGISTI    SMALLINT DEFAULT 0;
@@ -32,13 +35,15 @@ ALTER TABLE TANIMLAR
     ADD EBELGE_ONEK        VARCHAR(3) DEFAULT 'KRV',
     ADD EBELGE_ISTISNA_KODU VARCHAR(3);
 
--- The last e-document number given per prefix and year: a number is taken by raising its
--- row in the unit of work that stores it on the document, so the numbers have no gaps.
+-- The last e-document number given per document kind (BELGE: F invoices, I waybills),
+-- prefix and year: a number is taken by raising its row in the unit of work that stores it on
+-- the document, so each kind's numbers have no gaps.
 CREATE TABLE EBELGE_SAYAC (
+    BELGE   CHAR(1) NOT NULL,
     ONEK    VARCHAR(3) NOT NULL,
     YIL     SMALLINT NOT NULL,
     SON_NO  INTEGER NOT NULL,
-    CONSTRAINT PK_EBELGE_SAYAC PRIMARY KEY (ONEK, YIL)
+    CONSTRAINT PK_EBELGE_SAYAC PRIMARY KEY (BELGE, ONEK, YIL)
 );
 
 -- The products' free-text units and their UN/ECE Recommendation 20 codes.
