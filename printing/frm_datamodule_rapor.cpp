@@ -8,7 +8,7 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "platform/app_paths.h"
-#include "printing/tutar_yazi.h"
+#include "platform/tutar_yazi.h"
 #include "report/report_designer.h"
 #include "report/report_export.h"
 #include "report/report_preview.h"

@@ -20,8 +20,8 @@
 #include "platform/format_settings.h"
 #include "platform/remembered_login.h"
 #include "platform/secret_box.h"
+#include "platform/tutar_yazi.h"
 #include "printing/frm_datamodule_rapor.h"
-#include "printing/tutar_yazi.h"
 #include "xls/xls_reader.h"
 
 #include <QCoreApplication>

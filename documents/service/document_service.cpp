@@ -496,11 +496,14 @@ DocumentRecord DocumentService::readDocument(Kind kind, int id) const
     DocumentRecord d;
     d.invoice = invoice;
     Statement q(m_dm.Database, m_dm.Transaction);
-    q.setSql(
-        QStringLiteral("SELECT ID, SERI, EVRAK_NO, TARIH, SAAT, %1, OZEL_ALAN, OZEL_KOD, CARI_KART_ID, CARI_KODU, "
-                       "UNVANI, ADRES_1, ADRES_2, VERGI_DAIRESI, VERGI_NO, ARA_TOPLAM, ISKONTO_TOPLAM, "
-                       "KDV_TOPLAM, GENEL_TOPLAM, %2 FROM %3 WHERE ID = :ID")
-            .arg(info.stateColumn, invoice ? QStringLiteral("CAST(NULL AS INTEGER)") : kFaturaId, info.headerTable));
+    q.setSql(QStringLiteral("SELECT ID, SERI, EVRAK_NO, TARIH, SAAT, %1, OZEL_ALAN, OZEL_KOD, CARI_KART_ID, CARI_KODU, "
+                            "UNVANI, ADRES_1, ADRES_2, VERGI_DAIRESI, VERGI_NO, ARA_TOPLAM, ISKONTO_TOPLAM, "
+                            "KDV_TOPLAM, GENEL_TOPLAM, %2, IL, ILCE, POSTA_KODU, ULKE, TELEFON, EMAIL, EBELGE_ETTN, "
+                            "EBELGE_NO, EBELGE_DEGISTI, %4 FROM %3 WHERE ID = :ID")
+                 .arg(info.stateColumn, invoice ? QStringLiteral("CAST(NULL AS INTEGER)") : kFaturaId, info.headerTable,
+                     invoice ? QStringLiteral("CAST(NULL AS DATE), CAST(NULL AS TIME), '', '', '', '', '', '', ''")
+                             : QStringLiteral("SEVK_TARIHI, SEVK_SAATI, SOFOR_ADI, SOFOR_SOYADI, SOFOR_TCKN, "
+                                              "TASIYICI_UNVANI, TASIYICI_VERGI_NO, TASIYICI_IL, TASIYICI_ILCE")));
     q.setParam(kId, id);
     q.open();
     if (!q.fetch())
@@ -516,12 +519,16 @@ DocumentRecord DocumentService::readDocument(Kind kind, int id) const
     d.plate = textOf(q.value(6));
     d.specialCode = textOf(q.value(7));
     d.customer = { intOf(q.value(8)), textOf(q.value(9)), textOf(q.value(10)), textOf(q.value(11)), textOf(q.value(12)),
-        textOf(q.value(13)), textOf(q.value(14)) };
+        textOf(q.value(13)), textOf(q.value(14)), textOf(q.value(20)), textOf(q.value(21)), textOf(q.value(22)),
+        textOf(q.value(23)), textOf(q.value(24)), textOf(q.value(25)) };
     d.subtotal = toDecimal(q.value(15));
     d.discountTotal = toDecimal(q.value(16));
     d.vatTotal = toDecimal(q.value(17));
     d.grandTotal = toDecimal(q.value(18));
     d.invoiceId = intOf(q.value(19));
+    d.edocument = { textOf(q.value(26)), textOf(q.value(27)), intOf(q.value(28)) != 0 };
+    d.transport = { q.value(29).toDate(), q.value(30).toTime(), textOf(q.value(31)), textOf(q.value(32)),
+        textOf(q.value(33)), textOf(q.value(34)), textOf(q.value(35)), textOf(q.value(36)), textOf(q.value(37)) };
     q.close();
 
     q.setSql(QStringLiteral("SELECT ID, STOK_KART_ID, STOK_KODU, STOK_ADI, MIKTAR, BIRIM, BIRIM_FIYAT, ISKONTO_ORANI, "
@@ -551,12 +558,13 @@ DocumentRecord DocumentService::readDocument(Kind kind, int id) const
     q.close();
 
     if (invoice) {
-        q.setSql(
-            QStringLiteral("SELECT ID, SERI, EVRAK_NO, TARIH FROM IRSALIYE_UST WHERE FATURA_ID = :ID ORDER BY ID"));
+        q.setSql(QStringLiteral("SELECT ID, SERI, EVRAK_NO, TARIH, EBELGE_NO FROM IRSALIYE_UST WHERE FATURA_ID = :ID "
+                                "ORDER BY ID"));
         q.setParam(kId, id);
         q.open();
         while (q.fetch())
-            d.waybills.append({ intOf(q.value(0)), textOf(q.value(1)), intOf(q.value(2)), q.value(3).toDate() });
+            d.waybills.append(
+                { intOf(q.value(0)), textOf(q.value(1)), intOf(q.value(2)), q.value(3).toDate(), textOf(q.value(4)) });
         q.close();
     }
     return d;

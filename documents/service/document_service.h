@@ -44,6 +44,33 @@ struct CustomerCopy {
     QString address2;
     QString taxOffice;
     QString taxNumber;
+    QString province; // IL
+    QString district; // ILCE
+    QString postCode;
+    QString country;
+    QString phone;
+    QString email;
+};
+
+// A waybill's transport: the driver, or else the carrier.
+struct Transport {
+    QDate despatchDate; // SEVK_TARIHI; null: not given
+    QTime despatchTime; // SEVK_SAATI
+    QString driverFirstName;
+    QString driverFamilyName;
+    QString driverId; // TCKN
+    QString carrierTitle;
+    QString carrierTaxNumber;
+    QString carrierProvince;
+    QString carrierDistrict;
+};
+
+// What an export gave the document once: its UUID (ETTN) and e-document number, and whether
+// it was changed after that.
+struct EDocumentIdentity {
+    QString uuid; // empty: never exported
+    QString number;
+    bool changedAfterExport = false;
 };
 
 struct LinkedWaybill {
@@ -51,6 +78,7 @@ struct LinkedWaybill {
     QString series;
     int number = 0;
     QDate date;
+    QString edocumentNumber; // empty: not exported
 };
 
 struct DocumentRecord {
@@ -71,6 +99,8 @@ struct DocumentRecord {
     QList<DocumentLine> lines; // in the order they were written
     QList<LinkedWaybill> waybills; // an invoice's waybills, in ID order
     int invoiceId = 0; // a waybill's invoice; 0: none
+    Transport transport; // a waybill's; empty for an invoice
+    EDocumentIdentity edocument;
 };
 
 // The refusal of the main window's batch when its list offered waybills no longer open: the

@@ -1,6 +1,6 @@
 #include "platform/decimal.h"
 #include "platform/format_settings.h"
-#include "printing/tutar_yazi.h"
+#include "platform/tutar_yazi.h"
 #include "report/report_data.h"
 #include "report/report_engine.h"
 #include "report/report_export.h"

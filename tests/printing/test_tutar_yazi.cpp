@@ -1,5 +1,5 @@
 #include "platform/format_settings.h"
-#include "printing/tutar_yazi.h"
+#include "platform/tutar_yazi.h"
 
 #include <QTest>
 

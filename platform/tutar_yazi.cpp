@@ -1,4 +1,4 @@
-#include "printing/tutar_yazi.h"
+#include "platform/tutar_yazi.h"
 
 #include "platform/format_settings.h"
 
