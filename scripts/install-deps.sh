@@ -7,8 +7,10 @@ packages=(
   qt6-base-dev qt6-translations-l10n libgl-dev libx11-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   libsodium-dev libfreexl-dev libxlsxwriter-dev python3-xlrd
+  libxml2-dev libxml2-utils
   libbenchmark-dev
   poppler-utils
+  xsltproc python3-lxml libsaxonhe-java default-jre-headless
   qt6-image-formats-plugins fonts-dejavu-core
   xvfb x11-xkb-utils
 )
