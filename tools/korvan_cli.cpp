@@ -3,6 +3,8 @@
 //       (or the password in KORVAN_PASSWORD)
 //   korvan-cli words AMOUNT
 //   korvan-cli print fatura|irsaliye NO FILE.pdf|FILE.png [--seri S] [--company CODE]
+//   korvan-cli ebelge fatura|irsaliye NO|--from DATE --to DATE FOLDER [--seri S] [--company CODE]
+//       [--istisna CODE] [--ticari]   (UBL-TR e-documents, one .xml per document)
 //   korvan-cli upgrade DIR|host:/path   (brings every database of a data folder to this program's schema)
 //   korvan-cli check-xls FILE   (reads a workbook whole; the program runs it before opening one)
 
@@ -15,6 +17,7 @@
 #include "db/statement.h"
 #include "db/transaction.h"
 #include "documents/service/document_service.h"
+#include "edocument/edocument_export.h"
 #include "platform/app_paths.h"
 #include "platform/decimal.h"
 #include "platform/format_settings.h"
@@ -61,7 +64,10 @@ int usage()
                        "  korvan-cli upgrade KLASÖR|sunucu:/yol\n"
                        "  korvan-cli words TUTAR\n"
                        "  korvan-cli print fatura|irsaliye EVRAK_NO DOSYA.pdf|DOSYA.png [--seri SERİ]"
-                       " [--company FİRMA_KODU]"));
+                       " [--company FİRMA_KODU]\n"
+                       "  korvan-cli ebelge fatura|irsaliye EVRAK_NO|--from TARİH --to TARİH KLASÖR [--seri SERİ]"
+                       " [--company FİRMA_KODU] [--istisna KOD] [--ticari]\n"
+                       "      (tarihler 2026-12-31 ya da 31.12.2026 biçiminde)"));
     return 2;
 }
 
@@ -214,6 +220,36 @@ int runCheckXls(const QStringList& args)
     return 0;
 }
 
+// The DATA_YOL of the company named by --company, or of the only company of the data folder;
+// told in words and empty when there is none or more than one.
+// The directory's row of the company named by --company, or of the only company; none (after
+// saying why) when there is no such company or the choice is not clear.
+struct CompanyRow {
+    int id = 0;
+    QString code;
+    QString dataYol;
+};
+std::optional<CompanyRow> companyRow(TFrm_DataModule_Firma& firma, const QString& company)
+{
+    Statement q(firma.IBDatabase, firma.IBTransaction);
+    q.setSql(company.isEmpty()
+            ? QStringLiteral("select id, firma_kodu, data_yol from firma_tanim")
+            : QStringLiteral("select id, firma_kodu, data_yol from firma_tanim where firma_kodu = :kod"));
+    if (!company.isEmpty())
+        q.setParam(QStringLiteral("kod"), company.trimmed());
+    q.open();
+    QList<CompanyRow> rows;
+    while (q.fetch())
+        rows.append({ q.value(0).toInt(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed() });
+    q.close();
+    if (rows.size() != 1) {
+        err(rows.isEmpty() ? QStringLiteral("Şirket bulunamadı: %1").arg(company)
+                           : QStringLiteral("Birden çok şirket var; --company ile birini seçin."));
+        return std::nullopt;
+    }
+    return rows[0];
+}
+
 // A document printed to a file with the program's templates, for printing without a desktop.
 // The company is the one named by --company, or the only one of the data folder; the document
 // is the one with the number printed on it.
@@ -252,31 +288,14 @@ int runPrint(const QStringList& args)
         TFrm_DataModule_Firma firma;
         firma.IBDatabase->setCredentials(settings.kullanici, settings.sifre);
         firma.IBDatabase->open(VeriKlasoru::directoryDatabase(settings.veriYolu));
-        Statement q(firma.IBDatabase, firma.IBTransaction);
-        q.setSql(company.isEmpty()
-                ? QStringLiteral("select id, firma_kodu, data_yol from firma_tanim")
-                : QStringLiteral("select id, firma_kodu, data_yol from firma_tanim where firma_kodu = :kod"));
-        if (!company.isEmpty())
-            q.setParam(QStringLiteral("kod"), company.trimmed());
-        q.open();
-        QStringList yollar;
-        int firmaId = 0;
-        QString firmaKodu;
-        while (q.fetch()) {
-            firmaId = q.value(0).toInt();
-            firmaKodu = q.value(1).toString().trimmed();
-            yollar.append(q.value(2).toString().trimmed());
-        }
-        q.close();
-        if (yollar.size() != 1) {
-            err(yollar.isEmpty() ? QStringLiteral("Şirket bulunamadı: %1").arg(company)
-                                 : QStringLiteral("Birden çok şirket var; --company ile birini seçin."));
+        const std::optional<CompanyRow> row = companyRow(firma, company);
+        if (!row)
             return 1;
-        }
 
+        // The directory stays open: the seller printed is the company's own details.
         Company opened(&firma);
-        opened.open(firmaId, firmaKodu, VeriKlasoru::companyDatabase(settings.veriYolu, yollar[0]), settings.kullanici,
-            settings.sifre);
+        opened.open(row->id, row->code, VeriKlasoru::companyDatabase(settings.veriYolu, row->dataYol),
+            settings.kullanici, settings.sifre);
         TFrm_DataModule& dm = opened.data();
         // The document with the number the user knows (EVRAK_NO), in the series given or, without
         // one, in the only series that has the number.
@@ -297,6 +316,105 @@ int runPrint(const QStringList& args)
             out(f);
         return 0;
     } catch (const AppError& e) { // the report's own errors included
+        err(e.message());
+    }
+    return 1;
+}
+
+// A date as the user writes it: 2026-12-31 or 31.12.2026.
+QDate userDate(const QString& text)
+{
+    QDate d = QDate::fromString(text.trimmed(), Qt::ISODate);
+    if (!d.isValid())
+        d = QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy"));
+    return d;
+}
+
+// Invoices or waybills as UBL-TR e-documents: the one with the number printed on it, or every
+// one dated within a range; one .xml per document in the folder, named by its e-document number.
+int runEbelge(const QStringList& args)
+{
+    QStringList plain;
+    QString company;
+    QString fromText;
+    QString toText;
+    std::optional<QString> seri;
+    EDocumentOptions options;
+    for (int i = 0; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == u"--company" && hasValue)
+            company = args[++i];
+        else if (args[i] == u"--seri" && hasValue)
+            seri = args[++i];
+        else if (args[i] == u"--from" && hasValue)
+            fromText = args[++i];
+        else if (args[i] == u"--to" && hasValue)
+            toText = args[++i];
+        else if (args[i] == u"--istisna" && hasValue)
+            options.exemptionCode = args[++i];
+        else if (args[i] == u"--ticari")
+            options.commercial = true;
+        else if (args[i].startsWith(u'-'))
+            return usage();
+        else
+            plain.append(args[i]);
+    }
+    const bool range = !fromText.isEmpty() || !toText.isEmpty();
+    if (plain.size() != (range ? 2 : 3) || (plain[0] != u"fatura" && plain[0] != u"irsaliye"))
+        return usage();
+    const auto kind = plain[0] == u"fatura" ? DocumentService::Kind::Invoice : DocumentService::Kind::Waybill;
+    int number = 0;
+    QDate from;
+    QDate to;
+    if (range) {
+        from = userDate(fromText);
+        to = userDate(toText);
+        if (!from.isValid() || !to.isValid() || from > to) {
+            err(QStringLiteral("Tarih aralığı geçersiz: %1 - %2 (2026-12-31 ya da 31.12.2026 biçiminde yazınız)")
+                    .arg(fromText, toText));
+            return 2;
+        }
+    } else {
+        bool ok = false;
+        number = plain[1].toInt(&ok);
+        if (!ok)
+            return usage();
+    }
+    const QString folder = QFileInfo(plain.last()).absoluteFilePath();
+
+    const DbAyar settings = DbAyar::read(AppPaths::dbSettingsFile());
+    if (settings.veriYolu.isEmpty()) {
+        err(QStringLiteral("Veri klasörü ayarlanmamış: %1").arg(AppPaths::dbSettingsFile()));
+        return 1;
+    }
+    FormatSettings::global().applyMainWindowFormats();
+    try {
+        TFrm_DataModule_Firma firma;
+        firma.IBDatabase->setCredentials(settings.kullanici, settings.sifre);
+        firma.IBDatabase->open(VeriKlasoru::directoryDatabase(settings.veriYolu));
+        const std::optional<CompanyRow> row = companyRow(firma, company);
+        if (!row)
+            return 1;
+        const QString dataYol = row->dataYol;
+        const UblParty seller = EDocumentExport::readSeller(*firma.IBDatabase, dataYol);
+        firma.IBDatabase->close();
+
+        TFrm_DataModule dm;
+        dm.Database->setCredentials(settings.kullanici, settings.sifre);
+        dm.Database->open(VeriKlasoru::companyDatabase(settings.veriYolu, dataYol));
+        EDocumentExport exporter(dm, seller);
+        const QList<int> ids = range ? exporter.documentsBetween(kind, from, to)
+                                     : QList<int> { DocumentService(dm).findDocument(kind, number, seri) };
+        const auto result = exporter.exportDocuments(kind, ids, folder, options);
+        dm.Transaction->rollback(); // the export's own transactions hold what it stored
+        for (const QString& f : result.files)
+            out(f);
+        for (const QString& n : result.changed)
+            err(QStringLiteral("Uyarı: %1 dışa aktarıldıktan sonra değiştirilmişti; aynı numarayla yeniden yazıldı.")
+                    .arg(n));
+        out(result.summary(kind));
+        return result.failures.isEmpty() ? 0 : 1;
+    } catch (const AppError& e) {
         err(e.message());
     }
     return 1;
@@ -325,6 +443,8 @@ int main(int argc, char** argv)
         return runUpgrade(args.mid(1));
     if (args[0] == u"print")
         return runPrint(args.mid(1));
+    if (args[0] == u"ebelge")
+        return runEbelge(args.mid(1));
     if (args[0] == u"check-xls")
         return runCheckXls(args.mid(1));
     return usage();

@@ -1,0 +1,214 @@
+#include "db/connection.h"
+#include "db/statement.h"
+#include "db/transaction.h"
+#include "edocument_fixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// korvan-cli ebelge as a user runs it, on a data folder that korvan-cli init made. The program
+// is copied into a folder of its own, so the settings it keeps beside itself land there; the
+// schemas are found in the source tree then.
+class TestEDocumentCli : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_cli;
+    QString m_data;
+
+    struct Run {
+        int exitCode;
+        QString out;
+        QString err;
+    };
+    Run run(const QStringList& args)
+    {
+        QProcess p;
+        p.setWorkingDirectory(m_dir->path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_dir->filePath(QStringLiteral("home")));
+        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        p.setProcessEnvironment(env);
+        p.start(m_cli, args);
+        if (!p.waitForFinished(120000))
+            return { -1, {}, QStringLiteral("timed out") };
+        return { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError()) };
+    }
+
+    static QByteArray read(const QString& file)
+    {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+
+    // Statements on one database of the data folder, committed and let go before the program
+    // runs (the embedded engine lets one process hold a database at a time).
+    static void write(const QString& database, const QStringList& statements)
+    {
+        Connection c;
+        c.open(database);
+        Transaction tr(&c);
+        for (const QString& sql : statements)
+            tr.executeImmediate(sql);
+        tr.commit();
+        c.close();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("bin"))));
+        m_cli = m_dir->filePath(QStringLiteral("bin/korvan-cli"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/korvan-cli"), m_cli));
+        m_data = m_dir->filePath(QStringLiteral("veri"));
+        const Run made = run({ QStringLiteral("init"), m_data, QStringLiteral("--code"), QStringLiteral("FIRMA1"),
+            QStringLiteral("--password"), QStringLiteral("gizli") });
+        QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+
+        Connection directory;
+        directory.open(m_data + QStringLiteral("/FIRMA.FDB"));
+        Transaction tr(&directory);
+        const QString dataYol
+            = Statement::singleValue(&directory, &tr, QStringLiteral("SELECT DATA_YOL FROM FIRMA_TANIM"))
+                  .toString()
+                  .trimmed();
+        tr.commit();
+        directory.close();
+        write(m_data + QStringLiteral("/FIRMA.FDB"),
+            { QStringLiteral("UPDATE FIRMA_TANIM SET UNVANI = 'Korvan Gıda Ltd. Şti.', ADRES_1 = 'Atatürk Cad. 5', "
+                             "ILCE = 'Çankaya', IL = 'Ankara', POSTA_KODU = '06100', VERGI_DAIRESI = 'Çankaya', "
+                             "VERGI_NO = '1234567890'") });
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const QString lastMonth = QDate::currentDate().addMonths(-1).toString(Qt::ISODate);
+        write(m_data + u'/' + dataYol + QStringLiteral(".FDB"),
+            {
+                QStringLiteral(
+                    "UPDATE TANIMLAR SET SERI = 'A', FATURA_NO = 5000, IRSALIYE_SERI = 'A', IRSALIYE_NO = 7000"),
+                QStringLiteral("INSERT INTO CARI_KART (ID, CARI_KODU, UNVANI, VERGI_NO, VERGI_DAIRESI, IL, ILCE, "
+                               "POSTA_KODU) VALUES (1, 'M1', 'Mavi Market A.Ş.', '9876543217', 'Bornova', 'İzmir', "
+                               "'Bornova', '35040')"),
+                QStringLiteral("INSERT INTO CARI_KART (ID, CARI_KODU, UNVANI, VERGI_NO) VALUES (2, 'M2', 'Eksik', "
+                               "'9876543217')"),
+                QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI, KDV, BIRIM, BIRIM_FIYAT) VALUES (1, "
+                               "'S1', 'SİMİT', 10, 'adet', 10)"),
+                QStringLiteral("INSERT INTO SATIS_FATURASI_UST (ID, CARI_KART_ID, TARIH) VALUES (1, 1, '%1')")
+                    .arg(lastMonth),
+                QStringLiteral(
+                    "INSERT INTO SATIS_FATURASI_ALT (ID, FATURA_ID, STOK_KART_ID, MIKTAR) VALUES (1, 1, 1, 3)"),
+                QStringLiteral("UPDATE TANIMLAR SET FATURA_NO = 5001"),
+                QStringLiteral("INSERT INTO SATIS_FATURASI_UST (ID, CARI_KART_ID, TARIH) VALUES (2, 1, '%1')")
+                    .arg(today),
+                QStringLiteral(
+                    "INSERT INTO SATIS_FATURASI_ALT (ID, FATURA_ID, STOK_KART_ID, MIKTAR) VALUES (2, 2, 1, 4)"),
+                QStringLiteral("UPDATE TANIMLAR SET FATURA_NO = 5002"),
+                // Its customer has no address: refused.
+                QStringLiteral("INSERT INTO SATIS_FATURASI_UST (ID, CARI_KART_ID, TARIH) VALUES (3, 2, '%1')")
+                    .arg(today),
+                QStringLiteral(
+                    "INSERT INTO SATIS_FATURASI_ALT (ID, FATURA_ID, STOK_KART_ID, MIKTAR) VALUES (3, 3, 1, 1)"),
+                QStringLiteral(
+                    "INSERT INTO IRSALIYE_UST (ID, CARI_KART_ID, TARIH, SOFOR_ADI, SOFOR_SOYADI, SOFOR_TCKN, "
+                    "OZEL_ALAN) VALUES (1, 1, '%1', 'Ali', 'Kaya', '10000000146', '06 AB 123')")
+                    .arg(today),
+                QStringLiteral("INSERT INTO IRSALIYE_ALT (ID, IRSALIYE_ID, STOK_KART_ID, MIKTAR) VALUES (1, 1, 1, 2)"),
+            });
+    }
+    void cleanup() { m_dir.reset(); }
+
+    void oneDocumentByItsNumber()
+    {
+        const QString out = m_dir->filePath(QStringLiteral("e-belge"));
+        const QString year = QString::number(QDate::currentDate().year());
+        Run r = run({ QStringLiteral("ebelge"), QStringLiteral("irsaliye"), QStringLiteral("7000"), out });
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QString file = out + QStringLiteral("/KRV") + year + QStringLiteral("000000001.xml");
+        QCOMPARE(r.out, file + QStringLiteral("\n1 irsaliye yazıldı\n"));
+        const QString lint = xmllint(file, false);
+        QVERIFY2(lint.isEmpty(), qPrintable(lint));
+
+        // The invoices are numbered apart, so theirs go to a folder of their own; the same
+        // document again keeps its number.
+        const QString invoices = m_dir->filePath(QStringLiteral("e-fatura"));
+        r = run({ QStringLiteral("ebelge"), QStringLiteral("fatura"), QStringLiteral("5001"), invoices,
+            QStringLiteral("--seri"), QStringLiteral("A") });
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QString invoice = invoices + QStringLiteral("/KRV") + year + QStringLiteral("000000001.xml");
+        QCOMPARE(r.out, invoice + QStringLiteral("\n1 fatura yazıldı\n"));
+        r = run({ QStringLiteral("ebelge"), QStringLiteral("fatura"), QStringLiteral("5001"), invoices });
+        QCOMPARE(r.out, invoice + QStringLiteral("\n1 fatura yazıldı\n"));
+        QCOMPARE(QDir(invoices).entryList(QDir::Files).size(), 1);
+
+        // Into the waybills' folder it would replace the waybill's file: refused.
+        r = run({ QStringLiteral("ebelge"), QStringLiteral("fatura"), QStringLiteral("5001"), out });
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(
+            r.out.contains(QStringLiteral("başka bir belgeye ait; dosyanın üzerine yazılmadı")), qPrintable(r.out));
+        QCOMPARE(
+            elementTexts(read(file), QStringLiteral("ProfileID")), QStringList { QStringLiteral("TEMELIRSALIYE") });
+    }
+
+    void aDateRange_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("written");
+        const QDate today = QDate::currentDate();
+        QTest::newRow("ISO dates, today") << today.toString(Qt::ISODate) << today.toString(Qt::ISODate) << 1;
+        QTest::newRow("Turkish dates, two months") << today.addMonths(-2).toString(QStringLiteral("dd.MM.yyyy"))
+                                                   << today.toString(QStringLiteral("dd.MM.yyyy")) << 2;
+    }
+    void aDateRange()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, written);
+        const QString out = m_dir->filePath(QStringLiteral("aralık"));
+        const Run r = run({ QStringLiteral("ebelge"), QStringLiteral("fatura"), QStringLiteral("--from"), from,
+            QStringLiteral("--to"), to, out });
+        // The invoice of the customer without an address is named and written nowhere.
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.contains(
+                     QStringLiteral("%1 fatura yazıldı, 1 belge hatalı: Fatura A/5002: müşterinin ilçesi (ILCE) boş")
+                         .arg(written)),
+            qPrintable(r.out));
+        const QStringList files = QDir(out).entryList(QDir::Files);
+        QCOMPARE(files.size(), written);
+        for (const QString& f : files) {
+            const QString lint = xmllint(out + u'/' + f, true);
+            QVERIFY2(lint.isEmpty(), qPrintable(lint));
+        }
+    }
+
+    void wrongArgumentsAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown kind") << QStringList { "ebelge", "sipariş", "1", "x" } << 2 << "Kullanım:";
+        QTest::newRow("no folder") << QStringList { "ebelge", "fatura", "5000" } << 2 << "Kullanım:";
+        QTest::newRow("bad date") << QStringList { "ebelge", "fatura", "--from", "32.13.2026", "--to", "2026-12-31",
+            "x" } << 2 << "Tarih aralığı geçersiz";
+        QTest::newRow("no such document") << QStringList { "ebelge", "fatura", "4999", "x" } << 1 << "4999";
+    }
+    void wrongArgumentsAreRefused()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        const Run r = run(args);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("x"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEDocumentCli)
+#include "test_edocument_cli.moc"
