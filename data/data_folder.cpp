@@ -339,6 +339,9 @@ void fillDemoData(Connection& company)
             u"06690", u"0312 000 00 02", u"satinalma@gunes.example" },
         { u"ŞİRİN PASTANESİ", u"ÖĞLE", u"İNÖNÜ SOK. NO:3", u"KONAK", u"8120345675", u"İZMİR", u"KONAK", u"35250",
             u"0232 000 00 03", u"sirin@sirin.example" },
+        // A person: the tax number is the TC identity number, the title the name and surname.
+        { u"AYŞE NUR YILDIZ", u"ÖĞLE", u"BAHARİYE CAD. NO:7", u"KADIKÖY", u"10000000146", u"İSTANBUL", u"KADIKÖY",
+            u"34710", u"0216 000 00 04", u"ayse@yildiz.example" },
     };
     struct Urun {
         const char16_t* kod;
@@ -371,6 +374,9 @@ void fillDemoData(Connection& company)
         cari.setParam(QStringLiteral("EMAIL"), QString::fromUtf16(m.eposta));
         cari.execute();
     }
+    // The first customer is registered for e-Fatura; the others get e-Arşiv invoices.
+    tr.executeImmediate(QStringLiteral("UPDATE CARI_KART SET EFATURA_MUKELLEFI = 1, POSTA_KUTUSU_ETIKETI = "
+                                       "'urn:mail:defaultpk@caglar.example' WHERE UNVANI = 'ÇAĞLAR LOKANTASI'"));
     Statement stok(&company, &tr);
     stok.setSql(QStringLiteral("INSERT INTO STOK_KARTI (ID, STOK_KODU, STOK_ADI, KDV, BIRIM, BIRIM_FIYAT) "
                                "VALUES (NEXT VALUE FOR GEN_STOK_KARTI_ID, :KOD, :AD, :KDV, :BIRIM, :FIYAT)"));
@@ -397,6 +403,7 @@ void fillDemoData(Connection& company)
         { 2, 4, "25", "14.00" },
         { 3, 4, "10", "14.50" },
         { 3, 5, "2.5", "300.00" },
+        { 4, 2, "15", "10.00" },
     };
     Statement liste(&company, &tr);
     liste.setSql(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, MIKTAR, FIYAT) "

@@ -256,7 +256,7 @@ private Q_SLOTS:
             2);
         // The company's data come through it: the demo customers in the invoice form's list.
         m_modules->company.data().Tbl_Cari_Left->open();
-        QCOMPARE(m_modules->company.data().Tbl_Cari_Left->recordCount(), 3);
+        QCOMPARE(m_modules->company.data().Tbl_Cari_Left->recordCount(), 4);
     }
 
     void initRefusesAFolderNamedOnAServer()
@@ -331,7 +331,7 @@ private Q_SLOTS:
             QCOMPARE(committed(directory, QStringLiteral("SELECT FIRMA_KODU FROM FIRMA_TANIM")), QStringList { "KV" });
             QCOMPARE(QFileInfo::exists(target), inTheWay != u"template");
             if (inTheWay == u"database")
-                QCOMPARE(committed(target, QStringLiteral("SELECT COUNT(*) FROM CARI_KART")), QStringList { "3" });
+                QCOMPARE(committed(target, QStringLiteral("SELECT COUNT(*) FROM CARI_KART")), QStringList { "4" });
             else
                 QCOMPARE(bytesOf(target), before);
             return;

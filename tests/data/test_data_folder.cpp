@@ -174,12 +174,15 @@ private Q_SLOTS:
         QCOMPARE(Statement::singleValue(&c, &ct, QStringLiteral("SELECT COUNT(*) FROM CARI_KART")).toInt() > 0, demo);
         QCOMPARE(
             Statement::singleValue(&c, &ct, QStringLiteral("SELECT COUNT(*) FROM CARI_STOK_FIYAT")).toInt() > 0, demo);
-        // The sample customers carry good tax numbers and a whole address.
+        // The sample customers carry good tax numbers (one is a person's TC identity number) and
+        // a whole address.
         Statement customers(&c, &ct);
         customers.setSql(QStringLiteral("SELECT VERGI_NO, IL, ILCE, POSTA_KODU, ULKE, TELEFON, EMAIL FROM CARI_KART"));
         customers.open();
         while (customers.fetch()) {
-            QVERIFY2(TaxNumber::isValidVkn(customers.value(0).toString()), qPrintable(customers.value(0).toString()));
+            QVERIFY2(TaxNumber::isValidVkn(customers.value(0).toString())
+                    || TaxNumber::isValidTckn(customers.value(0).toString()),
+                qPrintable(customers.value(0).toString()));
             for (int i = 1; i < customers.columnCount(); ++i)
                 QVERIFY(!customers.value(i).toString().isEmpty());
             QCOMPARE(customers.value(4).toString(), QStringLiteral("Türkiye"));

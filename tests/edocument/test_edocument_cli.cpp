@@ -187,6 +187,60 @@ private Q_SLOTS:
         }
     }
 
+    // The sample data: an invoice and a waybill for every sample customer (one registered for
+    // e-Fatura, the others not, one a person) export without a complaint once a waybill has
+    // its driver.
+    void theSampleDataExports()
+    {
+        const QString sample = m_dir->filePath(QStringLiteral("örnek"));
+        Run r = run({ QStringLiteral("init"), sample, QStringLiteral("--demo"), QStringLiteral("--password"),
+            QStringLiteral("gizli") });
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QString company;
+        for (const QString& f : QDir(sample).entryList({ QStringLiteral("*.FDB") }, QDir::Files))
+            if (f != u"FIRMA.FDB")
+                company = sample + u'/' + f;
+        QStringList statements;
+        for (int customer = 1; customer <= 4; ++customer) {
+            // As the forms write them: the header with its customer, a line per standing row.
+            statements
+                << QStringLiteral("INSERT INTO SATIS_FATURASI_UST (ID, CARI_KART_ID) VALUES (%1, %1)").arg(customer)
+                << QStringLiteral("INSERT INTO SATIS_FATURASI_ALT (ID, FATURA_ID, STOK_KART_ID, MIKTAR, "
+                                  "BIRIM_FIYAT) SELECT ID, %1, STOK_KART_ID, MIKTAR, FIYAT FROM CARI_STOK_FIYAT "
+                                  "WHERE CARI_KART_ID = %1")
+                       .arg(customer)
+                << QStringLiteral("INSERT INTO IRSALIYE_UST (ID, CARI_KART_ID, SOFOR_ADI, SOFOR_SOYADI, "
+                                  "SOFOR_TCKN, OZEL_ALAN) VALUES (%1, %1, 'ALİ', 'KAYA', '23456789138', "
+                                  "'06 KV 100')")
+                       .arg(customer)
+                << QStringLiteral("INSERT INTO IRSALIYE_ALT (ID, IRSALIYE_ID, STOK_KART_ID, MIKTAR, "
+                                  "BIRIM_FIYAT) SELECT ID, %1, STOK_KART_ID, MIKTAR, FIYAT FROM CARI_STOK_FIYAT "
+                                  "WHERE CARI_KART_ID = %1")
+                       .arg(customer);
+        }
+        write(company, statements);
+        QFile ini(m_dir->filePath(QStringLiteral("bin/Ayarlar/Db_Ayar.ini")));
+        QVERIFY(ini.exists()); // init pointed the program at the sample folder
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        for (const char* kind : { "fatura", "irsaliye" }) {
+            const QString out = m_dir->filePath(QStringLiteral("örnek-") + QLatin1String(kind));
+            r = run({ QStringLiteral("ebelge"), QLatin1String(kind), QStringLiteral("--from"), today,
+                QStringLiteral("--to"), today, out });
+            QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+            QVERIFY2(r.out.endsWith(QStringLiteral("4 %1 yazıldı\n").arg(QLatin1String(kind))), qPrintable(r.out));
+            const QStringList files = QDir(out).entryList(QDir::Files);
+            QCOMPARE(files.size(), 4);
+            QStringList profiles;
+            for (const QString& f : files) {
+                const QString lint = xmllint(out + u'/' + f, qstrcmp(kind, "fatura") == 0);
+                QVERIFY2(lint.isEmpty(), qPrintable(lint));
+                profiles << elementTexts(read(out + u'/' + f), QStringLiteral("ProfileID"));
+            }
+            if (qstrcmp(kind, "fatura") == 0)
+                QCOMPARE(profiles, (QStringList { "TEMELFATURA", "EARSIVFATURA", "EARSIVFATURA", "EARSIVFATURA" }));
+        }
+    }
+
     void wrongArgumentsAreRefused_data()
     {
         QTest::addColumn<QStringList>("args");
