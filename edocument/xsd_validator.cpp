@@ -64,6 +64,8 @@ xmlSchema* schemaFor(Schema schema)
 {
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
+    // The library's own start, once, before any thread parses.
+    xmlInitParser();
     auto& slot = c.schemas[schema == Schema::Invoice ? 0 : 1];
     if (slot)
         return slot.get();
