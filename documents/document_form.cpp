@@ -2,18 +2,24 @@
 
 #include "data/company.h"
 #include "data/frm_datamodule.h"
+#include "data/frm_datamodule_firma.h"
 #include "data/number_format.h"
 #include "db/dataset.h"
 #include "db/dataset_model.h"
+#include "db/statement.h"
 #include "db/transaction.h"
 #include "documents/service/document_columns.h"
+#include "edocument/edocument_export.h"
 #include "masterdata/frm_cari_kart.h"
 #include "masterdata/frm_cari_stok_fiyat.h"
 #include "masterdata/frm_stok_karti.h"
+#include "platform/app_paths.h"
+#include "platform/ini_file.h"
 #include "printing/frm_datamodule_rapor.h"
 #include "printing/grid_export.h"
 #include "ui/cell_values.h"
 #include "ui/data_grid.h"
+#include "ui/date_range_dialog.h"
 #include "ui/error_display.h"
 #include "ui/message_service.h"
 #include "ui/modal_runner.h"
@@ -24,6 +30,7 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QShowEvent>
@@ -113,7 +121,7 @@ DocumentForm::DocumentForm(Company& company, const DocumentSetup& setup, QWidget
     Row customer(Row::Kind::Text, QStringLiteral("UNVANI"), QStringLiteral("Müşteri Adı/Ünvanı"));
     customer.focusable = false;
     customer.readOnly = true;
-    m_headerGrid->setRows({ state, Row(Row::Kind::Text, QStringLiteral("SERI"), QStringLiteral("SERİ")),
+    QList<Row> rows { state, Row(Row::Kind::Text, QStringLiteral("SERI"), QStringLiteral("SERİ")),
         Row(Row::Kind::Text, QStringLiteral("EVRAK_NO"), QStringLiteral("SERİ NO")),
         Row(Row::Kind::Date, kTarih, QStringLiteral("Düzenleme Tarihi")),
         Row(Row::Kind::Time, kSaat, QStringLiteral("Düzenleme Saati")), customer,
@@ -125,13 +133,16 @@ DocumentForm::DocumentForm(Company& company, const DocumentSetup& setup, QWidget
         Row(Row::Kind::Date, QStringLiteral("SEVK_TARIHI"), QStringLiteral("Sevk Tarihi")),
         Row(Row::Kind::Text, QStringLiteral("SEVK_NO"), QStringLiteral("Sevk No")),
         Row(Row::Kind::Text, QStringLiteral("TESLIM_EDEN"), QStringLiteral("Teslim Eden")),
-        Row(Row::Kind::Text, QStringLiteral("TESLIM_ALAN"), QStringLiteral("Teslim Alan")) });
+        Row(Row::Kind::Text, QStringLiteral("TESLIM_ALAN"), QStringLiteral("Teslim Alan")) };
+    rows += setup.extraHeaderRows;
+    m_headerGrid->setRows(rows);
     m_headerGrid->setCaptionWidth(150);
     // The state is shown, never chosen here.
     m_headerGrid->editor(stateColumn)->setAttribute(Qt::WA_TransparentForMouseEvents);
-    for (const QString& field : { kTarih, kVadeTarihi, QStringLiteral("SEVK_TARIHI") })
-        if (auto* date = qobject_cast<QLineEdit*>(m_headerGrid->editor(field)))
-            date->setInputMask(QStringLiteral("00.00.0000;_"));
+    // The document date is always there; the optional dates below take no mask, whose empty
+    // text ("..") would read as a date typed wrong.
+    if (auto* date = qobject_cast<QLineEdit*>(m_headerGrid->editor(kTarih)))
+        date->setInputMask(QStringLiteral("00.00.0000;_"));
     if (auto* time = qobject_cast<QLineEdit*>(m_headerGrid->editor(kSaat)))
         time->setInputMask(QStringLiteral("00:00;_"));
 
@@ -142,6 +153,7 @@ DocumentForm::DocumentForm(Company& company, const DocumentSetup& setup, QWidget
     m_designButton = makeButton(QString(), setup.designCaption);
     m_printButton
         = makeLargeButton(QString(), setup.printCaption, style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_eDocumentButton = makeButton(QStringLiteral("btnEBelge"), QStringLiteral("e-Belge Oluştur"));
     m_addLineButton = makeButton(QString(), QStringLiteral("Satır Ekle"));
     m_deleteLineButton = makeButton(QString(), QStringLiteral("Satır Sil"));
 
@@ -226,6 +238,7 @@ DocumentForm::DocumentForm(Company& company, const DocumentSetup& setup, QWidget
     connect(m_deleteDocumentButton, &QPushButton::clicked, this, &DocumentForm::deleteDocument);
     connect(m_printButton, &QToolButton::clicked, this, &DocumentForm::print);
     connect(m_designButton, &QPushButton::clicked, this, &DocumentForm::design);
+    connect(m_eDocumentButton, &QPushButton::clicked, this, &DocumentForm::createEDocument);
     connect(m_saveButton, &QPushButton::clicked, this, &DocumentForm::save);
     connect(m_cancelButton, &QPushButton::clicked, this, &DocumentForm::cancel);
     connect(m_addLineButton, &QPushButton::clicked, this, &DocumentForm::addLine);
@@ -339,7 +352,8 @@ QWidget* DocumentForm::makeDocumentPage(QWidget* bottomBand)
     right->addWidget(m_navigator);
     auto* buttons = new QHBoxLayout;
     auto* small = new QVBoxLayout;
-    for (QWidget* w : { static_cast<QWidget*>(m_deleteDocumentButton), static_cast<QWidget*>(m_designButton) }) {
+    for (QWidget* w : { static_cast<QWidget*>(m_deleteDocumentButton), static_cast<QWidget*>(m_designButton),
+             static_cast<QWidget*>(m_eDocumentButton) }) {
         w->setParent(page);
         small->addWidget(w);
     }
@@ -396,7 +410,12 @@ QWidget* DocumentForm::makeListPage(DataGrid* list, QPushButton* inspectButton, 
     exportButton->setParent(page);
     strip->addWidget(inspectButton);
     strip->addWidget(exportButton);
+    auto* eDocuments = new QPushButton(QStringLiteral("e-Belge Oluştur"), page);
+    eDocuments->setObjectName(QStringLiteral("btnEBelgeListe"));
+    eDocuments->setAutoDefault(false);
+    strip->addWidget(eDocuments);
     strip->addStretch(1);
+    connect(eDocuments, &QPushButton::clicked, this, &DocumentForm::createEDocumentsOfRange);
     layout->addLayout(strip);
     list->setParent(page);
     layout->addWidget(list, 1);
@@ -610,6 +629,124 @@ void DocumentForm::print()
 void DocumentForm::design()
 {
     m_report->Tasarla(templateOf(m_setup.kind), this);
+}
+
+QString DocumentForm::eDocumentFolder()
+{
+    IniFile ini(AppPaths::settingsFolder() + QStringLiteral("/EBelge.ini"));
+    ini.load();
+    return ini.value(QStringLiteral("EBELGE"), QStringLiteral("Klasör"));
+}
+
+void DocumentForm::setEDocumentFolder(const QString& folder)
+{
+    IniFile ini(AppPaths::settingsFolder() + QStringLiteral("/EBelge.ini"));
+    ini.load();
+    ini.setValue(QStringLiteral("EBELGE"), QStringLiteral("Klasör"), folder);
+    QString error;
+    if (!ini.save(&error))
+        throw AppError(QStringLiteral("e-Belge klasörü ayarlara yazılamadı."), error);
+}
+
+QString DocumentForm::chooseEDocumentFolder()
+{
+    QString folder = eDocumentFolder();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    MessageService::FileRequest request;
+    request.folder = true;
+    request.caption = QStringLiteral("e-Belge Klasörü");
+    folder = MessageService::fileName(this, request);
+    if (!folder.isEmpty())
+        setEDocumentFolder(folder);
+    return folder;
+}
+
+bool DocumentForm::createEDocument()
+{
+    DataSet* header = m_setup.header;
+    if (!header->isActive() || header->recNo() < 0 || header->state() != DataSet::State::Browse) {
+        MessageService::show(
+            this, QStringLiteral("Önce belgeyi kaydedin."), QStringLiteral("Uyarı"), MessageService::Icon::Warning);
+        return false;
+    }
+    return createEDocuments({ header->field(kId).asInteger() }, true);
+}
+
+bool DocumentForm::createEDocumentsOfRange()
+{
+    const QDate today = QDate::currentDate();
+    const auto range
+        = DateRangeDialog::ask(this, QStringLiteral("e-Belge Oluştur"), QDate(today.year(), today.month(), 1), today);
+    if (!range)
+        return false;
+    QList<int> ids;
+    bool listed = ErrorDisplay::run(this, [&] {
+        EDocumentExport exporter(m_company.data(), UblParty());
+        ids = exporter.documentsBetween(m_setup.kind, range->first, range->second);
+    });
+    if (!listed)
+        return false;
+    if (ids.isEmpty()) {
+        MessageService::show(this, QStringLiteral("Bu tarihler arasında belge yok."), QStringLiteral("Bilgi"),
+            MessageService::Icon::Information);
+        return false;
+    }
+    return createEDocuments(ids, false);
+}
+
+bool DocumentForm::createEDocuments(const QList<int>& ids, bool askIfChanged)
+{
+    const QString folder = chooseEDocumentFolder();
+    if (folder.isEmpty())
+        return false;
+    TFrm_DataModule_Firma* directory = m_company.directory();
+    if (!directory || m_company.id() <= 0)
+        return false;
+    EDocumentExport::BatchResult result;
+    std::unique_ptr<QProgressDialog> progress;
+    const bool ran = ErrorDisplay::run(this, [&] {
+        // A document saved only in this window's open unit of work is not there for the export's own.
+        const QString headerTable = DocumentService::kindInfo(m_setup.kind).headerTable;
+        for (int id : ids) {
+            Transaction fresh(m_company.data().Database);
+            const bool saved
+                = Statement::singleValue(m_company.data().Database, &fresh,
+                      QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = :ID").arg(headerTable), { { kId, id } })
+                      .toInt()
+                > 0;
+            fresh.rollback();
+            if (!saved)
+                throw AppError(QStringLiteral("Önce belgeyi kaydedin."));
+        }
+        EDocumentExport exporter(m_company.data(), EDocumentExport::readSeller(*directory->IBDatabase, m_company.id()));
+        if (askIfChanged && ids.size() == 1 && exporter.changedAfterExport(m_setup.kind, ids[0])
+            && !MessageService::confirm(this,
+                QStringLiteral("Bu belge e-belgesi oluşturulduktan sonra değiştirildi. Aynı e-belge numarasıyla "
+                               "yeniden oluşturulsun mu?"),
+                QStringLiteral("Uyarı"), MessageService::Icon::Warning))
+            return;
+        result = exporter.exportDocuments(m_setup.kind, ids, folder, {}, [&](int done, int total) {
+            if (total < 2)
+                return;
+            if (!progress) {
+                progress = std::make_unique<QProgressDialog>(
+                    QStringLiteral("e-Belgeler oluşturuluyor..."), QString(), 0, total, this);
+                progress->setObjectName(QStringLiteral("prgEBelge"));
+                progress->setWindowModality(Qt::WindowModal);
+                progress->setCancelButton(nullptr);
+                progress->setMinimumDuration(500);
+            }
+            progress->setValue(done);
+        });
+        progress.reset();
+    });
+    if (!ran || (result.written == 0 && result.failures.isEmpty()))
+        return false;
+    MessageService::show(this, result.summary(m_setup.kind),
+        result.failures.isEmpty() ? QStringLiteral("Bilgi") : QStringLiteral("Uyarı"),
+        result.failures.isEmpty() ? MessageService::Icon::Information : MessageService::Icon::Warning);
+    return result.failures.isEmpty() && result.written == ids.size();
 }
 
 void DocumentForm::newCustomer()

@@ -2,6 +2,7 @@
 
 #include "documents/service/document_service.h"
 #include "ui/data_grid.h"
+#include "ui/vertical_grid.h"
 
 #include <QDialog>
 #include <QList>
@@ -55,6 +56,8 @@ struct DocumentSetup {
     QString designCaption;
     QString printCaption;
     QString newCustomerCaption; // the "Tanımlar" menu's first entry
+    // The kind's own header rows, after the shared ones (the waybill's transport).
+    QList<VerticalGrid::Row> extraHeaderRows;
     QList<DataSet*> openOrder;
     QList<DataSet*> closeOrder;
     QSize size;
@@ -95,6 +98,16 @@ public:
     // "Yazdır" and "Tasarla": the document as the form holds it now, in its template.
     void print();
     void design();
+    // "e-Belge Oluştur": the current document (saved), or on a list page the documents of a
+    // range of days, as e-documents in the e-document folder, which is asked for once. A
+    // document changed after its export is written again only after the user agreed. Returns
+    // whether every document asked for was written.
+    bool createEDocument();
+    bool createEDocumentsOfRange();
+    // Where e-documents are written: the folder chosen the first time (kept in
+    // Ayarlar/EBelge.ini); empty until one is chosen.
+    static QString eDocumentFolder();
+    static void setEDocumentFolder(const QString& folder);
     // The "Tanımlar" menu.
     void newCustomer();
     void newProduct();
@@ -115,6 +128,7 @@ public:
     Company& company() const { return m_company; }
     // The report module the form's print and design commands use.
     TFrm_DataModule_Rapor* report() const { return m_report; }
+    QPushButton* eDocumentButton() const { return m_eDocumentButton; }
 
     // --- controls shared by both forms
     QTabWidget* pages() const { return m_pages; }
@@ -148,6 +162,7 @@ protected:
     Company& m_company;
     DocumentService m_service;
     TFrm_DataModule_Rapor* m_report;
+    QPushButton* m_eDocumentButton = nullptr;
 
     QTabWidget* m_pages = nullptr;
     QWidget* m_customerPage = nullptr;
@@ -207,6 +222,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool createEDocuments(const QList<int>& ids, bool askIfChanged);
+    QString chooseEDocumentFolder();
     void showDocumentPageForLines();
     // The open cell editor's text goes to its row first; false when it was refused.
     bool writeLineEditor();

@@ -41,6 +41,16 @@ DocumentSetup waybillSetup(TFrm_DataModule* dm)
     s.designCaption = QStringLiteral("İrsaliye Tasarla");
     s.printCaption = QStringLiteral("İrsaliye Yazdır");
     s.newCustomerCaption = QStringLiteral("Yeni Müşteri ");
+    // The transport an e-İrsaliye names: the driver, or else the carrier (the plate is "Plaka").
+    using Row = VerticalGrid::Row;
+    s.extraHeaderRows = { Row(Row::Kind::Time, QStringLiteral("SEVK_SAATI"), QStringLiteral("Sevk Saati")),
+        Row(Row::Kind::Text, QStringLiteral("SOFOR_ADI"), QStringLiteral("Şoför Adı")),
+        Row(Row::Kind::Text, QStringLiteral("SOFOR_SOYADI"), QStringLiteral("Şoför Soyadı")),
+        Row(Row::Kind::Text, QStringLiteral("SOFOR_TCKN"), QStringLiteral("Şoför TCKN")),
+        Row(Row::Kind::Text, QStringLiteral("TASIYICI_UNVANI"), QStringLiteral("Taşıyıcı Ünvanı")),
+        Row(Row::Kind::Text, QStringLiteral("TASIYICI_VERGI_NO"), QStringLiteral("Taşıyıcı Vergi No")),
+        Row(Row::Kind::Text, QStringLiteral("TASIYICI_IL"), QStringLiteral("Taşıyıcı İl")),
+        Row(Row::Kind::Text, QStringLiteral("TASIYICI_ILCE"), QStringLiteral("Taşıyıcı İlçe")) };
     s.openOrder = { dm->Tbl_Tanimlar, dm->Tbl_Cari_Left, dm->Tbl_Cari_Stok_Fiyat, dm->Tbl_Irsaliye_Ust,
         dm->Tbl_Irsaliye_Alt, dm->Tbl_Stok_Liste };
     s.closeOrder = s.openOrder;

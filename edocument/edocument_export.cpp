@@ -117,18 +117,21 @@ EDocumentExport::EDocumentExport(TFrm_DataModule& dataModule, const UblParty& se
 
 EDocumentExport::~EDocumentExport() = default;
 
-UblParty EDocumentExport::readSeller(Connection& directory, const QString& dataYol)
+namespace {
+
+UblParty readSellerWhere(Connection& directory, const QString& condition, const QVariant& key)
 {
     Transaction tr(&directory);
     Statement q(&directory, &tr);
     q.setSql(QStringLiteral("SELECT UNVANI, ADRES_1, ADRES_2, ILCE, IL, POSTA_KODU, VERGI_DAIRESI, VERGI_NO, "
-                            "TELEFON_1, EMAIL_ADRESI, WEB_ADRESI FROM FIRMA_TANIM WHERE DATA_YOL = :YOL ORDER BY ID"));
-    q.setParam(QStringLiteral("YOL"), dataYol.trimmed());
+                            "TELEFON_1, EMAIL_ADRESI, WEB_ADRESI FROM FIRMA_TANIM WHERE ")
+        + condition + QStringLiteral(" ORDER BY ID"));
+    q.setParam(QStringLiteral("KEY"), key);
     q.open();
     if (!q.fetch()) {
         q.close();
         tr.rollback();
-        throw AppError(QStringLiteral("Şirket dizinde bulunamadı: %1").arg(dataYol));
+        throw AppError(QStringLiteral("Şirket dizinde bulunamadı: %1").arg(key.toString()));
     }
     const auto text = [&](int i) { return q.value(i).isNull() ? QString() : q.value(i).toString().trimmed(); };
     UblParty p;
@@ -146,6 +149,18 @@ UblParty EDocumentExport::readSeller(Connection& directory, const QString& dataY
     q.close();
     tr.rollback();
     return p;
+}
+
+} // namespace
+
+UblParty EDocumentExport::readSeller(Connection& directory, const QString& dataYol)
+{
+    return readSellerWhere(directory, QStringLiteral("DATA_YOL = :KEY"), dataYol.trimmed());
+}
+
+UblParty EDocumentExport::readSeller(Connection& directory, int companyId)
+{
+    return readSellerWhere(directory, QStringLiteral("ID = :KEY"), companyId);
 }
 
 EDocumentExport::Settings EDocumentExport::settings() const

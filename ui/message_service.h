@@ -25,6 +25,7 @@ public:
 
     struct FileRequest {
         bool save = false;
+        bool folder = false; // a folder is chosen, not a file
         QString caption;
         QString directory;
         QString filter;

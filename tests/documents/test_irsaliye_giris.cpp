@@ -103,7 +103,11 @@ private Q_SLOTS:
                 QStringLiteral("Müşteri Adı/Ünvanı"), QStringLiteral("Plaka"), QStringLiteral("Özel Kod"),
                 // payment and delivery, after the rows above
                 QStringLiteral("Vade (Gün)"), QStringLiteral("Vade Tarihi"), QStringLiteral("Sevk Tarihi"),
-                QStringLiteral("Sevk No"), QStringLiteral("Teslim Eden"), QStringLiteral("Teslim Alan") }));
+                QStringLiteral("Sevk No"), QStringLiteral("Teslim Eden"), QStringLiteral("Teslim Alan"),
+                // the transport an e-İrsaliye names
+                QStringLiteral("Sevk Saati"), QStringLiteral("Şoför Adı"), QStringLiteral("Şoför Soyadı"),
+                QStringLiteral("Şoför TCKN"), QStringLiteral("Taşıyıcı Ünvanı"), QStringLiteral("Taşıyıcı Vergi No"),
+                QStringLiteral("Taşıyıcı İl"), QStringLiteral("Taşıyıcı İlçe") }));
         QCOMPARE(w->headerGrid()->editor(QStringLiteral("FATURA_IRSALIYE"))->focusPolicy(), Qt::NoFocus);
         QCOMPARE(w->headerGrid()->editor(QStringLiteral("UNVANI"))->focusPolicy(), Qt::NoFocus);
         QCOMPARE(w->navigator()->dataSet(), f.dm().Tbl_Irsaliye_Ust);
