@@ -17,6 +17,7 @@
 #include "documents/frm_fatura_giris.h"
 #include "documents/frm_irsaliye_giris.h"
 #include "documents/service/document_service.h"
+#include "masterdata/frm_birim_kodlari.h"
 #include "masterdata/frm_cari_kart.h"
 #include "masterdata/frm_cari_stok_fiyat.h"
 #include "masterdata/frm_stok_karti.h"
@@ -154,6 +155,7 @@ void TFRMANAFORM::buildToolbar()
     menu->addAction(makeAction(Kullanicilar, QStringLiteral("Kullanıcılar"), QStringLiteral("Kullanıcılar")));
     menu->addAction(makeAction(Sirketim, QStringLiteral("Şirketim"), QStringLiteral("Şirketim")));
     menu->addAction(makeAction(SirketBilgileri, QStringLiteral("Şirket Bilgileri"), QStringLiteral("Şirketim")));
+    menu->addAction(makeAction(BirimKodlari, QStringLiteral("Birim Kodları"), QStringLiteral("Ayarlar")));
     m_definitionsButton = new QToolButton(bar);
     m_definitionsButton->setObjectName(QStringLiteral("btnTanimlar"));
     m_definitionsButton->setText(QStringLiteral("Tanımlar"));
@@ -396,6 +398,9 @@ void TFRMANAFORM::runCommand(int number)
     case Sirketim:
         if (m_company.directory())
             TFrm_Firma_Tanimlari::open(*m_company.directory(), this);
+        break;
+    case BirimKodlari:
+        TFrm_Birim_Kodlari::open(m_company, this);
         break;
     case SirketBilgileri:
         openCompanyDetails();

@@ -31,7 +31,8 @@ public:
         Sirketim,
         Hakkinda,
         Cikis,
-        SirketBilgileri // the menu only
+        SirketBilgileri, // the menu only
+        BirimKodlari // the menu only
     };
 
     explicit TFRMANAFORM(Company& company, QWidget* parent = nullptr);

@@ -47,6 +47,9 @@ TFrm_DataModule::TFrm_DataModule(QObject* parent)
     Tbl_Cari_Stok_Fiyat->setMaster(Tbl_Cari_Left, false);
     Tbl_Tanimlar = makeDataSet(QStringLiteral("Tbl_Tanimlar"), Transaction, QStringLiteral("TANIMLAR"),
         QStringLiteral("SELECT * FROM TANIMLAR"), {}, {}, QStringLiteral("GEN_TANIMLAR_ID"));
+    // The units' e-document codes, kept with the other master data.
+    Tbl_Birim_Kodu = makeDataSet(QStringLiteral("Tbl_Birim_Kodu"), pFIBTransaction1, QStringLiteral("BIRIM_KODU"),
+        QStringLiteral("SELECT * FROM BIRIM_KODU"), {}, {}, QStringLiteral("GEN_BIRIM_KODU_ID"));
 
     Tbl_Fatura_Ust = makeDataSet(QStringLiteral("Tbl_Fatura_Ust"), Transaction, QStringLiteral("SATIS_FATURASI_UST"),
         QStringLiteral("select * from satis_faturasi_ust"), {}, {}, QStringLiteral("GEN_SATIS_FATURASI_UST_ID"));
@@ -98,6 +101,7 @@ TFrm_DataModule::TFrm_DataModule(QObject* parent)
     Ds_Stok_Liste = makeModel(QStringLiteral("Ds_Stok_Liste"), Tbl_Stok_Liste);
     Ds_Cari_Stok_Fiyat = makeModel(QStringLiteral("Ds_Cari_Stok_Fiyat"), Tbl_Cari_Stok_Fiyat);
     Ds_Tanimlar = makeModel(QStringLiteral("Ds_Tanimlar"), Tbl_Tanimlar);
+    Ds_Birim_Kodu = makeModel(QStringLiteral("Ds_Birim_Kodu"), Tbl_Birim_Kodu);
     Ds_Fatura_Ust = makeModel(QStringLiteral("Ds_Fatura_Ust"), Tbl_Fatura_Ust);
     Ds_Fatura_Alt = makeModel(QStringLiteral("Ds_Fatura_Alt"), Tbl_Fatura_Alt);
     Ds_Irsaliye_Ust = makeModel(QStringLiteral("Ds_Irsaliye_Ust"), Tbl_Irsaliye_Ust);

@@ -56,6 +56,7 @@ public:
     DataSet* Tbl_Stok_Liste;
     DataSet* Tbl_Cari_Stok_Fiyat;
     DataSet* Tbl_Tanimlar;
+    DataSet* Tbl_Birim_Kodu;
     DataSet* Tbl_Fatura_Ust;
     DataSet* Tbl_Fatura_Alt;
     DataSet* Tbl_Irsaliye_Ust;
@@ -71,6 +72,7 @@ public:
     DataSetModel* Ds_Stok_Liste;
     DataSetModel* Ds_Cari_Stok_Fiyat;
     DataSetModel* Ds_Tanimlar;
+    DataSetModel* Ds_Birim_Kodu;
     DataSetModel* Ds_Fatura_Ust;
     DataSetModel* Ds_Fatura_Alt;
     DataSetModel* Ds_Irsaliye_Ust;

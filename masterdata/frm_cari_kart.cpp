@@ -38,8 +38,11 @@ ListForm::Setup customersSetup(const TFrm_DataModule& dm)
             filtered(QStringLiteral("POSTA_KODU"), QStringLiteral("Posta Kodu"), 80),
             filtered(QStringLiteral("ULKE"), QStringLiteral("Ülke"), 90),
             filtered(QStringLiteral("TELEFON"), QStringLiteral("Telefon"), 110),
-            filtered(QStringLiteral("EMAIL"), QStringLiteral("E-posta"), 170) },
-        QStringLiteral("UNVANI"), dm.Tbl_Cari_Left, QSize(1240, 560), false };
+            filtered(QStringLiteral("EMAIL"), QStringLiteral("E-posta"), 170),
+            // 1: the buyer receives e-Fatura at this mailbox alias.
+            filtered(QStringLiteral("EFATURA_MUKELLEFI"), QStringLiteral("e-Fatura Mükellefi"), 110),
+            filtered(QStringLiteral("POSTA_KUTUSU_ETIKETI"), QStringLiteral("Posta Kutusu Etiketi"), 200) },
+        QStringLiteral("UNVANI"), dm.Tbl_Cari_Left, QSize(1400, 560), false };
 }
 
 } // namespace

@@ -117,12 +117,14 @@ private Q_SLOTS:
             (QStringList { QStringLiteral("UNVANI"), QStringLiteral("ADRES_1"), QStringLiteral("ADRES_2"),
                 QStringLiteral("VERGI_DAIRESI"), QStringLiteral("VERGI_NO"), QStringLiteral("OZEL_KOD"),
                 QStringLiteral("IL"), QStringLiteral("ILCE"), QStringLiteral("POSTA_KODU"), QStringLiteral("ULKE"),
-                QStringLiteral("TELEFON"), QStringLiteral("EMAIL") }));
+                QStringLiteral("TELEFON"), QStringLiteral("EMAIL"), QStringLiteral("EFATURA_MUKELLEFI"),
+                QStringLiteral("POSTA_KUTUSU_ETIKETI") }));
         QCOMPARE(captions,
             (QStringList { QStringLiteral("Müşteri Adı/Ünvanı"), QStringLiteral("Adres"),
                 QStringLiteral("Adres Devamı"), QStringLiteral("Vergi Dairesi"), QStringLiteral("Vergi No"),
                 QStringLiteral("Servis"), QStringLiteral("İl"), QStringLiteral("İlçe"), QStringLiteral("Posta Kodu"),
-                QStringLiteral("Ülke"), QStringLiteral("Telefon"), QStringLiteral("E-posta") }));
+                QStringLiteral("Ülke"), QStringLiteral("Telefon"), QStringLiteral("E-posta"),
+                QStringLiteral("e-Fatura Mükellefi"), QStringLiteral("Posta Kutusu Etiketi") }));
         QVERIFY(grid()->isFilterRowVisible());
         QCOMPARE(grid()->filterPrompt(), QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
         QVERIFY(!grid()->isGroupBoxVisible());

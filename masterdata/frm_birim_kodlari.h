@@ -1,0 +1,29 @@
+#pragma once
+
+#include "masterdata/list_form.h"
+
+class QPushButton;
+
+// "Birim Kodları": which UN/ECE Recommendation 20 code each product unit has on an
+// e-document (ADET → C62, KG → KGM, ...). Units are matched with Turkish letter case folded,
+// so "Adet" and "ADET" need one row. One save and one cancel for everything done here.
+class TFrm_Birim_Kodlari : public ListForm {
+    Q_OBJECT
+
+public:
+    explicit TFrm_Birim_Kodlari(Company& company, QWidget* parent = nullptr);
+    ~TFrm_Birim_Kodlari() override;
+
+    static void open(Company& company, QWidget* parent);
+
+    QPushButton* addButton() const { return m_addButton; }
+    QPushButton* deleteButton() const { return m_deleteButton; }
+    QPushButton* saveButton() const { return m_saveButton; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
+
+private:
+    QPushButton* m_addButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+};
