@@ -25,16 +25,9 @@ ListForm::Setup unitCodesSetup(const TFrm_DataModule& dm)
 TFrm_Birim_Kodlari::TFrm_Birim_Kodlari(Company& company, QWidget* parent)
     : ListForm(company, unitCodesSetup(company.data()), parent, OpenedFrom::MainWindow)
 {
-    m_addButton = makeButton(QStringLiteral("btnEkle"), QStringLiteral("Birim Ekle"));
-    m_deleteButton = makeButton(QStringLiteral("btnSil"), QStringLiteral("Birim Sil"));
-    m_saveButton = makeButton(QStringLiteral("btnKaydet"), QStringLiteral("Kaydet"));
-    m_cancelButton = makeButton(QStringLiteral("btnIptal"), QStringLiteral("İptal"));
-    setBottomBar({ m_addButton, m_deleteButton }, { m_saveButton, m_cancelButton });
-    setTabChain({ grid()->view(), m_addButton, m_deleteButton, m_saveButton, m_cancelButton });
-    connect(m_addButton, &QPushButton::clicked, this, &ListForm::addRow);
-    connect(m_deleteButton, &QPushButton::clicked, this, &ListForm::deleteRow);
-    connect(m_saveButton, &QPushButton::clicked, this, &ListForm::save);
-    connect(m_cancelButton, &QPushButton::clicked, this, &ListForm::cancel);
+    makeCommandButtons(QStringLiteral("Birim Ekle"), QStringLiteral("Birim Sil"),
+        { QStringLiteral("btnEkle"), QStringLiteral("btnSil"), QStringLiteral("btnKaydet"),
+            QStringLiteral("btnIptal") });
 }
 
 TFrm_Birim_Kodlari::~TFrm_Birim_Kodlari() = default;

@@ -15,15 +15,4 @@ public:
     ~TFrm_Birim_Kodlari() override;
 
     static void open(Company& company, QWidget* parent);
-
-    QPushButton* addButton() const { return m_addButton; }
-    QPushButton* deleteButton() const { return m_deleteButton; }
-    QPushButton* saveButton() const { return m_saveButton; }
-    QPushButton* cancelButton() const { return m_cancelButton; }
-
-private:
-    QPushButton* m_addButton = nullptr;
-    QPushButton* m_deleteButton = nullptr;
-    QPushButton* m_saveButton = nullptr;
-    QPushButton* m_cancelButton = nullptr;
 };

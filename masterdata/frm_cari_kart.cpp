@@ -50,16 +50,9 @@ ListForm::Setup customersSetup(const TFrm_DataModule& dm)
 TFrm_Cari_Kart::TFrm_Cari_Kart(Company& company, QWidget* parent, OpenedFrom openedFrom)
     : ListForm(company, customersSetup(company.data()), parent, openedFrom)
 {
-    m_addButton = makeButton(QStringLiteral("cxButton1"), QStringLiteral("Müşteri Ekle"));
-    m_deleteButton = makeButton(QStringLiteral("cxButton2"), QStringLiteral("Müşteri Sil"));
-    m_saveButton = makeButton(QStringLiteral("cxButton3"), QStringLiteral("Kaydet"));
-    m_cancelButton = makeButton(QStringLiteral("cxButton4"), QStringLiteral("İptal"));
-    setBottomBar({ m_addButton, m_deleteButton }, { m_saveButton, m_cancelButton });
-    setTabChain({ grid()->view(), m_addButton, m_deleteButton, m_saveButton, m_cancelButton });
-    connect(m_addButton, &QPushButton::clicked, this, &ListForm::addRow);
-    connect(m_deleteButton, &QPushButton::clicked, this, &ListForm::deleteRow);
-    connect(m_saveButton, &QPushButton::clicked, this, &ListForm::save);
-    connect(m_cancelButton, &QPushButton::clicked, this, &ListForm::cancel);
+    makeCommandButtons(QStringLiteral("Müşteri Ekle"), QStringLiteral("Müşteri Sil"),
+        { QStringLiteral("cxButton1"), QStringLiteral("cxButton2"), QStringLiteral("cxButton3"),
+            QStringLiteral("cxButton4") });
     // A tax number that fails its check is kept as typed (it may be a foreign one), with a warning.
     connect(grid(), &DataGrid::valueEdited, this, [this](const QString& field, const QVariant& value) {
         if (field != u"VERGI_NO")

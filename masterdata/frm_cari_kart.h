@@ -19,21 +19,11 @@ public:
     // document form, it reads that form's list again when it closes.
     static void open(Company& company, QWidget* parent, OpenedFrom openedFrom = OpenedFrom::MainWindow);
 
-    // "Müşteri Ekle" (F7), "Müşteri Sil" (F8), "Kaydet" (F2), "İptal" (F3): the list form's
-    // addRow(), deleteRow(), save() and cancel().
-    QPushButton* addButton() const { return m_addButton; }
-    QPushButton* deleteButton() const { return m_deleteButton; }
-    QPushButton* saveButton() const { return m_saveButton; }
-    QPushButton* cancelButton() const { return m_cancelButton; }
+    // "Müşteri Ekle" (F7), "Müşteri Sil" (F8), "Kaydet" (F2), "İptal" (F3) are the list form's
+    // buttons and commands.
 
 protected:
     // The form sees every key before the control that has the focus.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void deleteDependents() override;
-
-private:
-    QPushButton* m_addButton = nullptr;
-    QPushButton* m_deleteButton = nullptr;
-    QPushButton* m_saveButton = nullptr;
-    QPushButton* m_cancelButton = nullptr;
 };

@@ -43,18 +43,12 @@ ListForm::Setup productsSetup(const TFrm_DataModule& dm)
 TFrm_Stok_Karti::TFrm_Stok_Karti(Company& company, QWidget* parent, OpenedFrom openedFrom)
     : ListForm(company, productsSetup(company.data()), parent, openedFrom)
 {
-    m_addButton = makeButton(QStringLiteral("cxButton1"), QStringLiteral("Ürün/Hizmet Ekle"));
-    m_deleteButton = makeButton(QStringLiteral("cxButton2"), QStringLiteral("Ürün/Hizmet Sil"));
     m_importButton = makeButton(QStringLiteral("cxButton5"), QStringLiteral("Excel'den Aktar"));
-    m_saveButton = makeButton(QStringLiteral("cxButton3"), QStringLiteral("Kaydet"));
-    m_cancelButton = makeButton(QStringLiteral("cxButton4"), QStringLiteral("İptal"));
     m_importButton->setEnabled(bool(importOpener()));
-    setBottomBar({ m_addButton, m_deleteButton, m_importButton }, { m_saveButton, m_cancelButton });
-    setTabChain({ grid()->view(), m_addButton, m_deleteButton, m_saveButton, m_cancelButton, m_importButton });
-    connect(m_addButton, &QPushButton::clicked, this, &ListForm::addRow);
-    connect(m_deleteButton, &QPushButton::clicked, this, &ListForm::deleteRow);
-    connect(m_saveButton, &QPushButton::clicked, this, &ListForm::save);
-    connect(m_cancelButton, &QPushButton::clicked, this, &ListForm::cancel);
+    makeCommandButtons(QStringLiteral("Ürün/Hizmet Ekle"), QStringLiteral("Ürün/Hizmet Sil"),
+        { QStringLiteral("cxButton1"), QStringLiteral("cxButton2"), QStringLiteral("cxButton3"),
+            QStringLiteral("cxButton4") },
+        m_importButton);
     connect(m_importButton, &QPushButton::clicked, this, &TFrm_Stok_Karti::importProducts);
 }
 

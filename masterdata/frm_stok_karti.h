@@ -30,16 +30,8 @@ public:
     // "Kaydet" and "İptal" are the list form's addRow(), deleteRow(), save() and cancel().
     void importProducts();
 
-    QPushButton* addButton() const { return m_addButton; }
-    QPushButton* deleteButton() const { return m_deleteButton; }
-    QPushButton* saveButton() const { return m_saveButton; }
-    QPushButton* cancelButton() const { return m_cancelButton; }
     QPushButton* importButton() const { return m_importButton; }
 
 private:
-    QPushButton* m_addButton = nullptr;
-    QPushButton* m_deleteButton = nullptr;
-    QPushButton* m_saveButton = nullptr;
-    QPushButton* m_cancelButton = nullptr;
     QPushButton* m_importButton = nullptr;
 };

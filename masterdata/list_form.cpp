@@ -70,6 +70,27 @@ ListForm::~ListForm()
     }
 }
 
+void ListForm::makeCommandButtons(
+    const QString& addCaption, const QString& deleteCaption, const QStringList& objectNames, QPushButton* extra)
+{
+    m_addButton = makeButton(objectNames.value(0), addCaption);
+    m_deleteButton = makeButton(objectNames.value(1), deleteCaption);
+    m_saveButton = makeButton(objectNames.value(2), QStringLiteral("Kaydet"));
+    m_cancelButton = makeButton(objectNames.value(3), QStringLiteral("İptal"));
+    QList<QPushButton*> left { m_addButton, m_deleteButton };
+    QList<QWidget*> chain { m_grid->view(), m_addButton, m_deleteButton, m_saveButton, m_cancelButton };
+    if (extra) {
+        left << extra;
+        chain << extra;
+    }
+    setBottomBar(left, { m_saveButton, m_cancelButton });
+    setTabChain(chain);
+    connect(m_addButton, &QPushButton::clicked, this, &ListForm::addRow);
+    connect(m_deleteButton, &QPushButton::clicked, this, &ListForm::deleteRow);
+    connect(m_saveButton, &QPushButton::clicked, this, &ListForm::save);
+    connect(m_cancelButton, &QPushButton::clicked, this, &ListForm::cancel);
+}
+
 QPushButton* ListForm::makeButton(const QString& objectName, const QString& text)
 {
     auto* button = new QPushButton(text, this);

@@ -58,10 +58,21 @@ public:
     OpenedFrom openedFrom() const { return m_openedFrom; }
     Company& company() const { return m_company; }
 
+    // The four commands' buttons every list has ("… Ekle", "… Sil", "Kaydet", "İptal").
+    QPushButton* addButton() const { return m_addButton; }
+    QPushButton* deleteButton() const { return m_deleteButton; }
+    QPushButton* saveButton() const { return m_saveButton; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
+
 protected:
     ListForm(Company& company, const Setup& setup, QWidget* parent, OpenedFrom openedFrom);
 
     QPushButton* makeButton(const QString& objectName, const QString& text);
+    // Makes the four command buttons (object names in the order add, delete, save, cancel),
+    // lays them out with `extra` after the delete button and last in the tab order, and
+    // connects them to the commands.
+    void makeCommandButtons(const QString& addCaption, const QString& deleteCaption, const QStringList& objectNames,
+        QPushButton* extra = nullptr);
     // The bottom bar: buttons on the left, then on the right.
     void setBottomBar(const QList<QPushButton*>& left, const QList<QPushButton*>& right);
     void setTabChain(const QList<QWidget*>& chain);
@@ -88,6 +99,10 @@ private:
 
     Company& m_company;
     DataGrid* m_grid = nullptr;
+    QPushButton* m_addButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
     DataSet* m_dataSet = nullptr;
     QString m_firstEditableField;
     OpenedFrom m_openedFrom;
