@@ -222,15 +222,30 @@ int runCheckXls(const QStringList& args)
 
 // The DATA_YOL of the company named by --company, or of the only company of the data folder;
 // told in words and empty when there is none or more than one.
-// The directory's row of the company named by --company, or of the only company; none (after
-// saying why) when there is no such company or the choice is not clear.
+// The settings of the data folder Db_Ayar.ini names, the formats set; none (after saying why)
+// when it names none.
+std::optional<DbAyar> dataFolderSettings()
+{
+    const DbAyar settings = DbAyar::read(AppPaths::dbSettingsFile());
+    if (settings.veriYolu.isEmpty()) {
+        err(QStringLiteral("Veri klasörü ayarlanmamış: %1").arg(AppPaths::dbSettingsFile()));
+        return std::nullopt;
+    }
+    FormatSettings::global().applyMainWindowFormats();
+    return settings;
+}
+
+// The directory opened, and its row of the company named by --company, or of the only
+// company; none (after saying why) when there is no such company or the choice is not clear.
 struct CompanyRow {
     int id = 0;
     QString code;
     QString dataYol;
 };
-std::optional<CompanyRow> companyRow(TFrm_DataModule_Firma& firma, const QString& company)
+std::optional<CompanyRow> companyRow(TFrm_DataModule_Firma& firma, const DbAyar& settings, const QString& company)
 {
+    firma.IBDatabase->setCredentials(settings.kullanici, settings.sifre);
+    firma.IBDatabase->open(VeriKlasoru::directoryDatabase(settings.veriYolu));
     Statement q(firma.IBDatabase, firma.IBTransaction);
     q.setSql(company.isEmpty()
             ? QStringLiteral("select id, firma_kodu, data_yol from firma_tanim")
@@ -278,24 +293,19 @@ int runPrint(const QStringList& args)
         return usage();
     const QString output = QFileInfo(plain[2]).absoluteFilePath();
 
-    const DbAyar settings = DbAyar::read(AppPaths::dbSettingsFile());
-    if (settings.veriYolu.isEmpty()) {
-        err(QStringLiteral("Veri klasörü ayarlanmamış: %1").arg(AppPaths::dbSettingsFile()));
+    const std::optional<DbAyar> settings = dataFolderSettings();
+    if (!settings)
         return 1;
-    }
-    FormatSettings::global().applyMainWindowFormats();
     try {
         TFrm_DataModule_Firma firma;
-        firma.IBDatabase->setCredentials(settings.kullanici, settings.sifre);
-        firma.IBDatabase->open(VeriKlasoru::directoryDatabase(settings.veriYolu));
-        const std::optional<CompanyRow> row = companyRow(firma, company);
+        const std::optional<CompanyRow> row = companyRow(firma, *settings, company);
         if (!row)
             return 1;
 
         // The directory stays open: the seller printed is the company's own details.
         Company opened(&firma);
-        opened.open(row->id, row->code, VeriKlasoru::companyDatabase(settings.veriYolu, row->dataYol),
-            settings.kullanici, settings.sifre);
+        opened.open(row->id, row->code, VeriKlasoru::companyDatabase(settings->veriYolu, row->dataYol),
+            settings->kullanici, settings->sifre);
         TFrm_DataModule& dm = opened.data();
         // The document with the number the user knows (EVRAK_NO), in the series given or, without
         // one, in the only series that has the number.
@@ -382,17 +392,12 @@ int runEbelge(const QStringList& args)
     }
     const QString folder = QFileInfo(plain.last()).absoluteFilePath();
 
-    const DbAyar settings = DbAyar::read(AppPaths::dbSettingsFile());
-    if (settings.veriYolu.isEmpty()) {
-        err(QStringLiteral("Veri klasörü ayarlanmamış: %1").arg(AppPaths::dbSettingsFile()));
+    const std::optional<DbAyar> settings = dataFolderSettings();
+    if (!settings)
         return 1;
-    }
-    FormatSettings::global().applyMainWindowFormats();
     try {
         TFrm_DataModule_Firma firma;
-        firma.IBDatabase->setCredentials(settings.kullanici, settings.sifre);
-        firma.IBDatabase->open(VeriKlasoru::directoryDatabase(settings.veriYolu));
-        const std::optional<CompanyRow> row = companyRow(firma, company);
+        const std::optional<CompanyRow> row = companyRow(firma, *settings, company);
         if (!row)
             return 1;
         const QString dataYol = row->dataYol;
@@ -400,8 +405,8 @@ int runEbelge(const QStringList& args)
         firma.IBDatabase->close();
 
         TFrm_DataModule dm;
-        dm.Database->setCredentials(settings.kullanici, settings.sifre);
-        dm.Database->open(VeriKlasoru::companyDatabase(settings.veriYolu, dataYol));
+        dm.Database->setCredentials(settings->kullanici, settings->sifre);
+        dm.Database->open(VeriKlasoru::companyDatabase(settings->veriYolu, dataYol));
         EDocumentExport exporter(dm, seller);
         const QList<int> ids = range ? exporter.documentsBetween(kind, from, to)
                                      : QList<int> { DocumentService(dm).findDocument(kind, number, seri) };
