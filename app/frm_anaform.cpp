@@ -526,5 +526,5 @@ bool TFRMANAFORM::invoiceListedCustomer()
 
 void TFRMANAFORM::exportList()
 {
-    GridExport::Excel_Aktar(m_waybillList, this);
+    GridExport::exportToWorkbook(m_waybillList, this);
 }

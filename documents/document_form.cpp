@@ -54,10 +54,10 @@ using namespace DocumentColumns;
 
 namespace {
 
-TFrm_DataModule_Rapor::Belge templateOf(DocumentService::Kind kind)
+TFrm_DataModule_Rapor::Document templateOf(DocumentService::Kind kind)
 {
-    return kind == DocumentService::Kind::Invoice ? TFrm_DataModule_Rapor::Belge::Fatura
-                                                  : TFrm_DataModule_Rapor::Belge::Irsaliye;
+    return kind == DocumentService::Kind::Invoice ? TFrm_DataModule_Rapor::Document::Invoice
+                                                  : TFrm_DataModule_Rapor::Document::Waybill;
 }
 
 } // namespace
@@ -419,7 +419,7 @@ QWidget* DocumentForm::makeListPage(DataGrid* list, QPushButton* inspectButton, 
     layout->addLayout(strip);
     list->setParent(page);
     layout->addWidget(list, 1);
-    connect(exportButton, &QPushButton::clicked, this, [this, list] { GridExport::Excel_Aktar(list, this); });
+    connect(exportButton, &QPushButton::clicked, this, [this, list] { GridExport::exportToWorkbook(list, this); });
     return page;
 }
 
@@ -623,12 +623,12 @@ void DocumentForm::showList(DataGrid* list, const QString& sql)
 
 void DocumentForm::print()
 {
-    m_report->Yazdir(templateOf(m_setup.kind), this);
+    m_report->preview(templateOf(m_setup.kind), this);
 }
 
 void DocumentForm::design()
 {
-    m_report->Tasarla(templateOf(m_setup.kind), this);
+    m_report->design(templateOf(m_setup.kind), this);
 }
 
 QString DocumentForm::eDocumentFolder()

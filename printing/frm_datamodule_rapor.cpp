@@ -74,29 +74,29 @@ void TFrm_DataModule_Rapor::frxReport1GetValue(const QString& VarName, QVariant&
         Value = Tutar_Yazi(total.toDouble());
 }
 
-QString TFrm_DataModule_Rapor::raporKlasoru()
+QString TFrm_DataModule_Rapor::templateFolder()
 {
     return QDir(AppPaths::programFolder()).filePath(QStringLiteral("Rapor")) + QLatin1Char('/');
 }
 
-QString TFrm_DataModule_Rapor::sablonDosyasi(Belge belge)
+QString TFrm_DataModule_Rapor::templateFile(Document document)
 {
-    return raporKlasoru()
-        + (belge == Belge::Fatura ? QStringLiteral("Fatura_Text.fr3") : QStringLiteral("Irsaliye_Text.fr3"));
+    return templateFolder()
+        + (document == Document::Invoice ? QStringLiteral("Fatura_Text.fr3") : QStringLiteral("Irsaliye_Text.fr3"));
 }
 
-void TFrm_DataModule_Rapor::bagla(Belge belge)
+void TFrm_DataModule_Rapor::bind(Document document)
 {
     TFrm_DataModule* dm = &m_company.data();
-    if (belge == Belge::Fatura) {
+    if (document == Document::Invoice) {
         FR.setDataSet(dm->Tbl_Irsaliyeler);
         frxReport1.bindDataSet(QStringLiteral("FR"), &FR);
     } else {
         frxReport1.bindDataSet(QStringLiteral("FR"), &m_bosIrsaliyeler);
     }
-    FRU.setDataSet(belge == Belge::Fatura ? dm->Tbl_Fatura_Ust : dm->Tbl_Irsaliye_Ust);
+    FRU.setDataSet(document == Document::Invoice ? dm->Tbl_Fatura_Ust : dm->Tbl_Irsaliye_Ust);
     frxReport1.bindDataSet(QStringLiteral("FRU"), &FRU);
-    FRA.setDataSet(belge == Belge::Fatura ? dm->Tbl_Fatura_Alt : dm->Tbl_Irsaliye_Alt);
+    FRA.setDataSet(document == Document::Invoice ? dm->Tbl_Fatura_Alt : dm->Tbl_Irsaliye_Alt);
     frxReport1.bindDataSet(QStringLiteral("FRA"), &FRA);
 
     m_kdv.clearRows();
@@ -107,7 +107,7 @@ void TFrm_DataModule_Rapor::bagla(Belge belge)
     frxReport1.bindDataSet(QStringLiteral("KDV"), &m_kdv);
 }
 
-void TFrm_DataModule_Rapor::firmaOku()
+void TFrm_DataModule_Rapor::readSeller()
 {
     // The company as the login opened it: its row in the directory and its own database.
     Connection* directory = m_company.directory() ? m_company.directory()->IBDatabase : nullptr;
@@ -126,54 +126,54 @@ void TFrm_DataModule_Rapor::firmaOku()
     frxReport1.bindDataSet(QStringLiteral("FIRMA"), &m_firma);
 }
 
-bool TFrm_DataModule_Rapor::hazirla(Belge belge, QWidget* parent)
+bool TFrm_DataModule_Rapor::prepare(Document document, QWidget* parent)
 {
-    bagla(belge);
+    bind(document);
     // This message has always come without a caption.
     return ErrorDisplay::run(parent, QString(), [&] {
-        firmaOku();
-        frxReport1.loadFromFile(sablonDosyasi(belge));
+        readSeller();
+        frxReport1.loadFromFile(templateFile(document));
     });
 }
 
-void TFrm_DataModule_Rapor::Yazdir(Belge belge, QWidget* parent)
+void TFrm_DataModule_Rapor::preview(Document document, QWidget* parent)
 {
-    if (hazirla(belge, parent))
+    if (prepare(document, parent))
         report::ReportPreview::show(&frxReport1, parent);
 }
 
-void TFrm_DataModule_Rapor::Tasarla(Belge belge, QWidget* parent)
+void TFrm_DataModule_Rapor::design(Document document, QWidget* parent)
 {
-    if (!hazirla(belge, parent))
+    if (!prepare(document, parent))
         return;
     // A missing template opens an empty designer; saving then asks for the name.
     report::ReportDesigner::design(&frxReport1, parent);
 }
 
-bool TFrm_DataModule_Rapor::belgeyeKonumlan(Belge belge, int id)
+bool TFrm_DataModule_Rapor::locateDocument(Document document, int id)
 {
     TFrm_DataModule* dm = &m_company.data();
-    DataSet* ust = belge == Belge::Fatura ? dm->Tbl_Fatura_Ust : dm->Tbl_Irsaliye_Ust;
-    DataSet* alt = belge == Belge::Fatura ? dm->Tbl_Fatura_Alt : dm->Tbl_Irsaliye_Alt;
+    DataSet* ust = document == Document::Invoice ? dm->Tbl_Fatura_Ust : dm->Tbl_Irsaliye_Ust;
+    DataSet* alt = document == Document::Invoice ? dm->Tbl_Fatura_Alt : dm->Tbl_Irsaliye_Alt;
     if (!ust->isActive())
         ust->open();
     if (!ust->locate(QStringLiteral("ID"), id))
         return false;
     if (!alt->isActive())
         alt->open();
-    if (belge == Belge::Fatura)
+    if (document == Document::Invoice)
         dm->Irsaliyeler_Ac(id);
     return true;
 }
 
-QStringList TFrm_DataModule_Rapor::dosyayaYazdir(Belge belge, const QString& path)
+QStringList TFrm_DataModule_Rapor::printToFile(Document document, const QString& path)
 {
     const auto format = report::formatForFile(path);
     if (!format)
         throw report::ReportError(QStringLiteral("Bu dosya türüne yazılamaz: %1").arg(path));
-    bagla(belge);
-    firmaOku();
-    const QString sablon = sablonDosyasi(belge);
+    bind(document);
+    readSeller();
+    const QString sablon = templateFile(document);
     if (!frxReport1.loadFromFile(sablon))
         throw report::ReportError(QStringLiteral("Rapor şablonu yok: %1").arg(sablon));
     return report::exportReport(frxReport1.prepare(), *format, path);

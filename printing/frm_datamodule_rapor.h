@@ -18,7 +18,7 @@ class TFrm_DataModule_Rapor : public QObject {
     Q_OBJECT
 
 public:
-    enum class Belge { Fatura, Irsaliye };
+    enum class Document { Invoice, Waybill };
 
     explicit TFrm_DataModule_Rapor(Company& company, QObject* parent = nullptr);
     ~TFrm_DataModule_Rapor() override;
@@ -33,32 +33,32 @@ public:
     void frxReport1GetValue(const QString& VarName, QVariant& Value) const;
 
     // The folder of the templates, beside the program.
-    static QString raporKlasoru();
-    static QString sablonDosyasi(Belge belge);
+    static QString templateFolder();
+    static QString templateFile(Document document);
 
     // Binds "FR", "FRU" and "FRA" to the document's sources and loads its template (a missing
     // file leaves the report empty, without a message). False when the template file exists
     // but cannot be read; the reason has then been shown.
-    bool hazirla(Belge belge, QWidget* parent);
+    bool prepare(Document document, QWidget* parent);
 
     // "Fatura Yazdır" / "İrsaliye Yazdır": the modal preview; returns when it closes.
-    void Yazdir(Belge belge, QWidget* parent);
+    void preview(Document document, QWidget* parent);
     // "Fatura Tasarla" / "İrsaliye Tasarla": the modal designer; returns when it closes.
-    void Tasarla(Belge belge, QWidget* parent);
+    void design(Document document, QWidget* parent);
 
     // Reads the company's details into "FIRMA" again. Throws AppError when they cannot be read.
-    void firmaOku();
+    void readSeller();
     const report::TableSource& firma() const { return m_firma; }
 
     // Printing without a desktop: the data sets of the company data module are opened at one
     // document as its form leaves them (false when there is no such document), then the
     // document's template is prepared and written to a file in the format its extension names
     // (PDF, PNG, ...). Throws report::ReportError (a missing template is one) or DbError.
-    bool belgeyeKonumlan(Belge belge, int id);
-    QStringList dosyayaYazdir(Belge belge, const QString& path);
+    bool locateDocument(Document document, int id);
+    QStringList printToFile(Document document, const QString& path);
 
 private:
-    void bagla(Belge belge);
+    void bind(Document document);
 
     Company& m_company;
 

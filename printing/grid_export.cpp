@@ -80,7 +80,7 @@ bool write(const DataGrid& grid, const QString& path, QString* error, const Prog
     return xls.save(path, error);
 }
 
-QString Excel_Aktar(DataGrid* grid, QWidget* parent)
+QString exportToWorkbook(DataGrid* grid, QWidget* parent)
 {
     MessageService::FileRequest request;
     request.save = true;

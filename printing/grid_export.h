@@ -27,6 +27,6 @@ bool write(const DataGrid& grid, const QString& path, QString* error = nullptr, 
 // "Excel'e Aktar": asks the file name, writes the list; a long list shows its progress; a
 // failure goes to the program's error display; a grouped list is left with every group open.
 // Returns the file written, empty when nothing was.
-QString Excel_Aktar(DataGrid* grid, QWidget* parent);
+QString exportToWorkbook(DataGrid* grid, QWidget* parent);
 
 } // namespace GridExport

@@ -285,8 +285,8 @@ int runPrint(const QStringList& args)
     }
     if (plain.size() != 3 || (plain[0] != u"fatura" && plain[0] != u"irsaliye"))
         return usage();
-    const auto belge
-        = plain[0] == u"fatura" ? TFrm_DataModule_Rapor::Belge::Fatura : TFrm_DataModule_Rapor::Belge::Irsaliye;
+    const auto document
+        = plain[0] == u"fatura" ? TFrm_DataModule_Rapor::Document::Invoice : TFrm_DataModule_Rapor::Document::Waybill;
     bool ok = false;
     const int number = plain[1].toInt(&ok);
     if (!ok)
@@ -309,18 +309,18 @@ int runPrint(const QStringList& args)
         TFrm_DataModule& dm = opened.data();
         // The document with the number the user knows (EVRAK_NO), in the series given or, without
         // one, in the only series that has the number.
-        const int id = DocumentService(dm).findDocument(belge == TFrm_DataModule_Rapor::Belge::Fatura
+        const int id = DocumentService(dm).findDocument(document == TFrm_DataModule_Rapor::Document::Invoice
                 ? DocumentService::Kind::Invoice
                 : DocumentService::Kind::Waybill,
             number, seri);
         TFrm_DataModule_Rapor rapor(opened);
-        if (!rapor.belgeyeKonumlan(belge, id)) {
+        if (!rapor.locateDocument(document, id)) {
             err(QStringLiteral("%1 bulunamadı: %2")
                     .arg(plain[0] == u"fatura" ? QStringLiteral("Fatura") : QStringLiteral("İrsaliye"))
                     .arg(number));
             return 1;
         }
-        const QStringList files = rapor.dosyayaYazdir(belge, output);
+        const QStringList files = rapor.printToFile(document, output);
         dm.Transaction->rollback(); // printing changes nothing
         for (const QString& f : files)
             out(f);

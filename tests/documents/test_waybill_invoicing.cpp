@@ -238,7 +238,7 @@ private Q_SLOTS:
 
         // "Fatura Yazdır" hands the report these waybills as "FR".
         TFrm_DataModule_Rapor rapor(f.company->company());
-        QVERIFY(rapor.hazirla(TFrm_DataModule_Rapor::Belge::Fatura, f.form.get()));
+        QVERIFY(rapor.prepare(TFrm_DataModule_Rapor::Document::Invoice, f.form.get()));
         const int number = rapor.FR.fieldNames().indexOf(QStringLiteral("EVRAK_NO"));
         QVERIFY(number >= 0);
         QStringList printed;

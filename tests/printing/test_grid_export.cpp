@@ -128,7 +128,7 @@ private Q_SLOTS:
         type(g->filterEditor(QStringLiteral("UNVANI")), QStringLiteral("ahmet"));
         QCOMPARE(g->rowCount(), 2);
         m_chosen << m_dir->filePath(QStringLiteral("liste.xls"));
-        QCOMPARE(GridExport::Excel_Aktar(g, nullptr), m_dir->filePath(QStringLiteral("liste.xls")));
+        QCOMPARE(GridExport::exportToWorkbook(g, nullptr), m_dir->filePath(QStringLiteral("liste.xls")));
         QCOMPARE(m_requests.size(), 1);
         QCOMPARE(m_requests[0].filter, QStringLiteral("Microsoft Excel Belgesi (*.xls)"));
         QCOMPARE(m_requests[0].defaultSuffix, QStringLiteral("xls"));
@@ -179,7 +179,7 @@ private Q_SLOTS:
         g->collapseAllGroups();
         const QString path = m_dir->filePath(QStringLiteral("gruplu.xls"));
         m_chosen << path;
-        QCOMPARE(GridExport::Excel_Aktar(g, nullptr), path);
+        QCOMPARE(GridExport::exportToWorkbook(g, nullptr), path);
         QCOMPARE(readBack(path), rows);
         // The list is left as it was written: grouped, every group open.
         QCOMPARE(g->groupedFields(), grouping);
@@ -205,7 +205,7 @@ private Q_SLOTS:
         QCOMPARE(GridExport::xlsFileName(m_dir->filePath(typed)), m_dir->filePath(written));
         waybills();
         m_chosen << m_dir->filePath(typed);
-        QCOMPARE(GridExport::Excel_Aktar(grid(), nullptr), m_dir->filePath(written));
+        QCOMPARE(GridExport::exportToWorkbook(grid(), nullptr), m_dir->filePath(written));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList { written });
         QCOMPARE(readBack(m_dir->filePath(written)).size(), 4);
     }
@@ -219,7 +219,7 @@ private Q_SLOTS:
         old.write("eski içerik");
         old.close();
         m_chosen << path;
-        QCOMPARE(GridExport::Excel_Aktar(grid(), nullptr), path);
+        QCOMPARE(GridExport::exportToWorkbook(grid(), nullptr), path);
         QCOMPARE(readBack(path).size(), 4);
         QVERIFY(f.messages.isEmpty());
     }
@@ -227,7 +227,7 @@ private Q_SLOTS:
     void cancelledDialogWritesNothing()
     {
         waybills();
-        QVERIFY(GridExport::Excel_Aktar(grid(), nullptr).isEmpty());
+        QVERIFY(GridExport::exportToWorkbook(grid(), nullptr).isEmpty());
         QCOMPARE(m_requests.size(), 1);
         QVERIFY(QDir(m_dir->path()).entryList(QDir::Files).isEmpty());
         QVERIFY(f.messages.isEmpty());
@@ -237,7 +237,7 @@ private Q_SLOTS:
     {
         waybills();
         m_chosen << m_dir->filePath(QStringLiteral("yok/klasör/liste.xls"));
-        QVERIFY(GridExport::Excel_Aktar(grid(), nullptr).isEmpty());
+        QVERIFY(GridExport::exportToWorkbook(grid(), nullptr).isEmpty());
         QCOMPARE(f.messages.size(), 1);
         QCOMPARE(f.messages[0].icon, MessageService::Icon::Error);
         QVERIFY(!f.messages[0].text.isEmpty());

@@ -90,8 +90,8 @@ private Q_SLOTS:
         m_program = std::make_unique<QTemporaryDir>();
         AppPaths::setProgramFolder(m_program->path());
         QDir(m_program->path()).mkpath(QStringLiteral("Rapor"));
-        invoiceTemplate().save(TFrm_DataModule_Rapor::sablonDosyasi(TFrm_DataModule_Rapor::Belge::Fatura));
-        waybillTemplate().save(TFrm_DataModule_Rapor::sablonDosyasi(TFrm_DataModule_Rapor::Belge::Irsaliye));
+        invoiceTemplate().save(TFrm_DataModule_Rapor::templateFile(TFrm_DataModule_Rapor::Document::Invoice));
+        waybillTemplate().save(TFrm_DataModule_Rapor::templateFile(TFrm_DataModule_Rapor::Document::Waybill));
         m_rapor = std::make_unique<TFrm_DataModule_Rapor>(f.company->company());
         m_previewed.clear();
         m_previewPages.clear();
@@ -123,8 +123,8 @@ private Q_SLOTS:
         QCOMPARE(m_rapor->FRU.dataSet(), f.dm().Tbl_Fatura_Ust);
         QCOMPARE(m_rapor->FRA.dataSet(), f.dm().Tbl_Fatura_Alt);
         QVERIFY(!m_rapor->frxReport1.dataSet(QStringLiteral("FR")));
-        QCOMPARE(TFrm_DataModule_Rapor::raporKlasoru(), m_program->path() + QStringLiteral("/Rapor/"));
-        QCOMPARE(TFrm_DataModule_Rapor::sablonDosyasi(TFrm_DataModule_Rapor::Belge::Irsaliye),
+        QCOMPARE(TFrm_DataModule_Rapor::templateFolder(), m_program->path() + QStringLiteral("/Rapor/"));
+        QCOMPARE(TFrm_DataModule_Rapor::templateFile(TFrm_DataModule_Rapor::Document::Waybill),
             m_program->path() + QStringLiteral("/Rapor/Irsaliye_Text.fr3"));
     }
 
@@ -225,8 +225,8 @@ private Q_SLOTS:
         t.bands = { band(BandType::Header, QStringLiteral("FRU"), { field(QStringLiteral("[FRU.\"UNVANI\"]")) }),
             band(BandType::Detail, QStringLiteral("KDV"),
                 { field(QStringLiteral("%[KDV.\"KDV_ORANI\"] [KDV.\"MATRAH\"] [KDV.\"KDV_TUTARI\"]")) }) };
-        t.save(TFrm_DataModule_Rapor::sablonDosyasi(
-            kind.invoice ? TFrm_DataModule_Rapor::Belge::Fatura : TFrm_DataModule_Rapor::Belge::Irsaliye));
+        t.save(TFrm_DataModule_Rapor::templateFile(
+            kind.invoice ? TFrm_DataModule_Rapor::Document::Invoice : TFrm_DataModule_Rapor::Document::Waybill));
 
         // Lines of 10.00 each (one of them 0,5 ADET at 3,33 more): 1 %, 10 %, and 20 % twice.
         QList<int> products;
@@ -242,8 +242,9 @@ private Q_SLOTS:
 
         f.openForm(kind);
         QVERIFY(kind.header(f.dm())->locate(QStringLiteral("ID"), document));
-        QVERIFY(m_rapor->hazirla(
-            kind.invoice ? TFrm_DataModule_Rapor::Belge::Fatura : TFrm_DataModule_Rapor::Belge::Irsaliye, nullptr));
+        QVERIFY(m_rapor->prepare(
+            kind.invoice ? TFrm_DataModule_Rapor::Document::Invoice : TFrm_DataModule_Rapor::Document::Waybill,
+            nullptr));
         const PreparedReport prepared = m_rapor->frxReport1.prepare();
         // 20 %: 10.00 + 1.67 (0.5 x 3.33 = 1.665 rounded) with 2.00 + 0.33 VAT.
         QCOMPARE(printedTexts(prepared),
@@ -275,7 +276,7 @@ private Q_SLOTS:
         logo.text = QStringLiteral("[FIRMA.\"LOGO\"]");
         t.bands = { band(BandType::Header, QStringLiteral("FRU"),
             { field(QStringLiteral("[FIRMA.\"UNVANI\"] / [FIRMA.\"VERGI_NO\"]")), logo }) };
-        t.save(TFrm_DataModule_Rapor::sablonDosyasi(TFrm_DataModule_Rapor::Belge::Irsaliye));
+        t.save(TFrm_DataModule_Rapor::templateFile(TFrm_DataModule_Rapor::Document::Waybill));
         auto logoOf = [](const PreparedReport& r) {
             for (const PreparedItem& i : r.pages[0].items)
                 if (i.type == ObjectType::Picture)
@@ -283,7 +284,7 @@ private Q_SLOTS:
             return QSize(-2, -2);
         };
 
-        QVERIFY(m_rapor->hazirla(TFrm_DataModule_Rapor::Belge::Irsaliye, nullptr));
+        QVERIFY(m_rapor->prepare(TFrm_DataModule_Rapor::Document::Waybill, nullptr));
         PreparedReport prepared = m_rapor->frxReport1.prepare();
         QCOMPARE(printedTexts(prepared), QStringList { QStringLiteral("İLK ÜNVAN / ") });
         QCOMPARE(logoOf(prepared), QSize(0, 0)); // none yet
@@ -300,7 +301,7 @@ private Q_SLOTS:
         picture.save(&buffer, "PNG");
         d.logo = CompanyLogo::fromData(png);
         d.save(directory, 3, *f.dm().Database);
-        QVERIFY(m_rapor->hazirla(TFrm_DataModule_Rapor::Belge::Irsaliye, nullptr));
+        QVERIFY(m_rapor->prepare(TFrm_DataModule_Rapor::Document::Waybill, nullptr));
         prepared = m_rapor->frxReport1.prepare();
         QCOMPARE(printedTexts(prepared), QStringList { QStringLiteral("ÖRNEK GIDA A.Ş. / 1234567890") });
         QCOMPARE(logoOf(prepared), QSize(80, 40));
@@ -322,11 +323,12 @@ private Q_SLOTS:
         const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
         if (pdftotext.isEmpty())
             QFAIL("pdftotext (poppler-utils) is not installed: scripts/install-deps.sh installs it");
-        const auto belge = kind.invoice ? TFrm_DataModule_Rapor::Belge::Fatura : TFrm_DataModule_Rapor::Belge::Irsaliye;
-        QFile::remove(TFrm_DataModule_Rapor::sablonDosyasi(belge));
+        const auto which
+            = kind.invoice ? TFrm_DataModule_Rapor::Document::Invoice : TFrm_DataModule_Rapor::Document::Waybill;
+        QFile::remove(TFrm_DataModule_Rapor::templateFile(which));
         QVERIFY(QFile::copy(
-            QStringLiteral(KORVAN_TEMPLATE_DIR "/") + QFileInfo(TFrm_DataModule_Rapor::sablonDosyasi(belge)).fileName(),
-            TFrm_DataModule_Rapor::sablonDosyasi(belge)));
+            QStringLiteral(KORVAN_TEMPLATE_DIR "/") + QFileInfo(TFrm_DataModule_Rapor::templateFile(which)).fileName(),
+            TFrm_DataModule_Rapor::templateFile(which)));
 
         Connection& directory = *f.company->directory().IBDatabase;
         directory.open(f.company->folder().newDirectoryDatabase());
@@ -364,9 +366,9 @@ private Q_SLOTS:
         }
         f.commit();
 
-        QVERIFY(m_rapor->belgeyeKonumlan(belge, document));
+        QVERIFY(m_rapor->locateDocument(which, document));
         const QString pdf = m_program->filePath(QStringLiteral("belge.pdf"));
-        m_rapor->dosyayaYazdir(belge, pdf);
+        m_rapor->printToFile(which, pdf);
         QProcess p;
         p.start(pdftotext,
             { QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-") });
@@ -451,20 +453,20 @@ private Q_SLOTS:
 
     void missingInvoiceTemplateGivesAnEmptyPreviewSilently()
     {
-        QVERIFY(QFile::remove(TFrm_DataModule_Rapor::sablonDosyasi(TFrm_DataModule_Rapor::Belge::Fatura)));
+        QVERIFY(QFile::remove(TFrm_DataModule_Rapor::templateFile(TFrm_DataModule_Rapor::Document::Invoice)));
         const int customer = f.addCustomer(QStringLiteral("AHMET"));
         f.addStoredDocument(invoiceKind(), customer, QStringLiteral("IF"));
         f.addStoredDocument(waybillKind(), customer, QStringLiteral("I"));
         f.dm().Tbl_Fatura_Ust->open();
         f.dm().Tbl_Fatura_Alt->open();
-        m_rapor->Yazdir(TFrm_DataModule_Rapor::Belge::Fatura, nullptr);
+        m_rapor->preview(TFrm_DataModule_Rapor::Document::Invoice, nullptr);
         QCOMPARE(m_previewPages, QList<int> { 0 });
         QCOMPARE(m_previewed.value(0), QString());
         QVERIFY(f.messages.isEmpty());
 
         f.dm().Tbl_Irsaliye_Ust->open();
         f.dm().Tbl_Irsaliye_Alt->open();
-        m_rapor->Yazdir(TFrm_DataModule_Rapor::Belge::Irsaliye, nullptr);
+        m_rapor->preview(TFrm_DataModule_Rapor::Document::Waybill, nullptr);
         QCOMPARE(m_previewPages.value(1), 1);
         QVERIFY(m_previewed.value(1).startsWith(QStringLiteral("İrsaliye AHMET")));
     }
@@ -473,20 +475,20 @@ private Q_SLOTS:
     {
         ReportTemplate t = waybillTemplate();
         t.bands[0].objects[0].text = QStringLiteral("[FRU.\"PLAKA\"]");
-        t.save(TFrm_DataModule_Rapor::sablonDosyasi(TFrm_DataModule_Rapor::Belge::Irsaliye));
+        t.save(TFrm_DataModule_Rapor::templateFile(TFrm_DataModule_Rapor::Document::Waybill));
         f.dm().Tbl_Irsaliye_Ust->open();
         f.dm().Tbl_Irsaliye_Alt->open();
-        m_rapor->Yazdir(TFrm_DataModule_Rapor::Belge::Irsaliye, nullptr);
+        m_rapor->preview(TFrm_DataModule_Rapor::Document::Waybill, nullptr);
         QVERIFY2(m_previewed.value(0).contains(QStringLiteral("\"PLAKA\"")), qPrintable(m_previewed.value(0)));
     }
 
     void unreadableTemplateIsToldAndNothingOpens()
     {
-        QFile file(TFrm_DataModule_Rapor::sablonDosyasi(TFrm_DataModule_Rapor::Belge::Fatura));
+        QFile file(TFrm_DataModule_Rapor::templateFile(TFrm_DataModule_Rapor::Document::Invoice));
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("<?xml version=\"1.0\"?><report version=\"1\"><band type=\"detail\" height=\"x\"/></report>");
         file.close();
-        m_rapor->Yazdir(TFrm_DataModule_Rapor::Belge::Fatura, nullptr);
+        m_rapor->preview(TFrm_DataModule_Rapor::Document::Invoice, nullptr);
         QVERIFY(f.modalWindows.isEmpty());
         QCOMPARE(f.messages.size(), 1);
         QVERIFY(f.messages[0].text.contains(QStringLiteral("Rapor dosyası okunamadı")));
@@ -503,16 +505,16 @@ private Q_SLOTS:
             QVERIFY(d->addExpression(QStringLiteral("Vergi Dairesi [FRU.\"VERGI_DAIRESI\"]"), 0, QPointF(0, 2)) >= 0);
             QVERIFY(d->save());
         };
-        m_rapor->Tasarla(TFrm_DataModule_Rapor::Belge::Fatura, nullptr);
+        m_rapor->design(TFrm_DataModule_Rapor::Document::Invoice, nullptr);
         QCOMPARE(f.modalWindows, QStringList { QStringLiteral("ReportDesigner") });
-        m_rapor->Yazdir(TFrm_DataModule_Rapor::Belge::Fatura, nullptr);
+        m_rapor->preview(TFrm_DataModule_Rapor::Document::Invoice, nullptr);
         QVERIFY2(
             m_previewed.value(0).contains(QStringLiteral("Vergi Dairesi ÇANKAYA")), qPrintable(m_previewed.value(0)));
     }
 
     void designingAMissingTemplateAsksForANameOnSave()
     {
-        const QString path = TFrm_DataModule_Rapor::sablonDosyasi(TFrm_DataModule_Rapor::Belge::Irsaliye);
+        const QString path = TFrm_DataModule_Rapor::templateFile(TFrm_DataModule_Rapor::Document::Waybill);
         QVERIFY(QFile::remove(path));
         QStringList asked;
         MessageService::setFileResponder([&asked, path](const MessageService::FileRequest& r) {
@@ -524,7 +526,7 @@ private Q_SLOTS:
             QVERIFY(d->addBand(BandType::Summary) >= 0);
             QVERIFY(d->save());
         };
-        m_rapor->Tasarla(TFrm_DataModule_Rapor::Belge::Irsaliye, nullptr);
+        m_rapor->design(TFrm_DataModule_Rapor::Document::Waybill, nullptr);
         MessageService::setFileResponder(nullptr);
         QCOMPARE(asked.size(), 1);
         QVERIFY(QFile::exists(path));
