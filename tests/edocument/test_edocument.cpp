@@ -2,10 +2,12 @@
 #include "edocument/edocument_export.h"
 #include "edocument/unit_codes.h"
 #include "edocument_fixture.h"
+#include "tests/support/firebird_server.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <thread>
@@ -460,9 +462,35 @@ private Q_SLOTS:
         QCOMPARE(exporter.changedAfterExport(Kind::Invoice, id), changed);
     }
 
-    // Two desktops exporting at once: each number is taken once, none is skipped.
+    // Two desktops exporting at once, each with its own attachment (in this process, or through
+    // a Firebird server on the loopback as an office has it): each number is taken once, none is
+    // skipped.
+    void twoDesktopsNeverTakeTheSameNumber_data()
+    {
+        QTest::addColumn<bool>("throughServer");
+        QTest::newRow("embedded") << false;
+        QTest::newRow("loopback server") << true;
+    }
     void twoDesktopsNeverTakeTheSameNumber()
     {
+        QFETCH(bool, throughServer);
+        std::unique_ptr<FirebirdServer> server;
+        const auto attach = [&](Connection* c) {
+            if (throughServer) {
+                c->setCredentials(server->user(), server->password());
+                c->open(server->address(f.companyPath));
+            } else {
+                c->open(f.companyPath);
+            }
+        };
+        if (throughServer) {
+            // The server holds the file alone: this process's attachment goes through it too.
+            f.dm->Database->close();
+            server = std::make_unique<FirebirdServer>();
+            QVERIFY2(server->start(), qPrintable(server->errorString()));
+            attach(f.dm->Database);
+        }
+        const auto detach = qScopeGuard([&] { f.dm->Database->close(); });
         const int product
             = f.addProduct(QStringLiteral("SABUN"), QStringLiteral("20"), QStringLiteral("2"), QStringLiteral("ADET"));
         const int customer = f.addCustomer({});
@@ -471,7 +499,7 @@ private Q_SLOTS:
             ids << f.addDocument(true, customer, { { product, QStringLiteral("1") } });
         f.commit();
         TFrm_DataModule second;
-        second.Database->open(f.companyPath);
+        attach(second.Database);
         const UblParty company = seller();
         EDocumentExport one(*f.dm, company);
         EDocumentExport two(second, company);
@@ -498,7 +526,7 @@ private Q_SLOTS:
         for (int i = 1; i <= ids.size(); ++i)
             expected << QStringLiteral("KRV%1%2").arg(year).arg(i, 9, 10, QChar(u'0'));
         Connection other;
-        other.open(f.companyPath);
+        attach(&other);
         Transaction tr(&other);
         Statement q(&other, &tr);
         q.setSql(QStringLiteral("SELECT EBELGE_NO FROM SATIS_FATURASI_UST ORDER BY EBELGE_NO"));
