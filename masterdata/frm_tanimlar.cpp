@@ -99,7 +99,11 @@ void TFrm_Tanimlar::buildLayout()
         Row(Kind::Category, {}, QStringLiteral("Diğer Ayarlar")),
         dropDown(QStringLiteral("MIKTAR_ONDALIK"), QStringLiteral("Miktar Ondalık Hane"), 4),
         dropDown(QStringLiteral("PARA_ONDALIK"), QStringLiteral("Fiyat Ondalık Hane"), 6),
-        Row(Kind::Text, kKdv, QStringLiteral("Varsayılan Kdv %")) });
+        Row(Kind::Text, kKdv, QStringLiteral("Varsayılan Kdv %")),
+        // The e-document number's three characters, and the exemption code a 0 % line gets.
+        Row(Kind::Category, {}, QStringLiteral("e-Belge Ayarları")),
+        Row(Kind::Text, QStringLiteral("EBELGE_ONEK"), QStringLiteral("e-Belge Öneki")),
+        Row(Kind::Text, QStringLiteral("EBELGE_ISTISNA_KODU"), QStringLiteral("KDV İstisna Kodu (%0)")) });
     m_grid->setDataSet(tanimlar);
     for (const QString& field : { QStringLiteral("FATURA_NO"), QStringLiteral("IRSALIYE_NO"), kKdv })
         if (auto* line = qobject_cast<QLineEdit*>(m_grid->editor(field)))

@@ -114,6 +114,9 @@ private Q_SLOTS:
             { Kind::DropDown, "MIKTAR_ONDALIK", "Miktar Ondalık Hane", true },
             { Kind::DropDown, "PARA_ONDALIK", "Fiyat Ondalık Hane", true },
             { Kind::Text, "VARSAYILAN_KDV", "Varsayılan Kdv %", true },
+            { Kind::Category, "", "e-Belge Ayarları", true },
+            { Kind::Text, "EBELGE_ONEK", "e-Belge Öneki", true },
+            { Kind::Text, "EBELGE_ISTISNA_KODU", "KDV İstisna Kodu (%0)", true },
         };
         VerticalGrid* grid = form->grid();
         QCOMPARE(grid->dataSet(), m_company->dm().Tbl_Tanimlar);
