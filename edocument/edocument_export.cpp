@@ -117,21 +117,18 @@ EDocumentExport::EDocumentExport(TFrm_DataModule& dataModule, const UblParty& se
 
 EDocumentExport::~EDocumentExport() = default;
 
-namespace {
-
-UblParty readSellerWhere(Connection& directory, const QString& condition, const QVariant& key)
+UblParty EDocumentExport::readSeller(Connection& directory, int companyId)
 {
     Transaction tr(&directory);
     Statement q(&directory, &tr);
     q.setSql(QStringLiteral("SELECT UNVANI, ADRES_1, ADRES_2, ILCE, IL, POSTA_KODU, VERGI_DAIRESI, VERGI_NO, "
-                            "TELEFON_1, EMAIL_ADRESI, WEB_ADRESI FROM FIRMA_TANIM WHERE ")
-        + condition + QStringLiteral(" ORDER BY ID"));
-    q.setParam(QStringLiteral("KEY"), key);
+                            "TELEFON_1, EMAIL_ADRESI, WEB_ADRESI FROM FIRMA_TANIM WHERE ID = :ID"));
+    q.setParam(QStringLiteral("ID"), companyId);
     q.open();
     if (!q.fetch()) {
         q.close();
         tr.rollback();
-        throw AppError(QStringLiteral("Şirket dizinde bulunamadı: %1").arg(key.toString()));
+        throw AppError(QStringLiteral("Şirket dizinde bulunamadı: %1").arg(companyId));
     }
     const auto text = [&](int i) { return q.value(i).isNull() ? QString() : q.value(i).toString().trimmed(); };
     UblParty p;
@@ -149,18 +146,6 @@ UblParty readSellerWhere(Connection& directory, const QString& condition, const 
     q.close();
     tr.rollback();
     return p;
-}
-
-} // namespace
-
-UblParty EDocumentExport::readSeller(Connection& directory, const QString& dataYol)
-{
-    return readSellerWhere(directory, QStringLiteral("DATA_YOL = :KEY"), dataYol.trimmed());
-}
-
-UblParty EDocumentExport::readSeller(Connection& directory, int companyId)
-{
-    return readSellerWhere(directory, QStringLiteral("ID = :KEY"), companyId);
 }
 
 EDocumentExport::Settings EDocumentExport::settings() const

@@ -47,9 +47,7 @@ public:
     EDocumentExport(const EDocumentExport&) = delete;
     EDocumentExport& operator=(const EDocumentExport&) = delete;
 
-    // The company's row of the directory (FIRMA_TANIM) whose database is dataYol.
-    static UblParty readSeller(Connection& directory, const QString& dataYol);
-    // The same by the company's row (FIRMA_TANIM.ID), as the logged-in company knows itself.
+    // The company's row of the directory (FIRMA_TANIM.ID), as the logged-in company knows itself.
     static UblParty readSeller(Connection& directory, int companyId);
 
     struct Settings {

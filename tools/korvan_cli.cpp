@@ -400,13 +400,13 @@ int runEbelge(const QStringList& args)
         const std::optional<CompanyRow> row = companyRow(firma, *settings, company);
         if (!row)
             return 1;
-        const QString dataYol = row->dataYol;
-        const UblParty seller = EDocumentExport::readSeller(*firma.IBDatabase, dataYol);
-        firma.IBDatabase->close();
+        const UblParty seller = EDocumentExport::readSeller(*firma.IBDatabase, row->id);
 
-        TFrm_DataModule dm;
-        dm.Database->setCredentials(settings->kullanici, settings->sifre);
-        dm.Database->open(VeriKlasoru::companyDatabase(settings->veriYolu, dataYol));
+        // Opened as the login opens it: an older database is brought up to date first.
+        Company opened(&firma);
+        opened.open(row->id, row->code, VeriKlasoru::companyDatabase(settings->veriYolu, row->dataYol),
+            settings->kullanici, settings->sifre);
+        TFrm_DataModule& dm = opened.data();
         EDocumentExport exporter(dm, seller);
         const QList<int> ids = range ? exporter.documentsBetween(kind, from, to)
                                      : QList<int> { DocumentService(dm).findDocument(kind, number, seri) };

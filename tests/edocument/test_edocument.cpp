@@ -34,7 +34,7 @@ class TestEDocument : public QObject {
     {
         Connection directory;
         directory.open(f.directoryPath);
-        const UblParty p = EDocumentExport::readSeller(directory, QStringLiteral("SIRKET1"));
+        const UblParty p = EDocumentExport::readSeller(directory, 1);
         directory.close();
         return p;
     }
