@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -74,10 +76,10 @@ class ServiceManager {
 public:
     ServiceManager(const QString& server, const QString& user, const QString& password)
     {
-        if (server.trimmed().isEmpty())
-            throw DbError(QStringLiteral("Sunucu adı belirtilmemiş."));
         const QByteArray spb = attachBlock(IXpbBuilder::SPB_ATTACH, user, password);
-        const QByteArray name = (server + QStringLiteral(":service_mgr")).toUtf8();
+        // No server: the embedded engine's own services manager.
+        const QByteArray name
+            = (server.isEmpty() ? QStringLiteral("service_mgr") : server + QStringLiteral(":service_mgr")).toUtf8();
         fb::Status st;
         const fb::Handle<IProvider> provider(fb::master()->getDispatcher());
         m_service.reset(provider->attachServiceManager(
@@ -115,7 +117,8 @@ private:
     std::vector<unsigned char> m_reply;
 };
 
-QByteArray backupImpl(const QString& server, const QString& user, const QString& password, const QString& sourcePath)
+void backupImpl(const QString& server, const QString& user, const QString& password, const QString& sourcePath,
+    const BackupSink& sink)
 {
     ServiceManager svc(server, user, password);
     svc.start(parameterBlock(IXpbBuilder::SPB_START, [&](IXpbBuilder* b, ThrowStatusWrapper* st) {
@@ -126,7 +129,7 @@ QByteArray backupImpl(const QString& server, const QString& user, const QString&
     }));
 
     const QByteArray items(1, char(isc_info_svc_to_eof));
-    QByteArray backup;
+    qint64 total = 0;
     for (bool more = true; more;) {
         more = false;
         const auto& reply = svc.query(pollRequest(), items);
@@ -138,7 +141,9 @@ QByteArray backupImpl(const QString& server, const QString& user, const QString&
                 const quint32 length = readLittleEndian(p, end, 2);
                 if (quint32(end - p) < length)
                     throw DbError(QStringLiteral("Sunucunun yanıtı eksik geldi."));
-                backup.append(reinterpret_cast<const char*>(p), qsizetype(length));
+                if (length > 0)
+                    sink(reinterpret_cast<const char*>(p), qsizetype(length));
+                total += length;
                 p += length;
                 more = more || length > 0;
                 break;
@@ -153,9 +158,27 @@ QByteArray backupImpl(const QString& server, const QString& user, const QString&
             }
         }
     }
-    if (backup.isEmpty())
+    if (total == 0)
         throw DbError(QStringLiteral("Sunucu boş bir yedek döndürdü."));
+}
+
+QByteArray backupToMemory(
+    const QString& server, const QString& user, const QString& password, const QString& sourcePath)
+{
+    QByteArray backup;
+    backupImpl(
+        server, user, password, sourcePath, [&](const char* data, qsizetype size) { backup.append(data, size); });
     return backup;
+}
+
+BackupSource memorySource(const QByteArray& backup)
+{
+    return [&backup, sent = qsizetype(0)](char* buffer, qsizetype max) mutable {
+        const qsizetype n = std::min(max, backup.size() - sent);
+        std::memcpy(buffer, backup.constData() + sent, size_t(n));
+        sent += n;
+        return n;
+    };
 }
 
 // Whether the server could not open the file at all. Over the network the system's error
@@ -189,7 +212,7 @@ fb::Handle<IAttachment> attachDatabase(
     const QString& server, const QString& user, const QString& password, const QString& path, ThrowStatusWrapper* st)
 {
     const QByteArray dpb = attachBlock(IXpbBuilder::DPB, user, password);
-    const QByteArray name = (server + u':' + path).toUtf8();
+    const QByteArray name = (server.isEmpty() ? path : server + u':' + path).toUtf8();
     const fb::Handle<IProvider> provider(fb::master()->getDispatcher());
     return fb::Handle<IAttachment>(provider->attachDatabase(
         st, name.constData(), unsigned(dpb.size()), reinterpret_cast<const unsigned char*>(dpb.constData())));
@@ -225,7 +248,9 @@ void dropHalfMadeDatabase(const QString& server, const QString& user, const QStr
     }
 }
 
-void runRestore(ServiceManager& svc, const QByteArray& backup, const QString& targetPath)
+// A source that throws is told to the service as the end of the backup, so the service ends
+// by itself and lets go of the half-made file; its exception is kept in `stopped`.
+void runRestore(ServiceManager& svc, const BackupSource& source, const QString& targetPath, std::exception_ptr& stopped)
 {
     svc.start(parameterBlock(IXpbBuilder::SPB_START, [&](IXpbBuilder* b, ThrowStatusWrapper* st) {
         b->insertTag(st, isc_action_svc_restore);
@@ -238,19 +263,26 @@ void runRestore(ServiceManager& svc, const QByteArray& backup, const QString& ta
     QByteArray items;
     items.append(char(isc_info_svc_line));
     items.append(char(isc_info_svc_stdin));
-    qsizetype sent = 0;
     quint32 wanted = 0;
+    QByteArray chunk;
     for (bool more = true; more;) {
         QByteArray send = pollRequest();
         if (wanted > 0) {
             // The service asked for backup data; it takes it as a "line" item, and a line of
             // nothing tells it the backup has ended.
             const qsizetype room = kMaxRequest - send.size() - 3 - 1;
-            const qsizetype n = std::min({ qsizetype(wanted), backup.size() - sent, room });
+            chunk.resize(std::min(qsizetype(wanted), room));
+            qsizetype n = 0;
+            if (!stopped) {
+                try {
+                    n = source(chunk.data(), chunk.size());
+                } catch (...) {
+                    stopped = std::current_exception();
+                }
+            }
             send.append(char(isc_info_svc_line));
             appendLittleEndian(send, quint32(n), 2);
-            send.append(backup.constData() + sent, n);
-            sent += n;
+            send.append(chunk.constData(), n);
         }
         more = false;
         wanted = 0;
@@ -283,26 +315,34 @@ void runRestore(ServiceManager& svc, const QByteArray& backup, const QString& ta
     }
 }
 
-void restoreImpl(const QString& server, const QString& user, const QString& password, const QByteArray& backup,
+void restoreImpl(const QString& server, const QString& user, const QString& password, const BackupSource& source,
     const QString& targetPath, const QString& sentence)
 {
     ServiceManager svc(server, user, password);
     const bool absentBefore = fileIsAbsent(server, user, password, targetPath);
+    std::exception_ptr stopped;
     try {
-        runRestore(svc, backup, targetPath);
+        runRestore(svc, source, targetPath, stopped);
     } catch (const FbException& e) {
         const long code = fb::statusCode(e.getStatus());
-        if (code == isc_gbak_db_exists) {
-            fb::rethrow(
-                e, sentence + QStringLiteral("\nBu adda bir veri tabanı sunucuda zaten var; üzerine yazılmadı."));
-        }
+        if (code == isc_gbak_db_exists && !stopped)
+            fb::rethrow(e, sentence + QStringLiteral("\nBu adda bir veri tabanı zaten var; üzerine yazılmadı."));
         if (absentBefore)
             dropHalfMadeDatabase(server, user, password, targetPath);
+        if (stopped)
+            std::rethrow_exception(stopped);
         fb::rethrow(e, sentence);
     } catch (const DbError& e) {
         if (absentBefore)
             dropHalfMadeDatabase(server, user, password, targetPath);
+        if (stopped)
+            std::rethrow_exception(stopped);
         throw DbError(sentence + QStringLiteral("\n\n") + e.message(), e.gdsCode(), e.engineText());
+    }
+    if (stopped) {
+        if (absentBefore)
+            dropHalfMadeDatabase(server, user, password, targetPath);
+        std::rethrow_exception(stopped);
     }
 }
 
@@ -327,7 +367,7 @@ QByteArray backupDatabaseOnServer(
     const QString sentence
         = QStringLiteral("Veri tabanının yedeği sunucuda alınamadı.\nVeri tabanı: %1:%2").arg(server, sourcePath);
     try {
-        return backupImpl(server, user, password, sourcePath);
+        return backupToMemory(server, user, password, sourcePath);
     } catch (const FbException& e) {
         fb::rethrow(e, sentence);
     } catch (const DbError& e) {
@@ -341,7 +381,7 @@ void restoreDatabaseOnServer(const QString& server, const QString& user, const Q
     const QString sentence
         = QStringLiteral("Veri tabanı sunucuda yedekten oluşturulamadı.\nHedef: %1:%2").arg(server, targetPath);
     try {
-        restoreImpl(server, user, password, backup, targetPath, sentence);
+        restoreImpl(server, user, password, memorySource(backup), targetPath, sentence);
     } catch (const FbException& e) {
         fb::rethrow(e, sentence);
     }
@@ -354,14 +394,40 @@ void copyDatabaseOnServer(const QString& server, const QString& user, const QStr
                                  .arg(server, sourcePath, targetPath);
     QByteArray backup;
     try {
-        backup = backupImpl(server, user, password, sourcePath);
+        backup = backupToMemory(server, user, password, sourcePath);
     } catch (const FbException& e) {
         fb::rethrow(e, sentence);
     } catch (const DbError& e) {
         throw DbError(sentence + QStringLiteral("\n\n") + e.message(), e.gdsCode(), e.engineText());
     }
     try {
-        restoreImpl(server, user, password, backup, targetPath, sentence);
+        restoreImpl(server, user, password, memorySource(backup), targetPath, sentence);
+    } catch (const FbException& e) {
+        fb::rethrow(e, sentence);
+    }
+}
+
+void streamBackup(
+    const QString& server, const QString& user, const QString& password, const QString& path, const BackupSink& sink)
+{
+    const QString where = server.isEmpty() ? path : server + u':' + path;
+    const QString sentence = QStringLiteral("Veri tabanının yedeği alınamadı.\nVeri tabanı: %1").arg(where);
+    try {
+        backupImpl(server, user, password, path, sink);
+    } catch (const FbException& e) {
+        fb::rethrow(e, sentence);
+    } catch (const DbError& e) {
+        throw DbError(sentence + QStringLiteral("\n\n") + e.message(), e.gdsCode(), e.engineText());
+    }
+}
+
+void streamRestore(const QString& server, const QString& user, const QString& password, const BackupSource& source,
+    const QString& path)
+{
+    const QString where = server.isEmpty() ? path : server + u':' + path;
+    const QString sentence = QStringLiteral("Veri tabanı yedekten oluşturulamadı.\nHedef: %1").arg(where);
+    try {
+        restoreImpl(server, user, password, source, path, sentence);
     } catch (const FbException& e) {
         fb::rethrow(e, sentence);
     }

@@ -40,6 +40,11 @@ void Transaction::start()
         return;
     IAttachment* att = m_connection->attachment();
     fb::Status st;
+    if (m_snapshot) {
+        const unsigned char tpb[] = { isc_tpb_version3, isc_tpb_read, isc_tpb_nowait, isc_tpb_concurrency };
+        m_handle.reset(fb::call([&] { return att->startTransaction(&st, sizeof(tpb), tpb); }));
+        return;
+    }
     if (m_lockTimeout <= 0) {
         m_handle.reset(fb::call([&] { return att->startTransaction(&st, sizeof(kTpb), kTpb); }));
         return;

@@ -30,6 +30,9 @@ public:
     // Wait up to this long for a row another transaction holds instead of failing at once;
     // 0 (the default) keeps the no-wait mode. Takes effect at the next start.
     void setLockTimeout(int seconds) { m_lockTimeout = seconds; }
+    // A read-only snapshot: every statement sees the database as it was when the transaction
+    // started (counting the rows of several tables at one moment). Takes effect at the next start.
+    void setReadOnlySnapshot(bool on) { m_snapshot = on; }
 
     void start();
     bool isActive() const { return bool(m_handle) || m_shared; }
@@ -58,6 +61,7 @@ private:
     fb::Handle<Firebird::ITransaction> m_handle;
     Firebird::ITransaction* m_shared = nullptr;
     int m_lockTimeout = 0;
+    bool m_snapshot = false;
 };
 
 // Rolls the transaction back to a savepoint unless released: a command that fails midway

@@ -6,8 +6,11 @@
 //   korvan-cli ebelge fatura|irsaliye NO|--from DATE --to DATE FOLDER [--seri S] [--company CODE]
 //       [--istisna CODE] [--ticari]   (UBL-TR e-documents, one .xml per document)
 //   korvan-cli upgrade DIR|host:/path   (brings every database of a data folder to this program's schema)
+//   korvan-cli backup FOLDER [--company CODE] [--keep N]   (a verified backup of a company)
+//   korvan-cli restore FILE [--code CODE]   (a backup restored as a new company of the directory)
 //   korvan-cli check-xls FILE   (reads a workbook whole; the program runs it before opening one)
 
+#include "backup/backup.h"
 #include "data/company.h"
 #include "data/data_folder.h"
 #include "data/frm_datamodule.h"
@@ -67,7 +70,9 @@ int usage()
                        " [--company FİRMA_KODU]\n"
                        "  korvan-cli ebelge fatura|irsaliye EVRAK_NO|--from TARİH --to TARİH KLASÖR [--seri SERİ]"
                        " [--company FİRMA_KODU] [--istisna KOD] [--ticari]\n"
-                       "      (tarihler 2026-12-31 ya da 31.12.2026 biçiminde)"));
+                       "      (tarihler 2026-12-31 ya da 31.12.2026 biçiminde)\n"
+                       "  korvan-cli backup KLASÖR [--company FİRMA_KODU] [--keep ADET]\n"
+                       "  korvan-cli restore YEDEK_DOSYASI [--code FİRMA_KODU]"));
     return 2;
 }
 
@@ -425,6 +430,77 @@ int runEbelge(const QStringList& args)
     return 1;
 }
 
+// A verified backup of a company of the data folder Db_Ayar.ini names (the first company when
+// none is named) into FOLDER; with --keep, older backups of it beyond that many go afterwards.
+int runBackup(const QStringList& args)
+{
+    QStringList plain;
+    QString company;
+    int keep = 0;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--company" && i + 1 < args.size()) {
+            company = args[++i];
+        } else if (args[i] == u"--keep" && i + 1 < args.size()) {
+            bool ok = false;
+            keep = args[++i].toInt(&ok);
+            if (!ok || keep < 1) {
+                err(QStringLiteral("--keep bir ya da daha büyük bir sayı olmalı: %1").arg(args[i]));
+                return 2;
+            }
+        } else if (args[i].startsWith(u'-')) {
+            return usage();
+        } else {
+            plain << args[i];
+        }
+    }
+    if (plain.size() != 1)
+        return usage();
+    const auto settings = dataFolderSettings();
+    if (!settings)
+        return 1;
+    try {
+        const Backup::Made made = Backup::backupCompany(
+            settings->veriYolu, *settings, company, QDir::cleanPath(QFileInfo(plain[0]).absoluteFilePath()));
+        out(made.file);
+        if (keep > 0) {
+            for (const QString& removed : Backup::rotate(QFileInfo(made.file).absolutePath(), made.companyCode, keep))
+                out(QStringLiteral("Eski yedek silindi: %1").arg(removed));
+        }
+        return 0;
+    } catch (const AppError& e) {
+        err(e.message());
+        return 1;
+    }
+}
+
+// A backup file restored as a new company of the data folder Db_Ayar.ini names.
+int runRestore(const QStringList& args)
+{
+    QStringList plain;
+    QString code;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--code" && i + 1 < args.size())
+            code = args[++i];
+        else if (args[i].startsWith(u'-'))
+            return usage();
+        else
+            plain << args[i];
+    }
+    if (plain.size() != 1)
+        return usage();
+    const auto settings = dataFolderSettings();
+    if (!settings)
+        return 1;
+    try {
+        const Backup::Restored r = Backup::restoreAsNewCompany(settings->veriYolu, *settings, plain[0], code);
+        out(QStringLiteral("Yeni firma: %1 (%2), veri tabanı %3").arg(r.code, r.title, r.dataYol));
+        return 0;
+    } catch (const AppError& e) {
+        err(e.message());
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -450,6 +526,10 @@ int main(int argc, char** argv)
         return runPrint(args.mid(1));
     if (args[0] == u"ebelge")
         return runEbelge(args.mid(1));
+    if (args[0] == u"backup")
+        return runBackup(args.mid(1));
+    if (args[0] == u"restore")
+        return runRestore(args.mid(1));
     if (args[0] == u"check-xls")
         return runCheckXls(args.mid(1));
     return usage();
