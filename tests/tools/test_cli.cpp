@@ -461,6 +461,53 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("a.doc"))));
     }
 
+    // A scheduled job's backup and a restore as a new company, without a desktop.
+    void backupAndRestore()
+    {
+        const QString folder = m_dir->filePath(QStringLiteral("veri"));
+        QCOMPARE(run({ "init", folder, "--demo" }, {}, QStringLiteral("gizli-1")).exitCode, 0);
+        const QString out = m_dir->filePath(QStringLiteral("yedek"));
+
+        const Run first = run({ "backup", out });
+        QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+        const QString file = first.out.trimmed();
+        QVERIFY2(QFileInfo(file).fileName().startsWith(QStringLiteral("FIRMA1_")), qPrintable(file));
+        QVERIFY(file.endsWith(QStringLiteral(".kvyedek")));
+        QVERIFY(QFileInfo::exists(file));
+
+        const Run second = run({ "backup", out, "--company", "FIRMA1", "--keep", "1" });
+        QVERIFY2(second.exitCode == 0, qPrintable(second.err));
+        QVERIFY2(second.out.contains(QStringLiteral("Eski yedek silindi: %1").arg(QFileInfo(file).fileName())),
+            qPrintable(second.out));
+        const QString kept = second.out.section(u'\n', 0, 0).trimmed();
+        QCOMPARE(QDir(out).entryList(QDir::Files), QStringList { QFileInfo(kept).fileName() });
+
+        const Run restored = run({ "restore", kept });
+        QVERIFY2(restored.exitCode == 0, qPrintable(restored.err));
+        QVERIFY2(restored.out.startsWith(QStringLiteral("Yeni firma: FIRMA1_2 (Firmam)")), qPrintable(restored.out));
+        const Run named = run({ "restore", kept, "--code", "ŞUBE" });
+        QVERIFY2(named.exitCode == 0, qPrintable(named.err));
+        QVERIFY2(named.out.startsWith(QStringLiteral("Yeni firma: ŞUBE")), qPrintable(named.out));
+
+        const Run taken = run({ "restore", kept, "--code", "FIRMA1" });
+        QCOMPARE(taken.exitCode, 1);
+        QVERIFY2(taken.err.contains(QStringLiteral("zaten kullanılıyor")), qPrintable(taken.err));
+        const Run unknown = run({ "backup", out, "--company", "YOK" });
+        QCOMPARE(unknown.exitCode, 1);
+        QVERIFY2(unknown.err.contains(QStringLiteral("bu kodla bir firma yok")), qPrintable(unknown.err));
+        const Run keepNone = run({ "backup", out, "--keep", "0" });
+        QCOMPARE(keepNone.exitCode, 2);
+        QCOMPARE(QDir(out).entryList(QDir::Files).size(), 1);
+
+        QFile noise(m_dir->filePath(QStringLiteral("gurultu.kvyedek")));
+        QVERIFY(noise.open(QIODevice::WriteOnly));
+        noise.write(QByteArray(2048, 'k'));
+        noise.close();
+        const Run refused = run({ "restore", noise.fileName() });
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("yedeği değil")), qPrintable(refused.err));
+    }
+
     void badCommandLines_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -476,6 +523,11 @@ private Q_SLOTS:
         QTest::newRow("upgrade without folder") << QStringList { "upgrade" };
         QTest::newRow("upgrade of two folders") << QStringList { "upgrade", "a", "b" };
         QTest::newRow("series without a value") << QStringList { "print", "fatura", "1", "x", "--seri" };
+        QTest::newRow("backup without folder") << QStringList { "backup" };
+        QTest::newRow("backup into two folders") << QStringList { "backup", "x", "y" };
+        QTest::newRow("backup with an unknown option") << QStringList { "backup", "x", "--hepsi" };
+        QTest::newRow("restore without file") << QStringList { "restore" };
+        QTest::newRow("restore with code without a value") << QStringList { "restore", "x", "--code" };
     }
     void badCommandLines()
     {
