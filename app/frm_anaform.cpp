@@ -3,6 +3,7 @@
 #include "admin/frm_firma_tanimlari.h"
 #include "admin/frm_kullanici.h"
 #include "admin/frm_sirket_bilgileri.h"
+#include "admin/frm_yedekleme.h"
 #include "app/clickable_label.h"
 #include "app/frm_hakkinda.h"
 #include "app/maker_info.h"
@@ -156,6 +157,10 @@ void TFRMANAFORM::buildToolbar()
     menu->addAction(makeAction(Sirketim, QStringLiteral("Şirketim"), QStringLiteral("Şirketim")));
     menu->addAction(makeAction(SirketBilgileri, QStringLiteral("Şirket Bilgileri"), QStringLiteral("Şirketim")));
     menu->addAction(makeAction(BirimKodlari, QStringLiteral("Birim Kodları"), QStringLiteral("Ayarlar")));
+    menu->addSeparator();
+    menu->addAction(makeAction(Yedekle, QStringLiteral("Yedekle"), QStringLiteral("Ayarlar")));
+    menu->addAction(makeAction(GeriYukle, QStringLiteral("Geri Yükle"), QStringLiteral("Ayarlar")));
+    menu->addAction(makeAction(YedeklemeAyarlari, QStringLiteral("Yedekleme Ayarları"), QStringLiteral("Ayarlar")));
     m_definitionsButton = new QToolButton(bar);
     m_definitionsButton->setObjectName(QStringLiteral("btnTanimlar"));
     m_definitionsButton->setText(QStringLiteral("Tanımlar"));
@@ -404,6 +409,15 @@ void TFRMANAFORM::runCommand(int number)
         break;
     case SirketBilgileri:
         openCompanyDetails();
+        break;
+    case Yedekle:
+        BackupCommands::backUp(this, m_company);
+        break;
+    case GeriYukle:
+        BackupCommands::restore(this, m_company);
+        break;
+    case YedeklemeAyarlari:
+        TFrm_Yedekleme::open(m_company, this);
         break;
     case Hakkinda:
         TFRMHAKKINDA::open(this);

@@ -32,7 +32,10 @@ public:
         Hakkinda,
         Cikis,
         SirketBilgileri, // the menu only
-        BirimKodlari // the menu only
+        BirimKodlari, // the menu only
+        Yedekle, // the menu only
+        GeriYukle, // the menu only
+        YedeklemeAyarlari // the menu only
     };
 
     explicit TFRMANAFORM(Company& company, QWidget* parent = nullptr);

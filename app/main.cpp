@@ -1,3 +1,4 @@
+#include "admin/frm_yedekleme.h"
 #include "app/frm_anaform.h"
 #include "app/frm_giris.h"
 #include "app/korvan_application.h"
@@ -35,5 +36,8 @@ int main(int argc, char** argv)
     }
     if (!loggedIn)
         return 0;
-    return app.exec();
+    const int status = app.exec();
+    // The automatic backup, when its setting says one is due; a failure is shown before the end.
+    BackupCommands::atProgramEnd(nullptr, company);
+    return status;
 }
