@@ -364,7 +364,9 @@ Made backupCompany(const QString& dataFolder, const DbAyar& settings, const QStr
     if (!QDir().mkpath(outFolder))
         throw AppError(QStringLiteral("Yedek klasörü oluşturulamadı: %1").arg(outFolder));
     QString finalName = QDir(outFolder).filePath(fileName(entry.code, now));
-    for (int n = 2; QFileInfo::exists(finalName); ++n) {
+    // A second desktop backing the same company up into a shared folder in the same second
+    // gets a name of its own.
+    for (int n = 2; QFileInfo::exists(finalName) || QFileInfo::exists(finalName + QStringLiteral(".part")); ++n) {
         finalName = QDir(outFolder).filePath(fileName(entry.code, now)
                                                  .replace(QLatin1String(BackupFile::kExtension),
                                                      QStringLiteral("_%1%2").arg(n).arg(BackupFile::kExtension)));
