@@ -411,28 +411,8 @@ Made backupCompany(const QString& dataFolder, const DbAyar& settings, const QStr
     const RowCounts directoryAfter = countRows(directory, settings);
 
     // Read back what reached the file: each database restored and counted.
-    BackupFile::Section companySection;
-    BackupFile::Section directorySection;
-    {
-        // The sections' places, as the file holds them so far.
-        QFile in(part);
-        if (!in.open(QIODevice::ReadOnly))
-            throw AppError(QStringLiteral("Yedek dosyası okunamadı: %1").arg(part), in.errorString());
-        const auto skip = [&](BackupFile::Section& s, const char* tag) {
-            const QByteArray t = in.read(4);
-            if (t != tag)
-                throw AppError(QStringLiteral("Yedek dosyası okunamadı: %1").arg(part));
-            s.tag = t;
-            s.offset = in.pos();
-            BackupFile::SectionReader r(in, s);
-            QByteArray buffer(1 << 16, Qt::Uninitialized);
-            while (r.read(buffer.data(), buffer.size()) > 0) { }
-            s.size = r.done();
-        };
-        in.seek(12);
-        skip(companySection, BackupFile::kCompanyTag);
-        skip(directorySection, BackupFile::kDirectoryTag);
-    }
+    const BackupFile::Section companySection = writer.sections().at(0);
+    const BackupFile::Section directorySection = writer.sections().at(1);
     const RowCounts companyRows = restoreAndCount(part, companySection, company, settings, progress);
     compareCounts(companyBefore, companyAfter, companyRows, QStringLiteral("firma veri tabanı"));
     const RowCounts directoryRows = restoreAndCount(part, directorySection, directory, settings, progress);

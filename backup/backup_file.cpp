@@ -61,6 +61,7 @@ void Writer::beginSection(const char* tag)
     Q_ASSERT(!m_inSection && std::strlen(tag) == 4);
     put(tag, 4);
     m_inSection = true;
+    m_sections.append({ QByteArray(tag, 4), m_written, 0 });
 }
 
 void Writer::write(const char* data, qsizetype size)
@@ -72,6 +73,7 @@ void Writer::write(const char* data, qsizetype size)
         qToLittleEndian(n, header);
         put(header, 4);
         put(data, n);
+        m_sections.last().size += n;
         data += n;
         size -= n;
     }

@@ -27,6 +27,12 @@ inline constexpr char kDirectoryTag[] = "DIZN";
 inline constexpr char kDescriptionTag[] = "META";
 inline constexpr char kExtension[] = ".kvyedek";
 
+struct Section {
+    QByteArray tag;
+    qint64 offset = 0; // of its first chunk
+    qint64 size = 0; // of its data, chunk headers left out
+};
+
 class Writer {
 public:
     // Writes the file's opening; every write error throws AppError naming the file.
@@ -39,6 +45,8 @@ public:
     void finish();
 
     qint64 bytesWritten() const { return m_written; }
+    // The sections ended so far, where a SectionReader finds them.
+    const QList<Section>& sections() const { return m_sections; }
 
 private:
     void put(const char* data, qsizetype size);
@@ -47,12 +55,7 @@ private:
     QCryptographicHash m_hash;
     qint64 m_written = 0;
     bool m_inSection = false;
-};
-
-struct Section {
-    QByteArray tag;
-    qint64 offset = 0; // of its first chunk
-    qint64 size = 0; // of its data, chunk headers left out
+    QList<Section> m_sections;
 };
 
 struct Contents {
