@@ -1,6 +1,7 @@
 #include "edocument/xsd_validator.h"
 
 #include "platform/app_error.h"
+#include "platform/app_paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,7 +73,8 @@ xmlSchema* schemaFor(Schema schema)
     const QString folder = schemaFolder();
     const QString file = QDir(folder).filePath(mainFile(schema));
     if (folder.isEmpty() || !QFileInfo::exists(file))
-        throw AppError(QStringLiteral("e-Belge şemaları bulunamadı (xsdrt klasörü programın yanında olmalı): %1")
+        throw AppError(QStringLiteral("e-Belge şemaları bulunamadı (xsdrt klasörü programın yanında ya da kurulumun "
+                                      "share/korvan-velunta klasöründe olmalı): %1")
                            .arg(mainFile(schema)));
     QList<Problem> problems;
     xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(QFile::encodeName(file).constData());
@@ -90,8 +92,13 @@ xmlSchema* schemaFor(Schema schema)
 QString schemaFolder()
 {
     QStringList candidates;
-    if (QCoreApplication::instance())
+    // Beside the program (the build tree, a portable copy), else the installation's share folder.
+    if (QCoreApplication::instance()) {
         candidates << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("xsdrt"));
+        const QString shipped = AppPaths::shippedFolder(QStringLiteral("xsdrt"));
+        if (!shipped.isEmpty())
+            candidates << shipped;
+    }
 #ifdef KORVAN_XSDRT_SOURCE
     candidates << QStringLiteral(KORVAN_XSDRT_SOURCE);
 #endif

@@ -10,8 +10,9 @@ namespace XsdValidator {
 
 enum class Schema { Invoice, DespatchAdvice };
 
-// The folder that holds maindoc/ and common/: xsdrt/ beside the program, else the copy in the
-// source tree this program was built from. Empty when neither is there.
+// The folder that holds maindoc/ and common/: xsdrt/ beside the program, else the
+// installation's (<prefix>/share/korvan-velunta/xsdrt), else the copy in the source tree this
+// program was built from. Empty when none is there.
 QString schemaFolder();
 
 struct Problem {

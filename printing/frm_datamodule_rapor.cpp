@@ -15,6 +15,7 @@
 #include "ui/error_display.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 
 namespace {
@@ -24,6 +25,14 @@ bool sameName(const QString& a, const QString& b)
     // Both folds, so "FATURA_YAZI", "fatura_yazi" and "FATURA_YAZİ" all match.
     static const QLocale turkish(QLocale::Turkish);
     return a.compare(b, Qt::CaseInsensitive) == 0 || turkish.toUpper(a) == turkish.toUpper(b);
+}
+
+// The designer saves a shipped template's first change into the user's template folder,
+// which is made only then.
+void makeSaveFolder(const report::Report& r)
+{
+    if (!r.fileName().isEmpty())
+        QDir().mkpath(QFileInfo(r.fileName()).absolutePath());
 }
 
 } // namespace
@@ -51,8 +60,10 @@ TFrm_DataModule_Rapor::TFrm_DataModule_Rapor(Company& company, QObject* parent)
     m_firma.addRow(QVariantList(firmaFields.size()));
     frxReport1.bindDataSet(QStringLiteral("FIRMA"), &m_firma);
     // The preview's "Tasarla" opens the designer on the same report.
-    report::ReportPreview::setDesignerOpener(
-        [](report::Report* r, QWidget* parent) { report::ReportDesigner::design(r, parent); });
+    report::ReportPreview::setDesignerOpener([](report::Report* r, QWidget* parent) {
+        makeSaveFolder(*r);
+        report::ReportDesigner::design(r, parent);
+    });
 }
 
 TFrm_DataModule_Rapor::~TFrm_DataModule_Rapor() = default;
@@ -76,13 +87,26 @@ void TFrm_DataModule_Rapor::frxReport1GetValue(const QString& VarName, QVariant&
 
 QString TFrm_DataModule_Rapor::templateFolder()
 {
-    return QDir(AppPaths::programFolder()).filePath(QStringLiteral("Rapor")) + QLatin1Char('/');
+    return AppPaths::editableFile(QStringLiteral("Rapor")).write + QLatin1Char('/');
 }
+
+namespace {
+AppPaths::EditableFile templateOf(TFrm_DataModule_Rapor::Document document)
+{
+    return AppPaths::editableFile(document == TFrm_DataModule_Rapor::Document::Invoice
+            ? QStringLiteral("Rapor/Fatura_Text.fr3")
+            : QStringLiteral("Rapor/Irsaliye_Text.fr3"));
+}
+} // namespace
 
 QString TFrm_DataModule_Rapor::templateFile(Document document)
 {
-    return templateFolder()
-        + (document == Document::Invoice ? QStringLiteral("Fatura_Text.fr3") : QStringLiteral("Irsaliye_Text.fr3"));
+    return templateOf(document).read;
+}
+
+QString TFrm_DataModule_Rapor::savedTemplateFile(Document document)
+{
+    return templateOf(document).write;
 }
 
 void TFrm_DataModule_Rapor::bind(Document document)
@@ -132,7 +156,10 @@ bool TFrm_DataModule_Rapor::prepare(Document document, QWidget* parent)
     // This message has always come without a caption.
     return ErrorDisplay::run(parent, QString(), [&] {
         readSeller();
-        frxReport1.loadFromFile(templateFile(document));
+        // The designer saves a changed template where the user's copies are kept, never over
+        // the installation's.
+        if (frxReport1.loadFromFile(templateFile(document)))
+            frxReport1.setFileName(savedTemplateFile(document));
     });
 }
 
@@ -147,6 +174,7 @@ void TFrm_DataModule_Rapor::design(Document document, QWidget* parent)
     if (!prepare(document, parent))
         return;
     // A missing template opens an empty designer; saving then asks for the name.
+    makeSaveFolder(frxReport1);
     report::ReportDesigner::design(&frxReport1, parent);
 }
 

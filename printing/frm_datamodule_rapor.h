@@ -32,9 +32,13 @@ public:
     // name is left untouched.
     void frxReport1GetValue(const QString& VarName, QVariant& Value) const;
 
-    // The folder of the templates, beside the program.
+    // The templates: a portable program's own Rapor/; an installed program's the user's
+    // changed copy in its data folder, else the one the installation ships. templateFile is
+    // the one read, savedTemplateFile where the designer saves a change (the same file for a
+    // portable program), templateFolder the folder of the saved ones.
     static QString templateFolder();
     static QString templateFile(Document document);
+    static QString savedTemplateFile(Document document);
 
     // Binds "FR", "FRU" and "FRA" to the document's sources and loads its template (a missing
     // file leaves the report empty, without a message). False when the template file exists

@@ -73,9 +73,10 @@ private:
             QString::fromUtf8(p.readAllStandardError()) };
     }
 
+    // A portable copy: its settings in the Ayarlar/ beside it.
     bool installCli(const QString& programFolder) const
     {
-        return QDir().mkpath(programFolder)
+        return QDir().mkpath(programFolder + QStringLiteral("/Ayarlar"))
             && QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/korvan-cli"),
                 programFolder + QStringLiteral("/korvan-cli"));
     }

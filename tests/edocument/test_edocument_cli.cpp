@@ -65,7 +65,8 @@ private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("bin"))));
+        // A portable copy of the program: its settings in the Ayarlar/ beside it.
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("bin/Ayarlar"))));
         m_cli = m_dir->filePath(QStringLiteral("bin/korvan-cli"));
         QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/korvan-cli"), m_cli));
         m_data = m_dir->filePath(QStringLiteral("veri"));

@@ -9,9 +9,12 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -510,6 +513,65 @@ private Q_SLOTS:
         m_rapor->preview(TFrm_DataModule_Rapor::Document::Invoice, nullptr);
         QVERIFY2(
             m_previewed.value(0).contains(QStringLiteral("Vergi Dairesi ÇANKAYA")), qPrintable(m_previewed.value(0)));
+    }
+
+    // An installed program reads the template the installation ships until the user changes
+    // it; the designer saves the change into the user's data, never into the installation.
+    void installedProgramKeepsChangedTemplatesInTheUsersData()
+    {
+        QTemporaryDir prefix;
+        QTemporaryDir home;
+        const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+        const auto restore = qScopeGuard([&] {
+            if (savedDataHome.isEmpty())
+                qunsetenv("XDG_DATA_HOME");
+            else
+                qputenv("XDG_DATA_HOME", savedDataHome);
+        });
+        QVERIFY(QDir().mkpath(prefix.filePath(QStringLiteral("bin"))));
+        QVERIFY(QDir().mkpath(prefix.filePath(QStringLiteral("share/korvan-velunta/Rapor"))));
+        AppPaths::setProgramFolder(prefix.filePath(QStringLiteral("bin")), AppPaths::Layout::Installed);
+        const auto invoice = TFrm_DataModule_Rapor::Document::Invoice;
+        const QString installed = prefix.filePath(QStringLiteral("share/korvan-velunta/Rapor/Fatura_Text.fr3"));
+        const QString user = home.filePath(QStringLiteral("korvan-velunta/Rapor/Fatura_Text.fr3"));
+        invoiceTemplate().save(installed);
+        const QByteArray shipped = [&] {
+            QFile f(installed);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QCOMPARE(TFrm_DataModule_Rapor::templateFile(invoice), installed);
+        QCOMPARE(TFrm_DataModule_Rapor::savedTemplateFile(invoice), user);
+        QCOMPARE(TFrm_DataModule_Rapor::templateFolder(), home.filePath(QStringLiteral("korvan-velunta/Rapor/")));
+
+        const int customer = f.addCustomer(QStringLiteral("AHMET"));
+        f.addStoredDocument(invoiceKind(), customer, QStringLiteral("IF"));
+        f.dm().Tbl_Fatura_Ust->open();
+        f.dm().Tbl_Fatura_Alt->open();
+        f.dm().Irsaliyeler_Ac(0);
+        m_rapor->preview(invoice, nullptr);
+        QVERIFY(!m_previewed.value(0).contains(QStringLiteral("Vergi Dairesi")));
+        // Printing alone makes nothing in the user's data.
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("korvan-velunta"))));
+
+        m_designerAction = [](ReportDesigner* d) {
+            QVERIFY(d->addExpression(QStringLiteral("Vergi Dairesi [FRU.\"VERGI_DAIRESI\"]"), 0, QPointF(0, 2)) >= 0);
+            QVERIFY(d->save());
+        };
+        m_rapor->design(invoice, nullptr);
+        QVERIFY(f.messages.isEmpty());
+        QVERIFY(QFileInfo::exists(user));
+        QCOMPARE(QDir(prefix.filePath(QStringLiteral("share/korvan-velunta/Rapor"))).entryList(QDir::Files),
+            QStringList { QStringLiteral("Fatura_Text.fr3") });
+        QFile after(installed);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), shipped);
+
+        // From now on the user's copy is read.
+        QCOMPARE(TFrm_DataModule_Rapor::templateFile(invoice), user);
+        m_rapor->preview(invoice, nullptr);
+        QVERIFY2(
+            m_previewed.value(1).contains(QStringLiteral("Vergi Dairesi ÇANKAYA")), qPrintable(m_previewed.value(1)));
     }
 
     void designingAMissingTemplateAsksForANameOnSave()
