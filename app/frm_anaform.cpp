@@ -112,7 +112,7 @@ void TFRMANAFORM::applyStartSettings()
 
 QAction* TFRMANAFORM::makeAction(int number, const QString& caption, const QString& picture)
 {
-    auto* a = new QAction(QIcon(Pictures::button(picture)), caption, this);
+    auto* a = new QAction(Pictures::command(picture), caption, this);
     a->setToolTip(caption);
     a->setStatusTip(caption);
     a->setObjectName(QStringLiteral("komut%1").arg(number));
@@ -155,17 +155,18 @@ void TFRMANAFORM::buildToolbar()
     menu->addSeparator();
     menu->addAction(makeAction(Kullanicilar, QStringLiteral("Kullanıcılar"), QStringLiteral("Kullanıcılar")));
     menu->addAction(makeAction(Sirketim, QStringLiteral("Şirketim"), QStringLiteral("Şirketim")));
-    menu->addAction(makeAction(SirketBilgileri, QStringLiteral("Şirket Bilgileri"), QStringLiteral("Şirketim")));
-    menu->addAction(makeAction(BirimKodlari, QStringLiteral("Birim Kodları"), QStringLiteral("Ayarlar")));
+    menu->addAction(
+        makeAction(SirketBilgileri, QStringLiteral("Şirket Bilgileri"), QStringLiteral("Şirket Bilgileri")));
+    menu->addAction(makeAction(BirimKodlari, QStringLiteral("Birim Kodları"), QStringLiteral("Birim Kodları")));
     menu->addSeparator();
-    menu->addAction(makeAction(Yedekle, QStringLiteral("Yedekle"), QStringLiteral("Ayarlar")));
-    menu->addAction(makeAction(GeriYukle, QStringLiteral("Geri Yükle"), QStringLiteral("Ayarlar")));
+    menu->addAction(makeAction(Yedekle, QStringLiteral("Yedekle"), QStringLiteral("Yedekle")));
+    menu->addAction(makeAction(GeriYukle, QStringLiteral("Geri Yükle"), QStringLiteral("Geri Yükle")));
     menu->addAction(makeAction(YedeklemeAyarlari, QStringLiteral("Yedekleme Ayarları"), QStringLiteral("Ayarlar")));
     m_definitionsButton = new QToolButton(bar);
     m_definitionsButton->setObjectName(QStringLiteral("btnTanimlar"));
     m_definitionsButton->setText(QStringLiteral("Tanımlar"));
     m_definitionsButton->setToolTip(QStringLiteral("Tanımlar"));
-    m_definitionsButton->setIcon(QIcon(Pictures::button(QStringLiteral("Tanımlar"))));
+    m_definitionsButton->setIcon(Pictures::command(QStringLiteral("Tanımlar")));
     m_definitionsButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     m_definitionsButton->setMenu(menu);
     // A click on the button itself, not only on its arrow, opens the menu, at the mouse.
@@ -249,7 +250,7 @@ void TFRMANAFORM::buildClient()
     header->setStyleSheet(QStringLiteral("#pnlBaslik { background: #2b3a4a; }"));
     auto* headerLayout = new QHBoxLayout(header);
     auto* headerPicture = new QLabel(header);
-    headerPicture->setPixmap(Pictures::button(QStringLiteral("İrsaliye"), 20));
+    headerPicture->setPixmap(Pictures::command(QStringLiteral("İrsaliye")).pixmap(20, 20));
     auto* caption = new QLabel(QStringLiteral("FATURALANDIRILACAK İRSALİYELER"), header);
     caption->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
     headerLayout->addWidget(headerPicture);

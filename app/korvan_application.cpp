@@ -1,5 +1,6 @@
 #include "app/korvan_application.h"
 
+#include "app/pictures.h"
 #include "db/connection.h"
 #include "db/engine.h"
 #include "platform/caps_lock.h"
@@ -18,6 +19,10 @@ KorvanApplication::KorvanApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     setUp();
+    // Every window carries the program's icon; the desktop matches the windows to the
+    // installed korvan-velunta.desktop.
+    setWindowIcon(Pictures::appIcon());
+    setDesktopFileName(QStringLiteral("korvan-velunta"));
     try {
         Engine::keepAttachmentsOnSignals();
     } catch (const std::exception& e) {

@@ -34,6 +34,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,8 +92,8 @@ DocumentForm::DocumentForm(Company& company, const DocumentSetup& setup, QWidget
     m_customerList->setFooterVisible(true);
     m_customerList->view()->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
 
-    m_addDocumentButton = makeLargeButton(
-        QStringLiteral("cxButton5"), setup.addCaption, style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    m_addDocumentButton = makeLargeButton(QStringLiteral("cxButton5"), setup.addCaption,
+        QIcon::fromTheme(QStringLiteral("document-new"), style()->standardIcon(QStyle::SP_FileDialogNewFolder)));
 
     // --- the "Tanımlar" menu, one for both drop-down buttons
     m_definitionsMenu = new QMenu(this);
@@ -151,8 +152,8 @@ DocumentForm::DocumentForm(Company& company, const DocumentSetup& setup, QWidget
 
     m_deleteDocumentButton = makeButton(QString(), setup.deleteCaption);
     m_designButton = makeButton(QString(), setup.designCaption);
-    m_printButton
-        = makeLargeButton(QString(), setup.printCaption, style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_printButton = makeLargeButton(QString(), setup.printCaption,
+        QIcon::fromTheme(QStringLiteral("document-print"), style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
     m_eDocumentButton = makeButton(QStringLiteral("btnEBelge"), QStringLiteral("e-Belge Oluştur"));
     m_addLineButton = makeButton(QString(), QStringLiteral("Satır Ekle"));
     m_deleteLineButton = makeButton(QString(), QStringLiteral("Satır Sil"));
