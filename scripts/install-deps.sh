@@ -13,6 +13,8 @@ packages=(
   xsltproc python3-lxml libsaxonhe-java default-jre-headless
   qt6-image-formats-plugins fonts-dejavu-core
   xvfb x11-xkb-utils
+  libqt6svg6
+  dpkg-dev desktop-file-utils appstream
 )
 
 missing=()
