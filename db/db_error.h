@@ -17,6 +17,10 @@ public:
     // True when the failure was another transaction holding the same row
     // (the "no wait" transactions see this at once).
     bool isLockConflict() const;
+    // True when a server was not reached at all (no such host, nothing listening, cut off).
+    bool isNetworkFailure() const;
+    // True when the engine refused the user name or password.
+    bool isLoginRefused() const;
     // What a user is told of a row another desktop holds.
     static QString rowHeldText();
 
