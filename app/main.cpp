@@ -1,8 +1,10 @@
 #include "admin/frm_yedekleme.h"
 #include "app/frm_anaform.h"
 #include "app/frm_giris.h"
+#include "app/frm_ilk_acilis.h"
 #include "app/korvan_application.h"
 #include "data/company.h"
+#include "data/first_start.h"
 #include "data/frm_datamodule.h"
 #include "data/frm_datamodule_firma.h"
 #include "db/connection.h"
@@ -27,6 +29,13 @@ int main(int argc, char** argv)
     TFrm_DataModule_Firma directory;
     Company company(&directory);
     KorvanApplication::closeOnSignal({ company.data().Database, directory.IBDatabase });
+    // With no data folder to open the login would show an engine message and no companies: the
+    // first-start window gives Db_Ayar.ini a folder first, or the program ends quietly.
+    if (const FirstStart::Check check = FirstStart::check(); check.needed()) {
+        TFrm_Ilk_Acilis firstStart(check);
+        if (firstStart.exec() != QDialog::Accepted)
+            return 0;
+    }
     // The login is shown modally and freed; the loop runs only when it opened the main window.
     bool loggedIn = false;
     {
