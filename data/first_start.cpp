@@ -18,7 +18,7 @@ namespace FirstStart {
 
 namespace {
 
-// Why a server did not open the directory, as the end of a sentence.
+// What kept a server from opening the directory.
 Reason serverReason(const DbError& e)
 {
     if (e.isNetworkFailure())
@@ -28,6 +28,7 @@ Reason serverReason(const DbError& e)
     return Reason::NoDirectoryOnServer;
 }
 
+// The reason as the end of a sentence.
 QString serverProblem(Reason reason)
 {
     switch (reason) {

@@ -4,13 +4,11 @@
 #include "db/dataset.h"
 #include "db/statement.h"
 #include "db/transaction.h"
-#include "platform/ini_file.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/firebird_server.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
