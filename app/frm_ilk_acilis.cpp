@@ -140,6 +140,11 @@ void TFrm_Ilk_Acilis::buildLayout(const FirstStart::Check& check)
     m_newForm->addRow(QStringLiteral("Şifre:"), m_passwordEdit);
     m_newForm->addRow(QStringLiteral("Şifre (tekrar):"), m_repeatEdit);
     m_newForm->addRow(QString(), m_passwordNote);
+    m_restoreNote = new QLabel(QStringLiteral("Kullanıcılar ve şifreleri yedekten gelir: her kullanıcı kendi "
+                                              "şifresiyle girer."),
+        newPage);
+    m_restoreNote->setWordWrap(true);
+    m_newForm->addRow(QString(), m_restoreNote);
 
     auto* existingPage = new QWidget(this);
     auto* existingForm = new QFormLayout(existingPage);
@@ -217,6 +222,11 @@ void TFrm_Ilk_Acilis::showRouteFields()
     m_pages->setCurrentIndex(r == Route::ExistingFolder ? 1 : 0);
     m_newForm->setRowVisible(m_backupFileEdit->parentWidget(), r == Route::Restore);
     m_newForm->setRowVisible(m_sampleDataBox, r == Route::NewFolder);
+    // A restored folder keeps the backup's users; a new user is asked for only for a new folder.
+    for (QWidget* w : { static_cast<QWidget*>(m_userEdit), static_cast<QWidget*>(m_passwordEdit),
+             static_cast<QWidget*>(m_repeatEdit), static_cast<QWidget*>(m_passwordNote) })
+        m_newForm->setRowVisible(w, r == Route::NewFolder);
+    m_newForm->setRowVisible(m_restoreNote, r == Route::Restore);
 }
 
 InitOptions TFrm_Ilk_Acilis::newFolderOptions() const
@@ -244,12 +254,11 @@ void TFrm_Ilk_Acilis::runRoute(InitResult& result)
     case Route::ExistingFolder:
         FirstStart::useDataFolder(m_existingFolderEdit->text());
         break;
-    case Route::Restore: {
-        InitOptions o = newFolderOptions();
-        o.demo = false;
-        result = FirstStart::restoreDataFolder(restorer(), o, m_backupFileEdit->text());
+    case Route::Restore:
+        if (m_newFolderEdit->text().trimmed().isEmpty())
+            throw AppError(QStringLiteral("Yeni veri klasörünü yazın ya da seçin."));
+        FirstStart::restoreDataFolder(restorer(), m_newFolderEdit->text(), m_backupFileEdit->text());
         break;
-    }
     }
 }
 
@@ -301,7 +310,7 @@ void TFrm_Ilk_Acilis::browseBackupFile()
     request.caption = QStringLiteral("Yedek dosyası");
     const QString backup = m_backupFileEdit->text().trimmed();
     request.directory = existingAncestor(backup.isEmpty() ? QString() : QFileInfo(backup).path());
-    request.filter = QStringLiteral("Yedek dosyaları (*.fbk);;Tüm dosyalar (*)");
+    request.filter = QStringLiteral("Korvan Velunta yedeği (*.kvyedek);;Tüm dosyalar (*)");
     const QString file = MessageService::fileName(this, request);
     if (!file.isEmpty())
         m_backupFileEdit->setText(QDir::toNativeSeparators(file));

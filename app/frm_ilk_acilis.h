@@ -63,6 +63,7 @@ private:
     QStackedWidget* m_pages = nullptr;
     QFormLayout* m_newForm = nullptr;
     QLineEdit* m_backupFileEdit = nullptr;
+    QLabel* m_restoreNote = nullptr;
     QLineEdit* m_newFolderEdit = nullptr;
     QCheckBox* m_sampleDataBox = nullptr;
     QLineEdit* m_userEdit = nullptr;

@@ -3,6 +3,7 @@
 #include "app/frm_giris.h"
 #include "app/frm_ilk_acilis.h"
 #include "app/korvan_application.h"
+#include "backup/backup.h"
 #include "data/company.h"
 #include "data/first_start.h"
 #include "data/frm_datamodule.h"
@@ -31,6 +32,9 @@ int main(int argc, char** argv)
     KorvanApplication::closeOnSignal({ company.data().Database, directory.IBDatabase });
     // With no data folder to open the login would show an engine message and no companies: the
     // first-start window gives Db_Ayar.ini a folder first, or the program ends quietly.
+    TFrm_Ilk_Acilis::setRestorer([](const QString& folder, const QString& file, const DbAyar& settings) {
+        return Backup::restoreIntoNewFolder(folder, settings, file).code;
+    });
     if (const FirstStart::Check check = FirstStart::check(); check.needed()) {
         TFrm_Ilk_Acilis firstStart(check);
         if (firstStart.exec() != QDialog::Accepted)

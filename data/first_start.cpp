@@ -50,21 +50,6 @@ void openOnServer(const QString& folder, const DbAyar& settings)
     c.close();
 }
 
-QString firstCompanyCode(const QString& folder, const DbAyar& settings)
-{
-    Connection c;
-    c.setCredentials(settings.kullanici, settings.sifre);
-    c.open(VeriKlasoru::directoryDatabase(folder));
-    Transaction tr(&c);
-    const QString code
-        = Statement::singleValue(&c, &tr, QStringLiteral("SELECT FIRST 1 FIRMA_KODU FROM FIRMA_TANIM ORDER BY ID"))
-              .toString()
-              .trimmed();
-    tr.commit();
-    c.close();
-    return code;
-}
-
 // Db_Ayar.ini names the new folder; the login shows the first company and user filled in.
 void pointSettingsAt(const QString& folder, const QString& company, const QString& user, const QString& password)
 {
@@ -175,29 +160,22 @@ void useDataFolder(const QString& folder)
             QStringLiteral("Ayar dosyası yazılamadı: %1").arg(QDir::toNativeSeparators(settingsFile)), error);
 }
 
-InitResult restoreDataFolder(const Restorer& restorer, const InitOptions& options, const QString& backupFile)
+QString restoreDataFolder(const Restorer& restorer, const QString& folder, const QString& backupFile)
 {
     if (!restorer)
         throw AppError(QStringLiteral("Bu kurulumda yedekten geri yükleme yok."));
     if (backupFile.trimmed().isEmpty())
         throw AppError(QStringLiteral("Geri yüklenecek yedek dosyasını seçin."));
-    InitOptions o = options;
-    o.folder = normalFolder(options.folder);
-    if (o.folder.isEmpty())
+    const QString f = normalFolder(folder);
+    if (f.isEmpty())
         throw AppError(QStringLiteral("Veri klasörü belirtilmemiş."));
-    if (o.user.trimmed().isEmpty())
-        throw AppError(QStringLiteral("Kullanıcı adı boş olamaz."));
-    refuseExistingDirectory(o.folder);
-    const bool generated = o.password.isEmpty();
-    if (generated)
-        o.password = PasswordHash::randomPassword();
-
+    refuseExistingDirectory(f);
     const DbAyar settings = DbAyar::read(AppPaths::dbSettingsFile());
-    InitResult r = restorer(o, backupFile, settings);
-    r.password = o.password;
-    r.passwordGenerated = generated;
-    pointSettingsAt(o.folder, firstCompanyCode(o.folder, settings), o.user.trimmed(), r.password);
-    return r;
+    const QString code = restorer(f, backupFile.trimmed(), settings);
+    // The users are the backup's own: the login is given the company, and each user types
+    // the password they always had.
+    pointSettingsAt(f, code, QString(), QString());
+    return code;
 }
 
 } // namespace FirstStart

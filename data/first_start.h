@@ -46,11 +46,11 @@ InitResult createDataFolder(const InitOptions& options);
 // An existing data folder, checked, written into Db_Ayar.ini.
 void useDataFolder(const QString& folder);
 
-// Restores a backup file into the new data folder options.folder as its first company, with
-// options.user as its first user; the password is given (made here when left empty).
-using Restorer
-    = std::function<InitResult(const InitOptions& options, const QString& backupFile, const DbAyar& settings)>;
-// The restorer run, then Db_Ayar.ini and the login as after createDataFolder.
-InitResult restoreDataFolder(const Restorer& restorer, const InitOptions& options, const QString& backupFile);
+// Restores a backup file into the new local data folder `folder`: its company directory (the
+// users and their passwords come back with it) and its company. Gives the company's code.
+using Restorer = std::function<QString(const QString& folder, const QString& backupFile, const DbAyar& settings)>;
+// The restorer run into a new folder (one holding a directory is refused first), then
+// Db_Ayar.ini pointed at it and the login set to the restored company. Gives its code.
+QString restoreDataFolder(const Restorer& restorer, const QString& folder, const QString& backupFile);
 
 } // namespace FirstStart

@@ -103,7 +103,7 @@ void VerticalGrid::setDataSet(DataSet* dataSet)
 
 int VerticalGrid::addRow(const Row& row)
 {
-    m_rows.append(RowState { row, nullptr, nullptr });
+    m_rows.append(RowState { row, nullptr, nullptr, {} });
     build(int(m_rows.size()) - 1);
     loadRow(int(m_rows.size()) - 1);
     return int(m_rows.size()) - 1;

@@ -1,5 +1,6 @@
 #include "app/frm_giris.h"
 #include "app/frm_ilk_acilis.h"
+#include "backup/backup.h"
 #include "data/first_start.h"
 #include "db/dataset.h"
 #include "db/statement.h"
@@ -486,7 +487,9 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(QString, edit);
         QFETCH(bool, folder);
-        TFrm_Ilk_Acilis::setRestorer([](const InitOptions&, const QString&, const DbAyar&) { return InitResult(); });
+        TFrm_Ilk_Acilis::setRestorer([](const QString& folder, const QString& file, const DbAyar& settings) {
+            return Backup::restoreIntoNewFolder(folder, settings, file).code;
+        });
         TFrm_Ilk_Acilis w(noFolder());
         w.show();
         w.choose(Route(route));
@@ -556,79 +559,79 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("bin"))));
     }
 
-    // The route's glue: what the restore is given and what is written after it. The restore
-    // here makes its folder as init does, under a company code of its own.
-    void restoreRouteHandsOverAndPointsTheSettings_data()
+    // A machine that lost its data: a backup restored into a new folder, whose users log in with
+    // the passwords they had. What is not a backup, or a folder that holds a directory, is refused
+    // in Turkish and leaves the settings alone.
+    void restoreRoute()
     {
-        QTest::addColumn<QString>("password");
-        QTest::newRow("password typed") << "Gizli1";
-        QTest::newRow("password made") << "";
-    }
-    void restoreRouteHandsOverAndPointsTheSettings()
-    {
-        QFETCH(QString, password);
-        QList<std::tuple<InitOptions, QString, DbAyar>> calls;
-        TFrm_Ilk_Acilis::setRestorer([&](const InitOptions& o, const QString& backup, const DbAyar& settings) {
-            calls.append({ o, backup, settings });
-            InitOptions made = o;
-            made.companyCode = QStringLiteral("YEDEK");
-            made.demo = true;
-            return initDataFolder(made, settings);
+        TFrm_Ilk_Acilis::setRestorer([](const QString& folder, const QString& file, const DbAyar& settings) {
+            return Backup::restoreIntoNewFolder(folder, settings, file).code;
         });
+        // The office's old folder, backed up.
+        InitOptions o;
+        o.folder = path(QStringLiteral("eski"));
+        o.companyCode = QStringLiteral("KV");
+        o.user = QStringLiteral("MERVE");
+        o.password = QStringLiteral("Gizli1");
+        o.demo = true;
+        initDataFolder(o, DbAyar());
+        const QString backup
+            = Backup::backupCompany(o.folder, DbAyar(), QStringLiteral("KV"), path(QStringLiteral("yedek"))).file;
+
         writeSettings(QStringLiteral("[DB_YOL]\nKullanıcı=SYSDBA\n"));
         TFrm_Ilk_Acilis w(FirstStart::check());
         w.show();
         QVERIFY(w.routeButton(Route::Restore)->isEnabled());
         w.choose(Route::Restore);
         QVERIFY(!w.sampleDataBox()->isVisible());
+        QVERIFY(!w.userEdit()->isVisible());
         QVERIFY(w.backupFileEdit()->isVisible());
-        // No backup chosen: nothing runs.
         const QString folder = path(QStringLiteral("geri"));
-        fillNewFolder(w, folder, QStringLiteral("MERVE"), password, password);
+        w.newFolderEdit()->setText(folder);
+
+        // No backup chosen, then a file that is no backup: nothing is made.
         w.proceed();
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages[0].text, QStringLiteral("Geri yüklenecek yedek dosyasını seçin."));
-        QVERIFY(calls.isEmpty());
+        const QString noise = path(QStringLiteral("not.kvyedek"));
+        {
+            QFile f(noise);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("bu bir yedek değil");
+        }
+        w.backupFileEdit()->setText(noise);
+        w.proceed();
+        QCOMPARE(m_messages.size(), 2);
+        QCOMPARE(m_messages[1].text, QStringLiteral("Bu dosya bir Korvan Velunta yedeği değil: not.kvyedek"));
+        QVERIFY(!QFileInfo::exists(VeriKlasoru::directoryDatabase(folder)));
+        QVERIFY(w.isVisible());
+        QVERIFY(settingsFolderValue().isEmpty());
         m_messages.clear();
 
-        const QString backup = path(QStringLiteral("KV_2026.fbk"));
         w.backupFileEdit()->setText(backup);
         w.proceed();
-        QCOMPARE(calls.size(), 1);
-        const auto& [options, file, settings] = calls[0];
-        QCOMPARE(options.folder, folder);
-        QCOMPARE(options.user, QStringLiteral("MERVE"));
-        QCOMPARE(file, backup);
-        QCOMPARE(settings.kullanici, QStringLiteral("SYSDBA"));
-        if (password.isEmpty()) {
-            // Made before the restore, shown once after it.
-            QCOMPARE(options.password.size(), 12);
-            QCOMPARE(m_messages.size(), 1);
-            QVERIFY2(m_messages[0].text.contains(QStringLiteral("Şifre: ") + options.password),
-                qPrintable(m_messages[0].text));
-        } else {
-            QCOMPARE(options.password, password);
-            QVERIFY(m_messages.isEmpty());
-        }
+        QCOMPARE(m_messages.size(), 0);
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QCOMPARE(settingsFolderValue(), folder);
+        QVERIFY(!FirstStart::check().needed());
         {
             TFrm_Giris login(m_modules->company);
             login.show();
-            QCOMPARE(login.companyBox()->currentText(), QStringLiteral("YEDEK"));
-            QCOMPARE(login.userEdit()->text(), QStringLiteral("MERVE"));
+            QCOMPARE(login.companyBox()->currentText(), QStringLiteral("KV"));
         }
-        QVERIFY(logIn(QStringLiteral("MERVE"), options.password));
+        QVERIFY(!logIn(QStringLiteral("MERVE"), QStringLiteral("yanlış")));
+        QVERIFY(logIn(QStringLiteral("MERVE"), QStringLiteral("Gizli1")));
+        QCOMPARE(customers(), 4);
 
         // A folder that already holds a directory is refused before any restore runs.
+        m_modules->shutDown();
         m_messages.clear();
         TFrm_Ilk_Acilis again(noFolder());
         again.show();
         again.choose(Route::Restore);
-        fillNewFolder(again, folder, QStringLiteral("MERVE"), QString(), QString());
+        again.newFolderEdit()->setText(folder);
         again.backupFileEdit()->setText(backup);
         again.proceed();
-        QCOMPARE(calls.size(), 1);
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages[0].text.contains(QStringLiteral("üzerine yazılmadı")), qPrintable(m_messages[0].text));
     }
