@@ -9,8 +9,12 @@ out=${1:-$root/build}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 cd "$root"
-scripts/install-deps.sh
-scripts/build.sh
+# KORVAN_PACKAGE_BUILT=1 packages the build as it stands (the package test, run by CTest
+# while other tests use that build, must not reconfigure it).
+if [ "${KORVAN_PACKAGE_BUILT:-0}" != 1 ]; then
+  scripts/install-deps.sh
+  scripts/build.sh
+fi
 build=$(cd "${KORVAN_BUILD_DIR:-build}" && pwd)
 # CPack stages the installation in a folder of its own, removed afterwards.
 staging=$(mktemp -d)

@@ -35,6 +35,7 @@ private Q_SLOTS:
         QProcess script;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"KORVAN_BUILD_DIR"_s, QStringLiteral(KORVAN_BUILD_DIR));
+        env.insert(u"KORVAN_PACKAGE_BUILT"_s, u"1"_s);
         script.setProcessEnvironment(env);
         script.setProcessChannelMode(QProcess::MergedChannels);
         script.start(QStringLiteral(KORVAN_SOURCE_DIR "/scripts/package.sh"), { m_out.path() });
