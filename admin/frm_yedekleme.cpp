@@ -5,6 +5,7 @@
 #include "data/data_folder.h"
 #include "platform/app_error.h"
 #include "platform/app_paths.h"
+#include "platform/caps_lock.h"
 #include "ui/error_display.h"
 #include "ui/message_service.h"
 
@@ -215,6 +216,9 @@ TFrm_Yedekleme::TFrm_Yedekleme(const Company& company, QWidget* parent)
 
 void TFrm_Yedekleme::open(const Company& company, QWidget* parent)
 {
+    // The folder is a path, and paths here are case-sensitive: no capitals by Caps Lock while
+    // it is typed.
+    const CapsLock::HeldOff capsLockOff;
     TFrm_Yedekleme form(company, parent);
     form.exec();
 }
