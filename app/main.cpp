@@ -50,7 +50,10 @@ int main(int argc, char** argv)
     if (!loggedIn)
         return 0;
     const int status = app.exec();
-    // The automatic backup, when its setting says one is due; a failure is shown before the end.
+    // The company closes first, as it would at the end: what it still held is committed and
+    // so goes into the automatic backup, when its setting says one is due. A failure is shown
+    // before the end.
+    company.data().Database->close();
     BackupCommands::atProgramEnd(nullptr, company);
     return status;
 }
