@@ -83,17 +83,22 @@ DbAyar dataSettings()
     return DbAyar::read(AppPaths::dbSettingsFile());
 }
 
+QString askBackupFolder(QWidget* parent, const QString& start)
+{
+    MessageService::FileRequest request;
+    request.folder = true;
+    request.caption = QStringLiteral("Yedeklerin Yazılacağı Klasör");
+    request.directory = start;
+    return MessageService::fileName(parent, request);
+}
+
 // The folder backups go to, asked for once and kept; empty when the user gave none.
 QString backupFolder(QWidget* parent)
 {
     AutoBackup::Settings s = AutoBackup::Settings::read(AutoBackup::Settings::file());
     if (!s.folder.trimmed().isEmpty())
         return s.folder;
-    MessageService::FileRequest request;
-    request.folder = true;
-    request.caption = QStringLiteral("Yedeklerin Yazılacağı Klasör");
-    request.directory = QDir::homePath();
-    s.folder = MessageService::fileName(parent, request);
+    s.folder = askBackupFolder(parent, QDir::homePath());
     if (s.folder.isEmpty())
         return {};
     QString error;
@@ -125,14 +130,12 @@ std::optional<Backup::Made> backUp(QWidget* parent, const Company& company)
     return made;
 }
 
-std::optional<Backup::Restored> restore(QWidget* parent, const Company& company)
+std::optional<Backup::Restored> restore(QWidget* parent)
 {
-    Q_UNUSED(company);
     MessageService::FileRequest request;
     request.caption = QStringLiteral("Geri Yüklenecek Yedek");
     request.directory = AutoBackup::Settings::read(AutoBackup::Settings::file()).folder;
-    request.filter
-        = QStringLiteral("Korvan Velunta yedeği (*%1);;Tüm dosyalar (*)").arg(QLatin1String(BackupFile::kExtension));
+    request.filter = BackupFile::dialogFilter();
     const QString file = MessageService::fileName(parent, request);
     if (file.isEmpty())
         return std::nullopt;
@@ -234,11 +237,8 @@ AutoBackup::Settings TFrm_Yedekleme::settings() const
 
 void TFrm_Yedekleme::chooseFolder()
 {
-    MessageService::FileRequest request;
-    request.folder = true;
-    request.caption = QStringLiteral("Yedeklerin Yazılacağı Klasör");
-    request.directory = m_folder->text().isEmpty() ? QDir::homePath() : m_folder->text();
-    const QString folder = MessageService::fileName(this, request);
+    const QString folder
+        = BackupCommands::askBackupFolder(this, m_folder->text().isEmpty() ? QDir::homePath() : m_folder->text());
     if (!folder.isEmpty())
         m_folder->setText(folder);
 }

@@ -21,7 +21,7 @@ namespace BackupCommands {
 // (the error has been shown).
 std::optional<Backup::Made> backUp(QWidget* parent, const Company& company);
 // "Geri Yükle": a backup file chosen by the user restored as a new company of the directory.
-std::optional<Backup::Restored> restore(QWidget* parent, const Company& company);
+std::optional<Backup::Restored> restore(QWidget* parent);
 // At the program's end: the automatic backup when its setting says it is due. A failure is
 // shown, never passed over; false then.
 bool atProgramEnd(QWidget* parent, const Company& company);

@@ -415,7 +415,7 @@ void TFRMANAFORM::runCommand(int number)
         BackupCommands::backUp(this, m_company);
         break;
     case GeriYukle:
-        BackupCommands::restore(this, m_company);
+        BackupCommands::restore(this);
         break;
     case YedeklemeAyarlari:
         TFrm_Yedekleme::open(m_company, this);

@@ -1,5 +1,6 @@
 #include "app/frm_ilk_acilis.h"
 
+#include "backup/backup_file.h"
 #include "db/connection.h"
 #include "platform/app_error.h"
 #include "ui/error_display.h"
@@ -310,7 +311,7 @@ void TFrm_Ilk_Acilis::browseBackupFile()
     request.caption = QStringLiteral("Yedek dosyası");
     const QString backup = m_backupFileEdit->text().trimmed();
     request.directory = existingAncestor(backup.isEmpty() ? QString() : QFileInfo(backup).path());
-    request.filter = QStringLiteral("Korvan Velunta yedeği (*.kvyedek);;Tüm dosyalar (*)");
+    request.filter = BackupFile::dialogFilter();
     const QString file = MessageService::fileName(this, request);
     if (!file.isEmpty())
         m_backupFileEdit->setText(QDir::toNativeSeparators(file));

@@ -27,17 +27,21 @@ QPen pen(const QColor& colour, qreal width = 1.5)
     return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
+// A closed outline through the points.
+QPainterPath closed(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    path.addPolygon(QPolygonF(points));
+    path.closeSubpath();
+    return path;
+}
+
 // A sheet of paper with a folded corner and text lines.
 void page(QPainter& p, const QRectF& r = QRectF(6, 3, 20, 26), int lines = 4)
 {
     const qreal fold = 6;
-    QPainterPath sheet;
-    sheet.moveTo(r.topLeft());
-    sheet.lineTo(r.right() - fold, r.top());
-    sheet.lineTo(r.right(), r.top() + fold);
-    sheet.lineTo(r.bottomRight());
-    sheet.lineTo(r.bottomLeft());
-    sheet.closeSubpath();
+    const QPainterPath sheet = closed({ r.topLeft(), QPointF(r.right() - fold, r.top()),
+        QPointF(r.right(), r.top() + fold), r.bottomRight(), r.bottomLeft() });
     p.setPen(pen(kInk));
     p.setBrush(kPaper);
     p.drawPath(sheet);
@@ -59,13 +63,8 @@ void truck(QPainter& p)
     p.setPen(pen(kInk, 1.2));
     p.setBrush(kOrange);
     p.drawRect(QRectF(13, 18, 10, 7));
-    QPainterPath cab;
-    cab.moveTo(23, 20);
-    cab.lineTo(27, 20);
-    cab.lineTo(30, 23);
-    cab.lineTo(30, 25);
-    cab.lineTo(23, 25);
-    cab.closeSubpath();
+    const QPainterPath cab
+        = closed({ QPointF(23, 20), QPointF(27, 20), QPointF(30, 23), QPointF(30, 25), QPointF(23, 25) });
     p.setBrush(kBlue);
     p.drawPath(cab);
     p.setBrush(kInk);
@@ -164,18 +163,11 @@ void drive(QPainter& p)
 
 void arrow(QPainter& p, bool down)
 {
-    QPainterPath a;
     const qreal tip = down ? 17 : 3;
     const qreal base = down ? 11 : 9;
     const qreal tail = down ? 3 : 17;
-    a.moveTo(16, tip);
-    a.lineTo(10, base);
-    a.lineTo(13.5, base);
-    a.lineTo(13.5, tail);
-    a.lineTo(18.5, tail);
-    a.lineTo(18.5, base);
-    a.lineTo(22, base);
-    a.closeSubpath();
+    const QPainterPath a = closed({ QPointF(16, tip), QPointF(10, base), QPointF(13.5, base), QPointF(13.5, tail),
+        QPointF(18.5, tail), QPointF(18.5, base), QPointF(22, base) });
     p.setPen(pen(kInk, 1.2));
     p.setBrush(down ? kGreen : kBlue);
     p.drawPath(a);
@@ -216,24 +208,10 @@ const QList<Command>& commands()
         { "Ürünler", "package-x-generic",
             [](QPainter& p) {
                 p.setPen(pen(kInk, 1.2));
-                QPainterPath top;
-                top.moveTo(16, 4);
-                top.lineTo(28, 9);
-                top.lineTo(16, 14);
-                top.lineTo(4, 9);
-                top.closeSubpath();
-                QPainterPath left;
-                left.moveTo(4, 9);
-                left.lineTo(16, 14);
-                left.lineTo(16, 29);
-                left.lineTo(4, 23);
-                left.closeSubpath();
-                QPainterPath right;
-                right.moveTo(28, 9);
-                right.lineTo(16, 14);
-                right.lineTo(16, 29);
-                right.lineTo(28, 23);
-                right.closeSubpath();
+                const QPainterPath top = closed({ QPointF(16, 4), QPointF(28, 9), QPointF(16, 14), QPointF(4, 9) });
+                const QPainterPath left = closed({ QPointF(4, 9), QPointF(16, 14), QPointF(16, 29), QPointF(4, 23) });
+                const QPainterPath right
+                    = closed({ QPointF(28, 9), QPointF(16, 14), QPointF(16, 29), QPointF(28, 23) });
                 p.setBrush(QColor(0xe0, 0xb0, 0x70));
                 p.drawPath(top);
                 p.setBrush(QColor(0xc8, 0x8f, 0x4a));
@@ -245,13 +223,8 @@ const QList<Command>& commands()
             } },
         { "Fiyat", "accessories-calculator",
             [](QPainter& p) {
-                QPainterPath tag;
-                tag.moveTo(4, 6);
-                tag.lineTo(16, 6);
-                tag.lineTo(28, 18);
-                tag.lineTo(18, 28);
-                tag.lineTo(4, 14);
-                tag.closeSubpath();
+                QPainterPath tag
+                    = closed({ QPointF(4, 6), QPointF(16, 6), QPointF(28, 18), QPointF(18, 28), QPointF(4, 14) });
                 tag.addEllipse(QPointF(9.5, 11.5), 2, 2);
                 tag.setFillRule(Qt::OddEvenFill);
                 p.setPen(pen(kInk, 1.2));
@@ -308,15 +281,8 @@ const QList<Command>& commands()
                 p.drawRect(QRectF(5, 3, 14, 26));
                 p.setBrush(kInk);
                 p.drawEllipse(QPointF(16, 16), 1.2, 1.2);
-                QPainterPath a;
-                a.moveTo(30, 16);
-                a.lineTo(24, 10);
-                a.lineTo(24, 13.5);
-                a.lineTo(15, 13.5);
-                a.lineTo(15, 18.5);
-                a.lineTo(24, 18.5);
-                a.lineTo(24, 22);
-                a.closeSubpath();
+                const QPainterPath a = closed({ QPointF(30, 16), QPointF(24, 10), QPointF(24, 13.5), QPointF(15, 13.5),
+                    QPointF(15, 18.5), QPointF(24, 18.5), QPointF(24, 22) });
                 p.setBrush(kRed);
                 p.drawPath(a);
             } },
@@ -416,13 +382,8 @@ QPixmap drawnAppIcon(int size)
         p.setBrush(g);
         p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
         p.setBrush(kPaper);
-        QPainterPath sheet;
-        sheet.moveTo(8, 5);
-        sheet.lineTo(19, 5);
-        sheet.lineTo(24, 10);
-        sheet.lineTo(24, 27);
-        sheet.lineTo(8, 27);
-        sheet.closeSubpath();
+        const QPainterPath sheet
+            = closed({ QPointF(8, 5), QPointF(19, 5), QPointF(24, 10), QPointF(24, 27), QPointF(8, 27) });
         p.drawPath(sheet);
         p.setPen(pen(QColor(0x8a, 0x9b, 0xae), 1.4));
         for (int i = 0; i < 3; ++i)

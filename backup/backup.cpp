@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -83,26 +84,6 @@ QString stampPattern()
     return QStringLiteral("_\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}(_\\d+)?")
         + QRegularExpression::escape(QLatin1String(BackupFile::kExtension));
 }
-
-// A removes-itself file or database unless released: what a failed step made does not stay.
-class Leftover {
-public:
-    explicit Leftover(std::function<void()> remove)
-        : m_remove(std::move(remove))
-    {
-    }
-    ~Leftover()
-    {
-        if (m_remove)
-            m_remove();
-    }
-    Leftover(const Leftover&) = delete;
-    Leftover& operator=(const Leftover&) = delete;
-    void release() { m_remove = nullptr; }
-
-private:
-    std::function<void()> m_remove;
-};
 
 void dropDatabase(const QString& database, const DbAyar& settings)
 {
@@ -234,7 +215,7 @@ RowCounts restoreAndCount(const QString& file, const BackupFile::Section& sectio
             + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".fdb");
     }
     restoreSection(file, section, target, settings, Progress::Stage::Verify, progress);
-    const Leftover restored([&] { dropDatabase(joined(target), settings); });
+    const auto restored = qScopeGuard([&] { dropDatabase(joined(target), settings); });
     return countRows(joined(target), settings);
 }
 
@@ -383,7 +364,8 @@ Made backupCompany(const QString& dataFolder, const DbAyar& settings, const QStr
         throw AppError(QStringLiteral("Yedek dosyası oluşturulamadı: %1").arg(part), out.errorString());
     // The directory in it holds the users' password hashes: the file is its owner's alone.
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    Leftover partFile([&] {
+    // What a failed step made does not stay.
+    auto partFile = qScopeGuard([&] {
         out.close();
         QFile::remove(part);
     });
@@ -438,7 +420,7 @@ Made backupCompany(const QString& dataFolder, const DbAyar& settings, const QStr
     BackupFile::inspect(part);
     if (!QFile::rename(part, finalName))
         throw AppError(QStringLiteral("Yedek dosyasına adı verilemedi: %1").arg(finalName));
-    partFile.release();
+    partFile.dismiss();
     return { finalName, QFileInfo(finalName).size(), entry.code, companyRows, directoryRows };
 }
 
@@ -493,7 +475,7 @@ Restored restoreAsNewCompany(const QString& dataFolder, const DbAyar& settings, 
     const QString dataYol = VeriKlasoru::Yeni_Data_Yol(dataFolder, now);
     const QString database = VeriKlasoru::companyDatabase(dataFolder, dataYol);
     bool made = false;
-    Leftover newDatabase([&] {
+    auto newDatabase = qScopeGuard([&] {
         if (made)
             dropDatabase(database, settings);
     });
@@ -502,7 +484,7 @@ Restored restoreAsNewCompany(const QString& dataFolder, const DbAyar& settings, 
     const QJsonObject details = d.value(QStringLiteral("company")).toObject();
     insertCompanyRow(dir, newCode, dataYol, details);
     dir.close();
-    newDatabase.release();
+    newDatabase.dismiss();
     return { newCode, details.value(QStringLiteral("UNVANI")).toString(), dataYol };
 }
 
@@ -526,7 +508,7 @@ Restored restoreIntoNewFolder(
         throw AppError(QStringLiteral("Veri klasörü oluşturulamadı: %1").arg(folder));
 
     QStringList made;
-    Leftover madeFiles([&] {
+    auto madeFiles = qScopeGuard([&] {
         for (const QString& f : made)
             QFile::remove(f);
     });
@@ -567,7 +549,7 @@ Restored restoreIntoNewFolder(
     const QString templ = VeriKlasoru::templateDatabase(folder);
     made << templ;
     Schema::createCompanyDatabase(templ, settings);
-    madeFiles.release();
+    madeFiles.dismiss();
     return { entry.code, entry.details.value(QStringLiteral("UNVANI")).toString(), dataYol };
 }
 

@@ -34,6 +34,11 @@ QString damaged(const QString& path)
 
 } // namespace
 
+QString dialogFilter()
+{
+    return QStringLiteral("Korvan Velunta yedeği (*%1);;Tüm dosyalar (*)").arg(QLatin1String(kExtension));
+}
+
 Writer::Writer(QFile& out)
     : m_out(out)
     , m_hash(QCryptographicHash::Sha256)

@@ -27,6 +27,9 @@ inline constexpr char kDirectoryTag[] = "DIZN";
 inline constexpr char kDescriptionTag[] = "META";
 inline constexpr char kExtension[] = ".kvyedek";
 
+// The file dialogs' filter that shows backups first.
+QString dialogFilter();
+
 struct Section {
     QByteArray tag;
     qint64 offset = 0; // of its first chunk

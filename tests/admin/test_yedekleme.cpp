@@ -105,7 +105,7 @@ private Q_SLOTS:
         QVERIFY(made);
         m_app->messages.clear();
         m_answer = made->file;
-        const auto restored = BackupCommands::restore(nullptr, m_app->company);
+        const auto restored = BackupCommands::restore(nullptr);
         QVERIFY(restored);
         QCOMPARE(restored->code, QStringLiteral("KV_2"));
         QCOMPARE(m_requests.last().directory, m_app->dir.filePath(QStringLiteral("yedek")));
@@ -128,7 +128,7 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("%PDF-1.4 bir fatura");
         f.close();
-        QVERIFY(!BackupCommands::restore(nullptr, m_app->company));
+        QVERIFY(!BackupCommands::restore(nullptr));
         QCOMPARE(m_app->messages.size(), 1);
         QCOMPARE(m_app->messages[0].icon, MessageService::Icon::Error);
         QCOMPARE(m_app->messages[0].text, QStringLiteral("Bu dosya bir Korvan Velunta yedeği değil: fatura.pdf"));

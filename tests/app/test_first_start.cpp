@@ -14,15 +14,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <memory>
+#include <optional>
 
 using Route = TFrm_Ilk_Acilis::Route;
 using FirstStart::Reason;
@@ -422,19 +417,11 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(path(QStringLiteral("bos"))));
         QString folder = s->address(what == u"empty" ? path(QStringLiteral("bos")) : data);
         // A port held here without listening: nobody answers there.
-        const int silent = what == u"port" ? ::socket(AF_INET, SOCK_STREAM, 0) : -1;
-        const auto closeSilent = qScopeGuard([silent] {
-            if (silent >= 0)
-                ::close(silent);
-        });
+        std::optional<SilentPort> silent;
         if (what == u"port") {
-            sockaddr_in a {};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            socklen_t length = sizeof(a);
-            QVERIFY(silent >= 0 && ::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0
-                && ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &length) == 0);
-            folder = QStringLiteral("127.0.0.1/%1:%2").arg(ntohs(a.sin_port)).arg(data);
+            silent.emplace();
+            QVERIFY(silent->port() > 0);
+            folder = QStringLiteral("127.0.0.1/%1:%2").arg(silent->port()).arg(data);
         }
         const QString password = s->password() + (what == u"password" ? QStringLiteral("x") : QString());
         const QString before

@@ -24,17 +24,12 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <memory>
+#include <optional>
 
 // An office on a Firebird server, set up as the README says: the data folder made with
 // korvan-cli on the server's machine, each desktop's Ayarlar/Db_Ayar.ini naming it
@@ -212,20 +207,12 @@ private Q_SLOTS:
         if (settings == u"password")
             QVERIFY(pointDesktopAt(onServer(m_data), m_server->password() + QStringLiteral("x")));
         // A port held here without listening: nobody answers there.
-        const int silent = settings == u"port" ? ::socket(AF_INET, SOCK_STREAM, 0) : -1;
-        const auto closeSilent = qScopeGuard([silent] {
-            if (silent >= 0)
-                ::close(silent);
-        });
+        std::optional<SilentPort> silent;
         if (settings == u"port") {
-            sockaddr_in a {};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            socklen_t length = sizeof(a);
-            QVERIFY(silent >= 0 && ::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0
-                && ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &length) == 0);
+            silent.emplace();
+            QVERIFY(silent->port() > 0);
             QVERIFY(pointDesktopAt(
-                QStringLiteral("127.0.0.1/%1:%2").arg(ntohs(a.sin_port)).arg(m_data), m_server->password()));
+                QStringLiteral("127.0.0.1/%1:%2").arg(silent->port()).arg(m_data), m_server->password()));
         }
         // Another desktop already works on the company: the embedded engine would refuse the
         // second one, the server takes both.

@@ -326,3 +326,21 @@ void FirebirdServer::stop()
         m_process.waitForFinished(kStartTimeoutMs);
     }
 }
+
+SilentPort::SilentPort()
+    : m_fd(::socket(AF_INET, SOCK_STREAM, 0))
+{
+    if (m_fd < 0)
+        return;
+    sockaddr_in a = loopback(0);
+    socklen_t length = sizeof(a);
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0
+        && ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+        m_port = ntohs(a.sin_port);
+}
+
+SilentPort::~SilentPort()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}

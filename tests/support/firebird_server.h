@@ -46,3 +46,19 @@ private:
     QString m_error;
     int m_port = 0;
 };
+
+// A loopback port held bound but not listening, for "nobody answers there": a connection to
+// it is refused at once. Let go when the object goes; port() is 0 when none could be had.
+class SilentPort {
+public:
+    SilentPort();
+    ~SilentPort();
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
