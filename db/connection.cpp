@@ -106,7 +106,7 @@ void Connection::attach(bool creating)
     const QByteArray file = m_name.toUtf8();
     const auto* buffer = reinterpret_cast<const unsigned char*>(dpb.constData());
     fb::Status st;
-    const fb::Handle<IProvider> provider(fb::master()->getDispatcher());
+    const fb::Handle<IProvider> provider(fb::dispatcher());
     try {
         m_attachment.reset(creating ? provider->createDatabase(&st, file.constData(), unsigned(dpb.size()), buffer)
                                     : provider->attachDatabase(&st, file.constData(), unsigned(dpb.size()), buffer));

@@ -4,12 +4,44 @@
 
 #include <ibase.h>
 
+#include <clocale>
+#include <cstring>
+
 namespace fb {
+
+namespace {
+
+// The engine reads its configuration files (firebird.conf, databases.conf) with the C
+// library's character classes. The Turkish ones upper-case 'i' to the dotted 'İ', so the
+// engine no longer knows its own keywords ("illegal line <security.db = ...>") and nothing
+// opens. The engine gets the C classes, still in UTF-8; dates, numbers, sorting and case of
+// what the user reads come from QLocale, which follows the user's locale settings.
+void useEngineCharacterClasses()
+{
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    if (current && (std::strcmp(current, "C.UTF-8") == 0 || std::strcmp(current, "C") == 0))
+        return;
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+        std::setlocale(LC_CTYPE, "C");
+}
+
+} // namespace
 
 Firebird::IMaster* master()
 {
-    static Firebird::IMaster* m = Firebird::fb_get_master_interface();
+    static Firebird::IMaster* m = [] {
+        useEngineCharacterClasses();
+        return Firebird::fb_get_master_interface();
+    }();
     return m;
+}
+
+Firebird::IProvider* dispatcher()
+{
+    // Again at every attachment: QCoreApplication sets the process's locale from the
+    // environment when it is made, which may be after the engine was first used.
+    useEngineCharacterClasses();
+    return master()->getDispatcher();
 }
 
 Firebird::IUtil* util()

@@ -13,6 +13,8 @@
 namespace fb {
 
 Firebird::IMaster* master();
+// The provider for attachments and services; owned by the caller (release it).
+Firebird::IProvider* dispatcher();
 Firebird::IUtil* util();
 
 // Formats a Firebird status vector into its message text.

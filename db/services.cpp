@@ -81,7 +81,7 @@ public:
         const QByteArray name
             = (server.isEmpty() ? QStringLiteral("service_mgr") : server + QStringLiteral(":service_mgr")).toUtf8();
         fb::Status st;
-        const fb::Handle<IProvider> provider(fb::master()->getDispatcher());
+        const fb::Handle<IProvider> provider(fb::dispatcher());
         m_service.reset(provider->attachServiceManager(
             &st, name.constData(), unsigned(spb.size()), reinterpret_cast<const unsigned char*>(spb.constData())));
     }
@@ -213,7 +213,7 @@ fb::Handle<IAttachment> attachDatabase(
 {
     const QByteArray dpb = attachBlock(IXpbBuilder::DPB, user, password);
     const QByteArray name = (server.isEmpty() ? path : server + u':' + path).toUtf8();
-    const fb::Handle<IProvider> provider(fb::master()->getDispatcher());
+    const fb::Handle<IProvider> provider(fb::dispatcher());
     return fb::Handle<IAttachment>(provider->attachDatabase(
         st, name.constData(), unsigned(dpb.size()), reinterpret_cast<const unsigned char*>(dpb.constData())));
 }

@@ -15,13 +15,32 @@ packages=(
   xvfb x11-xkb-utils
   libqt6svg6
   dpkg-dev desktop-file-utils appstream
+  locales
 )
+
+# Our users run the program in Turkish (tr_TR.UTF-8) and the tests run it so; a fresh Debian
+# has only the C locales. Generated once, when it is missing.
+ensure_turkish_locale() {
+  locale -a 2>/dev/null | grep -qi '^tr_TR\.utf-\?8$' && return 0
+  local sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  echo "Türkçe yerel ayar (tr_TR.UTF-8) oluşturuluyor"
+  if [ -f /etc/locale.gen ] && grep -q '^# *tr_TR.UTF-8 UTF-8' /etc/locale.gen; then
+    "${sudo_cmd[@]}" sed -i 's/^# *tr_TR.UTF-8 UTF-8/tr_TR.UTF-8 UTF-8/' /etc/locale.gen
+  elif ! grep -q '^tr_TR.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo 'tr_TR.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  fi
+  "${sudo_cmd[@]}" locale-gen
+}
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  ensure_turkish_locale
+  exit 0
+fi
 
 echo "Eksik paketler kuruluyor: ${missing[*]}"
 sudo_cmd=()
@@ -29,3 +48,4 @@ sudo_cmd=()
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -q
 "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+ensure_turkish_locale

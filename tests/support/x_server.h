@@ -14,10 +14,11 @@ extern char** environ;
 
 // A private X server (Xvfb) for tests that need a real desktop: window titles as a window
 // manager reads them, the keyboard's Caps Lock. isRunning() is false where Xvfb is missing.
-// Made before the application object, so the program can be started on it.
+// Made before the application object, so the program can be started on it. Its keyboard is a
+// Turkish Q one, as our users' desktops have.
 class XServer {
 public:
-    XServer()
+    explicit XServer(const char* screen = "1280x1024x24")
     {
         const QByteArray xvfb = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
         int ready[2];
@@ -26,7 +27,7 @@ public:
         // Xvfb picks a free display and writes its number to the pipe once it takes clients.
         const QByteArray fd = QByteArray::number(ready[1]);
         const char* argv[] = { xvfb.constData(), "-displayfd", fd.constData(), "-nolisten", "tcp", "-screen", "0",
-            "1280x1024x24", nullptr };
+            screen, nullptr };
         if (::posix_spawn(&m_pid, xvfb.constData(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
             m_pid = -1;
         ::close(ready[1]);
@@ -35,6 +36,8 @@ public:
         if (m_pid > 0 && ::poll(&wait, 1, 15000) == 1 && ::read(ready[0], number, sizeof(number) - 1) > 0)
             m_display = u':' + QString::fromLatin1(number).trimmed();
         ::close(ready[0]);
+        if (!m_display.isEmpty())
+            m_turkishKeyboard = setKeyboardLayout("tr");
     }
     ~XServer()
     {
@@ -48,8 +51,25 @@ public:
 
     bool isRunning() const { return !m_display.isEmpty(); }
     QString display() const { return m_display; }
+    // Whether setxkbmap gave the server the Turkish Q layout.
+    bool hasTurkishKeyboard() const { return m_turkishKeyboard; }
 
 private:
+    bool setKeyboardLayout(const char* layout)
+    {
+        const QByteArray setxkbmap = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("setxkbmap")));
+        if (setxkbmap.isEmpty())
+            return false;
+        const QByteArray display = m_display.toLatin1();
+        const char* argv[] = { setxkbmap.constData(), "-display", display.constData(), "-layout", layout, nullptr };
+        pid_t pid = -1;
+        int status = 0;
+        if (::posix_spawn(&pid, setxkbmap.constData(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+            return false;
+        return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
     pid_t m_pid = -1;
     QString m_display;
+    bool m_turkishKeyboard = false;
 };

@@ -130,7 +130,6 @@ private Q_SLOTS:
         for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
                  "FIREBIRD_LOCK", "KORVAN_PASSWORD", "DISPLAY", "WAYLAND_DISPLAY" })
             m_env.remove(QString::fromLatin1(name));
-        m_env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
         QVERIFY(QDir().mkpath(m_home));
     }
 
