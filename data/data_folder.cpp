@@ -7,6 +7,7 @@
 #include "db/transaction.h"
 #include "platform/decimal.h"
 #include "platform/ini_file.h"
+#include "platform/made_paths.h"
 #include "platform/password_hash.h"
 
 #include <QDir>
@@ -231,8 +232,10 @@ FolderUpgrade upgradeDataFolder(const QString& folder, const DbAyar& settings)
 
 } // namespace Schema
 
-InitResult initDataFolder(const InitOptions& options, const DbAyar& settings, const QDateTime& now)
+InitResult initDataFolder(const InitOptions& options, const DbAyar& settings, const QDateTime& now, MadePaths* made)
 {
+    MadePaths ownMade;
+    MadePaths& m = made ? *made : ownMade;
     const QString folder = trimmedFolder(options.folder);
     if (folder.isEmpty())
         throw DbError(QStringLiteral("Veri klasörü belirtilmemiş."));
@@ -251,16 +254,19 @@ InitResult initDataFolder(const InitOptions& options, const DbAyar& settings, co
     const QString directory = VeriKlasoru::directoryDatabase(folder);
     if (QFileInfo::exists(directory))
         throw DbError(QStringLiteral("Bu klasörde zaten bir şirket dizini var, üzerine yazılmadı: %1").arg(directory));
+    m.folder(folder + QStringLiteral("/Bos_Data"));
     if (!QDir().mkpath(folder + QStringLiteral("/Bos_Data")))
         throw DbError(QStringLiteral("Veri klasörü oluşturulamadı: %1").arg(folder));
 
     InitResult result;
     const QString templ = VeriKlasoru::templateDatabase(folder);
+    m.file(templ);
     if (!QFileInfo::exists(templ))
         Schema::createCompanyDatabase(templ, settings);
 
     result.dataYol = VeriKlasoru::Yeni_Data_Yol(folder, now);
     const QString company = VeriKlasoru::companyDatabase(folder, result.dataYol);
+    m.file(company);
     if (!QFile::copy(templ, company))
         throw DbError(QStringLiteral("Boş veri tabanı kopyalanamadı: %1 -> %2").arg(templ, company));
 
@@ -278,6 +284,7 @@ InitResult initDataFolder(const InitOptions& options, const DbAyar& settings, co
         result.passwordGenerated = true;
     }
 
+    m.file(directory);
     Schema::createDirectoryDatabase(directory, settings);
     Connection dir;
     dir.setCredentials(settings.kullanici, settings.sifre);
@@ -313,6 +320,7 @@ InitResult initDataFolder(const InitOptions& options, const DbAyar& settings, co
     user.execute();
     tr.commit();
     dir.close();
+    ownMade.keep();
     return result;
 }
 

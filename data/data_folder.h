@@ -69,6 +69,8 @@ FolderUpgrade upgradeDataFolder(const QString& folder, const DbAyar& settings);
 
 // What `korvan-cli init` makes: a new data folder with its directory, the empty template,
 // a first company (a copy of the template) and a first user.
+class MadePaths;
+
 struct InitOptions {
     QString folder;
     QString companyCode = QStringLiteral("FIRMA1");
@@ -84,7 +86,9 @@ struct InitResult {
     bool passwordGenerated = false;
 };
 
-InitResult initDataFolder(
-    const InitOptions& options, const DbAyar& settings, const QDateTime& now = QDateTime::currentDateTime());
+// What it makes is recorded in `made` when given (the caller keeps it when its own steps after
+// this one succeed); otherwise a failure removes what it made before it is reported.
+InitResult initDataFolder(const InitOptions& options, const DbAyar& settings,
+    const QDateTime& now = QDateTime::currentDateTime(), MadePaths* made = nullptr);
 // A few customers, products and standing lists, so a new user sees a working day at once.
 void fillDemoData(Connection& company);

@@ -1,11 +1,14 @@
 #include "data/first_start.h"
 
+#include "platform/made_paths.h"
+
 #include "db/connection.h"
 #include "db/db_error.h"
 #include "db/statement.h"
 #include "db/transaction.h"
 #include "platform/app_error.h"
 #include "platform/app_paths.h"
+#include "platform/made_paths.h"
 #include "platform/password_hash.h"
 #include "platform/remembered_login.h"
 #include "platform/secret_box.h"
@@ -144,8 +147,11 @@ InitResult createDataFolder(const InitOptions& options)
 {
     InitOptions o = options;
     o.folder = normalFolder(options.folder);
-    const InitResult r = initDataFolder(o, DbAyar::read(AppPaths::dbSettingsFile()));
+    MadePaths made;
+    const InitResult r
+        = initDataFolder(o, DbAyar::read(AppPaths::dbSettingsFile()), QDateTime::currentDateTime(), &made);
     pointSettingsAt(o.folder, o.companyCode.trimmed(), o.user.trimmed(), r.password);
+    made.keep();
     return r;
 }
 
@@ -171,10 +177,14 @@ QString restoreDataFolder(const Restorer& restorer, const QString& folder, const
         throw AppError(QStringLiteral("Veri klasörü belirtilmemiş."));
     refuseExistingDirectory(f);
     const DbAyar settings = DbAyar::read(AppPaths::dbSettingsFile());
+    // A restore that fails (a damaged backup, a full disk) takes the folder it made with it.
+    MadePaths made;
+    made.folder(f);
     const QString code = restorer(f, backupFile.trimmed(), settings);
     // The users are the backup's own: the login is given the company, and each user types
     // the password they always had.
     pointSettingsAt(f, code, QString(), QString());
+    made.keep();
     return code;
 }
 

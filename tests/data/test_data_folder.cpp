@@ -246,6 +246,42 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(VeriKlasoru::directoryDatabase(dataDir())));
     }
 
+    // A failure after files were made (here the directory refuses a code longer than its
+    // column, the last step of all) takes back what init made and nothing else.
+    void aFailedInitLeavesNothingBehind_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("folderWasThere");
+        QTest::newRow("new folder") << "veri" << false;
+        QTest::newRow("new folder in a new parent") << "yeni/veri" << false;
+        QTest::newRow("an empty folder the user made") << "veri" << true;
+    }
+    void aFailedInitLeavesNothingBehind()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, folderWasThere);
+        const QString path = m_folder->filePath(folder);
+        const QString usersFile = path + QStringLiteral("/notlar.txt");
+        if (folderWasThere) {
+            QVERIFY(QDir().mkpath(path));
+            QFile notes(usersFile);
+            QVERIFY(notes.open(QIODevice::WriteOnly));
+            notes.write("kullanıcının dosyası");
+        }
+        const QStringList before = QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        InitOptions o;
+        o.folder = path;
+        o.password = QStringLiteral("x");
+        o.demo = true;
+        o.companyCode = QString(31, u'K');
+        QVERIFY_THROWS_EXCEPTION(DbError, initDataFolder(o, DbAyar()));
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        if (folderWasThere)
+            QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { "notlar.txt" });
+        else
+            QVERIFY(!QFileInfo::exists(path));
+    }
+
     void settingsFile_data()
     {
         QTest::addColumn<QString>("contents");

@@ -6,9 +6,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QTest>
 
+#include <clocale>
 #include <memory>
 
 // Connections, transactions and what happens when the database is not where it should be.
@@ -204,6 +206,39 @@ private Q_SLOTS:
             // The outer command fails here: all of it goes, the inner part included.
         }
         QCOMPARE(countCustomers(c, t), 0);
+    }
+
+    // Our users' desktops run in Turkish. The engine gets what it needs (the C character
+    // classes, without which it cannot read its own configuration files) and the user keeps
+    // Turkish for everything else: dates, numbers, sorting and case.
+    void aTurkishDesktopOpensDatabasesAndStaysTurkish()
+    {
+        if (!qEnvironmentVariable("LC_ALL", qEnvironmentVariable("LANG")).startsWith(u"tr_TR"))
+            QSKIP("this case runs in the Turkish locale");
+        // Whatever set the locale last (the application object does when it is made).
+        QVERIFY(std::setlocale(LC_ALL, ""));
+        QVERIFY(QString::fromLatin1(std::setlocale(LC_CTYPE, nullptr)).startsWith(u"tr_TR"));
+
+        Connection c;
+        c.create(m_folder->filePath(QStringLiteral("YENİ.FDB")));
+        QVERIFY(c.isOpen());
+        c.close();
+        c.open(m_db);
+        Transaction t(&c);
+        addCustomer(c, t, QStringLiteral("IĞDIR ışık İzmir"));
+        Statement read(&c, &t);
+        read.setSql(QStringLiteral("SELECT UNVANI FROM CARI_KART WHERE UNVANI STARTING WITH 'IĞDIR'"));
+        read.execute();
+        QVERIFY(read.hasRow());
+        QCOMPARE(read.value(0).toString(), QStringLiteral("IĞDIR ışık İzmir"));
+
+        QCOMPARE(QString::fromLatin1(std::setlocale(LC_CTYPE, nullptr)), QStringLiteral("C.UTF-8"));
+        for (const int category : { LC_TIME, LC_NUMERIC, LC_COLLATE, LC_MONETARY })
+            QVERIFY(QString::fromLatin1(std::setlocale(category, nullptr)).startsWith(u"tr_TR"));
+        const QLocale user = QLocale::system();
+        QCOMPARE(user.language(), QLocale::Turkish);
+        QCOMPARE(user.toUpper(QStringLiteral("istanbul ılık")), QStringLiteral("İSTANBUL ILIK"));
+        QCOMPARE(user.toString(1234.5, 'f', 2), QStringLiteral("1.234,50"));
     }
 
     void droppingTheDatabaseRemovesItsFile()

@@ -109,6 +109,17 @@ QProcessEnvironment serverEnvironment(const QString& base)
     env.insert(QStringLiteral("FIREBIRD_TMP"), base + QStringLiteral("/tmp"));
     env.remove(QStringLiteral("ISC_USER"));
     env.remove(QStringLiteral("ISC_PASSWORD"));
+    // The server's own programs read their configuration with the C library's character
+    // classes, which the Turkish dotted and dotless I break; a server on a Turkish machine
+    // needs LC_CTYPE=C.UTF-8 (README, "A Firebird server"), as our program gives its embedded
+    // engine. The rest of the locale stays the machine's.
+    if (env.contains(QStringLiteral("LC_ALL"))) {
+        const QString all = env.value(QStringLiteral("LC_ALL"));
+        env.remove(QStringLiteral("LC_ALL"));
+        for (const char* category : { "LANG", "LC_COLLATE", "LC_MESSAGES", "LC_NUMERIC", "LC_TIME" })
+            env.insert(QString::fromLatin1(category), all);
+    }
+    env.insert(QStringLiteral("LC_CTYPE"), QStringLiteral("C.UTF-8"));
     return env;
 }
 

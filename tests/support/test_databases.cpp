@@ -1,6 +1,7 @@
 #include "tests/support/test_databases.h"
 
 #include "data/data_folder.h"
+#include "db/services.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -59,10 +60,17 @@ QString TestFolder::newDirectoryDatabase(const QString& name) const
 QString TestFolder::restoredDatabase(const QString& backupFile) const
 {
     const QString target = m_dir.filePath(QFileInfo(backupFile).completeBaseName() + QStringLiteral(".fdb"));
-    QProcess gbak;
-    gbak.start(QStringLiteral("gbak"),
-        { QStringLiteral("-c"), QStringLiteral("-user"), DbAyar().kullanici, backupFile, target });
-    if (!gbak.waitForFinished(60000) || gbak.exitCode() != 0)
-        qFatal("gbak could not restore %s: %s", qPrintable(backupFile), gbak.readAllStandardError().constData());
+    // Through the embedded engine's services manager, as the program restores its backups.
+    QFile file(backupFile);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("could not read %s: %s", qPrintable(backupFile), qPrintable(file.errorString()));
+    try {
+        const DbAyar settings;
+        DbServices::streamRestore(
+            QString(), settings.kullanici, settings.sifre,
+            [&file](char* buffer, qsizetype max) { return qsizetype(file.read(buffer, max)); }, target);
+    } catch (const std::exception& e) {
+        qFatal("could not restore %s: %s", qPrintable(backupFile), e.what());
+    }
     return target;
 }

@@ -1,5 +1,6 @@
 #include "data/schema_upgrade.h"
 #include "db/connection.h"
+#include "db/services.h"
 #include "db/statement.h"
 #include "db/transaction.h"
 #include "platform/decimal.h"
@@ -215,12 +216,14 @@ private Q_SLOTS:
         const QStringList companies = QDir(data).entryList({ QStringLiteral("2*.FDB") }, QDir::Files);
         QCOMPARE(companies.size(), 1);
         const QString company = data + u'/' + companies[0];
-        QProcess gbak;
-        gbak.start(QStringLiteral("gbak"),
-            { QStringLiteral("-rep"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                QStringLiteral(KORVAN_OLD_DATABASES "/company_v1.fbk"), company });
-        QVERIFY(gbak.waitForFinished(60000));
-        QVERIFY2(gbak.exitCode() == 0, gbak.readAllStandardError().constData());
+        QVERIFY(QFile::remove(company));
+        {
+            QFile backup(QStringLiteral(KORVAN_OLD_DATABASES "/company_v1.fbk"));
+            QVERIFY(backup.open(QIODevice::ReadOnly));
+            DbServices::streamRestore(
+                QString(), QStringLiteral("SYSDBA"), QStringLiteral("brivulonc"),
+                [&backup](char* buffer, qsizetype max) { return qsizetype(backup.read(buffer, max)); }, company);
+        }
 
         r = run({ QStringLiteral("upgrade"), data });
         QCOMPARE(r.exitCode, 0);
