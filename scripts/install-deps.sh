@@ -12,7 +12,7 @@ packages=(
   poppler-utils
   xsltproc python3-lxml libsaxonhe-java default-jre-headless
   qt6-image-formats-plugins fonts-dejavu-core
-  xvfb x11-xkb-utils
+  xvfb x11-xkb-utils libxtst-dev
   libqt6svg6
   dpkg-dev desktop-file-utils appstream
   locales

@@ -3,6 +3,7 @@
 #include "app_fixture.h"
 #include "platform/caps_lock.h"
 #include "tests/support/x_server.h"
+#include "ui/as_typed_field.h"
 #include "ui/modal_runner.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@
 #include <QTest>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -138,6 +141,61 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(window.isNull());
         QCOMPARE(observer.state(), foundOn ? CapsLock::State::On : CapsLock::State::Off);
+    }
+
+    // Keys pressed on the desktop's keyboard with Caps Lock on, as a clerk types: a field of
+    // data gets capitals (on the Turkish layout "i" gives the dotted "İ"); a field that keeps
+    // text as typed (an e-mail address, a path) gets the letters as typed, and Caps Lock is on
+    // again once the focus has left it.
+    void typingWithCapsLockOn_data()
+    {
+        QTest::addColumn<bool>("asTyped");
+        QTest::newRow("a field of data") << false;
+        QTest::newRow("a field kept as typed") << true;
+    }
+    void typingWithCapsLockOn()
+    {
+        QFETCH(bool, asTyped);
+        Display* display = programDisplay();
+        // setxkbmap asked the server for the Turkish Q layout; some servers keep their own.
+        const bool turkish = XKeysymToKeycode(display, XK_idotless) != 0;
+        if (!turkish)
+            qInfo("the X server kept its own keyboard layout; typing on it");
+        const QString expected = asTyped ? QStringLiteral("info")
+            : turkish                    ? QStringLiteral("İNFO")
+                                         : QStringLiteral("INFO");
+        const QByteArray name = qgetenv("DISPLAY");
+        const CapsLock::X11Keyboard observer(name.constData());
+        CapsLock::X11Keyboard(name.constData()).set(true);
+
+        QWidget window;
+        auto* field = new QLineEdit(&window);
+        auto* next = new QLineEdit(&window);
+        next->move(0, 40);
+        if (asTyped)
+            AsTypedField::install(field);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        XSync(display, False);
+
+        for (const KeySym key : { XK_i, XK_n, XK_f, XK_o }) {
+            const KeyCode code = XKeysymToKeycode(display, key);
+            QVERIFY(code != 0);
+            XTestFakeKeyEvent(display, code, True, CurrentTime);
+            XTestFakeKeyEvent(display, code, False, CurrentTime);
+        }
+        XSync(display, False);
+        QTRY_COMPARE(field->text(), expected);
+        QCOMPARE(observer.state(), asTyped ? CapsLock::State::Off : CapsLock::State::On);
+
+        next->setFocus();
+        QTRY_VERIFY(next->hasFocus());
+        XSync(display, False);
+        QCOMPARE(observer.state(), CapsLock::State::On);
+        CapsLock::X11Keyboard(name.constData()).set(false);
     }
 };
 

@@ -14,8 +14,8 @@ extern char** environ;
 
 // A private X server (Xvfb) for tests that need a real desktop: window titles as a window
 // manager reads them, the keyboard's Caps Lock. isRunning() is false where Xvfb is missing.
-// Made before the application object, so the program can be started on it. Its keyboard is a
-// Turkish Q one, as our users' desktops have.
+// Made before the application object, so the program can be started on it. It is asked for a
+// Turkish Q keyboard, as our users' desktops have (a server may keep its own layout).
 class XServer {
 public:
     explicit XServer(const char* screen = "1280x1024x24")
@@ -26,8 +26,8 @@ public:
             return;
         // Xvfb picks a free display and writes its number to the pipe once it takes clients.
         const QByteArray fd = QByteArray::number(ready[1]);
-        const char* argv[] = { xvfb.constData(), "-displayfd", fd.constData(), "-nolisten", "tcp", "-screen", "0",
-            screen, nullptr };
+        const char* argv[]
+            = { xvfb.constData(), "-displayfd", fd.constData(), "-nolisten", "tcp", "-screen", "0", screen, nullptr };
         if (::posix_spawn(&m_pid, xvfb.constData(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
             m_pid = -1;
         ::close(ready[1]);
@@ -37,7 +37,7 @@ public:
             m_display = u':' + QString::fromLatin1(number).trimmed();
         ::close(ready[0]);
         if (!m_display.isEmpty())
-            m_turkishKeyboard = setKeyboardLayout("tr");
+            setKeyboardLayout("tr");
     }
     ~XServer()
     {
@@ -51,8 +51,6 @@ public:
 
     bool isRunning() const { return !m_display.isEmpty(); }
     QString display() const { return m_display; }
-    // Whether setxkbmap gave the server the Turkish Q layout.
-    bool hasTurkishKeyboard() const { return m_turkishKeyboard; }
 
 private:
     bool setKeyboardLayout(const char* layout)
@@ -71,5 +69,4 @@ private:
 
     pid_t m_pid = -1;
     QString m_display;
-    bool m_turkishKeyboard = false;
 };
