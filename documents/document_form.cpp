@@ -236,6 +236,8 @@ DocumentForm::DocumentForm(Company& company, const DocumentSetup& setup, QWidget
     connect(m_navigator, &RecordNavigator::dataError, this, showError);
     // The commands both forms have.
     connect(m_addDocumentButton, &QToolButton::clicked, this, &DocumentForm::addDocument);
+    // Enter or a double click on a customer starts its document, as "İrsaliye Ekle" does.
+    connect(m_customerList, &DataGrid::rowActivated, this, &DocumentForm::addDocument);
     connect(m_deleteDocumentButton, &QPushButton::clicked, this, &DocumentForm::deleteDocument);
     connect(m_printButton, &QToolButton::clicked, this, &DocumentForm::print);
     connect(m_designButton, &QPushButton::clicked, this, &DocumentForm::design);

@@ -185,6 +185,42 @@ private Q_SLOTS:
         QVERIFY(focus && f.form->lineGrid()->view()->isAncestorOf(focus));
     }
 
+    // The customer's row answers the keyboard and the mouse: its document is added.
+    void activatingACustomerAddsItsDocument_data()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::addColumn<bool>("byMouse");
+        for (const DocumentKind& kind : { waybillKind(), invoiceKind() }) {
+            const char* name = kind.invoice ? "invoice" : "waybill";
+            QTest::addRow("%s, Enter", name) << kind << false;
+            QTest::addRow("%s, double click", name) << kind << true;
+        }
+    }
+    void activatingACustomerAddsItsDocument()
+    {
+        QFETCH(DocumentKind, kind);
+        QFETCH(bool, byMouse);
+        f.addCustomer(QStringLiteral("İLK MÜŞTERİ"));
+        const Standing s = standingOfThree();
+        f.openForm(kind);
+        QVERIFY(f.selectCustomer(s.customer));
+        QTableView* view = f.form->customerList()->view();
+        if (byMouse) {
+            f.form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+            const QRect cell = view->visualRect(view->currentIndex());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        } else {
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_Return);
+        }
+        QVERIFY(f.messages.isEmpty());
+        QCOMPARE(f.pending(QStringLiteral("SELECT CARI_KART_ID FROM %1").arg(kind.headerTable())),
+            QStringList { QString::number(s.customer) });
+        QCOMPARE(f.form->pages()->currentWidget(), f.form->documentPage());
+    }
+
     void customerWithoutStandingListGetsAnEmptyDocument_data() { addKinds(); }
     void customerWithoutStandingListGetsAnEmptyDocument()
     {
