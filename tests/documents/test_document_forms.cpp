@@ -221,6 +221,47 @@ private Q_SLOTS:
         QCOMPARE(f.form->pages()->currentWidget(), f.form->documentPage());
     }
 
+    // Tab from the header's first field reaches every field of the header, in order.
+    void tabReachesEveryHeaderRow_data() { addKinds(); }
+    void tabReachesEveryHeaderRow()
+    {
+        QFETCH(DocumentKind, kind);
+        const Standing s = standingOfThree();
+        f.openForm(kind);
+        f.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+        QVERIFY(f.selectCustomer(s.customer));
+        QVERIFY(f.form->addDocument());
+        VerticalGrid* header = f.form->headerGrid();
+        QStringList expected;
+        for (int i = 0; i < header->rowCount(); ++i) {
+            const VerticalGrid::Row& row = header->row(i);
+            QWidget* editor = header->editor(row.field);
+            if (editor && row.visible && row.focusable && editor->isEnabled() && editor->isVisibleTo(header))
+                expected << row.field;
+        }
+        QVERIFY(expected.size() > 3);
+        auto rowOfFocus = [&]() -> QString {
+            QWidget* focus = QApplication::focusWidget();
+            for (int i = 0; i < header->rowCount(); ++i) {
+                QWidget* editor = header->editor(header->row(i).field);
+                if (editor && focus && (editor == focus || editor->isAncestorOf(focus)))
+                    return header->row(i).field;
+            }
+            return QString();
+        };
+        header->editor(expected.first())->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(rowOfFocus(), expected.first());
+        QStringList visited { expected.first() };
+        for (int presses = 0; presses < 3 * expected.size() && visited.size() < expected.size(); ++presses) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            const QString now = rowOfFocus();
+            if (!now.isEmpty() && now != visited.last())
+                visited << now;
+        }
+        QCOMPARE(visited, expected);
+    }
+
     void customerWithoutStandingListGetsAnEmptyDocument_data() { addKinds(); }
     void customerWithoutStandingListGetsAnEmptyDocument()
     {
