@@ -26,6 +26,8 @@
 #include "ui/record_navigator.h"
 #include "ui/vertical_grid.h"
 
+#include <algorithm>
+
 #include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QChildEvent>
@@ -236,6 +238,14 @@ DocumentForm::DocumentForm(Company& company, const DocumentSetup& setup, QWidget
     connect(m_navigator, &RecordNavigator::dataError, this, showError);
     // The commands both forms have.
     connect(m_addDocumentButton, &QToolButton::clicked, this, &DocumentForm::addDocument);
+    // What "İptal" would drop: rows written since the transaction last ended.
+    for (DataSet* ds : { m_setup.header, m_setup.lines }) {
+        connect(ds, &DataSet::afterPost, this, [this] { m_written = true; });
+        connect(ds, &DataSet::afterDelete, this, [this] { m_written = true; });
+    }
+    Transaction* documents = m_company.data().Transaction;
+    connect(documents, &Transaction::committed, this, [this] { m_written = false; });
+    connect(documents, &Transaction::rolledBack, this, [this] { m_written = false; });
     // Enter or a double click on a customer starts its document, as "İrsaliye Ekle" does.
     connect(m_customerList, &DataGrid::rowActivated, this, &DocumentForm::addDocument);
     connect(m_deleteDocumentButton, &QPushButton::clicked, this, &DocumentForm::deleteDocument);
@@ -490,6 +500,9 @@ void DocumentForm::finish(int result)
 
 void DocumentForm::reject()
 {
+    // Esc: "İptal", which asks first when there is unsaved work.
+    if (!m_busy && !m_finished)
+        cancel();
 }
 
 // ------------------------------------------------------------------ commands
@@ -559,8 +572,26 @@ bool DocumentForm::save()
     return true;
 }
 
+bool DocumentForm::hasUnsavedWork() const
+{
+    if (m_written)
+        return true;
+    for (const DataSet* ds : { m_setup.header, m_setup.lines }) {
+        if (ds->isActive() && (ds->state() == DataSet::State::Edit || ds->state() == DataSet::State::Insert))
+            return true;
+    }
+    const QList<QLineEdit*> edits = findChildren<QLineEdit*>();
+    return std::any_of(edits.cbegin(), edits.cend(), [this](const QLineEdit* edit) {
+        return edit->isModified() && (m_lineGrid->isAncestorOf(edit) || m_headerGrid->isAncestorOf(edit));
+    });
+}
+
 bool DocumentForm::cancel()
 {
+    if (hasUnsavedWork()
+        && !MessageService::confirm(
+            this, QStringLiteral("Yapılan değişiklikler kaydedilmedi. Vazgeçilsin mi?"), QStringLiteral("Onay")))
+        return false;
     QScopedValueRollback<bool> busy(m_busy, true);
     if (!ErrorDisplay::run(this, [this] { m_service.cancel(m_setup.kind); }))
         return false;

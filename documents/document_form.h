@@ -85,8 +85,11 @@ public:
     bool deleteDocument();
     // Writes what is pending, commits, closes.
     bool save();
-    // Drops what is pending, rolls back, closes.
+    // Drops what is pending, rolls back, closes; asks first when there is unsaved work.
     bool cancel();
+    // Whether "Kaydet" would keep anything: rows written since the last commit, or a value
+    // typed into a cell or field and not yet written.
+    bool hasUnsavedWork() const;
     // An empty line at the end of the current document.
     bool addLine();
     // The current line, after asking.
@@ -245,6 +248,7 @@ private:
     bool m_lockApplied = false;
     bool m_busy = false;
     bool m_finished = false;
+    bool m_written = false; // rows written since the document transaction's last end
     bool m_ready = false;
     int m_refusedInputs = 0;
     QVariant m_documentId;

@@ -262,6 +262,62 @@ private Q_SLOTS:
         QCOMPARE(visited, expected);
     }
 
+    // Esc and "İptal" drop unsaved work only after a Yes; with nothing unsaved they close at once.
+    void cancellingAsksWhenThereIsUnsavedWork_data()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::addColumn<bool>("byEscape");
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<bool>("yes");
+        for (const DocumentKind& kind : { waybillKind(), invoiceKind() }) {
+            const char* name = kind.invoice ? "invoice" : "waybill";
+            for (const bool byEscape : { false, true }) {
+                const char* key = byEscape ? "Esc" : "İptal";
+                QTest::addRow("%s, %s, nothing done", name, key) << kind << byEscape << "" << true;
+                QTest::addRow("%s, %s, added, No", name, key) << kind << byEscape << "added" << false;
+                QTest::addRow("%s, %s, added, Yes", name, key) << kind << byEscape << "added" << true;
+                QTest::addRow("%s, %s, committed then typing, No", name, key) << kind << byEscape << "typing" << false;
+            }
+        }
+    }
+    void cancellingAsksWhenThereIsUnsavedWork()
+    {
+        QFETCH(DocumentKind, kind);
+        QFETCH(bool, byEscape);
+        QFETCH(QString, work);
+        QFETCH(bool, yes);
+        const Standing s = standingOfThree();
+        f.openForm(kind);
+        if (!work.isEmpty()) {
+            QVERIFY(f.selectCustomer(s.customer));
+            QVERIFY(f.form->addDocument());
+        }
+        if (work == u"typing") {
+            // Written and committed, then a quantity typed and not yet written.
+            f.dm().Transaction->commitRetaining();
+            QVERIFY(!f.form->hasUnsavedWork());
+            auto* editor = qobject_cast<QLineEdit*>(f.enterLineCell(QStringLiteral("MIKTAR")));
+            QVERIFY(editor);
+            QTest::keyClicks(editor, QStringLiteral("7"));
+            QVERIFY(editor->isModified());
+        }
+        const int pendingBefore = f.pending(headersSql(kind)).size();
+        f.answer = yes ? MessageService::Answer::Yes : MessageService::Answer::No;
+        if (byEscape)
+            QTest::keyClick(f.form.get(), Qt::Key_Escape);
+        else
+            f.form->cancel();
+        if (work.isEmpty()) {
+            QVERIFY(f.messages.isEmpty());
+            QVERIFY(f.form->isFinished());
+            return;
+        }
+        QCOMPARE(f.messages.size(), 1);
+        QCOMPARE(f.messages[0].text, QStringLiteral("Yapılan değişiklikler kaydedilmedi. Vazgeçilsin mi?"));
+        QCOMPARE(f.form->isFinished(), yes);
+        QCOMPARE(f.pending(headersSql(kind)).size(), yes && work == u"added" ? 0 : pendingBefore);
+    }
+
     void customerWithoutStandingListGetsAnEmptyDocument_data() { addKinds(); }
     void customerWithoutStandingListGetsAnEmptyDocument()
     {
@@ -1106,10 +1162,6 @@ private Q_SLOTS:
         f.openForm(kind);
         const Qt::WindowFlags flags = f.form->windowFlags();
         QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint | Qt::WindowSystemMenuHint)));
-        QTest::keyClick(f.form.get(), Qt::Key_Escape);
-        f.form->reject();
-        QVERIFY(f.form->isVisible());
-        QVERIFY(!f.form->isFinished());
 
         // Torn down without "Kaydet" or "İptal", the form still leaves the lists unfiltered and
         // its data sets closed; what it wrote stays pending.
