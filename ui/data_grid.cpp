@@ -1724,9 +1724,11 @@ void DataGrid::init()
     connect(qApp, &QApplication::focusChanged, this, &DataGrid::updateFilterPrompt);
 
     // Find as you type: Ctrl+F anywhere in the grid goes to its filter row.
-    auto* find = new QShortcut(QKeySequence::Find, this);
-    find->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(find, &QShortcut::activated, this, &DataGrid::focusFilter);
+    // Only while there is a filter row: otherwise the key stays the form's.
+    m_findShortcut = new QShortcut(QKeySequence::Find, this);
+    m_findShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    m_findShortcut->setEnabled(false);
+    connect(m_findShortcut, &QShortcut::activated, this, &DataGrid::focusFilter);
 }
 
 // --- data set and model
@@ -2226,6 +2228,7 @@ void DataGrid::setFilterRowVisible(bool visible, const QString& prompt)
         m_header->setExtraHeight(0);
     }
     m_filterStrip->setVisible(visible);
+    m_findShortcut->setEnabled(visible);
     m_view->doItemsLayout();
     updateFilterPrompt();
 }

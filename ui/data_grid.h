@@ -21,6 +21,7 @@ class NumberFormatItem;
 class QLabel;
 class QLineEdit;
 class QMimeData;
+class QShortcut;
 class QTimer;
 
 // The table part of a DataGrid. Forms give it the object name their screens know it by.
@@ -290,6 +291,7 @@ private:
     ColumnStrip* m_filterStrip = nullptr;
     QLabel* m_filterPromptLabel = nullptr;
     QList<QLineEdit*> m_filterEditors; // one per column, null where none
+    QShortcut* m_findShortcut = nullptr;
     bool m_applyingFilter = false;
 
     bool m_footerVisible = false;
