@@ -1723,8 +1723,8 @@ void DataGrid::init()
         });
     connect(qApp, &QApplication::focusChanged, this, &DataGrid::updateFilterPrompt);
 
-    // Find as you type: Ctrl+F anywhere in the grid goes to its filter row.
-    // Only while there is a filter row: otherwise the key stays the form's.
+    // Find as you type: Ctrl+F anywhere in the grid goes to its filter row, while it has one
+    // (otherwise the key stays the form's).
     m_findShortcut = new QShortcut(QKeySequence::Find, this);
     m_findShortcut->setContext(Qt::WidgetWithChildrenShortcut);
     m_findShortcut->setEnabled(false);
