@@ -699,6 +699,50 @@ private Q_SLOTS:
         QCOMPARE(f.pending(headersSql(kind)), QStringList());
     }
 
+    void arrowsInTheProductCellMoveBetweenLines_data()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        for (const DocumentKind& kind : { waybillKind(), invoiceKind() }) {
+            const char* name = kind.invoice ? "invoice" : "waybill";
+            QTest::addRow("%s, Down", name) << kind << int(Qt::Key_Down) << 0 << 1;
+            QTest::addRow("%s, Up", name) << kind << int(Qt::Key_Up) << 1 << 0;
+            QTest::addRow("%s, PageDown", name) << kind << int(Qt::Key_PageDown) << 0 << 1;
+        }
+    }
+    void arrowsInTheProductCellMoveBetweenLines()
+    {
+        QFETCH(DocumentKind, kind);
+        QFETCH(int, key);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        const int cay = f.addProduct(QStringLiteral("ÇAY"));
+        const int seker = f.addProduct(QStringLiteral("ŞEKER"));
+        f.addCustomer(QStringLiteral("AHMET"),
+            { { cay, QStringLiteral("2"), QStringLiteral("10") },
+                { seker, QStringLiteral("1"), QStringLiteral("30") } });
+        f.openForm(kind);
+        QVERIFY(f.form->addDocument());
+        DataSet* rows = kind.lines(f.dm());
+        const QString products = QStringLiteral("SELECT STOK_KART_ID FROM %1 ORDER BY ID").arg(kind.lineTable());
+        const QStringList before = f.pending(products);
+        QCOMPARE(before, (QStringList { QString::number(cay), QString::number(seker) }));
+        rows->setRecNo(from);
+        QWidget* combo = f.enterLineCell(QStringLiteral("STOK_KART_ID"));
+        QVERIFY(qobject_cast<QComboBox*>(combo));
+        QTest::keyClick(combo, Qt::Key(key));
+        // Every line keeps its product; the cursor is on the other line, in its product.
+        QCOMPARE(rows->recNo(), to);
+        QCOMPARE(f.form->lineGrid()->currentField(), QStringLiteral("STOK_KART_ID"));
+        QCOMPARE(rows->state(), DataSet::State::Browse);
+        QCOMPARE(f.pending(products), before);
+        QCOMPARE(f.lineTexts(QStringLiteral("STOK_KART_ID")),
+            (QStringList { QStringLiteral("ÇAY"), QStringLiteral("ŞEKER") }));
+        QVERIFY(f.messages.isEmpty());
+    }
+
     void keysAddAndDeleteLines_data()
     {
         QTest::addColumn<DocumentKind>("kind");
