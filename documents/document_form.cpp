@@ -256,6 +256,10 @@ DocumentForm::DocumentForm(Company& company, const DocumentSetup& setup, QWidget
     connect(m_cancelButton, &QPushButton::clicked, this, &DocumentForm::cancel);
     connect(m_addLineButton, &QPushButton::clicked, this, &DocumentForm::addLine);
     connect(m_deleteLineButton, &QPushButton::clicked, this, &DocumentForm::deleteLine);
+    // Enter past the last line adds one, F8 deletes the current one: after the key is done.
+    m_lineGrid->setNewRowOnEnter(true);
+    connect(m_lineGrid, &DataGrid::newRowRequested, this, &DocumentForm::addLine, Qt::QueuedConnection);
+    connect(m_lineGrid, &DataGrid::deleteRowRequested, this, &DocumentForm::deleteLine, Qt::QueuedConnection);
     // Tab at the line grid's last cell goes on to "Kaydet"; the grid itself would keep it.
     qApp->installEventFilter(this);
 

@@ -25,6 +25,12 @@ ListForm::Setup customersSetup(const TFrm_DataModule& dm)
         c.headerFilter = true;
         return c;
     };
+    // Addresses and aliases are kept as typed, whatever Caps Lock the main window holds.
+    auto asTyped = [&filtered](const QString& field, const QString& caption, int width) {
+        Column c = filtered(field, caption, width);
+        c.asTyped = true;
+        return c;
+    };
     // CARI_KODU has no column: customers added here never get one.
     return { QStringLiteral("Frm_Cari_Kart"), QStringLiteral("Müşteri Tanımları"), dm.Ds_Cari_Kart,
         { id, filtered(QStringLiteral("UNVANI"), QStringLiteral("Müşteri Adı/Ünvanı"), 260),
@@ -38,10 +44,10 @@ ListForm::Setup customersSetup(const TFrm_DataModule& dm)
             filtered(QStringLiteral("POSTA_KODU"), QStringLiteral("Posta Kodu"), 80),
             filtered(QStringLiteral("ULKE"), QStringLiteral("Ülke"), 90),
             filtered(QStringLiteral("TELEFON"), QStringLiteral("Telefon"), 110),
-            filtered(QStringLiteral("EMAIL"), QStringLiteral("E-posta"), 170),
+            asTyped(QStringLiteral("EMAIL"), QStringLiteral("E-posta"), 170),
             // 1: the buyer receives e-Fatura at this mailbox alias.
             filtered(QStringLiteral("EFATURA_MUKELLEFI"), QStringLiteral("e-Fatura Mükellefi"), 110),
-            filtered(QStringLiteral("POSTA_KUTUSU_ETIKETI"), QStringLiteral("Posta Kutusu Etiketi"), 200) },
+            asTyped(QStringLiteral("POSTA_KUTUSU_ETIKETI"), QStringLiteral("Posta Kutusu Etiketi"), 200) },
         QStringLiteral("UNVANI"), dm.Tbl_Cari_Left, QSize(1400, 560), false };
 }
 

@@ -178,6 +178,10 @@ void TFrm_Cari_Stok_Fiyat::buildLayout()
     connect(m_saveButton, &QPushButton::clicked, this, &TFrm_Cari_Stok_Fiyat::save);
     connect(m_cancelButton, &QPushButton::clicked, this, &TFrm_Cari_Stok_Fiyat::cancel);
     connect(m_priceGrid, &DataGrid::invalidInput, this, &TFrm_Cari_Stok_Fiyat::showInvalidInput);
+    m_priceGrid->setNewRowOnEnter(true);
+    connect(m_priceGrid, &DataGrid::newRowRequested, this, &TFrm_Cari_Stok_Fiyat::addProduct, Qt::QueuedConnection);
+    connect(
+        m_priceGrid, &DataGrid::deleteRowRequested, this, &TFrm_Cari_Stok_Fiyat::deleteProduct, Qt::QueuedConnection);
     for (DataGrid* grid : { m_customerGrid, m_priceGrid })
         connect(
             grid, &DataGrid::dataError, this, [this](const QString& message) { ErrorDisplay::show(this, message); });

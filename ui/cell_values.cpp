@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QStringList>
 #include <QTime>
 
 #include <algorithm>
@@ -220,7 +221,84 @@ QString numberText(const Decimal& value)
     return FormatSettings::global().formatDecimal(value.toString(), pattern);
 }
 
+// Digits after the point of a pattern's first section.
+int patternDecimals(const QString& pattern)
+{
+    const QString section = pattern.section(u';', 0, 0);
+    const qsizetype point = section.indexOf(u'.');
+    if (point < 0)
+        return 0;
+    int decimals = 0;
+    for (qsizetype i = point + 1; i < section.size() && (section[i] == u'0' || section[i] == u'#'); ++i)
+        ++decimals;
+    return decimals;
+}
+
+// The pattern with optional places ('#') added to each section up to `decimals`.
+QString widened(const QString& pattern, int decimals)
+{
+    QStringList sections = pattern.split(u';');
+    for (QString& section : sections) {
+        if (section.isEmpty())
+            continue;
+        const qsizetype point = section.indexOf(u'.');
+        qsizetype end = -1;
+        int has = 0;
+        if (point >= 0) {
+            end = point + 1;
+            while (end < section.size() && (section[end] == u'0' || section[end] == u'#')) {
+                ++end;
+                ++has;
+            }
+        } else {
+            // After the last digit place; a section with none (a literal zero text) stays.
+            for (qsizetype i = section.size() - 1; i >= 0 && end < 0; --i)
+                if (section[i] == u'0' || section[i] == u'#')
+                    end = i + 1;
+            if (end < 0)
+                continue;
+            section.insert(end, u'.');
+            ++end;
+        }
+        if (decimals > has)
+            section.insert(end, QString(decimals - has, u'#'));
+    }
+    return sections.join(u';');
+}
+
 } // namespace
+
+QString formatNumber(const QVariant& value, const QString& pattern)
+{
+    const auto d = toDecimal(value);
+    if (!d)
+        return QString();
+    const FormatSettings& fs = FormatSettings::global();
+    if (pattern.isEmpty())
+        return fs.formatDecimal(d->toString(), pattern);
+    const int own = std::max(0, d->normalized().scale());
+    return fs.formatDecimal(d->toString(), own > patternDecimals(pattern) ? widened(pattern, own) : pattern);
+}
+
+QString decimalsMessage(const QString& caption, int decimals, const QString& settingCaption)
+{
+    QString text = decimals == 0
+        ? QStringLiteral("%1 ondalık hane almaz (0 ondalık hane); ondalık kısım alınmadı.").arg(caption)
+        : QStringLiteral("%1 en çok %2 ondalık hane alır; fazlası alınmadı.").arg(caption).arg(decimals);
+    if (!settingCaption.isEmpty())
+        text += QStringLiteral(" Ondalık hane sayısı \"Genel Ayarlar\" penceresindeki \"%1\" ayarından değiştirilir.")
+                    .arg(settingCaption);
+    return text;
+}
+
+QString decimalsSettingCaption(const QString& formatItemName)
+{
+    if (formatItemName == QLatin1String("miktar_ondalik_format"))
+        return QStringLiteral("Miktar Ondalık Hane");
+    if (formatItemName == QLatin1String("para_ondalik_format"))
+        return QStringLiteral("Fiyat Ondalık Hane");
+    return QString();
+}
 
 bool exceedsDecimals(const QLineEdit* editor, const QString& typed, int decimals)
 {

@@ -64,6 +64,17 @@ int typedDecimals(const QString& text);
 // such a key is not taken, so the user sees at once that the number cannot be entered.
 bool exceedsDecimals(const QLineEdit* editor, const QString& typed, int decimals);
 
+// A number with a pattern, its own decimals kept where it has more than the pattern shows: a
+// stored 2,5 under a pattern without decimals shows "2,5", never a rounded "3".
+QString formatNumber(const QVariant& value, const QString& pattern);
+
+// The words for a key refused because the column holds fewer decimals: its caption, how many
+// it holds and, when a company setting decides them (settingCaption), where to change them.
+QString decimalsMessage(const QString& caption, int decimals, const QString& settingCaption);
+
+// The caption in "Genel Ayarlar" of the setting behind a number format item, empty for none.
+QString decimalsSettingCaption(const QString& formatItemName);
+
 // Typed text read as parse() does, then held to the limits.
 struct Reading {
     std::optional<QVariant> value; // nullopt: refused

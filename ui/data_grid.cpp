@@ -5,8 +5,10 @@
 #include "db/dataset_model.h"
 #include "db/db_error.h"
 #include "platform/format_settings.h"
+#include "ui/as_typed_field.h"
 #include "ui/cell_values.h"
 #include "ui/data_grid_p.h"
+#include "ui/message_service.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSet>
+#include <QShortcut>
 #include <QStyleOption>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -386,6 +389,10 @@ QString DataGridModel::recordText(int row, int column) const
     const FormatSettings& fs = FormatSettings::global();
     if (CellValues::isNumberKind(ds->column(f).kind)) {
         const QString pattern = numberPattern(column);
+        // A quantity or price keeps its own decimals where it has more than the company's
+        // format: rounded, a stored 2,5 would read as 3.
+        if (!pattern.isEmpty() && c.numberFormat)
+            return CellValues::formatNumber(v, pattern);
         if (!pattern.isEmpty())
             return fs.formatDecimal(CellValues::plainNumber(v), pattern);
     } else if (!c.displayFormat.isEmpty()) {
@@ -412,6 +419,8 @@ QString DataGridModel::editText(int row, int column) const
         return QString();
     const QVariant v = ds->value(row, f);
     const ColumnInfo::Kind kind = ds->column(f).kind;
+    if (CellValues::isNumberKind(kind) && m_columns[column].numberFormat && !CellValues::isNull(v))
+        return CellValues::formatNumber(v, editPattern(column));
     if (CellValues::isNumberKind(kind))
         return CellValues::editText(v, kind, editPattern(column));
     QString timePattern = m_columns[column].displayFormat;
@@ -799,6 +808,8 @@ QWidget* DataGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
         editor = line;
     }
     editor->setAutoFillBackground(true);
+    if (model->column(index.column()).asTyped)
+        AsTypedField::install(editor);
     m_editor = editor;
     m_index = index;
     return editor;
@@ -818,6 +829,7 @@ void DataGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
         combo->setCurrentIndex(found);
     } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         m_given = model->editText(index.row(), index.column());
+        m_decimalsRefused = false;
         line->setText(m_given);
         // Typing replaces what the cell shows; a click places the cursor afterwards.
         line->selectAll();
@@ -935,12 +947,28 @@ bool DataGridDelegate::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
             return false;
-        if (auto* line = qobject_cast<QLineEdit*>(editor);
-            line && CellValues::exceedsDecimals(line, key->text(), limitsOf(m_index.column()).decimals))
-            return true;
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            const bool digit = key->text().size() == 1 && key->text().at(0).isDigit();
+            // The digits after a refused decimal comma belong to the fraction that was refused:
+            // taken, "2,5" would become 25.
+            if (m_decimalsRefused && digit)
+                return true;
+            if (!key->text().isEmpty())
+                m_decimalsRefused = false;
+            if (CellValues::exceedsDecimals(line, key->text(), limitsOf(m_index.column()).decimals)) {
+                m_decimalsRefused = true;
+                refuseDecimals(line);
+                return true;
+            }
+        }
         switch (key->key()) {
+        case Qt::Key_F8:
+            Q_EMIT m_grid->deleteRowRequested();
+            return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
+            m_grid->enterPressed(editor);
+            return true;
         case Qt::Key_Tab:
             m_grid->editorMove(editor, DataGrid::Move::Next);
             return true;
@@ -957,8 +985,11 @@ bool DataGridDelegate::eventFilter(QObject* watched, QEvent* event)
         }
     }
     case QEvent::FocusOut: {
-        // The drop-down's own list takes the focus while the choice goes on.
+        // The drop-down's own list takes the focus while the choice goes on; the message about
+        // refused decimals takes it until the user has read it.
         if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->view()->isVisible())
+            return false;
+        if (m_warning)
             return false;
         const QWidget* focus = QApplication::focusWidget();
         if (focus && (focus == editor || editor->isAncestorOf(focus)))
@@ -969,6 +1000,22 @@ bool DataGridDelegate::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+}
+
+void DataGridDelegate::refuseDecimals(QLineEdit* line)
+{
+    const int column = m_index.column();
+    const DataGrid::Column& c = m_grid->m_gridModel->column(column);
+    const int decimals = limitsOf(column).decimals;
+    // The company's setting decides only where the column itself holds more.
+    const QString setting = c.numberFormat && c.numberFormat->decimals() == decimals
+        ? CellValues::decimalsSettingCaption(c.numberFormat->objectName())
+        : QString();
+    QScopedValueRollback<bool> guard(m_warning, true);
+    MessageService::show(line->window(), CellValues::decimalsMessage(m_grid->columnCaption(column), decimals, setting),
+        QStringLiteral("Uyarı"), MessageService::Icon::Warning);
+    if (m_editor == line && !line->hasFocus() && line->isVisible())
+        line->setFocus(Qt::OtherFocusReason);
 }
 
 // ======================================================================== DataGridHeader
@@ -1346,6 +1393,23 @@ LookupComboBox::LookupComboBox(QWidget* parent)
 
 void LookupComboBox::keyPressEvent(QKeyEvent* event)
 {
+    // Arrows and page keys move between the grid's rows; stepping through the list here would
+    // put another product on the line unseen. F4 and Alt+Down still open the list.
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (!(event->modifiers() & Qt::AltModifier)) {
+            event->ignore();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
     const QString text = event->text();
     if (!text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         if (!m_typed.isValid() || m_typed.elapsed() > QApplication::keyboardInputInterval())
@@ -1362,6 +1426,12 @@ void LookupComboBox::keyPressEvent(QKeyEvent* event)
         return;
     }
     QComboBox::keyPressEvent(event);
+}
+
+void LookupComboBox::wheelEvent(QWheelEvent* event)
+{
+    // The wheel scrolls the grid; it never changes the choice.
+    event->ignore();
 }
 
 // ======================================================================== DataGridView
@@ -1460,13 +1530,20 @@ void DataGridView::keyPressEvent(QKeyEvent* event)
         // Adding and deleting rows is the form's business, never the grid's.
         event->accept();
         return;
+    case Qt::Key_F8:
+        if (plain) {
+            Q_EMIT m_grid->deleteRowRequested();
+            event->accept();
+            return;
+        }
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (m_grid->isRowSelect()) {
             if (currentIndex().isValid())
                 Q_EMIT m_grid->rowActivated();
         } else {
-            m_grid->moveCurrentCell(DataGrid::Move::Next);
+            m_grid->enterPressed(nullptr);
         }
         event->accept();
         return;
@@ -1645,6 +1722,13 @@ void DataGrid::init()
                 m_delegate->setEditorData(combo, at);
         });
     connect(qApp, &QApplication::focusChanged, this, &DataGrid::updateFilterPrompt);
+
+    // Find as you type: Ctrl+F anywhere in the grid goes to its filter row, while it has one
+    // (otherwise the key stays the form's).
+    m_findShortcut = new QShortcut(QKeySequence::Find, this);
+    m_findShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    m_findShortcut->setEnabled(false);
+    connect(m_findShortcut, &QShortcut::activated, this, &DataGrid::focusFilter);
 }
 
 // --- data set and model
@@ -1696,7 +1780,19 @@ void DataGrid::connectDataSet()
     if (!ds)
         return;
     // Connected after the data set's model, so these run once the rows are in place.
-    m_dataSetConnections << connect(ds, &DataSet::currentChanged, this, &DataGrid::syncViewToDataSet)
+    m_dataSetConnections << connect(ds, &DataSet::stateChanged, this,
+        [this] {
+            // The row that was being edited is written: the filter typed meanwhile applies
+            // once the data set has finished what wrote it (a move to another row, say).
+            if (m_filterPending)
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (m_filterPending && !isEditingRow())
+                            applyFilter();
+                    },
+                    Qt::QueuedConnection);
+        }) << connect(ds, &DataSet::currentChanged, this, &DataGrid::syncViewToDataSet)
                          << connect(ds, &DataSet::reset, this, [this] {
                                 // Re-read rows come in the database's order again.
                                 if (!m_sortingByHeader && !m_applyingFilter) {
@@ -1982,6 +2078,21 @@ void DataGrid::editorMove(QWidget* editor, Move move)
     moveCurrentCell(move);
 }
 
+void DataGrid::enterPressed(QWidget* editor)
+{
+    if (editor && !m_delegate->commit(editor))
+        return;
+    if (moveCurrentCell(Move::Next) || !m_newRowOnEnter)
+        return;
+    // Only from the last cell of the last row: a grid with cells to go to stays put.
+    const QModelIndex current = m_view->currentIndex();
+    const QList<int> order = focusableColumnsInOrder();
+    const bool atEnd = !current.isValid() || order.isEmpty()
+        || (current.column() == order.last() && nextShownRecordRow(current.row(), 1) < 0);
+    if (atEnd)
+        Q_EMIT newRowRequested();
+}
+
 void DataGrid::viewCurrentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     if (!current.isValid() || m_gridModel->isChangingStructure())
@@ -2117,6 +2228,7 @@ void DataGrid::setFilterRowVisible(bool visible, const QString& prompt)
         m_header->setExtraHeight(0);
     }
     m_filterStrip->setVisible(visible);
+    m_findShortcut->setEnabled(visible);
     m_view->doItemsLayout();
     updateFilterPrompt();
 }
@@ -2170,10 +2282,22 @@ QList<DataSet::FilterCondition> DataGrid::filterConditions(int exceptColumn) con
     return conditions;
 }
 
+bool DataGrid::isEditingRow() const
+{
+    const DataSet* ds = dataSet();
+    return (ds && (ds->state() == DataSet::State::Edit || ds->state() == DataSet::State::Insert))
+        || m_delegate->isChanged(m_delegate->editor());
+}
+
 void DataGrid::applyFilter()
 {
     DataSet* ds = dataSet();
     if (!ds || m_applyingFilter)
+        return;
+    // Filtering writes the row and may take it out of the list: a row being edited stays
+    // current with what was typed into it, and the filter follows once it is written.
+    m_filterPending = isEditingRow();
+    if (m_filterPending)
         return;
     const QList<DataSet::FilterCondition> conditions = filterConditions();
     QScopedValueRollback<bool> guard(m_applyingFilter, true);
@@ -2216,6 +2340,27 @@ void DataGrid::focusFilterCell(const QString& field)
         editor->setFocus(Qt::OtherFocusReason);
         updateFilterPrompt();
     }
+}
+
+bool DataGrid::focusFilter()
+{
+    if (!m_filterVisible)
+        return false;
+    const QModelIndex current = m_view->currentIndex();
+    QLineEdit* target = current.isValid() ? m_filterEditors.value(current.column()) : nullptr;
+    if (target && m_header->isSectionHidden(current.column()))
+        target = nullptr;
+    for (int visual = 0; !target && visual < m_header->count(); ++visual) {
+        const int logical = m_header->logicalIndex(visual);
+        if (!m_header->isSectionHidden(logical))
+            target = m_filterEditors.value(logical);
+    }
+    if (!target)
+        return false;
+    target->setFocus(Qt::ShortcutFocusReason);
+    target->selectAll();
+    updateFilterPrompt();
+    return true;
 }
 
 bool DataGrid::isFilterPromptShown() const
@@ -2322,9 +2467,12 @@ void DataGrid::recomputeFooter() const
                 continue; // a total too large to hold shows nothing rather than a wrong number
             }
             const QString pattern = c.footerFormat.isEmpty() ? m_gridModel->numberPattern(i) : c.footerFormat;
-            m_footerTexts[i] = pattern.isEmpty()
-                ? CellValues::editText(QVariant::fromValue(sum), ColumnInfo::Kind::Decimal)
-                : fs.formatDecimal(sum.toString(), pattern);
+            if (pattern.isEmpty())
+                m_footerTexts[i] = CellValues::editText(QVariant::fromValue(sum), ColumnInfo::Kind::Decimal);
+            else if (c.numberFormat && c.footerFormat.isEmpty())
+                m_footerTexts[i] = CellValues::formatNumber(QVariant::fromValue(sum), pattern);
+            else
+                m_footerTexts[i] = fs.formatDecimal(sum.toString(), pattern);
         }
     }
     m_footerDirty = false;

@@ -21,6 +21,7 @@ class NumberFormatItem;
 class QLabel;
 class QLineEdit;
 class QMimeData;
+class QShortcut;
 class QTimer;
 
 // The table part of a DataGrid. Forms give it the object name their screens know it by.
@@ -97,6 +98,9 @@ public:
         bool masked = false;
         // The same small picture on every row (a narrow leading column with no field).
         QIcon icon;
+        // Text kept exactly as typed (an e-mail address, a mailbox alias): the cell's editor
+        // holds Caps Lock off while it has the focus.
+        bool asTyped = false;
     };
 
     enum class Move { Next, Previous };
@@ -126,6 +130,10 @@ public:
     // --- modes and the current cell
     void setRowSelect(bool rowSelect);
     bool isRowSelect() const { return m_rowSelect; }
+    // Enter on the last cell of the last row asks for a new row (newRowRequested); off, it
+    // stays there. The form adds the row, the grid never does.
+    void setNewRowOnEnter(bool on) { m_newRowOnEnter = on; }
+    bool isNewRowOnEnter() const { return m_newRowOnEnter; }
     QString currentField() const;
     bool setCurrentField(const QString& field);
     // Moves like Enter/Tab (Next) or Shift+Tab (Previous) over the focusable cells.
@@ -154,6 +162,9 @@ public:
     bool isFilterPromptShown() const;
     QLineEdit* filterEditor(const QString& field) const;
     void focusFilterCell(const QString& field);
+    // Ctrl+F: the filter cell of the current column, else the first one shown. False when the
+    // grid has no filter row.
+    bool focusFilter();
     void clearFilter();
 
     // --- footer
@@ -214,6 +225,10 @@ Q_SIGNALS:
     void valueEdited(const QString& field, const QVariant& value);
     // A data set operation the grid started failed (a post on leaving a row, a filter).
     void dataError(const QString& message);
+    // Enter on the last cell of the last row (with setNewRowOnEnter) and F8: the form adds
+    // or deletes the row with its own routine and questions.
+    void newRowRequested();
+    void deleteRowRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -231,6 +246,7 @@ private:
     void rebuildFilterEditors();
     void rebuildFooterCells();
     void applyFilter();
+    bool isEditingRow() const;
     void updateFilterPrompt();
     void invalidateFooter();
     void recomputeFooter() const;
@@ -240,6 +256,8 @@ private:
     void ensureEditor();
     void dropEditor();
     void editorMove(QWidget* editor, Move move);
+    // Enter: the next cell, from the last one a new row where the grid asks for one.
+    void enterPressed(QWidget* editor);
     bool isFocusableColumn(int column) const;
     QList<int> focusableColumnsInOrder() const;
     int firstFocusableColumn() const;
@@ -273,6 +291,7 @@ private:
     ColumnStrip* m_filterStrip = nullptr;
     QLabel* m_filterPromptLabel = nullptr;
     QList<QLineEdit*> m_filterEditors; // one per column, null where none
+    QShortcut* m_findShortcut = nullptr;
     bool m_applyingFilter = false;
 
     bool m_footerVisible = false;
@@ -283,6 +302,10 @@ private:
     QTimer* m_footerTimer = nullptr;
 
     bool m_rowSelect = false;
+    bool m_newRowOnEnter = false;
+    // Filter text typed while a row is being edited waits until the row is written, so the
+    // row stays current with what was typed into it.
+    bool m_filterPending = false;
     bool m_syncing = false;
     bool m_headerSorting = true;
     bool m_sortingByHeader = false;

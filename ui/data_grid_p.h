@@ -172,12 +172,19 @@ private:
     CellValues::Limits limitsOf(int column) const;
     // A click that opened an editor puts its cursor where the click landed.
     void placeCursor(const QPoint& pressed, const QPoint& released) const;
+    // Says at the cell that a decimal comma or digit was not taken, how many decimals the
+    // column holds and which setting decides them.
+    void refuseDecimals(QLineEdit* line);
 
     DataGrid* m_grid;
     mutable QPointer<QWidget> m_editor;
     mutable QPersistentModelIndex m_index;
     // The text the line editor was given: the same text at the end is no edit.
     mutable QString m_given;
+    // A key was refused for its decimals: the digits typed after it are not taken either.
+    mutable bool m_decimalsRefused = false;
+    // The message about refused decimals is open: the editor keeps its text meanwhile.
+    bool m_warning = false;
     QPointer<QWidget> m_editorBeforePress;
     QPoint m_pressed;
 };
@@ -302,6 +309,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     QString m_search;

@@ -4,6 +4,7 @@
 #include "db/db_error.h"
 #include "platform/format_settings.h"
 #include "ui/cell_values.h"
+#include "ui/message_service.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -300,6 +301,8 @@ void VerticalGrid::loadRow(int index)
     if (!s.editor)
         return;
     QScopedValueRollback<bool> guard(m_loading, true);
+    if (m_decimalsRefused == index)
+        m_decimalsRefused = -1;
     DataSet* ds = m_dataSet;
     const bool active = ds && ds->isActive();
     const int f = active ? ds->fieldIndex(s.def.field) : -1;
@@ -503,9 +506,9 @@ void VerticalGrid::reportError(const QString& message)
 
 // --- keys and focus
 
-bool VerticalGrid::focusNextRow(int from)
+bool VerticalGrid::focusNextRow(int from, int step)
 {
-    for (int i = from + 1; i < m_rows.size(); ++i) {
+    for (int i = from + step; i >= 0 && i < m_rows.size(); i += step) {
         const RowState& s = m_rows[i];
         if (s.editor && s.def.visible && s.def.focusable && s.editor->isEnabled()) {
             s.editor->setFocus(Qt::TabFocusReason);
@@ -527,11 +530,40 @@ bool VerticalGrid::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         DataSet* ds = m_dataSet;
         const int f = ds && ds->isActive() ? ds->fieldIndex(s.def.field) : -1;
-        // A digit beyond the decimals the column keeps is not taken.
-        if (auto* line = qobject_cast<QLineEdit*>(s.editor); line && f >= 0
-            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-            && CellValues::exceedsDecimals(line, key->text(), CellValues::limitsOf(ds->column(f)).decimals))
-            return true;
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        // A digit beyond the decimals the column keeps is not taken, and the user is told; the
+        // digits after a refused decimal comma are not taken either ("2,5" is never 25).
+        if (auto* line = qobject_cast<QLineEdit*>(s.editor); line && f >= 0 && plain) {
+            const bool digit = key->text().size() == 1 && key->text().at(0).isDigit();
+            if (m_decimalsRefused == index && digit)
+                return true;
+            if (!key->text().isEmpty())
+                m_decimalsRefused = -1;
+            const int decimals = CellValues::limitsOf(ds->column(f)).decimals;
+            if (CellValues::exceedsDecimals(line, key->text(), decimals)) {
+                m_decimalsRefused = index;
+                QScopedValueRollback<bool> warning(m_warning, true);
+                MessageService::show(window(), CellValues::decimalsMessage(s.def.caption, decimals, QString()),
+                    QStringLiteral("Uyarı"), MessageService::Icon::Warning);
+                return true;
+            }
+        }
+        // Arrows in a list move to the row above or below: stepping through the list would
+        // change the value unseen. F4 and Alt+Down open it.
+        if (auto* combo = qobject_cast<QComboBox*>(s.editor); combo && plain && !combo->view()->isVisible()) {
+            switch (key->key()) {
+            case Qt::Key_Up:
+            case Qt::Key_PageUp:
+                focusNextRow(index, -1);
+                return true;
+            case Qt::Key_Down:
+            case Qt::Key_PageDown:
+                focusNextRow(index, 1);
+                return true;
+            default:
+                break;
+            }
+        }
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         // In a memo Enter starts a new line.
         if (enter && s.def.kind != Kind::Memo) {
@@ -543,6 +575,8 @@ bool VerticalGrid::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (event->type() == QEvent::FocusOut) {
         if (auto* combo = qobject_cast<QComboBox*>(s.editor); combo && combo->view()->isVisible())
+            return false;
+        if (m_warning)
             return false;
         commitRow(index);
     }

@@ -106,7 +106,8 @@ private:
     bool isTyping(int index) const;
     QString editorText(int index) const;
     int rowOfEditor(const QObject* object) const;
-    bool focusNextRow(int from);
+    // The next row (step 1) or the previous one (-1) that takes the focus.
+    bool focusNextRow(int from, int step = 1);
     void reportError(const QString& message);
 
     QPointer<DataSet> m_dataSet;
@@ -116,4 +117,8 @@ private:
     QList<RowState> m_rows;
     int m_captionWidth = 140;
     bool m_loading = false;
+    // The row whose editor refused a key for its decimals: digits after it are not taken.
+    int m_decimalsRefused = -1;
+    // A message about refused decimals is open: the editor keeps its text meanwhile.
+    bool m_warning = false;
 };

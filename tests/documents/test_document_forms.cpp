@@ -832,6 +832,107 @@ private Q_SLOTS:
         QCOMPARE(f.pending(headersSql(kind)), QStringList());
     }
 
+    void arrowsInTheProductCellMoveBetweenLines_data()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        for (const DocumentKind& kind : { waybillKind(), invoiceKind() }) {
+            const char* name = kind.invoice ? "invoice" : "waybill";
+            QTest::addRow("%s, Down", name) << kind << int(Qt::Key_Down) << 0 << 1;
+            QTest::addRow("%s, Up", name) << kind << int(Qt::Key_Up) << 1 << 0;
+            QTest::addRow("%s, PageDown", name) << kind << int(Qt::Key_PageDown) << 0 << 1;
+        }
+    }
+    void arrowsInTheProductCellMoveBetweenLines()
+    {
+        QFETCH(DocumentKind, kind);
+        QFETCH(int, key);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        const int cay = f.addProduct(QStringLiteral("ÇAY"));
+        const int seker = f.addProduct(QStringLiteral("ŞEKER"));
+        f.addCustomer(QStringLiteral("AHMET"),
+            { { cay, QStringLiteral("2"), QStringLiteral("10") },
+                { seker, QStringLiteral("1"), QStringLiteral("30") } });
+        f.openForm(kind);
+        QVERIFY(f.form->addDocument());
+        DataSet* rows = kind.lines(f.dm());
+        const QString products = QStringLiteral("SELECT STOK_KART_ID FROM %1 ORDER BY ID").arg(kind.lineTable());
+        const QStringList before = f.pending(products);
+        QCOMPARE(before, (QStringList { QString::number(cay), QString::number(seker) }));
+        rows->setRecNo(from);
+        QWidget* combo = f.enterLineCell(QStringLiteral("STOK_KART_ID"));
+        QVERIFY(qobject_cast<QComboBox*>(combo));
+        QTest::keyClick(combo, Qt::Key(key));
+        // Every line keeps its product; the cursor is on the other line, in its product.
+        QCOMPARE(rows->recNo(), to);
+        QCOMPARE(f.form->lineGrid()->currentField(), QStringLiteral("STOK_KART_ID"));
+        QCOMPARE(rows->state(), DataSet::State::Browse);
+        QCOMPARE(f.pending(products), before);
+        QCOMPARE(f.lineTexts(QStringLiteral("STOK_KART_ID")),
+            (QStringList { QStringLiteral("ÇAY"), QStringLiteral("ŞEKER") }));
+        QVERIFY(f.messages.isEmpty());
+    }
+
+    void keysAddAndDeleteLines_data()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Answer>("reply");
+        QTest::addColumn<int>("lines");
+        for (const DocumentKind& kind : { waybillKind(), invoiceKind() }) {
+            const char* name = kind.invoice ? "invoice" : "waybill";
+            QTest::addRow("%s, Enter on the last cell", name) << kind << int(Qt::Key_Return) << Answer::Yes << 3;
+            QTest::addRow("%s, F8, Yes", name) << kind << int(Qt::Key_F8) << Answer::Yes << 1;
+            QTest::addRow("%s, F8, No", name) << kind << int(Qt::Key_F8) << Answer::No << 2;
+        }
+    }
+    void keysAddAndDeleteLines()
+    {
+        QFETCH(DocumentKind, kind);
+        QFETCH(int, key);
+        QFETCH(Answer, reply);
+        QFETCH(int, lines);
+        const int cay = f.addProduct(QStringLiteral("ÇAY"));
+        const int seker = f.addProduct(QStringLiteral("ŞEKER"));
+        f.addCustomer(QStringLiteral("AHMET"),
+            { { cay, QStringLiteral("2"), QStringLiteral("10") },
+                { seker, QStringLiteral("1"), QStringLiteral("30") } });
+        f.openForm(kind);
+        QVERIFY(f.form->addDocument());
+        DataSet* rows = kind.lines(f.dm());
+        QCOMPARE(rows->recordCount(), 2);
+        DataGrid* grid = f.form->lineGrid();
+        // Enter goes from the last line's last cell; F8 works from any cell of any line.
+        QString field = QStringLiteral("MIKTAR");
+        if (key == Qt::Key_Return) {
+            rows->last();
+            for (int i = 0; i < grid->columnCount(); ++i)
+                if (grid->column(i).visible && grid->column(i).focusable)
+                    field = grid->column(i).field;
+        }
+        QWidget* editor = f.enterLineCell(field);
+        QVERIFY(editor);
+        f.answer = reply;
+        QTest::keyClick(editor, Qt::Key(key));
+        QTRY_COMPARE(rows->recordCount(), lines);
+        QCoreApplication::processEvents();
+        QCOMPARE(rows->recordCount(), lines);
+        QCOMPARE(f.pending(linesSql(kind)).size(), lines);
+        if (key == Qt::Key_Return) {
+            // The new line waits for its product.
+            QVERIFY(f.messages.isEmpty());
+            QCOMPARE(rows->recNo(), 2);
+            QCOMPARE(grid->currentField(), QStringLiteral("STOK_KART_ID"));
+        } else {
+            // Asked first, as the "Satır Sil" button asks.
+            QCOMPARE(f.messages.size(), 1);
+            QCOMPARE(f.messages[0].text, QStringLiteral("Seçili ürünü silmek istiyor musunuz?"));
+        }
+    }
+
     void aCellReachedByTheKeyboardIsTypedOver_data()
     {
         QTest::addColumn<DocumentKind>("kind");
@@ -876,7 +977,8 @@ private Q_SLOTS:
         QVERIFY(f.form->addDocument());
         auto* editor = qobject_cast<QLineEdit*>(f.enterLineCell(QStringLiteral("MIKTAR")));
         QVERIFY(editor);
-        QCOMPARE(editor->text(), QStringLiteral("3"));
+        // Shown with its own decimals, never rounded to the format's none.
+        QCOMPARE(editor->text(), QStringLiteral("2,5"));
         QTest::keyClick(editor, Qt::Key_Return);
         QTest::keyClick(f.form->lineGrid()->currentEditor(), Qt::Key_Return);
         QVERIFY(f.form->save());

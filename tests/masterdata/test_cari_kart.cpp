@@ -7,6 +7,7 @@
 #include "platform/format_settings.h"
 #include "platform/tax_number.h"
 #include "tests/support/company_fixture.h"
+#include "ui/as_typed_field.h"
 #include "ui/data_grid.h"
 #include "ui/message_service.h"
 
@@ -304,6 +305,26 @@ private Q_SLOTS:
                      QStringLiteral("SELECT UNVANI, IL, ILCE, POSTA_KODU, ULKE, TELEFON, EMAIL FROM CARI_KART")),
             QStringList {
                 QStringLiteral("ŞİRİN GIDA|İZMİR|Karşıyaka|35600|Türkiye|0232 111 22 33|siparis@sirin.com.tr") });
+    }
+
+    void addressesAndAliasesAreTypedWithCapsLockOff_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("asTyped");
+        QTest::newRow("e-mail") << "EMAIL" << true;
+        QTest::newRow("mailbox alias") << "POSTA_KUTUSU_ETIKETI" << true;
+        QTest::newRow("name") << "UNVANI" << false;
+        QTest::newRow("city") << "IL" << false;
+    }
+    void addressesAndAliasesAreTypedWithCapsLockOff()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, asTyped);
+        addCustomer(QStringLiteral("AHMET"), 0);
+        openForm();
+        QVERIFY(grid()->setCurrentField(field));
+        QVERIFY(editor());
+        QCOMPARE(AsTypedField::isInstalled(editor()), asTyped);
     }
 
     // A tax number that fails its check is a warning, not a refusal: the number is kept.

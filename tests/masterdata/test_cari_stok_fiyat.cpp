@@ -522,6 +522,45 @@ private Q_SLOTS:
         QCOMPARE(committedCount(QStringLiteral("STOK_KART_ID = 1")), rows > 0 ? 1 : 0);
     }
 
+    void keysAddAndDeleteRows_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<int>("rowsLeft");
+        QTest::newRow("Enter on the last cell") << int(Qt::Key_Return) << Answer::Yes << 3;
+        QTest::newRow("F8, Yes") << int(Qt::Key_F8) << Answer::Yes << 1;
+        QTest::newRow("F8, No") << int(Qt::Key_F8) << Answer::No << 2;
+    }
+    void keysAddAndDeleteRows()
+    {
+        QFETCH(int, key);
+        QFETCH(Answer, answer);
+        QFETCH(int, rowsLeft);
+        addCustomers({ QStringLiteral("ANKARA UN") });
+        addProducts();
+        addListRow(1, 1, "1", "1");
+        addListRow(1, 2, "1", "1");
+        openForm(1);
+        DataSet* liste = m_company->dm().Tbl_Cari_Stok_Fiyat;
+        liste->setRecNo(1);
+        m_company->answer = answer;
+        QWidget* editor = listEditor(kFiyat); // the last cell of the last row
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key(key));
+        QTRY_COMPARE(liste->recordCount(), rowsLeft);
+        QCoreApplication::processEvents();
+        QCOMPARE(liste->recordCount(), rowsLeft);
+        if (key == Qt::Key_Return) {
+            // The form's own addition: the new row is posted and its product is next.
+            QVERIFY(m_company->messages.isEmpty());
+            QCOMPARE(liste->recNo(), 2);
+            QCOMPARE(m_form->priceGrid()->currentField(), kUrun);
+        } else {
+            QCOMPARE(m_company->messages.size(), 1);
+            QCOMPARE(m_company->messages[0].text, QStringLiteral("Bu kaydı silmek istiyor musunuz?"));
+        }
+    }
+
     // --- quantities and prices
 
     void numberColumnsFollowTheDecimalsLive_data()
@@ -564,14 +603,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("enter"); // false: the text is still in the editor at "Kaydet"
         QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::addColumn<bool>("told"); // a key was refused for its decimals, and that was said
 
-        QTest::newRow("grouped quantity, Enter") << kMiktar << "1.234,5" << true << "1234.5";
-        // The price shows two decimals: the third digit is not taken.
-        QTest::newRow("price, straight to Kaydet") << kFiyat << "0,125" << false << "0.12";
-        QTest::newRow("letters in the quantity, Enter") << kMiktar << "abc" << true << "";
-        QTest::newRow("letters in the price, Enter") << kFiyat << "abc" << true << "";
-        QTest::newRow("letters in the price, Kaydet") << kFiyat << "abc" << false << "";
-        QTest::newRow("trailing letter in the quantity, Kaydet") << kMiktar << "12a" << false << "";
+        QTest::newRow("grouped quantity, Enter") << kMiktar << "1.234,5" << true << "1234.5" << false;
+        // The price shows two decimals: the third digit is not taken, in words.
+        QTest::newRow("price, straight to Kaydet") << kFiyat << "0,125" << false << "0.12" << true;
+        QTest::newRow("letters in the quantity, Enter") << kMiktar << "abc" << true << "" << false;
+        QTest::newRow("letters in the price, Enter") << kFiyat << "abc" << true << "" << false;
+        QTest::newRow("letters in the price, Kaydet") << kFiyat << "abc" << false << "" << false;
+        QTest::newRow("trailing letter in the quantity, Kaydet") << kMiktar << "12a" << false << "" << false;
     }
     void typedQuantitiesAndPrices()
     {
@@ -579,6 +619,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(bool, enter);
         QFETCH(QString, stored);
+        QFETCH(bool, told);
         addCustomers({ QStringLiteral("ANKARA UN") });
         addProducts();
         addListRow(1, 3, "2", "12.5");
@@ -607,7 +648,11 @@ private Q_SLOTS:
             // Enter, the editor showed the stored value again and "Kaydet" saved that.
             QCOMPARE(form->isVisible(), !enter);
         } else {
-            QVERIFY(m_company->messages.isEmpty());
+            QCOMPARE(m_company->messages.size(), told ? 1 : 0);
+            if (told)
+                QCOMPARE(m_company->messages[0].text,
+                    QStringLiteral("Birim Fiyat en çok 2 ondalık hane alır; fazlası alınmadı. Ondalık hane sayısı "
+                                   "\"Genel Ayarlar\" penceresindeki \"Fiyat Ondalık Hane\" ayarından değiştirilir."));
             QVERIFY(!form->isVisible());
             QCOMPARE(committedCount(QStringLiteral("%1 = %2").arg(field, stored)), 1);
         }
@@ -619,9 +664,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("decimals");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("quantity 2.5 without decimals") << kMiktar << "2.5" << 0 << "3";
-        QTest::newRow("quantity 0.0625 with two decimals") << kMiktar << "0.0625" << 2 << "0,06 ";
-        QTest::newRow("price 1.2345 with two decimals") << kFiyat << "1.2345" << 2 << "1,23 ";
+        // Shown with their own decimals where they have more than the format.
+        QTest::newRow("quantity 2.5 without decimals") << kMiktar << "2.5" << 0 << "2,5";
+        QTest::newRow("quantity 0.0625 with two decimals") << kMiktar << "0.0625" << 2 << "0,0625 ";
+        QTest::newRow("price 1.2345 with two decimals") << kFiyat << "1.2345" << 2 << "1,2345 ";
     }
     void anUntouchedNumberIsSavedAsItWas()
     {

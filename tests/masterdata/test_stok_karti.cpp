@@ -251,7 +251,8 @@ private Q_SLOTS:
         QTest::newRow("2") << 2 << QStringLiteral("1.234,50 ") << QStringLiteral("7,25") << QStringLiteral("7.25");
         QTest::newRow("4") << 4 << QStringLiteral("1.234,5000 ") << QStringLiteral("0,1234")
                            << QStringLiteral("0.1234");
-        QTest::newRow("0") << 0 << QStringLiteral("1.235 ") << QStringLiteral("1.500") << QStringLiteral("1500");
+        // A price with more decimals than the setting shows them all, never rounded.
+        QTest::newRow("0") << 0 << QStringLiteral("1.234,5 ") << QStringLiteral("1.500") << QStringLiteral("1500");
     }
     void priceFollowsTheCompanyDecimalsLive()
     {
@@ -268,7 +269,8 @@ private Q_SLOTS:
         // The open form follows a change of the setting at once, in the cell and its editor.
         QVERIFY(money->applySetting(decimals));
         QCOMPARE(grid()->cellText(0, QStringLiteral("BIRIM_FIYAT")), shown);
-        QCOMPARE(editor()->text(), money->formatForEdit(*Decimal::fromString(QStringLiteral("1234.5"))));
+        // The editor has the same digits (its format keeps no trailing blank without decimals).
+        QCOMPARE(editor()->text().trimmed(), shown.trimmed());
         products()->setRecNo(1);
         typeInto(QStringLiteral("BIRIM_FIYAT"), typed);
         QVERIFY(m_company->messages.isEmpty());
@@ -280,8 +282,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("decimals");
         QTest::addColumn<QString>("price");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("two decimals") << 2 << QStringLiteral("1.2345") << QStringLiteral("1,23 ");
-        QTest::newRow("no decimals") << 0 << QStringLiteral("0.5") << QStringLiteral("1");
+        QTest::newRow("two decimals") << 2 << QStringLiteral("1.2345") << QStringLiteral("1,2345 ");
+        QTest::newRow("no decimals") << 0 << QStringLiteral("0.5") << QStringLiteral("0,5");
     }
     void visitedCellsAreSavedAsTheyWere()
     {

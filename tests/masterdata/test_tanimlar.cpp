@@ -11,6 +11,7 @@
 #include "ui/message_service.h"
 #include "ui/vertical_grid.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -219,7 +220,7 @@ private Q_SLOTS:
     void kaydetAndIptal_data()
     {
         QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("typed"); // empty: two steps down the list from the value shown
+        QTest::addColumn<QString>("typed"); // empty: two steps down the list F4 opens, from the value shown
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<bool>("kaydet");
 
@@ -261,8 +262,13 @@ private Q_SLOTS:
             auto* combo = qobject_cast<QComboBox*>(editor(field));
             QVERIFY(combo);
             combo->setFocus();
-            QTest::keyClick(combo, Qt::Key_Down);
-            QTest::keyClick(combo, Qt::Key_Down);
+            // Arrows on the closed list go to the next row; in the open list they choose.
+            QTest::keyClick(combo, Qt::Key_F4);
+            QTRY_VERIFY(combo->view()->isVisible());
+            QTest::keyClick(combo->view(), Qt::Key_Down);
+            QTest::keyClick(combo->view(), Qt::Key_Down);
+            QTest::keyClick(combo->view(), Qt::Key_Return);
+            QTRY_VERIFY(!combo->view()->isVisible());
         } else {
             typeInto(field, typed, true);
         }

@@ -9,6 +9,8 @@
 #include "platform/decimal.h"
 #include "platform/format_settings.h"
 #include "tests/support/company_fixture.h"
+#include "tests/support/recording_keyboard.h"
+#include "ui/as_typed_field.h"
 #include "ui/cell_values.h"
 #include "ui/data_grid.h"
 
@@ -24,6 +26,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -173,6 +176,43 @@ private:
         m_grid->setColumns({ product, quantity, price });
         m_grid->resize(640, 320);
         m_grid->show();
+        return *m_grid;
+    }
+
+    // A third line for the page keys: product 1, 5 pieces at 1.
+    void addThirdPrice()
+    {
+        m_company->exec(QStringLiteral("INSERT INTO CARI_STOK_FIYAT (ID, CARI_KART_ID, STOK_KART_ID, MIKTAR, FIYAT) "
+                                       "VALUES (3, 1, 1, 5, 1)"));
+        m_company->dm().Transaction->commitRetaining();
+        m_company->dm().Tbl_Cari_Stok_Fiyat->fullRefresh();
+    }
+
+    QList<int> storedProducts() const
+    {
+        DataSet* ds = m_company->dm().Tbl_Cari_Stok_Fiyat;
+        QList<int> keys;
+        for (int r = 0; r < ds->recordCount(); ++r)
+            keys << ds->value(r, ds->fieldIndex(QStringLiteral("STOK_KART_ID"))).toInt();
+        return keys;
+    }
+
+    // Customers to filter, a code column without a filter cell and the name with one.
+    DataGrid& customerGrid(bool filterRow)
+    {
+        addCustomers({ QStringLiteral("İSTANBUL"), QStringLiteral("ISPARTA"), QStringLiteral("IĞDIR"),
+            QStringLiteral("İZMİR"), QStringLiteral("ANKARA") });
+        DataSet* ds = m_company->dm().Tbl_Cari_Kart;
+        ds->open();
+        m_grid = std::make_unique<DataGrid>(ds);
+        Column code { QStringLiteral("CARI_KODU"), QStringLiteral("Kod") };
+        code.filterable = false;
+        m_grid->setColumns({ code, { QStringLiteral("UNVANI"), QStringLiteral("Ünvanı") },
+            { QStringLiteral("EMAIL"), QStringLiteral("E-posta") } });
+        if (filterRow)
+            m_grid->setFilterRowVisible(true, QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
+        m_grid->resize(640, 320);
+        showActive(m_grid.get());
         return *m_grid;
     }
 
@@ -745,21 +785,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("leaveBy"); // a key, or 0: the focus leaves the grid
 
         QTest::newRow("quantity 2.5 shown without decimals, Enter") << "MIKTAR"
-                                                                    << "2.5" << 0 << "3" << int(Qt::Key_Return);
+                                                                    << "2.5" << 0 << "2,5" << int(Qt::Key_Return);
         QTest::newRow("quantity 2.5 shown without decimals, Tab") << "MIKTAR"
-                                                                  << "2.5" << 0 << "3" << int(Qt::Key_Tab);
+                                                                  << "2.5" << 0 << "2,5" << int(Qt::Key_Tab);
         QTest::newRow("quantity -2.5, Shift+Tab") << "MIKTAR"
-                                                  << "-2.5" << 0 << "-3" << int(Qt::Key_Backtab);
+                                                  << "-2.5" << 0 << "-2,5" << int(Qt::Key_Backtab);
         QTest::newRow("quantity 1.2345 with two decimals") << "MIKTAR"
-                                                           << "1.2345" << 2 << "1,23 " << int(Qt::Key_Return);
+                                                           << "1.2345" << 2 << "1,2345 " << int(Qt::Key_Return);
         QTest::newRow("price 1.2345 with two decimals") << "FIYAT"
-                                                        << "1.2345" << 2 << "1,23 " << int(Qt::Key_Return);
+                                                        << "1.2345" << 2 << "1,2345 " << int(Qt::Key_Return);
         QTest::newRow("price 1.2345 with two decimals, focus out") << "FIYAT"
-                                                                   << "1.2345" << 2 << "1,23 " << 0;
+                                                                   << "1.2345" << 2 << "1,2345 " << 0;
         QTest::newRow("price 0.125 without decimals") << "FIYAT"
-                                                      << "0.125" << 0 << "0" << int(Qt::Key_Return);
-        QTest::newRow("price 1234.5678 with three decimals") << "FIYAT"
-                                                             << "1234.5678" << 3 << "1.234,568 " << int(Qt::Key_Return);
+                                                      << "0.125" << 0 << "0,125" << int(Qt::Key_Return);
+        QTest::newRow("price 1234.5678 with three decimals")
+            << "FIYAT"
+            << "1234.5678" << 3 << "1.234,5678 " << int(Qt::Key_Return);
     }
     void anUntouchedCellKeepsItsStoredValue()
     {
@@ -795,8 +836,9 @@ private Q_SLOTS:
 
     void aChangedCellIsWrittenEvenWhenItEndsAsItWasShown()
     {
-        // Typed over and put back: the text is what the cell was given, so nothing is written;
-        // a different number is written exactly as typed.
+        // Typed over and put back (the comma the column cannot take comes as pasted text): the
+        // text is what the cell was given, so nothing is written; a different number is written
+        // exactly as typed.
         DataGrid& grid = priceGrid();
         DataSet* ds = m_company->dm().Tbl_Cari_Stok_Fiyat;
         ds->setValue(QStringLiteral("MIKTAR"), QVariant::fromValue(dec("2.5")));
@@ -804,9 +846,10 @@ private Q_SLOTS:
         m_company->dm().miktar_ondalik_format->applySetting(0);
         QVERIFY(grid.setCurrentField(QStringLiteral("MIKTAR")));
         auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+        QCOMPARE(editor->text(), QStringLiteral("2,5"));
         typeText(editor, QStringLiteral("7"));
         QTest::keyClick(editor, Qt::Key_Backspace);
-        typeText(editor, QStringLiteral("3"));
+        editor->insert(QStringLiteral("2,5"));
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(ds->value(0, ds->fieldIndex(QStringLiteral("MIKTAR"))).value<Decimal>(), dec("2.5"));
         QVERIFY(grid.setCurrentField(QStringLiteral("MIKTAR")));
@@ -823,28 +866,43 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("taken");
         QTest::addColumn<QString>("stored"); // plain
+        QTest::addColumn<QStringList>("told"); // parts of the one message; none: no message
 
-        QTest::newRow("quantity without decimals") << "MIKTAR" << 0 << "2,5"
-                                                   << "25"
-                                                   << "25";
-        QTest::newRow("quantity with two decimals") << "MIKTAR" << 2 << "1,255"
-                                                    << "1,25"
-                                                    << "1.25";
-        QTest::newRow("quantity with four decimals") << "MIKTAR" << 4 << "0,123456"
-                                                     << "0,1234"
-                                                     << "0.1234";
-        QTest::newRow("price with two decimals") << "FIYAT" << 2 << "0,125"
-                                                 << "0,12"
-                                                 << "0.12";
-        QTest::newRow("price without decimals, grouped") << "FIYAT" << 0 << "1.250,7"
-                                                         << "1.2507"
-                                                         << "";
-        QTest::newRow("price with six decimals") << "FIYAT" << 6 << "3,1415926"
-                                                 << "3,141592"
-                                                 << "3.141592";
+        const QString settings = QStringLiteral("\"Genel Ayarlar\" penceresindeki");
+        const QString quantitySetting = QStringLiteral("\"Miktar Ondalık Hane\" ayarından");
+        const QString priceSetting = QStringLiteral("\"Fiyat Ondalık Hane\" ayarından");
+        // The comma is refused and so are the digits after it: never 25.
+        QTest::newRow("quantity without decimals")
+            << "MIKTAR" << 0 << "2,5"
+            << "2"
+            << "2"
+            << QStringList { QStringLiteral("Miktar ondalık hane almaz (0 ondalık hane)"), settings, quantitySetting };
+        QTest::newRow("quantity with one decimal takes 2,5") << "MIKTAR" << 1 << "2,5"
+                                                             << "2,5"
+                                                             << "2.5" << QStringList {};
+        QTest::newRow("quantity with two decimals")
+            << "MIKTAR" << 2 << "1,255"
+            << "1,25"
+            << "1.25" << QStringList { QStringLiteral("Miktar en çok 2 ondalık hane alır"), quantitySetting };
+        QTest::newRow("quantity with four decimals, told once")
+            << "MIKTAR" << 4 << "0,123456"
+            << "0,1234"
+            << "0.1234" << QStringList { QStringLiteral("Miktar en çok 4 ondalık hane alır") };
+        QTest::newRow("price with two decimals")
+            << "FIYAT" << 2 << "0,125"
+            << "0,12"
+            << "0.12" << QStringList { QStringLiteral("Fiyat en çok 2 ondalık hane alır"), settings, priceSetting };
+        QTest::newRow("price without decimals, grouped")
+            << "FIYAT" << 0 << "1.250,7"
+            << "1.250"
+            << "1250" << QStringList { QStringLiteral("Fiyat ondalık hane almaz (0 ondalık hane)"), priceSetting };
+        QTest::newRow("price with six decimals")
+            << "FIYAT" << 6 << "3,1415926"
+            << "3,141592"
+            << "3.141592" << QStringList { QStringLiteral("Fiyat en çok 6 ondalık hane alır") };
         QTest::newRow("negative price") << "FIYAT" << 2 << "-7,505"
                                         << "-7,50"
-                                        << "-7.5";
+                                        << "-7.5" << QStringList { QStringLiteral("en çok 2 ondalık hane") };
     }
     void typingStopsAtTheDecimalsShown()
     {
@@ -853,6 +911,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, taken);
         QFETCH(QString, stored);
+        QFETCH(QStringList, told);
 
         DataGrid& grid = priceGrid();
         DataSet* ds = m_company->dm().Tbl_Cari_Stok_Fiyat;
@@ -864,12 +923,14 @@ private Q_SLOTS:
         editor->clear();
         typeText(editor, typed);
         QCOMPARE(editor->text(), taken);
+        // A refused key is said at once, in one message however many keys followed it.
+        QCOMPARE(m_company->messages.size(), told.isEmpty() ? 0 : 1);
+        for (const QString& part : std::as_const(told))
+            QVERIFY2(m_company->messages.first().text.contains(part), qPrintable(m_company->messages.first().text));
+        if (!told.isEmpty())
+            QCOMPARE(m_company->messages.first().icon, MessageService::Icon::Warning);
+        QCOMPARE(grid.currentEditor(), editor);
         QTest::keyClick(editor, Qt::Key_Return);
-        if (stored.isEmpty()) {
-            // "1.2507" is no grouping: refused as any other text that is not a number.
-            QCOMPARE(invalid.count(), 1);
-            return;
-        }
         QCOMPARE(invalid.count(), 0);
         QCOMPARE(ds->value(0, ds->fieldIndex(field)).value<Decimal>(), dec(stored.toLatin1().constData()));
     }
@@ -1307,6 +1368,11 @@ private Q_SLOTS:
         QTest::newRow("percent is LIKE") << "%bul" << QStringList { "İSTANBUL" } << like;
         QTest::newRow("underscore is LIKE") << "_z%" << QStringList { "İZMİR" } << like;
         QTest::newRow("underscore alone") << "_zm_r" << QStringList { "İZMİR" } << like;
+        QTest::newRow("istanbul finds İSTANBUL") << "istanbul" << QStringList { "İSTANBUL" } << begins;
+        QTest::newRow("ığdır finds IĞDIR") << "ığdır" << QStringList { "IĞDIR" } << begins;
+        QTest::newRow("ısparta finds ISPARTA") << "ısparta" << QStringList { "ISPARTA" } << begins;
+        QTest::newRow("mixed İzmir") << "İzmir" << QStringList { "İZMİR" } << begins;
+        QTest::newRow("isparta is no ISPARTA") << "isparta" << QStringList {} << begins;
         QTest::newRow("nothing") << "x" << QStringList {} << begins;
     }
     void filterRowFiltersTheTurkishWay()
@@ -1909,6 +1975,330 @@ private Q_SLOTS:
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
             QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) - 6, 5));
         QVERIFY(!QApplication::activePopupWidget());
+    }
+
+    // --- keyboard entry as clerks type
+
+    void arrowKeysInALookupMoveBetweenRows_data()
+    {
+        QTest::addColumn<int>("startRow");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("row");
+        QTest::newRow("Down") << 0 << int(Qt::Key_Down) << 1;
+        QTest::newRow("Up") << 1 << int(Qt::Key_Up) << 0;
+        QTest::newRow("PageDown") << 0 << int(Qt::Key_PageDown) << 2;
+        QTest::newRow("PageUp") << 2 << int(Qt::Key_PageUp) << 0;
+        QTest::newRow("Down on the last row") << 2 << int(Qt::Key_Down) << 2;
+        QTest::newRow("Up on the first row") << 0 << int(Qt::Key_Up) << 0;
+    }
+    void arrowKeysInALookupMoveBetweenRows()
+    {
+        QFETCH(int, startRow);
+        QFETCH(int, key);
+        QFETCH(int, row);
+        DataGrid& grid = priceGrid();
+        addThirdPrice();
+        DataSet* ds = m_company->dm().Tbl_Cari_Stok_Fiyat;
+        QCOMPARE(storedProducts(), (QList<int> { 3, 99, 1 }));
+        ds->setRecNo(startRow);
+        QVERIFY(grid.setCurrentField(QStringLiteral("STOK_KART_ID")));
+        auto* combo = qobject_cast<QComboBox*>(grid.currentEditor());
+        QVERIFY(combo);
+        QTest::keyClick(combo, Qt::Key(key));
+        // The product of every line is what it was; the cursor went to another line.
+        QCOMPARE(storedProducts(), (QList<int> { 3, 99, 1 }));
+        QCOMPARE(ds->state(), DataSet::State::Browse);
+        QVERIFY(!ds->isModified());
+        QCOMPARE(ds->recNo(), row);
+        QCOMPARE(grid.view()->currentIndex().row(), row);
+        QCOMPARE(grid.currentField(), QStringLiteral("STOK_KART_ID"));
+        auto* now = qobject_cast<QComboBox*>(grid.currentEditor());
+        QVERIFY(now);
+        QCOMPARE(now->currentText(), grid.cellText(row, QStringLiteral("STOK_KART_ID")));
+        // The wheel over the cell does not choose either.
+        QWheelEvent wheel(QPointF(5, 5), now->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(now, &wheel);
+        QCOMPARE(storedProducts(), (QList<int> { 3, 99, 1 }));
+        QCOMPARE(now->currentText(), grid.cellText(row, QStringLiteral("STOK_KART_ID")));
+    }
+
+    void theLookupListOpensWithItsKeyAndAChoiceThereIsStored_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier);
+        QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier);
+    }
+    void theLookupListOpensWithItsKeyAndAChoiceThereIsStored()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        DataGrid& grid = priceGrid();
+        showActive(&grid);
+        DataSet* ds = m_company->dm().Tbl_Cari_Stok_Fiyat;
+        QVERIFY(grid.setCurrentField(QStringLiteral("STOK_KART_ID")));
+        auto* combo = qobject_cast<QComboBox*>(grid.currentEditor());
+        QVERIFY(combo);
+        QCOMPARE(combo->currentText(), QStringLiteral("ÇAY"));
+        QTest::keyClick(combo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(combo->view()->isVisible());
+        QCOMPARE(ds->value(0, ds->fieldIndex(QStringLiteral("STOK_KART_ID"))).toInt(), 3);
+        // In the open list the arrows go through the products; Enter chooses.
+        QTest::keyClick(combo->view(), Qt::Key_Down);
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+        QTRY_VERIFY(!combo->view()->isVisible());
+        QCOMPARE(ds->value(0, ds->fieldIndex(QStringLiteral("STOK_KART_ID"))).toInt(), 4);
+        QCOMPARE(grid.cellText(0, QStringLiteral("STOK_KART_ID")), QStringLiteral("ISPANAK"));
+    }
+
+    void quantitiesAndPricesShowTheirOwnDecimals_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("stored"); // plain, on the first row; the second holds 1 and 0.2
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("2,5 under no decimals") << "MIKTAR"
+                                               << "2.5" << 0 << "2,5 "
+                                               << "3,5 ";
+        QTest::newRow("-2,5 under no decimals") << "MIKTAR"
+                                                << "-2.5" << 0 << "-2,5 "
+                                                << "-1,5 ";
+        QTest::newRow("a whole quantity") << "MIKTAR"
+                                          << "2" << 0 << "2 "
+                                          << "3 ";
+        QTest::newRow("a tiny fraction") << "MIKTAR"
+                                         << "0.0001" << 0 << "0,0001 "
+                                         << "1,0001 ";
+        QTest::newRow("price with four under two") << "FIYAT"
+                                                   << "1.2345" << 2 << "1,2345 "
+                                                   << "1,4345 ";
+        QTest::newRow("price that fits keeps the format's zeros") << "FIYAT"
+                                                                  << "12.5" << 2 << "12,50 "
+                                                                  << "12,70 ";
+        QTest::newRow("grouped price") << "FIYAT"
+                                       << "1234.5678" << 3 << "1.234,5678 "
+                                       << "1.234,7678 ";
+    }
+    void quantitiesAndPricesShowTheirOwnDecimals()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, stored);
+        QFETCH(int, decimals);
+        QFETCH(QString, shown);
+        QFETCH(QString, total);
+        DataGrid& grid = priceGrid();
+        QList<Column> columns;
+        for (int i = 0; i < grid.columnCount(); ++i) {
+            Column c = grid.column(i);
+            if (c.numberFormat)
+                c.footer = Column::Summary::Sum;
+            columns << c;
+        }
+        grid.setColumns(columns);
+        grid.setFooterVisible(true);
+        DataSet* ds = m_company->dm().Tbl_Cari_Stok_Fiyat;
+        ds->setValue(field, QVariant::fromValue(dec(stored.toLatin1().constData())));
+        ds->post();
+        formatOf(field)->applySetting(decimals);
+        QCOMPARE(grid.cellText(0, field), shown);
+        QCOMPARE(grid.view()->model()->index(0, grid.columnIndex(field)).data().toString(), shown);
+        QCOMPARE(grid.footerText(field), total);
+    }
+
+    void enterPastTheLastCellAsksForANewRow_data()
+    {
+        QTest::addColumn<bool>("newRowOnEnter");
+        QTest::addColumn<int>("startRow");
+        QTest::addColumn<QString>("startField");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("last cell of the last row") << true << 3 << "BIRIM" << 1 << 3 << "BIRIM";
+        QTest::newRow("not asked for") << false << 3 << "BIRIM" << 0 << 3 << "BIRIM";
+        QTest::newRow("last cell of an earlier row") << true << 2 << "BIRIM" << 0 << 3 << "STOK_KODU";
+        QTest::newRow("an earlier cell of the last row") << true << 3 << "STOK_KODU" << 0 << 3 << "STOK_ADI";
+    }
+    void enterPastTheLastCellAsksForANewRow()
+    {
+        QFETCH(bool, newRowOnEnter);
+        QFETCH(int, startRow);
+        QFETCH(QString, startField);
+        QFETCH(int, asked);
+        QFETCH(int, row);
+        QFETCH(QString, field);
+        DataGrid& grid = productGrid(productColumns());
+        grid.setNewRowOnEnter(newRowOnEnter);
+        DataSet* ds = m_company->dm().Tbl_Stok_Kart;
+        QSignalSpy newRow(&grid, &DataGrid::newRowRequested);
+        ds->setRecNo(startRow);
+        QVERIFY(grid.setCurrentField(startField));
+        auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+        QVERIFY(editor);
+        // What was typed into the last cell is written before the new row is asked for.
+        editor->selectAll();
+        typeText(editor, QStringLiteral("PAKET"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(newRow.count(), asked);
+        QCOMPARE(ds->value(startRow, ds->fieldIndex(startField)).toString(), QStringLiteral("PAKET"));
+        QCOMPARE(grid.view()->currentIndex().row(), row);
+        QCOMPARE(grid.currentField(), field);
+        // The grid adds nothing itself: the form answers the signal.
+        QCOMPARE(ds->recordCount(), 4);
+    }
+
+    void f8AsksToDeleteTheCurrentRow_data()
+    {
+        QTest::addColumn<QString>("field"); // empty: row selection, the key goes to the table
+        QTest::newRow("in a text cell") << "STOK_ADI";
+        QTest::newRow("in a look-up cell") << "STOK_KART_ID";
+        QTest::newRow("in a number cell") << "MIKTAR";
+        QTest::newRow("a selected row") << "";
+    }
+    void f8AsksToDeleteTheCurrentRow()
+    {
+        QFETCH(QString, field);
+        DataGrid& grid = field == u"STOK_ADI" ? productGrid(productColumns()) : priceGrid();
+        DataSet* ds = grid.dataSet();
+        const int rows = ds->recordCount();
+        QSignalSpy asked(&grid, &DataGrid::deleteRowRequested);
+        ds->setRecNo(1);
+        QWidget* target = grid.view();
+        if (field.isEmpty()) {
+            grid.setRowSelect(true);
+        } else {
+            QVERIFY(grid.setCurrentField(field));
+            target = grid.currentEditor();
+            QVERIFY(target);
+        }
+        const QString before = editorText(target);
+        QTest::keyClick(target, Qt::Key_F8);
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(ds->recordCount(), rows);
+        QCOMPARE(ds->recNo(), 1);
+        QCOMPARE(ds->state(), DataSet::State::Browse);
+        if (!field.isEmpty())
+            QCOMPARE(editorText(target), before);
+    }
+
+    void ctrlFGoesToTheFilterRow_data()
+    {
+        QTest::addColumn<bool>("filterRow");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to"); // the filter cell's column; empty: the cell keeps the keyboard
+        QTest::newRow("from a column with a filter cell") << true << "EMAIL"
+                                                          << "EMAIL";
+        QTest::newRow("from one without, to the first") << true << "CARI_KODU"
+                                                        << "UNVANI";
+        QTest::newRow("no filter row") << false << "UNVANI"
+                                       << "";
+    }
+    void ctrlFGoesToTheFilterRow()
+    {
+        QFETCH(bool, filterRow);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        DataGrid& grid = customerGrid(filterRow);
+        grid.view()->setFocus();
+        m_company->dm().Tbl_Cari_Kart->setRecNo(2);
+        QVERIFY(grid.setCurrentField(from));
+        QWidget* editor = grid.currentEditor();
+        QVERIFY(editor);
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QTest::keyClick(editor, Qt::Key_F, Qt::ControlModifier);
+        if (to.isEmpty()) {
+            QCOMPARE(QApplication::focusWidget(), editor);
+            QVERIFY(!grid.focusFilter());
+            return;
+        }
+        QCOMPARE(QApplication::focusWidget(), grid.filterEditor(to));
+        QVERIFY(!grid.isFilterPromptShown());
+        QCOMPARE(m_company->dm().Tbl_Cari_Kart->recNo(), 2); // nothing typed yet, nothing filtered
+    }
+
+    void theFilterWaitsForTheRowBeingEdited()
+    {
+        DataGrid& grid = customerGrid(true);
+        DataSet* ds = m_company->dm().Tbl_Cari_Kart;
+        grid.view()->setFocus();
+        ds->setRecNo(3);
+        QVERIFY(grid.setCurrentField(QStringLiteral("UNVANI")));
+        auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+        QVERIFY(editor);
+        editor->selectAll();
+        typeText(editor, QStringLiteral("İZMİR MERKEZ"));
+        // The search goes on while the row is in edit: the row stays current with its text.
+        QTest::keyClick(editor, Qt::Key_F, Qt::ControlModifier);
+        QLineEdit* filter = grid.filterEditor(QStringLiteral("UNVANI"));
+        QCOMPARE(QApplication::focusWidget(), filter);
+        typeText(filter, QStringLiteral("ıs"));
+        QCoreApplication::processEvents();
+        QCOMPARE(ds->state(), DataSet::State::Edit);
+        QCOMPARE(ds->recordCount(), 5);
+        QCOMPARE(ds->recNo(), 3);
+        QCOMPARE(ds->value(QStringLiteral("UNVANI")).toString(), QStringLiteral("İZMİR MERKEZ"));
+        QCOMPARE(grid.view()->currentIndex().row(), 3);
+        // Written, the row goes its way and the filter typed meanwhile applies.
+        ds->post();
+        QTRY_COMPARE(column(grid, QStringLiteral("UNVANI")), QStringList { QStringLiteral("ISPARTA") });
+        // With no row in edit the filter follows every key.
+        filter->clear();
+        QCOMPARE(ds->recordCount(), 5);
+        QVERIFY(column(grid, QStringLiteral("UNVANI")).contains(QStringLiteral("İZMİR MERKEZ")));
+        typeText(filter, QStringLiteral("ığ"));
+        QCOMPARE(column(grid, QStringLiteral("UNVANI")), QStringList { QStringLiteral("IĞDIR") });
+    }
+
+    void asTypedColumnsHoldCapsLockOffInTheirEditor_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("asTyped");
+        QTest::newRow("e-mail") << "EMAIL" << true;
+        QTest::newRow("name") << "UNVANI" << false;
+        QTest::newRow("code") << "CARI_KODU" << false;
+    }
+    void asTypedColumnsHoldCapsLockOffInTheirEditor()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, asTyped);
+        DataGrid& grid = customerGrid(false);
+        QList<Column> columns;
+        for (int i = 0; i < grid.columnCount(); ++i) {
+            Column c = grid.column(i);
+            c.asTyped = c.field == u"EMAIL";
+            columns << c;
+        }
+        grid.setColumns(columns);
+        QVERIFY(grid.setCurrentField(field));
+        QVERIFY(grid.currentEditor());
+        QCOMPARE(AsTypedField::isInstalled(grid.currentEditor()), asTyped);
+    }
+
+    void anAsTypedCellTurnsCapsLockOffAndBackOn()
+    {
+        RecordingKeyboard keyboard;
+        keyboard.current = CapsLock::State::On;
+        DataGrid& grid = customerGrid(false);
+        QList<Column> columns;
+        for (int i = 0; i < grid.columnCount(); ++i) {
+            Column c = grid.column(i);
+            c.asTyped = c.field == u"EMAIL";
+            columns << c;
+        }
+        grid.setColumns(columns);
+        grid.view()->setFocus();
+        QVERIFY(grid.setCurrentField(QStringLiteral("UNVANI")));
+        QCOMPARE(QApplication::focusWidget(), grid.currentEditor());
+        QVERIFY(keyboard.changes.isEmpty());
+        QTest::keyClick(grid.currentEditor(), Qt::Key_Return); // on to EMAIL
+        QCOMPARE(grid.currentField(), QStringLiteral("EMAIL"));
+        QCOMPARE(QApplication::focusWidget(), grid.currentEditor());
+        QCOMPARE(keyboard.current, CapsLock::State::Off);
+        QTest::keyClick(grid.currentEditor(), Qt::Key_Backtab, Qt::ShiftModifier); // back to UNVANI
+        QCOMPARE(grid.currentField(), QStringLiteral("UNVANI"));
+        QCOMPARE(keyboard.current, CapsLock::State::On);
+        QCOMPARE(keyboard.changes, (QList<bool> { false, true }));
     }
 };
 

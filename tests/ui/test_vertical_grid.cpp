@@ -9,6 +9,7 @@
 #include "ui/cell_values.h"
 #include "ui/vertical_grid.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -405,6 +406,9 @@ private Q_SLOTS:
         kdv->selectAll();
         typeText(kdv, QStringLiteral("18,555")); // NUMERIC(9,2)
         QCOMPARE(kdv->text(), QStringLiteral("18,55"));
+        // The refused digit is said, once; the column's own limit has no setting to name.
+        QCOMPARE(m_company->messages.size(), 1);
+        QCOMPARE(m_company->messages.first().text, QStringLiteral("KDV en çok 2 ondalık hane alır; fazlası alınmadı."));
         QTest::keyClick(kdv, Qt::Key_Return);
         QCOMPARE(ds->field(QStringLiteral("VARSAYILAN_KDV")).asDecimal(), *Decimal::fromString(u"18.55"));
     }
@@ -564,7 +568,8 @@ private Q_SLOTS:
         QVERIFY(combo);
         QVERIFY(!combo->isEditable());
         QCOMPARE(combo->currentText(), QStringLiteral("2 hane"));
-        QTest::keyClick(combo, Qt::Key_Down); // a choice from the list is a finished edit
+        typeText(combo, QStringLiteral("3")); // a choice by its caption is a finished edit
+        QCOMPARE(combo->currentText(), QStringLiteral("3 hane"));
         QCOMPARE(ds->state(), DataSet::State::Edit);
         QCOMPARE(ds->value(QStringLiteral("PARA_ONDALIK")).toInt(), 3);
         ds->post();
@@ -579,18 +584,35 @@ private Q_SLOTS:
         QCOMPARE(ds->value(QStringLiteral("PARA_ONDALIK")).toInt(), 5);
     }
 
-    void dropDownStepsFromTheValueShown()
+    void arrowsInAListMoveToAnotherRowAndKeepTheValue_data()
     {
-        VerticalGrid& grid = settingsGrid(); // SERI is "A" in a new company
-        auto* combo = qobject_cast<QComboBox*>(grid.editor(QStringLiteral("SERI")));
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("value list, Down") << "PARA_ONDALIK" << int(Qt::Key_Down) << "SERI";
+        QTest::newRow("value list, Up") << "PARA_ONDALIK" << int(Qt::Key_Up) << "VARSAYILAN_KDV";
+        QTest::newRow("value list, PageDown") << "PARA_ONDALIK" << int(Qt::Key_PageDown) << "SERI";
+        QTest::newRow("value list, PageUp") << "PARA_ONDALIK" << int(Qt::Key_PageUp) << "VARSAYILAN_KDV";
+        QTest::newRow("drop-down, Down") << "SERI" << int(Qt::Key_Down) << "GENEL_NOT";
+        QTest::newRow("drop-down, Up") << "SERI" << int(Qt::Key_Up) << "PARA_ONDALIK";
+    }
+    void arrowsInAListMoveToAnotherRowAndKeepTheValue()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, key);
+        QFETCH(QString, focused);
+        VerticalGrid& grid = settingsGrid(); // PARA_ONDALIK 2, SERI "A" in a new company
+        DataSet* ds = m_company->dm().Tbl_Tanimlar;
+        auto* combo = qobject_cast<QComboBox*>(grid.editor(field));
         QVERIFY(combo);
-        QCOMPARE(combo->currentText(), QStringLiteral("A"));
-        m_company->dm().Tbl_Tanimlar->setValue(QStringLiteral("SERI"), QStringLiteral("B"));
-        grid.reload();
-        QCOMPARE(combo->currentText(), QStringLiteral("B"));
         combo->setFocus();
-        QTest::keyClick(combo, Qt::Key_Down);
-        QCOMPARE(combo->currentText(), QStringLiteral("C"));
+        const QString shown = combo->currentText();
+        QTest::keyClick(combo, Qt::Key(key));
+        QCOMPARE(grid.window()->focusWidget(), grid.editor(focused));
+        QCOMPARE(combo->currentText(), shown);
+        QCOMPARE(ds->state(), DataSet::State::Browse);
+        QCOMPARE(ds->value(QStringLiteral("PARA_ONDALIK")).toInt(), 2);
+        QCOMPARE(ds->value(QStringLiteral("SERI")).toString(), QStringLiteral("A"));
     }
 
     void dropDownTakesSuggestionsAndTypedValues()
@@ -601,7 +623,15 @@ private Q_SLOTS:
         QVERIFY(combo);
         QVERIFY(combo->isEditable());
         QCOMPARE(combo->currentText(), QStringLiteral("A"));
-        QTest::keyClick(combo, Qt::Key_Down);
+        // A suggestion is chosen in the list F4 opens.
+        showActive(&grid);
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_F4);
+        QTRY_VERIFY(combo->view()->isVisible());
+        QCOMPARE(ds->value(QStringLiteral("SERI")).toString(), QStringLiteral("A"));
+        QTest::keyClick(combo->view(), Qt::Key_Down);
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+        QTRY_VERIFY(!combo->view()->isVisible());
         QCOMPARE(ds->value(QStringLiteral("SERI")).toString(), QStringLiteral("B"));
         combo->lineEdit()->selectAll();
         typeText(combo, QStringLiteral("ÖZEL"));
