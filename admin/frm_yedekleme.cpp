@@ -6,6 +6,7 @@
 #include "platform/app_error.h"
 #include "platform/app_paths.h"
 #include "platform/caps_lock.h"
+#include "ui/as_typed_field.h"
 #include "ui/error_display.h"
 #include "ui/message_service.h"
 
@@ -178,6 +179,9 @@ TFrm_Yedekleme::TFrm_Yedekleme(const Company& company, QWidget* parent)
 
     m_folder = new QLineEdit(s.folder, this);
     m_folder->setObjectName(QStringLiteral("edtKlasor"));
+    // A path: the dialog as a whole holds Caps Lock off while it is open, and the field does so
+    // itself too, as every as-typed field of the program does.
+    AsTypedField::install(m_folder);
     auto* choose = new QPushButton(QStringLiteral("Seç…"), this);
     connect(choose, &QPushButton::clicked, this, &TFrm_Yedekleme::chooseFolder);
     auto* folderRow = new QHBoxLayout;

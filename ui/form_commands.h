@@ -12,11 +12,12 @@
 // shown on its button, and the one question before typed, unsaved work is dropped.
 namespace FormCommands {
 
-// The command's key after its caption: "Kaydet (F2)". The key is read where the clerk looks.
+// The command's key after its caption: "Kaydet (F2)", "Kapat (Esc)": named as the key cap is, not
+// in the translated words of Qt's key names.
 inline void showKey(QAbstractButton* button, Qt::Key key)
 {
     button->setText(
-        QStringLiteral("%1 (%2)").arg(button->text(), QKeySequence(key).toString(QKeySequence::NativeText)));
+        QStringLiteral("%1 (%2)").arg(button->text(), QKeySequence(key).toString(QKeySequence::PortableText)));
 }
 
 namespace Detail {

@@ -2,6 +2,7 @@
 #include "app/frm_anaform.h"
 #include "backup/auto_backup.h"
 #include "tests/app/app_fixture.h"
+#include "ui/as_typed_field.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -172,6 +173,8 @@ private Q_SLOTS:
     {
         writeSettings(AutoBackup::Mode::Off, QString(), 7);
         TFrm_Yedekleme form(m_app->company);
+        // The folder is a path: written as typed, Caps Lock off while it has the focus.
+        QVERIFY(AsTypedField::isInstalled(form.folderEdit()));
         QCOMPARE(form.modeBox()->currentText(), QStringLiteral("Kapalı"));
         QCOMPARE(form.keepBox()->value(), 7);
 
