@@ -627,6 +627,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("gesture");
         QTest::addColumn<QString>("work");
         QTest::addColumn<bool>("yes");
+        // Escape in an open cell with nothing changed in it reaches the window.
+        QTest::newRow("Escape in a cell, nothing done") << "Escape in a cell"
+                                                        << "none" << true;
+        QTest::newRow("Escape in a cell, row added, Hayır") << "Escape in a cell"
+                                                            << "row added" << false;
         for (const char* gesture : { "button", "F3", "Escape", "close" }) {
             QTest::addRow("%s, nothing done", gesture) << gesture << "none" << true;
             for (const char* work : { "typed, cell still open", "typed and left", "row added", "row deleted" })
@@ -666,6 +671,8 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_form.get(), Qt::Key_F3);
         else if (gesture == u"Escape")
             QTest::keyClick(m_form.get(), Qt::Key_Escape);
+        else if (gesture == u"Escape in a cell")
+            QTest::keyClick(editor(), Qt::Key_Escape);
         else
             m_form->close();
 
