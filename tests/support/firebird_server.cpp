@@ -109,6 +109,10 @@ QProcessEnvironment serverEnvironment(const QString& base)
     env.insert(QStringLiteral("FIREBIRD_TMP"), base + QStringLiteral("/tmp"));
     env.remove(QStringLiteral("ISC_USER"));
     env.remove(QStringLiteral("ISC_PASSWORD"));
+    // The server and isql match their switches by the locale's letter cases: under tr_TR "-i"
+    // upper-cases to "-İ" and is refused as an unknown switch. The tests' own process keeps
+    // the Turkish locale.
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     return env;
 }
 
