@@ -175,6 +175,15 @@ private Q_SLOTS:
         TFrm_Yedekleme form(m_app->company);
         // The folder is a path: written as typed, Caps Lock off while it has the focus.
         QVERIFY(AsTypedField::isInstalled(form.folderEdit()));
+        // Enter in the folder field presses no button: no backup, no closing half typed.
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.folderEdit()->setFocus();
+        QTest::keyClick(form.folderEdit(), Qt::Key_Return);
+        QVERIFY(form.isVisible());
+        QVERIFY(m_requests.isEmpty());
+        QVERIFY(m_app->messages.isEmpty());
         QCOMPARE(form.modeBox()->currentText(), QStringLiteral("Kapalı"));
         QCOMPARE(form.keepBox()->value(), 7);
 
