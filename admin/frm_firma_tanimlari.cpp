@@ -7,6 +7,7 @@
 #include "db/services.h"
 #include "db/transaction.h"
 #include "platform/app_paths.h"
+#include "ui/as_typed_field.h"
 #include "ui/data_grid.h"
 #include "ui/error_display.h"
 #include "ui/message_service.h"
@@ -49,7 +50,7 @@ TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(TFrm_DataModule_Firma& directory, QWi
         { QStringLiteral("VERGI_DAIRESI"), QStringLiteral("Vergi Dairesi") },
         { QStringLiteral("VERGI_NO"), QStringLiteral("Vergi No") },
         { QStringLiteral("WEB_ADRESI"), QStringLiteral("Web Adresi") },
-        { QStringLiteral("EMAIL_ADRESI"), QStringLiteral("E-Mail Adresi") },
+        { QStringLiteral("EMAIL_ADRESI"), QStringLiteral("E-posta Adresi") },
         { QStringLiteral("OZEL_ALAN_1"), QStringLiteral("Banka Adı") },
         { QStringLiteral("OZEL_ALAN_2"), QStringLiteral("Banka Şube") },
         { QStringLiteral("OZEL_ALAN_3"), QStringLiteral("Şube Kodu") },
@@ -71,6 +72,9 @@ TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(TFrm_DataModule_Firma& directory, QWi
     databaseRow.focusable = false;
     rows << databaseRow;
     detail()->setRows(rows);
+    // Kept as typed should these rows ever be offered here: no capitals by Caps Lock.
+    for (const QString& field : { QStringLiteral("WEB_ADRESI"), QStringLiteral("EMAIL_ADRESI") })
+        AsTypedField::install(detail()->editor(field));
     setDetailNote(QStringLiteral("Uyarı : Firma Kodunu boş bırakmayınız."));
 
     m_addButton = new QPushButton(QStringLiteral("Firma Ekle"), this);
@@ -80,6 +84,7 @@ TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(TFrm_DataModule_Firma& directory, QWi
     m_deleteButton = new QPushButton(QStringLiteral("Firma Sil"), this);
     m_deleteButton->setObjectName(QStringLiteral("btnFirmaSil"));
     addListButton(m_addButton);
+    setNewButton(m_addButton);
     addListButton(m_changeButton);
     addListButton(m_deleteButton);
     // Companies are never deleted here.

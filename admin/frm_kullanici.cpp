@@ -61,6 +61,7 @@ TFrm_Kullanici::TFrm_Kullanici(TFrm_DataModule_Firma& directory, QWidget* parent
     m_deleteButton = new QPushButton(QStringLiteral("Kullanıcı Sil"), this);
     m_deleteButton->setObjectName(QStringLiteral("btnKullaniciSil"));
     addListButton(m_addButton);
+    setNewButton(m_addButton);
     addListButton(m_changeButton);
     addListButton(m_deleteButton);
 

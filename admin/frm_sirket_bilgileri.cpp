@@ -1,7 +1,9 @@
 #include "admin/frm_sirket_bilgileri.h"
 
 #include "platform/tax_number.h"
+#include "ui/as_typed_field.h"
 #include "ui/error_display.h"
+#include "ui/form_commands.h"
 #include "ui/message_service.h"
 #include "ui/modal_runner.h"
 
@@ -10,6 +12,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -24,6 +27,14 @@ namespace {
 
 const QString kTaxNumber = QStringLiteral("VERGI_NO");
 const QString kNotes = QStringLiteral("NOTLAR");
+
+bool sameDetails(const CompanyDetails& a, const CompanyDetails& b)
+{
+    for (const CompanyDetails::Field& f : CompanyDetails::fields())
+        if (a.*f.member != b.*f.member)
+            return false;
+    return a.logo == b.logo;
+}
 
 } // namespace
 
@@ -62,13 +73,32 @@ void TFrm_Sirket_Bilgileri::buildLayout()
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QStringLiteral("ed_") + column);
         edit->setMaxLength(f.maxLength);
+        edit->installEventFilter(this);
         m_fields.insert(column, edit);
+        // Addresses are written as typed: Caps Lock, held on for data, is off in these.
+        if (column == u"WEB_ADRESI" || column == u"EMAIL_ADRESI")
+            AsTypedField::install(edit);
         const bool onRight = column.startsWith(QLatin1String("VERGI")) || column.startsWith(QLatin1String("OZEL"))
             || column == u"WEB_ADRESI" || column == u"EMAIL_ADRESI";
         (onRight ? right : left)->addRow(f.captionText(), edit);
+        if (column == kTaxNumber) {
+            // Beside the field, not in a box: a box would take the keystrokes meant for the next field.
+            m_taxNumberWarning = new QLabel(this);
+            m_taxNumberWarning->setObjectName(QStringLiteral("lblVergiNoUyari"));
+            m_taxNumberWarning->setStyleSheet(QStringLiteral("color: #b00000;"));
+            m_taxNumberWarning->setWordWrap(true);
+            m_taxNumberWarning->hide();
+            right->addRow(QString(), m_taxNumberWarning);
+        }
     }
     m_fields.value(QStringLiteral("UNVANI"))->setMinimumWidth(280);
-    connect(m_fields.value(kTaxNumber), &QLineEdit::editingFinished, this, &TFrm_Sirket_Bilgileri::checkTaxNumber);
+    QLineEdit* taxNumber = m_fields.value(kTaxNumber);
+    connect(taxNumber, &QLineEdit::editingFinished, this, &TFrm_Sirket_Bilgileri::checkTaxNumber);
+    // A corrected number takes its warning away at once.
+    connect(taxNumber, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!m_taxNumberWarning->text().isEmpty() && TaxNumber::warning(text.trimmed()).isEmpty())
+            checkTaxNumber();
+    });
 
     m_notes = new QPlainTextEdit(this);
     m_notes->setObjectName(QStringLiteral("ed_NOTLAR"));
@@ -103,10 +133,17 @@ void TFrm_Sirket_Bilgileri::buildLayout()
     m_cancelButton = new QPushButton(QStringLiteral("Vazgeç"), this);
     m_cancelButton->setObjectName(QStringLiteral("btnVazgec"));
     m_cancelButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    m_saveButton->setAutoDefault(false);
-    m_cancelButton->setAutoDefault(false);
+    FormCommands::showKey(m_saveButton, Qt::Key_F2);
+    FormCommands::showKey(m_cancelButton, Qt::Key_F3);
+    // No button is the default one: Enter in a field moves on and never opens the logo's file
+    // dialog; a button that has the focus answers Enter itself.
+    for (QPushButton* b : { m_chooseLogoButton, m_removeLogoButton, m_saveButton, m_cancelButton }) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        FormCommands::pressOnEnter(b);
+    }
     connect(m_saveButton, &QPushButton::clicked, this, &TFrm_Sirket_Bilgileri::save);
-    connect(m_cancelButton, &QPushButton::clicked, this, &TFrm_Sirket_Bilgileri::cancel);
+    connect(m_cancelButton, &QPushButton::clicked, this, &TFrm_Sirket_Bilgileri::requestCancel);
 
     auto* columns = new QHBoxLayout;
     columns->addLayout(left, 1);
@@ -137,9 +174,9 @@ void TFrm_Sirket_Bilgileri::showDetails(const CompanyDetails& details)
             edit->setText(details.*f.member);
     m_notes->setPlainText(details.notlar);
     m_logo = details.logo;
-    // The number the company already has was warned of when it was typed.
-    m_checkedTaxNumber = details.vergiNo;
     showLogo();
+    checkTaxNumber();
+    m_shown = this->details();
 }
 
 CompanyDetails TFrm_Sirket_Bilgileri::details() const
@@ -186,14 +223,10 @@ void TFrm_Sirket_Bilgileri::removeLogo()
 
 void TFrm_Sirket_Bilgileri::checkTaxNumber()
 {
-    // Kept as typed all the same (the check may not know every number); told once per text.
-    const QString number = m_fields.value(kTaxNumber)->text().trimmed();
-    if (number == m_checkedTaxNumber)
-        return;
-    m_checkedTaxNumber = number;
-    const QString warning = TaxNumber::warning(number);
-    if (!warning.isEmpty())
-        MessageService::show(this, warning, QStringLiteral("Uyarı"), MessageService::Icon::Warning);
+    // Kept as typed all the same (the check may not know every number).
+    const QString warning = TaxNumber::warning(m_fields.value(kTaxNumber)->text().trimmed());
+    m_taxNumberWarning->setText(warning);
+    m_taxNumberWarning->setVisible(!warning.isEmpty());
 }
 
 void TFrm_Sirket_Bilgileri::save()
@@ -206,5 +239,50 @@ void TFrm_Sirket_Bilgileri::save()
 
 void TFrm_Sirket_Bilgileri::cancel()
 {
-    reject();
+    done(QDialog::Rejected);
+}
+
+bool TFrm_Sirket_Bilgileri::hasUnsavedWork() const
+{
+    return !sameDetails(details(), m_shown);
+}
+
+bool TFrm_Sirket_Bilgileri::requestCancel()
+{
+    if (hasUnsavedWork() && !FormCommands::confirmDiscard(this))
+        return false;
+    cancel();
+    return true;
+}
+
+void TFrm_Sirket_Bilgileri::reject()
+{
+    requestCancel();
+}
+
+void TFrm_Sirket_Bilgileri::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_F2:
+        save();
+        return;
+    case Qt::Key_F3:
+        requestCancel();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+bool TFrm_Sirket_Bilgileri::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() | Qt::KeypadModifier) == Qt::KeypadModifier) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }

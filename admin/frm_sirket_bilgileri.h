@@ -13,7 +13,8 @@ class QPushButton;
 
 // "Şirket Bilgileri": the logged-in company's details and logo, as its documents print them.
 // The window only reads and fills its fields; reading and saving (one unit over the directory
-// and the company's own database) is CompanyDetails'. "Vazgeç" writes nothing.
+// and the company's own database) is CompanyDetails'. "Vazgeç" writes nothing. Enter in a
+// field moves to the next one; F2 saves, F3 and Escape leave (asking when something changed).
 class TFrm_Sirket_Bilgileri : public QDialog {
     Q_OBJECT
 
@@ -33,13 +34,27 @@ public:
     QLineEdit* field(const QString& column) const { return m_fields.value(column); }
     QPlainTextEdit* notes() const { return m_notes; }
     QLabel* logoBox() const { return m_logoBox; }
+    // The warning beside the tax number; hidden while the number passes its check.
+    QLabel* taxNumberWarning() const { return m_taxNumberWarning; }
 
     void chooseLogo();
     void removeLogo();
-    // After the tax number was edited: a number that fails its check is warned of.
+    // After the tax number was edited: a number that fails its check is warned of beside it.
     void checkTaxNumber();
     void save();
+    // Leaves without writing anything.
     void cancel();
+    // "Vazgeç", F3 and Escape: cancel(), after asking when the fields differ from what was read.
+    bool requestCancel();
+    bool hasUnsavedWork() const;
+
+public Q_SLOTS:
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    // Enter in a one-line field moves on to the next field.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildLayout();
@@ -50,10 +65,11 @@ private:
     int m_companyId;
     Connection& m_company;
     QByteArray m_logo;
-    QString m_checkedTaxNumber;
+    CompanyDetails m_shown; // as read, to tell whether anything changed
     QHash<QString, QLineEdit*> m_fields;
     QPlainTextEdit* m_notes = nullptr;
     QLabel* m_logoBox = nullptr;
+    QLabel* m_taxNumberWarning = nullptr;
     QPushButton* m_chooseLogoButton = nullptr;
     QPushButton* m_removeLogoButton = nullptr;
     QPushButton* m_saveButton = nullptr;

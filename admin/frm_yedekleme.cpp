@@ -6,7 +6,9 @@
 #include "platform/app_error.h"
 #include "platform/app_paths.h"
 #include "platform/caps_lock.h"
+#include "ui/as_typed_field.h"
 #include "ui/error_display.h"
+#include "ui/form_commands.h"
 #include "ui/message_service.h"
 
 #include <QComboBox>
@@ -178,6 +180,9 @@ TFrm_Yedekleme::TFrm_Yedekleme(const Company& company, QWidget* parent)
 
     m_folder = new QLineEdit(s.folder, this);
     m_folder->setObjectName(QStringLiteral("edtKlasor"));
+    // A path: the dialog as a whole holds Caps Lock off while it is open, and the field does so
+    // itself too, as every as-typed field of the program does.
+    AsTypedField::install(m_folder);
     auto* choose = new QPushButton(QStringLiteral("Seç…"), this);
     connect(choose, &QPushButton::clicked, this, &TFrm_Yedekleme::chooseFolder);
     auto* folderRow = new QHBoxLayout;
@@ -205,6 +210,13 @@ TFrm_Yedekleme::TFrm_Yedekleme(const Company& company, QWidget* parent)
     m_backUpButton = buttons->addButton(QStringLiteral("Şimdi Yedekle"), QDialogButtonBox::ActionRole);
     auto* saveButton = buttons->addButton(QStringLiteral("Kaydet"), QDialogButtonBox::AcceptRole);
     auto* cancelButton = buttons->addButton(QStringLiteral("Vazgeç"), QDialogButtonBox::RejectRole);
+    // No button is the default one: Enter in the folder field must not start a backup or
+    // close the window half typed; a button that has the focus answers Enter itself.
+    for (QPushButton* b : { m_backUpButton, saveButton, cancelButton, choose }) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        FormCommands::pressOnEnter(b);
+    }
     connect(m_backUpButton, &QPushButton::clicked, this, &TFrm_Yedekleme::backUpNow);
     connect(saveButton, &QPushButton::clicked, this, [this] {
         if (save())
@@ -215,6 +227,15 @@ TFrm_Yedekleme::TFrm_Yedekleme(const Company& company, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+}
+
+void TFrm_Yedekleme::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The button box makes its "Kaydet" the default one when it is shown: taken back, so Enter
+    // in the folder field presses nothing.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setDefault(false);
 }
 
 void TFrm_Yedekleme::open(const Company& company, QWidget* parent)

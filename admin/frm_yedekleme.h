@@ -49,6 +49,9 @@ public:
     // "Şimdi Yedekle": saves the settings, then backs up.
     void backUpNow();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     const Company& m_company;
     QLineEdit* m_folder = nullptr;

@@ -4,14 +4,17 @@
 #include "db/transaction.h"
 #include "ui/data_grid.h"
 #include "ui/error_display.h"
+#include "ui/form_commands.h"
 #include "ui/message_service.h"
 #include "ui/vertical_grid.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
@@ -60,14 +63,19 @@ RecordPagesForm::RecordPagesForm(
     m_detailLayout->addLayout(detailButtons);
     m_pages->addTab(detailPage, detailTitle);
 
+    FormCommands::showKey(m_saveButton, Qt::Key_F2);
+    FormCommands::showKey(m_cancelButton, Qt::Key_F3);
+    FormCommands::showKey(m_closeButton, Qt::Key_Escape);
     for (QPushButton* b : { m_closeButton, m_saveButton, m_cancelButton }) {
         b->setAutoDefault(false);
         b->setCursor(Qt::PointingHandCursor);
+        FormCommands::pressOnEnter(b);
     }
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
 
-    connect(m_cancelButton, &QPushButton::clicked, this, &RecordPagesForm::cancel);
+    connect(m_cancelButton, &QPushButton::clicked, this, &RecordPagesForm::requestCancel);
+    connect(m_detail, &VerticalGrid::valueEdited, this, [this] { m_edited = m_mode != Mode::None; });
     connect(m_closeButton, &QPushButton::clicked, this, &RecordPagesForm::closeForm);
     connect(m_detail, &VerticalGrid::dataError, this, [this](const QString& m) { ErrorDisplay::show(this, m); });
     connect(m_list, &DataGrid::dataError, this, [this](const QString& m) { ErrorDisplay::show(this, m); });
@@ -82,6 +90,7 @@ RecordPagesForm::RecordPagesForm(
     resize(560, 420);
     setFixedSize(size());
     m_list->setFocus();
+    qApp->installEventFilter(this);
 }
 
 namespace {
@@ -130,7 +139,14 @@ void RecordPagesForm::addListButton(QPushButton* button)
 {
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
+    FormCommands::pressOnEnter(button);
     m_listButtonLayout->addWidget(button);
+}
+
+void RecordPagesForm::setNewButton(QPushButton* button)
+{
+    m_newButton = button;
+    FormCommands::showKey(button, Qt::Key_F7);
 }
 
 void RecordPagesForm::setDetailNote(const QString& text)
@@ -153,6 +169,7 @@ void RecordPagesForm::focusDetailRow(const QString& field)
 void RecordPagesForm::enterMode(Mode mode, const QString& firstField)
 {
     m_mode = mode;
+    m_edited = false;
     m_pages->setCurrentIndex(1);
     m_detail->setEnabled(true);
     m_saveButton->setEnabled(true);
@@ -164,6 +181,7 @@ void RecordPagesForm::enterMode(Mode mode, const QString& firstField)
 void RecordPagesForm::leaveMode()
 {
     m_mode = Mode::None;
+    m_edited = false;
     m_detail->setEnabled(false);
     m_saveButton->setEnabled(false);
     m_cancelButton->setEnabled(false);
@@ -187,6 +205,33 @@ void RecordPagesForm::cancel()
     });
 }
 
+bool RecordPagesForm::hasUnsavedWork() const
+{
+    if (m_mode == Mode::None)
+        return false;
+    if (m_edited || (m_dataSet->isActive() && m_dataSet->isModified()))
+        return true;
+    auto* line = qobject_cast<QLineEdit*>(focusWidget());
+    return line && m_detail->isAncestorOf(line) && line->isModified();
+}
+
+bool RecordPagesForm::requestCancel()
+{
+    if (m_mode == Mode::None)
+        return false;
+    if (hasUnsavedWork() && !FormCommands::confirmDiscard(this))
+        return false;
+    cancel();
+    return m_mode == Mode::None;
+}
+
+void RecordPagesForm::reject()
+{
+    if (m_mode != Mode::None && !requestCancel())
+        return;
+    closeForm();
+}
+
 void RecordPagesForm::closeForm()
 {
     if (!canClose())
@@ -208,14 +253,28 @@ void RecordPagesForm::closeForm()
         accept();
 }
 
-void RecordPagesForm::keyPressEvent(QKeyEvent* event)
+bool RecordPagesForm::eventFilter(QObject* watched, QEvent* event)
 {
-    // These forms have no keys of their own; Escape does not close them behind the user's back.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
+    // Only keys meant for this window: a message box it opened has keys of its own.
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()
+        || static_cast<QWidget*>(watched)->window() != this || !isVisible())
+        return QDialog::eventFilter(watched, event);
+    const auto pressIfOpen = [](QPushButton* button) {
+        if (button && button->isVisible() && button->isEnabled())
+            button->click();
+        return true;
+    };
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_F2:
+        return pressIfOpen(m_saveButton);
+    case Qt::Key_F3:
+        return pressIfOpen(m_cancelButton);
+    case Qt::Key_F7:
+        return pressIfOpen(m_mode == Mode::None ? m_newButton : nullptr);
+    default:
+        break;
     }
-    QDialog::keyPressEvent(event);
+    return QDialog::eventFilter(watched, event);
 }
 
 void RecordPagesForm::closeEvent(QCloseEvent* event)

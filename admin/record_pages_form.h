@@ -14,7 +14,8 @@ class VerticalGrid;
 
 // The shape the companies and users forms share: a list page, a detail page over the same
 // data set, and add/change modes in which only the detail page, "Kaydet" and "İptal" take
-// input while "Kapat" waits.
+// input while "Kapat" waits. F7 adds, F2 saves, F3 cancels and Escape closes; typed work is
+// never dropped unasked.
 class RecordPagesForm : public QDialog {
     Q_OBJECT
 
@@ -32,8 +33,13 @@ public:
     QPushButton* cancelButton() const { return m_cancelButton; }
     QPushButton* closeButton() const { return m_closeButton; }
 
-    // "İptal": the pending edit and what the transaction holds are dropped, back to the list.
+    // The pending edit and what the transaction holds are dropped, back to the list.
     void cancel();
+    // "İptal" and F3: cancel(), after asking when something was typed; false when the user
+    // stayed (or there was nothing to cancel).
+    bool requestCancel();
+    // Something typed on the detail page that "Kaydet" has not written.
+    bool hasUnsavedWork() const;
     // "Kapat": a pending edit is saved or dropped after a question, then the form closes.
     void closeForm();
 
@@ -52,17 +58,26 @@ protected:
     // The list's columns after a narrow leading one with the same small picture on every row.
     void setListColumns(RowPicture picture, const QList<DataGrid::Column>& columns);
 
-    // The list page's own buttons and the text under the detail grid.
+    // The list page's own buttons and the text under the detail grid. The add command's
+    // button is the one F7 presses.
     void addListButton(QPushButton* button);
+    void setNewButton(QPushButton* button);
     void setDetailNote(const QString& text);
     QVBoxLayout* detailLayout() const { return m_detailLayout; }
 
     // Extra checks before "Kapat" may close; false keeps the form open.
     virtual bool canClose() { return true; }
 
-    void keyPressEvent(QKeyEvent* event) override;
+    // The command keys, seen before the control that has the focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
+public Q_SLOTS:
+    // Escape and the window manager's close: a pending edit is cancelled (asked first when
+    // something was typed), then the form closes as "Kapat" does.
+    void reject() override;
+
+protected:
     DataSet* m_dataSet;
     Transaction* m_transaction;
 
@@ -73,7 +88,9 @@ private:
     QPushButton* m_saveButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QPushButton* m_closeButton = nullptr;
+    QPushButton* m_newButton = nullptr;
     Mode m_mode = Mode::None;
+    bool m_edited = false;
     class QHBoxLayout* m_listButtonLayout = nullptr;
     QLabel* m_note = nullptr;
     QVBoxLayout* m_detailLayout = nullptr;

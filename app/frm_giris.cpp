@@ -21,6 +21,7 @@
 #include "platform/version.h"
 #include "printing/frm_datamodule_rapor.h"
 #include "ui/error_display.h"
+#include "ui/form_commands.h"
 #include "ui/message_service.h"
 
 #include <QApplication>
@@ -134,7 +135,7 @@ void TFrm_Giris::buildLayout()
     makerLayout->addWidget(new QLabel(QStringLiteral("Gsm : ") + MakerInfo::mobile(), white), 2, 0, 1, 2);
     makerLayout->addWidget(new QLabel(QStringLiteral("Web Sitemiz :"), white), 3, 0);
     makerLayout->addWidget(m_webLink, 3, 1);
-    makerLayout->addWidget(new QLabel(QStringLiteral("E-Mail  :"), white), 4, 0);
+    makerLayout->addWidget(new QLabel(QStringLiteral("E-posta :"), white), 4, 0);
     makerLayout->addWidget(m_mailLink, 4, 1);
     makerLayout->setColumnStretch(1, 1);
 
@@ -156,6 +157,8 @@ void TFrm_Giris::buildLayout()
         b->setAutoDefault(false);
         b->setDefault(false);
     }
+    // A focused "İptal" answers Enter as "Tamam" does (the key table).
+    FormCommands::pressOnEnter(m_cancelButton);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_okButton);

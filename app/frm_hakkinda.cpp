@@ -30,7 +30,7 @@ TFRMHAKKINDA::TFRMHAKKINDA(QWidget* parent)
     const QList<QPair<QString, QString>> rows {
         { QStringLiteral("Ürün Adı"), QStringLiteral(": Fatura & İrsaliye Yazdırma") },
         { QStringLiteral("Ürün Sürümü"), QStringLiteral(": " KORVAN_VERSION) },
-        { QStringLiteral("E-Mail"), QStringLiteral(": ") + MakerInfo::email() },
+        { QStringLiteral("E-posta"), QStringLiteral(": ") + MakerInfo::email() },
         { QStringLiteral("Web Adresi"), QStringLiteral(": ") + MakerInfo::web() },
         { QStringLiteral("Gsm No"), QStringLiteral(": ") + MakerInfo::mobile() },
         { QStringLiteral("Telefon"), QStringLiteral(": ") + MakerInfo::telephone() },

@@ -3,6 +3,7 @@
 #include "backup/backup_file.h"
 #include "db/connection.h"
 #include "platform/app_error.h"
+#include "ui/as_typed_field.h"
 #include "ui/error_display.h"
 #include "ui/message_service.h"
 
@@ -162,6 +163,10 @@ void TFrm_Ilk_Acilis::buildLayout(const FirstStart::Check& check)
     existingForm->addRow(
         QStringLiteral("Veri klasörü:"), withBrowseButton(m_existingFolderEdit, existingBrowse, existingPage));
     existingForm->addRow(QString(), existingNote);
+
+    // Paths and server addresses are written as typed: Caps Lock, held on for data, is off in these.
+    for (QLineEdit* path : { m_backupFileEdit, m_newFolderEdit, m_existingFolderEdit })
+        AsTypedField::install(path);
 
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(newPage);

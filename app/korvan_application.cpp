@@ -15,6 +15,35 @@
 #include <cstdio>
 #include <unistd.h>
 
+namespace {
+
+// Qt 6 asks for the file dialog's type column ("Folder", "File Folder", "Drive") under the
+// file icon provider, which its Turkish catalogue does not have yet; the same words are there
+// under the file dialog, where Qt 5 asked for them.
+class FileTypeWords : public QTranslator {
+public:
+    FileTypeWords(const QTranslator* qtbase, QObject* parent)
+        : QTranslator(parent)
+        , m_qtbase(qtbase)
+    {
+    }
+
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char* context, const char* sourceText, const char* disambiguation, int n) const override
+    {
+        Q_UNUSED(disambiguation);
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        return m_qtbase->translate("QFileDialog", sourceText, nullptr, n);
+    }
+
+private:
+    const QTranslator* m_qtbase;
+};
+
+} // namespace
+
 KorvanApplication::KorvanApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
@@ -37,6 +66,23 @@ void KorvanApplication::setUp()
     // The program's title ("Korvan Velunta" and the version) is not Qt's application display name:
     // the platform would append that to every window title. The error display carries it.
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    // Qt's own words (the file dialog's "Klasör", a message box's "Evet"/"Hayır") in Turkish
+    // whatever the desktop's language: every window of the program is Turkish. Once a run;
+    // the company's data module looks for the same mark.
+    auto* app = QCoreApplication::instance();
+    if (!app || app->property("korvanTurkishLoaded").toBool())
+        return;
+    auto* translator = new QTranslator(app);
+    if (translator->load(QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+        QCoreApplication::installTranslator(new FileTypeWords(translator, app));
+        app->setProperty("korvanTurkishLoaded", true);
+    } else {
+        qWarning("Qt's Turkish translation (qtbase_tr.qm) was not found in %s",
+            qPrintable(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        delete translator;
+    }
 }
 
 bool KorvanApplication::notify(QObject* receiver, QEvent* event)

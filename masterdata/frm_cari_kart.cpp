@@ -5,10 +5,7 @@
 #include "db/dataset.h"
 #include "db/statement.h"
 #include "platform/tax_number.h"
-#include "ui/message_service.h"
 
-#include <QApplication>
-#include <QKeyEvent>
 #include <QPushButton>
 
 namespace {
@@ -48,7 +45,7 @@ ListForm::Setup customersSetup(const TFrm_DataModule& dm)
             // 1: the buyer receives e-Fatura at this mailbox alias.
             filtered(QStringLiteral("EFATURA_MUKELLEFI"), QStringLiteral("e-Fatura Mükellefi"), 110),
             asTyped(QStringLiteral("POSTA_KUTUSU_ETIKETI"), QStringLiteral("Posta Kutusu Etiketi"), 200) },
-        QStringLiteral("UNVANI"), dm.Tbl_Cari_Left, QSize(1400, 560), false };
+        QStringLiteral("UNVANI"), dm.Tbl_Cari_Left, QSize(1400, 560), false, true };
 }
 
 } // namespace
@@ -59,21 +56,15 @@ TFrm_Cari_Kart::TFrm_Cari_Kart(Company& company, QWidget* parent, OpenedFrom ope
     makeCommandButtons(QStringLiteral("Müşteri Ekle"), QStringLiteral("Müşteri Sil"),
         { QStringLiteral("cxButton1"), QStringLiteral("cxButton2"), QStringLiteral("cxButton3"),
             QStringLiteral("cxButton4") });
-    // A tax number that fails its check is kept as typed (it may be a foreign one), with a warning.
+    // A tax number that fails its check is kept as typed (it may be a foreign one), with a
+    // warning beside the buttons: a box would take the keystrokes meant for the next cell.
     connect(grid(), &DataGrid::valueEdited, this, [this](const QString& field, const QVariant& value) {
-        if (field != u"VERGI_NO")
-            return;
-        const QString warning = TaxNumber::warning(value.toString());
-        if (!warning.isEmpty())
-            MessageService::show(this, warning, QStringLiteral("Uyarı"), MessageService::Icon::Warning);
+        if (field == u"VERGI_NO")
+            setWarning(TaxNumber::warning(value.toString()));
     });
-    qApp->installEventFilter(this);
 }
 
-TFrm_Cari_Kart::~TFrm_Cari_Kart()
-{
-    qApp->removeEventFilter(this);
-}
+TFrm_Cari_Kart::~TFrm_Cari_Kart() = default;
 
 void TFrm_Cari_Kart::open(Company& company, QWidget* parent, OpenedFrom openedFrom)
 {
@@ -88,29 +79,4 @@ void TFrm_Cari_Kart::deleteDependents()
     remove.setSql(QStringLiteral("delete from cari_stok_fiyat where  CARI_KART_ID = :ID"));
     remove.setParam(QStringLiteral("ID"), dataSet()->field(QStringLiteral("ID")).asInteger());
     remove.execute();
-}
-
-bool TFrm_Cari_Kart::eventFilter(QObject* watched, QEvent* event)
-{
-    // Only key presses meant for this window: a message box it opened has keys of its own.
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this
-        && isVisible()) {
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_F2:
-            save();
-            return true;
-        case Qt::Key_F3:
-            cancel();
-            return true;
-        case Qt::Key_F7:
-            addRow();
-            return true;
-        case Qt::Key_F8:
-            deleteRow();
-            return true;
-        default:
-            break;
-        }
-    }
-    return ListForm::eventFilter(watched, event);
 }

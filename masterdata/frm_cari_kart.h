@@ -20,10 +20,9 @@ public:
     static void open(Company& company, QWidget* parent, OpenedFrom openedFrom = OpenedFrom::MainWindow);
 
     // "Müşteri Ekle" (F7), "Müşteri Sil" (F8), "Kaydet" (F2), "İptal" (F3) are the list form's
-    // buttons and commands.
+    // buttons and commands. Opened from a document form, Enter on a customer's name or a
+    // double click on its row picks it for the document form.
 
 protected:
-    // The form sees every key before the control that has the focus.
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void deleteDependents() override;
 };

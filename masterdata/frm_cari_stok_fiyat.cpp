@@ -7,15 +7,19 @@
 #include "ui/cell_values.h"
 #include "ui/data_grid.h"
 #include "ui/error_display.h"
+#include "ui/form_commands.h"
 #include "ui/message_service.h"
 #include "ui/modal_runner.h"
 
 #include <QAbstractItemDelegate>
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
@@ -44,6 +48,7 @@ TFrm_Cari_Stok_Fiyat::TFrm_Cari_Stok_Fiyat(Company& company, QWidget* parent, Op
 
 TFrm_Cari_Stok_Fiyat::~TFrm_Cari_Stok_Fiyat()
 {
+    qApp->removeEventFilter(this);
 }
 
 void TFrm_Cari_Stok_Fiyat::open(Company& company, QWidget* parent, OpenedFrom openedFrom)
@@ -152,11 +157,16 @@ void TFrm_Cari_Stok_Fiyat::buildLayout()
     bottom->addWidget(m_saveButton);
     bottom->addWidget(m_cancelButton);
 
+    FormCommands::showKey(m_addButton, Qt::Key_F7);
+    FormCommands::showKey(m_deleteButton, Qt::Key_F8);
+    FormCommands::showKey(m_saveButton, Qt::Key_F2);
+    FormCommands::showKey(m_cancelButton, Qt::Key_F3);
     for (QPushButton* b : { m_addButton, m_deleteButton, m_saveButton, m_cancelButton }) {
         b->setCursor(Qt::PointingHandCursor);
-        // Enter belongs to the grids, never to a default button.
+        // Enter belongs to the grids, never to a default button; a focused button takes it.
         b->setAutoDefault(false);
         b->setDefault(false);
+        FormCommands::pressOnEnter(b);
     }
 
     auto* layout = new QVBoxLayout(this);
@@ -176,7 +186,9 @@ void TFrm_Cari_Stok_Fiyat::buildLayout()
     connect(m_addButton, &QPushButton::clicked, this, &TFrm_Cari_Stok_Fiyat::addProduct);
     connect(m_deleteButton, &QPushButton::clicked, this, &TFrm_Cari_Stok_Fiyat::deleteProduct);
     connect(m_saveButton, &QPushButton::clicked, this, &TFrm_Cari_Stok_Fiyat::save);
-    connect(m_cancelButton, &QPushButton::clicked, this, &TFrm_Cari_Stok_Fiyat::cancel);
+    connect(m_cancelButton, &QPushButton::clicked, this, &TFrm_Cari_Stok_Fiyat::requestCancel);
+    connect(m_priceGrid, &DataGrid::valueEdited, this, [this] { m_edited = true; });
+    qApp->installEventFilter(this);
     connect(m_priceGrid, &DataGrid::invalidInput, this, &TFrm_Cari_Stok_Fiyat::showInvalidInput);
     m_priceGrid->setNewRowOnEnter(true);
     connect(m_priceGrid, &DataGrid::newRowRequested, this, &TFrm_Cari_Stok_Fiyat::addProduct, Qt::QueuedConnection);
@@ -204,6 +216,23 @@ void TFrm_Cari_Stok_Fiyat::showSteps()
 
 void TFrm_Cari_Stok_Fiyat::reject()
 {
+    requestCancel();
+}
+
+bool TFrm_Cari_Stok_Fiyat::hasUnsavedWork() const
+{
+    if (m_edited)
+        return true;
+    auto* line = qobject_cast<QLineEdit*>(m_priceGrid->currentEditor());
+    return line && line->isModified();
+}
+
+bool TFrm_Cari_Stok_Fiyat::requestCancel()
+{
+    if (hasUnsavedWork() && !FormCommands::confirmDiscard(this))
+        return false;
+    cancel();
+    return true;
 }
 
 void TFrm_Cari_Stok_Fiyat::addProduct()
@@ -225,6 +254,7 @@ void TFrm_Cari_Stok_Fiyat::addProduct()
     });
     if (!added)
         return;
+    m_edited = true;
     DataGridView* view = m_priceGrid->view();
     view->setFocus(Qt::OtherFocusReason);
     m_priceGrid->setCurrentField(kStokKartId);
@@ -245,7 +275,7 @@ void TFrm_Cari_Stok_Fiyat::deleteProduct()
     if (!MessageService::confirm(this, QStringLiteral("Bu kaydı silmek istiyor musunuz?"), QStringLiteral("Dikkat"),
             MessageService::Icon::Warning))
         return;
-    ErrorDisplay::run(this, [this, liste] { liste->remove(); });
+    m_edited |= ErrorDisplay::run(this, [this, liste] { liste->remove(); });
 }
 
 void TFrm_Cari_Stok_Fiyat::save()
@@ -321,6 +351,26 @@ void TFrm_Cari_Stok_Fiyat::showInvalidInput(const QString& field, const QString&
 
 bool TFrm_Cari_Stok_Fiyat::eventFilter(QObject* watched, QEvent* event)
 {
+    // The program's keys, only for this window: a message box it opened has keys of its own.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this
+        && isVisible()) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_F2:
+            save();
+            return true;
+        case Qt::Key_F3:
+            requestCancel();
+            return true;
+        case Qt::Key_F7:
+            addProduct();
+            return true;
+        case Qt::Key_F8:
+            deleteProduct();
+            return true;
+        default:
+            break;
+        }
+    }
     // A cell too narrow for its text shows the whole text as a hint.
     if (event->type() == QEvent::ToolTip && watched == m_priceGrid->view()->viewport()) {
         auto* help = static_cast<QHelpEvent*>(event);

@@ -12,7 +12,8 @@ class QPushButton;
 // products with quantity and price on the right. Everything written here stays in
 // pFIBTransaction1 until "Kaydet" or "İptal".
 //
-// Opened from the main window, the form opens and closes Tbl_Cari_Left, Tbl_Cari_Stok_Fiyat
+// F7 adds a product, F8 deletes one, F2 saves, F3 and Escape cancel (asking first when
+// something was done). Opened from the main window, the form opens and closes Tbl_Cari_Left, Tbl_Cari_Stok_Fiyat
 // and Tbl_Stok_Liste itself; opened from a document form, it works on the data sets that form
 // holds open and leaves them open, on the customer chosen here.
 class TFrm_Cari_Stok_Fiyat : public QDialog {
@@ -31,6 +32,9 @@ public:
     void deleteProduct();
     void save();
     void cancel();
+    // "İptal", F3 and Escape: cancel(), after asking when there is typed, unsaved work.
+    bool requestCancel();
+    bool hasUnsavedWork() const;
     // The closing steps after "Kaydet" or "İptal": the customer filter goes, the data sets
     // the form opened itself are closed and the flag is reset.
     void closeSteps();
@@ -45,7 +49,7 @@ public:
     QLabel* purposeHint() const { return m_purposeHint; }
 
 public Q_SLOTS:
-    // Only the form's own buttons close it: Escape and the window manager do not.
+    // Escape and the window manager's close are "İptal".
     void reject() override;
 
 protected:
@@ -68,6 +72,7 @@ private:
     QLabel* m_addHint = nullptr;
     QLabel* m_purposeHint = nullptr;
     bool m_refused = false;
+    bool m_edited = false; // rows added, deleted or typed into since opening
     Company& m_company;
     OpenedFrom m_openedFrom;
 };

@@ -70,6 +70,10 @@ void TFrm_Stok_Karti::importProducts()
 {
     // The imported rows are posted into this form's data set and transaction: they stay
     // pending until "Kaydet" like every other change here.
-    if (importOpener())
-        importOpener()(company(), this);
+    if (!importOpener())
+        return;
+    const int before = dataSet()->isActive() ? dataSet()->recordCount() : 0;
+    importOpener()(company(), this);
+    if (dataSet()->isActive() && dataSet()->recordCount() != before)
+        markUnsavedWork();
 }

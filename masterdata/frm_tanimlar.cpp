@@ -7,11 +7,14 @@
 #include "platform/format_settings.h"
 #include "ui/cell_values.h"
 #include "ui/error_display.h"
+#include "ui/form_commands.h"
 #include "ui/modal_runner.h"
 #include "ui/vertical_grid.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -67,10 +70,12 @@ TFrm_Tanimlar::TFrm_Tanimlar(Company& company, QWidget* parent)
     setObjectName(QStringLiteral("Frm_Tanimlar"));
     setWindowTitle(QStringLiteral("Genel Ayarlar"));
     buildLayout();
+    qApp->installEventFilter(this);
 }
 
 TFrm_Tanimlar::~TFrm_Tanimlar()
 {
+    qApp->removeEventFilter(this);
 }
 
 void TFrm_Tanimlar::open(Company& company, QWidget* parent)
@@ -123,11 +128,14 @@ void TFrm_Tanimlar::buildLayout()
     m_cancelButton->setObjectName(QStringLiteral("btnIptal"));
     m_saveButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     m_cancelButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    FormCommands::showKey(m_saveButton, Qt::Key_F2);
+    FormCommands::showKey(m_cancelButton, Qt::Key_F3);
     for (QPushButton* b : { m_saveButton, m_cancelButton }) {
         b->setCursor(Qt::PointingHandCursor);
-        // Enter moves through the rows, never to a default button.
+        // Enter moves through the rows, never to a default button; a focused button takes it.
         b->setAutoDefault(false);
         b->setDefault(false);
+        FormCommands::pressOnEnter(b);
     }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -139,7 +147,8 @@ void TFrm_Tanimlar::buildLayout()
     layout->addLayout(buttons);
 
     connect(m_saveButton, &QPushButton::clicked, this, &TFrm_Tanimlar::save);
-    connect(m_cancelButton, &QPushButton::clicked, this, &TFrm_Tanimlar::cancel);
+    connect(m_cancelButton, &QPushButton::clicked, this, &TFrm_Tanimlar::requestCancel);
+    connect(m_grid, &VerticalGrid::valueEdited, this, [this] { m_edited = true; });
     connect(m_grid, &VerticalGrid::invalidInput, this, &TFrm_Tanimlar::showInvalidInput);
     connect(
         m_grid, &VerticalGrid::dataError, this, [this](const QString& message) { ErrorDisplay::show(this, message); });
@@ -167,6 +176,43 @@ void TFrm_Tanimlar::FormShow()
 
 void TFrm_Tanimlar::reject()
 {
+    requestCancel();
+}
+
+bool TFrm_Tanimlar::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only keys meant for this window: a message box it opened has keys of its own.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this
+        && isVisible()) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_F2:
+            save();
+            return true;
+        case Qt::Key_F3:
+            requestCancel();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TFrm_Tanimlar::hasUnsavedWork() const
+{
+    DataSet* tanimlar = m_company.data().Tbl_Tanimlar;
+    if (m_edited || (tanimlar->isActive() && tanimlar->isModified()))
+        return true;
+    auto* line = qobject_cast<QLineEdit*>(focusWidget());
+    return line && m_grid->isAncestorOf(line) && line->isModified();
+}
+
+bool TFrm_Tanimlar::requestCancel()
+{
+    if (hasUnsavedWork() && !FormCommands::confirmDiscard(this))
+        return false;
+    cancel();
+    return true;
 }
 
 void TFrm_Tanimlar::save()

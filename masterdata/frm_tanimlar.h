@@ -24,17 +24,22 @@ public:
     void FormShow();
     void save();
     void cancel();
+    // "İptal", F3 and Escape: cancel(), after asking when something was typed.
+    bool requestCancel();
+    bool hasUnsavedWork() const;
 
     VerticalGrid* grid() const { return m_grid; }
     QPushButton* saveButton() const { return m_saveButton; }
     QPushButton* cancelButton() const { return m_cancelButton; }
 
 public Q_SLOTS:
-    // Only the form's own buttons close it: Escape and the window manager do not.
+    // Escape and the window manager's close are "İptal".
     void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // F2 and F3, seen before the row editor that has the focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildLayout();
@@ -47,4 +52,5 @@ private:
     VerticalGrid* m_grid = nullptr;
     QPushButton* m_saveButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
+    bool m_edited = false;
 };

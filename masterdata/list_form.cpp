@@ -4,12 +4,16 @@
 #include "db/dataset_model.h"
 #include "db/transaction.h"
 #include "ui/error_display.h"
+#include "ui/form_commands.h"
 #include "ui/message_service.h"
 #include "ui/modal_runner.h"
 
 #include <QAbstractItemDelegate>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -23,6 +27,7 @@ ListForm::ListForm(Company& company, const Setup& setup, QWidget* parent, Opened
     , m_firstEditableField(setup.firstEditableField)
     , m_openedFrom(openedFrom)
     , m_documentList(setup.documentList)
+    , m_picksForDocumentForm(setup.picksForDocumentForm)
 {
     setObjectName(setup.objectName);
     setWindowTitle(setup.title);
@@ -37,10 +42,16 @@ ListForm::ListForm(Company& company, const Setup& setup, QWidget* parent, Opened
     m_grid->view()->horizontalHeader()->setStretchLastSection(true);
     connect(m_grid, &DataGrid::invalidInput, this, &ListForm::refuseInput);
     connect(m_grid, &DataGrid::dataError, this, [this](const QString& message) { ErrorDisplay::show(this, message); });
+    connect(m_grid, &DataGrid::valueEdited, this, [this] { m_unsavedWork = true; });
 
     m_bottomBar = new QHBoxLayout;
     m_bottomBar->setContentsMargins(6, 6, 6, 6);
     m_bottomBar->setSpacing(6);
+    m_warning = new QLabel(this);
+    m_warning->setObjectName(QStringLiteral("lblUyari"));
+    m_warning->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_warning->setWordWrap(true);
+    m_warning->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -57,10 +68,12 @@ ListForm::ListForm(Company& company, const Setup& setup, QWidget* parent, Opened
         m_dataSet->open();
         m_grid->sortByColumn(QStringLiteral("ID"));
     });
+    qApp->installEventFilter(this);
 }
 
 ListForm::~ListForm()
 {
+    qApp->removeEventFilter(this);
     // Torn down without "Kaydet" or "İptal" (its owner went first): the shared data set is
     // still left closed and unfiltered; what was posted stays with the transaction.
     if (!m_finished) {
@@ -77,6 +90,10 @@ void ListForm::makeCommandButtons(
     m_deleteButton = makeButton(objectNames.value(1), deleteCaption);
     m_saveButton = makeButton(objectNames.value(2), QStringLiteral("Kaydet"));
     m_cancelButton = makeButton(objectNames.value(3), QStringLiteral("İptal"));
+    FormCommands::showKey(m_addButton, Qt::Key_F7);
+    FormCommands::showKey(m_deleteButton, Qt::Key_F8);
+    FormCommands::showKey(m_saveButton, Qt::Key_F2);
+    FormCommands::showKey(m_cancelButton, Qt::Key_F3);
     QList<QPushButton*> left { m_addButton, m_deleteButton };
     QList<QWidget*> chain { m_grid->view(), m_addButton, m_deleteButton, m_saveButton, m_cancelButton };
     if (extra) {
@@ -88,16 +105,18 @@ void ListForm::makeCommandButtons(
     connect(m_addButton, &QPushButton::clicked, this, &ListForm::addRow);
     connect(m_deleteButton, &QPushButton::clicked, this, &ListForm::deleteRow);
     connect(m_saveButton, &QPushButton::clicked, this, &ListForm::save);
-    connect(m_cancelButton, &QPushButton::clicked, this, &ListForm::cancel);
+    connect(m_cancelButton, &QPushButton::clicked, this, &ListForm::requestCancel);
 }
 
 QPushButton* ListForm::makeButton(const QString& objectName, const QString& text)
 {
     auto* button = new QPushButton(text, this);
     button->setObjectName(objectName);
-    // Enter belongs to the grid's cells, never to a default button.
+    // Enter in a cell belongs to the grid, never to a default button; a button that has the
+    // focus answers Enter itself.
     button->setAutoDefault(false);
     button->setDefault(false);
+    FormCommands::pressOnEnter(button);
     button->setMinimumWidth(110);
     return button;
 }
@@ -106,6 +125,7 @@ void ListForm::setBottomBar(const QList<QPushButton*>& left, const QList<QPushBu
 {
     for (QPushButton* b : left)
         m_bottomBar->addWidget(b);
+    m_bottomBar->addWidget(m_warning, 1);
     m_bottomBar->addStretch(1);
     for (QPushButton* b : right)
         m_bottomBar->addWidget(b);
@@ -126,6 +146,97 @@ void ListForm::runModal(ListForm* form)
 
 void ListForm::reject()
 {
+    requestCancel();
+}
+
+bool ListForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only events meant for this window: a message box it opened has keys of its own.
+    if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this || !isVisible() || m_finished)
+        return QDialog::eventFilter(watched, event);
+    auto* widget = static_cast<QWidget*>(watched);
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_F2:
+            save();
+            return true;
+        case Qt::Key_F3:
+            requestCancel();
+            return true;
+        case Qt::Key_F7:
+            addRow();
+            return true;
+        case Qt::Key_F8:
+            deleteRow();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            // The pick: Enter on the row's first cell, nothing typed in it.
+            if (!picks() || (key->modifiers() | Qt::KeypadModifier) != Qt::KeypadModifier)
+                break;
+            auto* line = qobject_cast<QLineEdit*>(m_grid->currentEditor());
+            if (widget == line && !line->isModified() && m_grid->currentField() == m_firstEditableField) {
+                pick();
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    } else if (event->type() == QEvent::MouseButtonDblClick && picks()) {
+        QWidget* view = m_grid->view();
+        if ((widget == m_grid->view()->viewport() || view->isAncestorOf(widget))
+            && m_grid->view()->currentIndex().isValid()) {
+            pick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool ListForm::picks() const
+{
+    return m_picksForDocumentForm && m_openedFrom == OpenedFrom::DocumentForm;
+}
+
+bool ListForm::pick()
+{
+    if (!picks() || !m_dataSet->isActive() || m_dataSet->isEmpty())
+        return false;
+    if (!writeEditor())
+        return false;
+    const QVariant id = m_dataSet->value(QStringLiteral("ID"));
+    if (!save())
+        return false;
+    // save() has re-read the document form's list: the row is there to be found.
+    if (m_documentList && m_documentList->isActive())
+        ErrorDisplay::run(this, [&] { m_documentList->locate(QStringLiteral("ID"), id); });
+    return true;
+}
+
+void ListForm::setWarning(const QString& text)
+{
+    m_warning->setText(text);
+    m_warning->setVisible(!text.isEmpty());
+}
+
+bool ListForm::hasUnsavedWork() const
+{
+    if (m_unsavedWork || (m_dataSet->isActive() && m_dataSet->isModified()))
+        return true;
+    auto* line = qobject_cast<QLineEdit*>(m_grid->currentEditor());
+    return line && line->isModified();
+}
+
+bool ListForm::requestCancel()
+{
+    if (m_finished)
+        return false;
+    if (hasUnsavedWork() && !FormCommands::confirmDiscard(this))
+        return false;
+    return cancel();
 }
 
 void ListForm::showEvent(QShowEvent* event)
@@ -171,6 +282,7 @@ bool ListForm::addRow()
         m_dataSet->append();
         m_dataSet->post();
     });
+    m_unsavedWork = true;
     // Even a row that could not be written is the one to type into.
     focusFirstEditableCell();
     return written;
@@ -196,12 +308,14 @@ bool ListForm::deleteRow()
     if (!MessageService::confirm(this, QStringLiteral("Bu kaydı silmek istiyor musunuz?"), QStringLiteral("Dikkat"),
             MessageService::Icon::Warning))
         return false;
-    return ErrorDisplay::run(this, [this] {
+    const bool deleted = ErrorDisplay::run(this, [this] {
         Savepoint savepoint(*m_dataSet->transaction());
         deleteDependents();
         m_dataSet->remove();
         savepoint.release();
     });
+    m_unsavedWork |= deleted;
+    return deleted;
 }
 
 bool ListForm::save()

@@ -4,6 +4,7 @@
 #include "db/transaction.h"
 #include "list_picture.h"
 #include "tests/app/app_fixture.h"
+#include "ui/as_typed_field.h"
 #include "ui/data_grid.h"
 #include "ui/vertical_grid.h"
 
@@ -75,6 +76,12 @@ private Q_SLOTS:
         QCOMPARE(m_form->dataFolder(), m_app->dataFolder);
         QVERIFY(!m_form->deleteButton()->isVisible());
         QCOMPARE(m_form->mode(), RecordPagesForm::Mode::None);
+        // The add command shows its key; the addresses kept by the detail rows are as-typed fields.
+        QCOMPARE(
+            m_form->findChild<QPushButton*>(QStringLiteral("btnFirmaEkle"))->text(), QStringLiteral("Firma Ekle (F7)"));
+        for (const QString& field : { QStringLiteral("WEB_ADRESI"), QStringLiteral("EMAIL_ADRESI") })
+            QVERIFY2(AsTypedField::isInstalled(m_form->detail()->editor(field)), qPrintable(field));
+        QVERIFY(!AsTypedField::isInstalled(m_form->detail()->editor(QStringLiteral("UNVANI"))));
     }
 
     // A narrow leading column, no caption and no text, the same small picture on every row.

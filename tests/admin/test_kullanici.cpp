@@ -7,8 +7,10 @@
 #include "platform/password_hash.h"
 #include "tests/app/app_fixture.h"
 #include "ui/data_grid.h"
+#include "ui/form_commands.h"
 #include "ui/vertical_grid.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QIcon>
@@ -250,6 +252,84 @@ private Q_SLOTS:
         m_form->cancel();
         QCOMPARE(m_form->list()->dataSet()->recordCount(), 2);
         QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM KULLANICI")).toInt(), 2);
+    }
+
+    // F7 adds, F2 saves, and each button shows its key.
+    void commandKeys()
+    {
+        openForm();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QCOMPARE(m_form->findChild<QPushButton*>(QStringLiteral("btnKullaniciEkle"))->text(),
+            QStringLiteral("Kullanıcı Ekle (F7)"));
+        QCOMPARE(m_form->saveButton()->text(), QStringLiteral("Kaydet (F2)"));
+        QCOMPARE(m_form->cancelButton()->text(), QStringLiteral("İptal (F3)"));
+        QCOMPARE(m_form->closeButton()->text(), QStringLiteral("Kapat (Esc)"));
+        // F2 and F3 mean nothing on the list page.
+        QTest::keyClick(m_form->list()->view(), Qt::Key_F2);
+        QTest::keyClick(m_form->list()->view(), Qt::Key_F3);
+        QCOMPARE(m_form->mode(), RecordPagesForm::Mode::None);
+        QTest::keyClick(m_form->list()->view(), Qt::Key_F7);
+        QCOMPARE(m_form->mode(), RecordPagesForm::Mode::Add);
+        QCOMPARE(QApplication::focusWidget(), nameEditor());
+        // No second add while one is open.
+        QTest::keyClick(nameEditor(), Qt::Key_F7);
+        QCOMPARE(m_form->list()->dataSet()->recordCount(), 2);
+        type(nameEditor(), QStringLiteral("VELİ"));
+        QTest::keyClick(nameEditor(), Qt::Key_Return);
+        type(passwordEditor(), QStringLiteral("v"));
+        QTest::keyClick(passwordEditor(), Qt::Key_F2);
+        QVERIFY(m_app->messages.isEmpty());
+        QCOMPARE(m_form->mode(), RecordPagesForm::Mode::None);
+        QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM KULLANICI")).toInt(), 2);
+    }
+
+    // "İptal", F3 and Escape drop a change at once when nothing was typed; after typing they
+    // ask first, and No keeps the detail page with what was typed. Escape then closes the form.
+    void cancellingAsksOnlyAfterTyping_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<bool>("yes");
+        for (const char* gesture : { "İptal", "F3", "Escape" }) {
+            QTest::addRow("%s, nothing typed", gesture) << QString::fromUtf8(gesture) << false << true;
+            QTest::addRow("%s, typed, Evet", gesture) << QString::fromUtf8(gesture) << true << true;
+            QTest::addRow("%s, typed, Hayır", gesture) << QString::fromUtf8(gesture) << true << false;
+        }
+    }
+    void cancellingAsksOnlyAfterTyping()
+    {
+        QFETCH(QString, gesture);
+        QFETCH(bool, typed);
+        QFETCH(bool, yes);
+        const QString before = committed(QStringLiteral("SELECT KULLANICI_ADI FROM KULLANICI")).toString();
+        openForm();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        m_form->changeUser();
+        QCOMPARE(QApplication::focusWidget(), nameEditor());
+        if (typed) {
+            nameEditor()->selectAll();
+            type(nameEditor(), QStringLiteral("YENİ"));
+        }
+        QCOMPARE(m_form->hasUnsavedWork(), typed);
+        m_app->answer = yes ? MessageService::Answer::Yes : MessageService::Answer::No;
+        if (gesture == u"İptal")
+            m_form->cancelButton()->click();
+        else
+            QTest::keyClick(nameEditor(), gesture == u"F3" ? Qt::Key_F3 : Qt::Key_Escape);
+        QCOMPARE(m_app->messages.size(), typed ? 1 : 0);
+        if (typed)
+            QCOMPARE(m_app->messages[0].text, FormCommands::discardQuestion());
+        if (yes) {
+            QCOMPARE(m_form->mode(), RecordPagesForm::Mode::None);
+            QCOMPARE(m_form->isVisible(), gesture != u"Escape");
+        } else {
+            QCOMPARE(m_form->mode(), RecordPagesForm::Mode::Change);
+            QVERIFY(m_form->isVisible());
+            QCOMPARE(nameEditor()->text(), QStringLiteral("YENİ"));
+        }
+        QCOMPARE(committed(QStringLiteral("SELECT KULLANICI_ADI FROM KULLANICI")).toString(), before);
     }
 
     void closingAnEmptyListIsRefused()

@@ -2,11 +2,16 @@
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/transaction.h"
+#include "platform/tax_number.h"
 #include "tests/support/company_fixture.h"
+#include "tests/support/recording_keyboard.h"
 #include "tests/support/test_databases.h"
+#include "ui/as_typed_field.h"
+#include "ui/form_commands.h"
 #include "ui/message_service.h"
 #include "ui/modal_runner.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -45,7 +50,9 @@ private:
     std::unique_ptr<Connection> m_company;
     std::unique_ptr<TFrm_Sirket_Bilgileri> m_form;
     QList<MessageService::Message> m_messages;
+    MessageService::Answer m_answer = MessageService::Answer::Ok;
     QString m_chosenFile;
+    int m_fileRequests = 0;
 
     QString committedRow() const
     {
@@ -101,12 +108,17 @@ private Q_SLOTS:
                            "DATA_YOL) VALUES (5, 'ANA', 'Örnek Gıda', 'İZMİR', '4540536920', 'Ege Bankası', "
                            "'not', 'DATA_ANA')"));
         m_messages.clear();
+        m_answer = MessageService::Answer::Ok;
         MessageService::setResponder([this](const MessageService::Message& m) {
             m_messages << m;
-            return MessageService::Answer::Ok;
+            return m_answer;
         });
         m_chosenFile.clear();
-        MessageService::setFileResponder([this](const MessageService::FileRequest&) { return m_chosenFile; });
+        m_fileRequests = 0;
+        MessageService::setFileResponder([this](const MessageService::FileRequest&) {
+            ++m_fileRequests;
+            return m_chosenFile;
+        });
     }
     void cleanup()
     {
@@ -179,7 +191,10 @@ private Q_SLOTS:
         setText(QStringLiteral("UNVANI"), QStringLiteral("Vazgeçilen"));
         m_form->field(QStringLiteral("VERGI_NO"))->setText(QStringLiteral("10000000146"));
         QTest::mouseClick(m_form->findChild<QPushButton*>(QStringLiteral("btnLogoKaldir")), Qt::LeftButton);
+        m_answer = MessageService::Answer::Yes;
         QTest::mouseClick(m_form->findChild<QPushButton*>(QStringLiteral("btnVazgec")), Qt::LeftButton);
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages[0].text, FormCommands::discardQuestion());
         QCOMPARE(m_form->result(), int(QDialog::Rejected));
         QCOMPARE(committedRow(), before);
         QCOMPARE(committedLogo(), logo);
@@ -201,8 +216,9 @@ private Q_SLOTS:
         QCOMPARE(m_form->details().logo, QByteArray());
     }
 
-    // A tax number that fails its check is warned of when it is left and saved all the same.
-    void aWrongTaxNumberIsWarnedOfAndStillSaved_data()
+    // A tax number that fails its check is warned of beside the field when it is left, and
+    // saved as typed all the same. No box takes the keys typed on: they land in the next field.
+    void aWrongTaxNumberIsWarnedOfBesideTheFieldAndStillSaved_data()
     {
         QTest::addColumn<QString>("number");
         QTest::addColumn<bool>("warned");
@@ -215,26 +231,197 @@ private Q_SLOTS:
         QTest::newRow("letters") << "45405369AB" << true;
         QTest::newRow("empty") << "" << false;
     }
-    void aWrongTaxNumberIsWarnedOfAndStillSaved()
+    void aWrongTaxNumberIsWarnedOfBesideTheFieldAndStillSaved()
     {
         QFETCH(QString, number);
         QFETCH(bool, warned);
         openForm();
+        QVERIFY(!m_form->taxNumberWarning()->isVisible());
         setText(QStringLiteral("VERGI_NO"), number);
         if (number.isEmpty())
             m_form->field(QStringLiteral("VERGI_NO"))->clear();
-        m_form->field(QStringLiteral("UNVANI"))->setFocus(); // leaves the field
-        QCOMPARE(m_messages.size(), warned ? 1 : 0);
-        if (warned) {
-            QCOMPARE(m_messages[0].title, QStringLiteral("Uyarı"));
-            QCOMPARE(m_messages[0].icon, MessageService::Icon::Warning);
-            QVERIFY2(m_messages[0].text.contains(number), qPrintable(m_messages[0].text));
-        }
-        // Saving tells nothing twice and keeps the number as typed.
+        QTest::keyClick(m_form->field(QStringLiteral("VERGI_NO")), Qt::Key_Tab);
+        // Space first: it neither closes anything nor goes astray.
+        QCOMPARE(QApplication::focusWidget(), m_form->field(QStringLiteral("WEB_ADRESI")));
+        typeText(QApplication::focusWidget(), QStringLiteral(" www.ornek.com.tr"));
+        QCOMPARE(m_form->field(QStringLiteral("WEB_ADRESI"))->text(), QStringLiteral(" www.ornek.com.tr"));
+        QCOMPARE(m_form->field(QStringLiteral("VERGI_NO"))->text(), number);
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(m_form->taxNumberWarning()->objectName(), QStringLiteral("lblVergiNoUyari"));
+        QCOMPARE(m_form->taxNumberWarning()->isVisible(), warned);
+        QCOMPARE(m_form->taxNumberWarning()->text(), TaxNumber::warning(number));
+        if (warned)
+            QVERIFY2(
+                m_form->taxNumberWarning()->text().contains(number), qPrintable(m_form->taxNumberWarning()->text()));
+        // Saving keeps the number as typed and shows no box either.
         QTest::mouseClick(m_form->findChild<QPushButton*>(QStringLiteral("btnKaydet")), Qt::LeftButton);
-        QCOMPARE(m_messages.size(), warned ? 1 : 0);
+        QVERIFY(m_messages.isEmpty());
         QCOMPARE(m_form->result(), int(QDialog::Accepted));
         QCOMPARE(committedRow().section(u'|', 2, 2), number.isEmpty() ? QStringLiteral("<null>") : number);
+    }
+
+    // The warning goes as soon as the number is put right, and a number stored wrong is warned
+    // of on opening, without a box.
+    void theWarningFollowsTheNumber()
+    {
+        m_directory->executeImmediate(QStringLiteral("UPDATE FIRMA_TANIM SET VERGI_NO = '123' WHERE ID = 5"));
+        openForm();
+        QVERIFY(m_form->taxNumberWarning()->isVisible());
+        QCOMPARE(m_form->taxNumberWarning()->text(), TaxNumber::warning(QStringLiteral("123")));
+        setText(QStringLiteral("VERGI_NO"), QStringLiteral("4540536920"));
+        QVERIFY(!m_form->taxNumberWarning()->isVisible());
+        setText(QStringLiteral("VERGI_NO"), QStringLiteral("4540536921"));
+        QVERIFY(!m_form->taxNumberWarning()->isVisible()); // not while it is being typed
+        QTest::keyClick(m_form->field(QStringLiteral("VERGI_NO")), Qt::Key_Return);
+        QVERIFY(m_form->taxNumberWarning()->isVisible());
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // Enter goes from field to field and never presses a button: the logo's file dialog is
+    // never asked for. In the notes, Enter starts a new line.
+    void enterMovesToTheNextField_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("next");
+        QStringList columns;
+        for (const CompanyDetails::Field& f : CompanyDetails::fields())
+            columns << f.columnName();
+        columns.removeAll(QStringLiteral("NOTLAR"));
+        columns << QStringLiteral("NOTLAR");
+        for (int i = 0; i + 1 < columns.size(); ++i) {
+            QTest::addRow("%s, Return", qPrintable(columns[i])) << columns[i] << columns[i + 1];
+            QTest::addRow("%s, keypad Enter", qPrintable(columns[i])) << columns[i] << columns[i + 1];
+        }
+    }
+    void enterMovesToTheNextField()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, next);
+        openForm();
+        m_chosenFile = writeFile(QStringLiteral("logo.png"), picture(QSize(40, 20), "PNG"));
+        QLineEdit* edit = m_form->field(column);
+        QVERIFY(edit);
+        edit->setFocus();
+        QCOMPARE(QApplication::focusWidget(), edit);
+        const bool keypad = QByteArray(QTest::currentDataTag()).endsWith("keypad Enter");
+        QTest::keyClick(edit, keypad ? Qt::Key_Enter : Qt::Key_Return, keypad ? Qt::KeypadModifier : Qt::NoModifier);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QCOMPARE(focus->objectName(), QStringLiteral("ed_") + next);
+        QCOMPARE(m_fileRequests, 0);
+        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(m_form->logoBox()->text(), QStringLiteral("Logo yok"));
+    }
+
+    void enterInTheNotesStartsALineAndOnTheLogoButtonChoosesALogo()
+    {
+        openForm();
+        m_chosenFile = writeFile(QStringLiteral("logo.png"), picture(QSize(40, 20), "PNG"));
+        m_form->notes()->setFocus();
+        m_form->notes()->moveCursor(QTextCursor::End);
+        QTest::keyClick(m_form->notes(), Qt::Key_Return);
+        typeText(m_form->notes(), QStringLiteral("iki"));
+        QCOMPARE(m_form->notes()->toPlainText(), QStringLiteral("not\niki"));
+        QCOMPARE(m_fileRequests, 0);
+        // A button that has the focus answers Enter.
+        auto* choose = m_form->findChild<QPushButton*>(QStringLiteral("btnLogoSec"));
+        choose->setFocus();
+        QTest::keyClick(choose, Qt::Key_Return);
+        QCOMPARE(m_fileRequests, 1);
+        QVERIFY(!m_form->logoBox()->pixmap().isNull());
+        QVERIFY(m_form->isVisible());
+    }
+
+    // "Vazgeç", F3 and Escape leave at once when nothing changed; after a change they ask, and
+    // No keeps the window with what was typed.
+    void leavingAsksOnlyAfterAChange_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<bool>("yes");
+        for (const char* gesture : { "Vazgeç", "F3", "Escape" }) {
+            QTest::addRow("%s, nothing changed", gesture) << gesture << false << true;
+            QTest::addRow("%s, changed, Evet", gesture) << gesture << true << true;
+            QTest::addRow("%s, changed, Hayır", gesture) << gesture << true << false;
+        }
+    }
+    void leavingAsksOnlyAfterAChange()
+    {
+        QFETCH(QString, gesture);
+        QFETCH(bool, changed);
+        QFETCH(bool, yes);
+        const QString before = committedRow();
+        openForm();
+        QLineEdit* city = m_form->field(QStringLiteral("IL"));
+        city->setFocus();
+        if (changed) {
+            city->selectAll();
+            typeText(city, QStringLiteral("MANİSA"));
+        }
+        QCOMPARE(m_form->hasUnsavedWork(), changed);
+        m_answer = yes ? MessageService::Answer::Yes : MessageService::Answer::No;
+        if (gesture == u"Vazgeç")
+            QTest::mouseClick(m_form->findChild<QPushButton*>(QStringLiteral("btnVazgec")), Qt::LeftButton);
+        else
+            QTest::keyClick(city, gesture == u"F3" ? Qt::Key_F3 : Qt::Key_Escape);
+        QCOMPARE(m_messages.size(), changed ? 1 : 0);
+        if (changed) {
+            QCOMPARE(m_messages[0].text, QStringLiteral("Yapılan değişiklikler kaydedilmedi. Vazgeçilsin mi?"));
+            QCOMPARE(m_messages[0].buttons, MessageService::Buttons::YesNo);
+        }
+        QCOMPARE(m_form->isVisible(), !yes);
+        if (yes)
+            QCOMPARE(m_form->result(), int(QDialog::Rejected));
+        else
+            QCOMPARE(city->text(), QStringLiteral("MANİSA"));
+        QCOMPARE(committedRow(), before);
+    }
+
+    void f2Saves()
+    {
+        openForm();
+        setText(QStringLiteral("IL"), QStringLiteral("MANİSA"));
+        QTest::keyClick(m_form->field(QStringLiteral("IL")), Qt::Key_F2);
+        QCOMPARE(m_form->result(), int(QDialog::Accepted));
+        QCOMPARE(committedRow().section(u'|', 1, 1), QStringLiteral("MANİSA"));
+        QCOMPARE(m_form->findChild<QPushButton*>(QStringLiteral("btnKaydet"))->text(), QStringLiteral("Kaydet (F2)"));
+        QCOMPARE(m_form->findChild<QPushButton*>(QStringLiteral("btnVazgec"))->text(), QStringLiteral("Vazgeç (F3)"));
+    }
+
+    // Addresses are written as typed: their fields hold Caps Lock off while they have the focus
+    // and give it back when it leaves; the others leave it as the main window holds it. What is
+    // stored in capitals stays so.
+    void addressFieldsHoldCapsLockOff_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("asTyped");
+        for (const CompanyDetails::Field& f : CompanyDetails::fields()) {
+            if (f.columnName() == u"NOTLAR")
+                continue;
+            const bool asTyped = f.columnName() == u"WEB_ADRESI" || f.columnName() == u"EMAIL_ADRESI";
+            QTest::newRow(f.column) << f.columnName() << asTyped;
+        }
+    }
+    void addressFieldsHoldCapsLockOff()
+    {
+        QFETCH(QString, column);
+        QFETCH(bool, asTyped);
+        RecordingKeyboard keyboard;
+        keyboard.current = CapsLock::State::On;
+        m_directory->executeImmediate(
+            QStringLiteral("UPDATE FIRMA_TANIM SET EMAIL_ADRESI = 'BILGI@ORNEK.COM' WHERE ID = 5"));
+        openForm();
+        QLineEdit* edit = m_form->field(column);
+        QCOMPARE(AsTypedField::isInstalled(edit), asTyped);
+        m_form->notes()->setFocus();
+        QCOMPARE(keyboard.current, CapsLock::State::On);
+        edit->setFocus();
+        QCOMPARE(keyboard.current, asTyped ? CapsLock::State::Off : CapsLock::State::On);
+        m_form->notes()->setFocus();
+        QCOMPARE(keyboard.current, CapsLock::State::On);
+        QCOMPARE(keyboard.changes, asTyped ? (QList<bool> { false, true }) : QList<bool> {});
+        QCOMPARE(m_form->field(QStringLiteral("EMAIL_ADRESI"))->text(), QStringLiteral("BILGI@ORNEK.COM"));
     }
 
     // A company the directory no longer has is told of, and no window opens.

@@ -2,6 +2,7 @@
 #include "app/frm_anaform.h"
 #include "backup/auto_backup.h"
 #include "tests/app/app_fixture.h"
+#include "ui/as_typed_field.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -172,6 +173,17 @@ private Q_SLOTS:
     {
         writeSettings(AutoBackup::Mode::Off, QString(), 7);
         TFrm_Yedekleme form(m_app->company);
+        // The folder is a path: written as typed, Caps Lock off while it has the focus.
+        QVERIFY(AsTypedField::isInstalled(form.folderEdit()));
+        // Enter in the folder field presses no button: no backup, no closing half typed.
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.folderEdit()->setFocus();
+        QTest::keyClick(form.folderEdit(), Qt::Key_Return);
+        QVERIFY(form.isVisible());
+        QVERIFY(m_requests.isEmpty());
+        QVERIFY(m_app->messages.isEmpty());
         QCOMPARE(form.modeBox()->currentText(), QStringLiteral("Kapalı"));
         QCOMPARE(form.keepBox()->value(), 7);
 

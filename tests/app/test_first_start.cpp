@@ -7,6 +7,7 @@
 #include "db/transaction.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/firebird_server.h"
+#include "ui/as_typed_field.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -527,6 +528,17 @@ private Q_SLOTS:
         QVERIFY(m_messages.isEmpty());
         QCOMPARE(w.result(), accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
         QCOMPARE(settingsFolderValue(), accepted ? data : path(QStringLiteral("yok")));
+    }
+
+    // Paths and server addresses are written as typed: those fields hold Caps Lock off while
+    // they have the focus; the user's name and the passwords are not touched.
+    void pathFieldsKeepTheirTextAsTyped()
+    {
+        TFrm_Ilk_Acilis w(FirstStart::check());
+        const QList<QLineEdit*> paths { w.backupFileEdit(), w.newFolderEdit(), w.existingFolderEdit() };
+        for (QLineEdit* edit : w.findChildren<QLineEdit*>())
+            QVERIFY2(AsTypedField::isInstalled(edit) == paths.contains(edit), qPrintable(edit->objectName()));
+        QCOMPARE(paths.size(), 3);
     }
 
     void cancelLeavesNothing()

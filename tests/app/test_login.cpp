@@ -368,11 +368,23 @@ private Q_SLOTS:
         QVERIFY(mainWindow());
     }
 
+    void cancelEndsWithoutWritingAnything_data()
+    {
+        QTest::addColumn<bool>("byEnter"); // Enter on the focused button, else a click
+        QTest::newRow("click") << false;
+        QTest::newRow("Enter on the focused button") << true;
+    }
     void cancelEndsWithoutWritingAnything()
     {
+        QFETCH(bool, byEnter);
         openLogin();
         fill(QStringLiteral("KV"), QStringLiteral("AHMET"), QStringLiteral("Gizli1"), true);
-        m_login->cancelButton()->click();
+        if (byEnter) {
+            m_login->cancelButton()->setFocus();
+            QTest::keyClick(m_login->cancelButton(), Qt::Key_Return);
+        } else {
+            m_login->cancelButton()->click();
+        }
         QCOMPARE(m_login->result(), int(QDialog::Rejected));
         QVERIFY(!m_login->isVisible());
         QVERIFY(!mainWindow());

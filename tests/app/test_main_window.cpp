@@ -402,7 +402,7 @@ private Q_SLOTS:
         box->show();
         QCOMPARE(box->size(), QSize(369, 314));
         const QStringList captions { QStringLiteral("Ürün Adı"), QStringLiteral("Ürün Sürümü"),
-            QStringLiteral("E-Mail"), QStringLiteral("Web Adresi"), QStringLiteral("Gsm No"),
+            QStringLiteral("E-posta"), QStringLiteral("Web Adresi"), QStringLiteral("Gsm No"),
             QStringLiteral("Telefon") };
         QCOMPARE(box->rows()->rowCount(), captions.size());
         for (int i = 0; i < captions.size(); ++i) {

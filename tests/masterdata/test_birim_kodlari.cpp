@@ -35,7 +35,7 @@ private Q_SLOTS:
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Birim Kodları"));
         QCOMPARE(m_form->grid()->dataSet()->recordCount(), m_company->committed(codesSql()).size());
         QVERIFY(m_company->committed(codesSql()).contains(QStringLiteral("ADET|C62")));
-        QCOMPARE(m_form->addButton()->text(), QStringLiteral("Birim Ekle"));
+        QCOMPARE(m_form->addButton()->text(), QStringLiteral("Birim Ekle (F7)"));
     }
 
     void anAddedUnitIsKeptOrDropped_data()

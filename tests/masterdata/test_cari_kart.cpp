@@ -7,11 +7,14 @@
 #include "platform/format_settings.h"
 #include "platform/tax_number.h"
 #include "tests/support/company_fixture.h"
+#include "tests/support/recording_keyboard.h"
 #include "ui/as_typed_field.h"
 #include "ui/data_grid.h"
+#include "ui/form_commands.h"
 #include "ui/message_service.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -130,10 +133,11 @@ private Q_SLOTS:
         QCOMPARE(grid()->filterPrompt(), QStringLiteral("Filtreleme ve arama için burayı tıklayın"));
         QVERIFY(!grid()->isGroupBoxVisible());
 
-        QCOMPARE(m_form->addButton()->text(), QStringLiteral("Müşteri Ekle"));
-        QCOMPARE(m_form->deleteButton()->text(), QStringLiteral("Müşteri Sil"));
-        QCOMPARE(m_form->saveButton()->text(), QStringLiteral("Kaydet"));
-        QCOMPARE(m_form->cancelButton()->text(), QStringLiteral("İptal"));
+        // Each button shows the key that runs it.
+        QCOMPARE(m_form->addButton()->text(), QStringLiteral("Müşteri Ekle (F7)"));
+        QCOMPARE(m_form->deleteButton()->text(), QStringLiteral("Müşteri Sil (F8)"));
+        QCOMPARE(m_form->saveButton()->text(), QStringLiteral("Kaydet (F2)"));
+        QCOMPARE(m_form->cancelButton()->text(), QStringLiteral("İptal (F3)"));
         // Add and delete on the left, save and cancel on the right.
         QVERIFY(m_form->addButton()->geometry().left() < 20);
         QVERIFY(m_form->addButton()->geometry().right() < m_form->deleteButton()->geometry().left());
@@ -327,44 +331,66 @@ private Q_SLOTS:
         QCOMPARE(AsTypedField::isInstalled(editor()), asTyped);
     }
 
-    // A tax number that fails its check is a warning, not a refusal: the number is kept.
-    // The wording of each warning is the tax-number check's own (tested there); here, which
-    // numbers warn, once, and that the number is kept.
-    void aTaxNumberIsCheckedWithAWarning_data()
+    // A tax number that fails its check is a warning, not a refusal: the number is kept as
+    // typed. The warning stands beside the buttons, so nothing takes the keystrokes typed on
+    // into the next cell. The wording of each warning is the tax-number check's own (tested
+    // there); here, which numbers warn, where the next keys go and what is stored.
+    void aTaxNumberIsCheckedWithAWarningBesideTheList_data()
     {
         QTest::addColumn<QString>("number");
+        QTest::addColumn<int>("leaveBy"); // the key that leaves the cell
+        QTest::addColumn<QString>("typedOn"); // into the next cell ("Servis")
         QTest::addColumn<bool>("warned");
-        QTest::newRow("good vkn") << "4540536920" << false;
-        QTest::newRow("good tckn") << "10000000146" << false;
-        QTest::newRow("bad vkn") << "4540536921" << true;
-        QTest::newRow("bad tckn") << "10000000147" << true;
-        QTest::newRow("neither") << "123" << true;
+        QTest::newRow("good vkn, Tab") << "4540536920" << int(Qt::Key_Tab) << "MERKEZ" << false;
+        QTest::newRow("good tckn, Enter") << "10000000146" << int(Qt::Key_Return) << "ŞUBE" << false;
+        QTest::newRow("bad vkn, Tab") << "4540536921" << int(Qt::Key_Tab) << "MERKEZ" << true;
+        QTest::newRow("bad tckn, Enter") << "10000000147" << int(Qt::Key_Return) << "İKİ" << true;
+        QTest::newRow("neither, Tab, Space first") << "123" << int(Qt::Key_Tab) << " A B" << true;
     }
-    void aTaxNumberIsCheckedWithAWarning()
+    void aTaxNumberIsCheckedWithAWarningBesideTheList()
     {
         QFETCH(QString, number);
+        QFETCH(int, leaveBy);
+        QFETCH(QString, typedOn);
         QFETCH(bool, warned);
         addCustomer(QStringLiteral("AHMET"), 0);
         openForm();
+        QVERIFY(!m_form->warningLabel()->isVisible());
         QVERIFY(grid()->setCurrentField(QStringLiteral("VERGI_NO")));
         QVERIFY(editor());
         typeText(editor(), number);
-        QTest::keyClick(editor(), Qt::Key_Return);
-        if (!warned) {
-            QVERIFY(m_company->messages.isEmpty());
-        } else {
-            QCOMPARE(m_company->messages.size(), 1);
-            QCOMPARE(m_company->messages[0].text, TaxNumber::warning(number));
-            QCOMPARE(m_company->messages[0].title, QStringLiteral("Uyarı"));
-            QCOMPARE(m_company->messages[0].icon, Icon::Warning);
-        }
-        // Leaving the cell again without a change says nothing more.
-        QVERIFY(grid()->setCurrentField(QStringLiteral("VERGI_NO")));
+        QTest::keyClick(editor(), Qt::Key(leaveBy));
+        // No box: the keys typed on land in the next cell.
+        QCOMPARE(grid()->currentField(), QStringLiteral("OZEL_KOD"));
         QVERIFY(editor());
-        QTest::keyClick(editor(), Qt::Key_Return);
-        QCOMPARE(m_company->messages.size(), warned ? 1 : 0);
+        QCOMPARE(QApplication::focusWidget(), editor());
+        typeText(editor(), typedOn);
+        QVERIFY(m_company->messages.isEmpty());
+        QCOMPARE(m_form->warningLabel()->objectName(), QStringLiteral("lblUyari"));
+        QCOMPARE(m_form->warningLabel()->isVisible(), warned);
+        QCOMPARE(m_form->warningLabel()->text(), warned ? TaxNumber::warning(number) : QString());
         m_form->saveButton()->click();
-        QCOMPARE(m_company->committed(QStringLiteral("SELECT VERGI_NO FROM CARI_KART")), QStringList { number });
+        QVERIFY(m_form->isFinished());
+        QVERIFY(m_company->messages.isEmpty());
+        QCOMPARE(m_company->committed(QStringLiteral("SELECT VERGI_NO, OZEL_KOD FROM CARI_KART")),
+            QStringList { number + u'|' + typedOn });
+    }
+
+    // The warning goes as soon as the number is put right.
+    void aCorrectedTaxNumberTakesTheWarningAway()
+    {
+        addCustomer(QStringLiteral("AHMET"), 0);
+        openForm();
+        QVERIFY(grid()->setCurrentField(QStringLiteral("VERGI_NO")));
+        typeText(editor(), QStringLiteral("4540536921"));
+        QTest::keyClick(editor(), Qt::Key_Tab);
+        QVERIFY(m_form->warningLabel()->isVisible());
+        QVERIFY(grid()->setCurrentField(QStringLiteral("VERGI_NO")));
+        editor()->selectAll();
+        typeText(editor(), QStringLiteral("4540536920"));
+        QTest::keyClick(editor(), Qt::Key_Tab);
+        QVERIFY(!m_form->warningLabel()->isVisible());
+        QVERIFY(m_company->messages.isEmpty());
     }
 
     void aNameStopsAtTheLengthOfItsColumn()
@@ -401,7 +427,10 @@ private Q_SLOTS:
         QCOMPARE(names(), (QStringList { QStringLiteral("AHMET"), QStringLiteral("CEMAL"), QStringLiteral("YENİ") }));
         QCOMPARE(m_company->pending(listsSql()).size(), 3);
 
+        m_company->answer = Answer::Yes;
         m_form->cancelButton()->click();
+        QCOMPARE(m_company->messages.size(), 2); // the delete's question, then the cancel's
+        QCOMPARE(m_company->messages[1].text, FormCommands::discardQuestion());
         QVERIFY(!m_form->isVisible());
         QCOMPARE(m_form->result(), int(QDialog::Rejected));
         QVERIFY(!customers()->isActive());
@@ -611,21 +640,189 @@ private Q_SLOTS:
         }
     }
 
-    void escapeDoesNothing()
+    // "İptal", F3, Escape and the window manager's close all cancel; with unsaved work they ask
+    // first, and No keeps the form and the work as they were.
+    void cancelAsksFirstWhenThereIsUnsavedWork_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<bool>("yes");
+        // Escape in an open cell with nothing changed in it reaches the window.
+        QTest::newRow("Escape in a cell, nothing done") << "Escape in a cell"
+                                                        << "none" << true;
+        QTest::newRow("Escape in a cell, row added, Hayır") << "Escape in a cell"
+                                                            << "row added" << false;
+        for (const char* gesture : { "button", "F3", "Escape", "close" }) {
+            QTest::addRow("%s, nothing done", gesture) << gesture << "none" << true;
+            for (const char* work : { "typed, cell still open", "typed and left", "row added", "row deleted" })
+                for (bool yes : { true, false })
+                    QTest::addRow("%s, %s, %s", gesture, work, yes ? "Evet" : "Hayır") << gesture << work << yes;
+        }
+    }
+    void cancelAsksFirstWhenThereIsUnsavedWork()
+    {
+        QFETCH(QString, gesture);
+        QFETCH(QString, work);
+        QFETCH(bool, yes);
+        addCustomer(QStringLiteral("AHMET"), 1);
+        addCustomer(QStringLiteral("BEKİR"), 0);
+        openForm();
+        QVERIFY(!m_form->hasUnsavedWork());
+        m_company->answer = Answer::Yes;
+        if (work == u"typed, cell still open" || work == u"typed and left") {
+            QVERIFY(grid()->setCurrentField(QStringLiteral("IL")));
+            typeText(editor(), QStringLiteral("İZMİR"));
+            if (work == u"typed and left")
+                QTest::keyClick(editor(), Qt::Key_Tab);
+        } else if (work == u"row added") {
+            QVERIFY(m_form->addRow());
+        } else if (work == u"row deleted") {
+            QVERIFY(m_form->deleteRow());
+        }
+        const bool asks = work != u"none";
+        QCOMPARE(m_form->hasUnsavedWork(), asks);
+        const int before = m_company->messages.size();
+        const QStringList pending = m_company->pending(customersSql());
+        m_company->answer = yes ? Answer::Yes : Answer::No;
+
+        if (gesture == u"button")
+            m_form->cancelButton()->click();
+        else if (gesture == u"F3")
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_form.get(), Qt::Key_F3);
+        else if (gesture == u"Escape")
+            QTest::keyClick(m_form.get(), Qt::Key_Escape);
+        else if (gesture == u"Escape in a cell")
+            QTest::keyClick(editor(), Qt::Key_Escape);
+        else
+            m_form->close();
+
+        QCOMPARE(m_company->messages.size(), before + (asks ? 1 : 0));
+        if (asks) {
+            QCOMPARE(
+                m_company->messages.last().text, QStringLiteral("Yapılan değişiklikler kaydedilmedi. Vazgeçilsin mi?"));
+            QCOMPARE(m_company->messages.last().buttons, Buttons::YesNo);
+        }
+        if (yes) {
+            QVERIFY(m_form->isFinished());
+            QVERIFY(!m_form->isVisible());
+            QCOMPARE(m_form->result(), int(QDialog::Rejected));
+            QCOMPARE(m_company->pending(customersSql()), m_company->committed(customersSql()));
+        } else {
+            QVERIFY(!m_form->isFinished());
+            QVERIFY(m_form->isVisible());
+            QVERIFY(customers()->isActive());
+            QCOMPARE(m_company->pending(customersSql()), pending);
+        }
+    }
+
+    // A button that has the focus answers Enter; no button is pressed by Enter in a cell.
+    void enterPressesTheFocusedButtonOnly()
     {
         addCustomer(QStringLiteral("AHMET"), 0);
         openForm();
-        QTest::keyClick(editor(), Qt::Key_Escape);
-        QTest::keyClick(m_form.get(), Qt::Key_Escape);
+        QTest::keyClick(editor(), Qt::Key_Return);
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(customers()->recordCount(), 1);
         m_form->addButton()->setFocus();
-        QTest::keyClick(m_form->addButton(), Qt::Key_Escape);
-        QVERIFY(m_form->isVisible());
-        QVERIFY(!m_form->isFinished());
-        QVERIFY(customers()->isActive());
+        QTest::keyClick(m_form->addButton(), Qt::Key_Return);
+        QCOMPARE(customers()->recordCount(), 2);
+        m_form->saveButton()->setFocus();
+        QTest::keyClick(m_form->saveButton(), Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(m_form->isFinished());
+        QCOMPARE(m_form->result(), int(QDialog::Accepted));
+        QCOMPARE(m_company->committed(customersSql()).size(), 2);
+    }
+
+    // Opened from a document form, the list picks a customer for it: the work is saved and the
+    // document form's list stands on that customer. From the main window there is nothing to
+    // pick for: Enter moves on, a double click does nothing.
+    void enterOrDoubleClickPicksACustomerForTheDocumentForm_data()
+    {
+        QTest::addColumn<bool>("fromDocument");
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<bool>("picked");
+        for (bool fromDocument : { true, false })
+            for (const char* gesture : { "Enter on the name", "Enter after typing", "double click" }) {
+                const bool picked = fromDocument && QByteArray(gesture) != "Enter after typing";
+                QTest::addRow("%s, %s", fromDocument ? "document form" : "main window", gesture)
+                    << fromDocument << gesture << picked;
+            }
+    }
+    void enterOrDoubleClickPicksACustomerForTheDocumentForm()
+    {
+        QFETCH(bool, fromDocument);
+        QFETCH(QString, gesture);
+        QFETCH(bool, picked);
+        addCustomer(QStringLiteral("AHMET"), 0);
+        const int bekir = addCustomer(QStringLiteral("BEKİR"), 0);
+        addCustomer(QStringLiteral("CEMAL"), 0);
+        DataSet* left = m_company->dm().Tbl_Cari_Left;
+        left->open();
+        left->first();
+        openForm(fromDocument ? OpenedFrom::DocumentForm : OpenedFrom::MainWindow);
+        customers()->setRecNo(1);
+        QVERIFY(grid()->setCurrentField(QStringLiteral("UNVANI")));
+        QVERIFY(editor());
+        if (gesture == u"double click") {
+            QWidget* viewport = grid()->view()->viewport();
+            const QRect cell = grid()->view()->visualRect(
+                grid()->view()->model()->index(1, grid()->columnIndex(QStringLiteral("ADRES_1"))));
+            QTest::mouseDClick(viewport, Qt::LeftButton, {}, cell.center());
+        } else {
+            if (gesture == u"Enter after typing") {
+                editor()->end(false);
+                typeText(editor(), QStringLiteral(" BEY"));
+            }
+            QTest::keyClick(editor(), Qt::Key_Return);
+        }
         QVERIFY(m_company->messages.isEmpty());
-        // Nor does the window manager's close request.
-        QVERIFY(!m_form->close());
-        QVERIFY(m_form->isVisible());
+        QCOMPARE(m_form->isFinished(), picked);
+        if (picked) {
+            QCOMPARE(m_form->result(), int(QDialog::Accepted));
+            QCOMPARE(left->value(QStringLiteral("ID")).toInt(), bekir);
+        } else {
+            QVERIFY(m_form->isVisible());
+            QCOMPARE(left->recNo(), 0);
+            if (gesture != u"double click")
+                QCOMPARE(grid()->currentField(), QStringLiteral("ADRES_1"));
+        }
+    }
+
+    // An e-mail address and a mailbox alias are typed with Caps Lock off; the other cells keep
+    // it on, as the main window holds it for data.
+    void addressCellsHoldCapsLockOff_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("asTyped");
+        QTest::newRow("e-mail") << "EMAIL" << true;
+        QTest::newRow("mailbox alias") << "POSTA_KUTUSU_ETIKETI" << true;
+        QTest::newRow("name") << "UNVANI" << false;
+        QTest::newRow("telephone") << "TELEFON" << false;
+    }
+    void addressCellsHoldCapsLockOff()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, asTyped);
+        RecordingKeyboard keyboard;
+        keyboard.current = CapsLock::State::On;
+        addCustomer(QStringLiteral("AHMET"), 0);
+        openForm();
+        QVERIFY(grid()->setCurrentField(QStringLiteral("ILCE")));
+        QCOMPARE(keyboard.current, CapsLock::State::On);
+        QVERIFY(grid()->setCurrentField(field));
+        QVERIFY(editor());
+        QCOMPARE(QApplication::focusWidget(), editor());
+        QCOMPARE(AsTypedField::isInstalled(editor()), asTyped);
+        QCOMPARE(keyboard.current, asTyped ? CapsLock::State::Off : CapsLock::State::On);
+        typeText(editor(), QStringLiteral("a@b.com.tr"));
+        // Back to a cell of data: Caps Lock is on again.
+        QVERIFY(grid()->setCurrentField(QStringLiteral("ILCE")));
+        QCOMPARE(keyboard.current, CapsLock::State::On);
+        QCOMPARE(keyboard.changes, asTyped ? (QList<bool> { false, true }) : QList<bool> {});
+        // What was typed is stored as typed.
+        QVERIFY(m_form->save());
+        QCOMPARE(m_company->committed(QStringLiteral("SELECT %1 FROM CARI_KART").arg(field)),
+            QStringList { QStringLiteral("a@b.com.tr") });
     }
 };
 

@@ -203,10 +203,10 @@ private Q_SLOTS:
         QVERIFY(!liste->isFilterRowVisible());
         QVERIFY(!liste->isRowSelect());
 
-        QCOMPARE(form->addButton()->text(), QStringLiteral("Ürün/Fiyat Ekle"));
-        QCOMPARE(form->deleteButton()->text(), QStringLiteral("Ürün/Fiyat Sil"));
-        QCOMPARE(form->saveButton()->text(), QStringLiteral("Kaydet"));
-        QCOMPARE(form->cancelButton()->text(), QStringLiteral("İptal"));
+        QCOMPARE(form->addButton()->text(), QStringLiteral("Ürün/Fiyat Ekle (F7)"));
+        QCOMPARE(form->deleteButton()->text(), QStringLiteral("Ürün/Fiyat Sil (F8)"));
+        QCOMPARE(form->saveButton()->text(), QStringLiteral("Kaydet (F2)"));
+        QCOMPARE(form->cancelButton()->text(), QStringLiteral("İptal (F3)"));
         QCOMPARE(form->addHint()->text(),
             QStringLiteral("Yeni ürün/fiyat eklemek  için öncelikle bir müşteri şeçiniz. "
                            "\"Ürün/Fiyat Ekle\" butonuna tıklayın. "));
@@ -227,15 +227,54 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), form->cancelButton());
     }
 
-    void onlyItsOwnButtonsCloseIt()
+    // The program's keys: F7 adds a product row, F8 deletes one after its question, F2 saves,
+    // F3 and Escape cancel at once when nothing was done and after the question otherwise.
+    void keysAndTheQuestionBeforeDroppingWork_data()
     {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<MessageService::Answer>("answer");
+        QTest::addColumn<int>("rows"); // the customer's pending rows afterwards
+        QTest::addColumn<int>("result"); // -1: still open
+        QTest::addColumn<int>("questions");
+        using A = MessageService::Answer;
+        const int kept = int(QDialog::Accepted), dropped = int(QDialog::Rejected);
+        QTest::newRow("F7") << QList<int> { Qt::Key_F7 } << A::Yes << 2 << -1 << 0;
+        QTest::newRow("F8, Evet") << QList<int> { Qt::Key_F8 } << A::Yes << 0 << -1 << 1;
+        QTest::newRow("F7, F2") << QList<int> { Qt::Key_F7, Qt::Key_F2 } << A::Yes << 2 << kept << 0;
+        QTest::newRow("F3, nothing done") << QList<int> { Qt::Key_F3 } << A::No << 1 << dropped << 0;
+        QTest::newRow("Escape, nothing done") << QList<int> { Qt::Key_Escape } << A::No << 1 << dropped << 0;
+        QTest::newRow("F7, F3, Hayır") << QList<int> { Qt::Key_F7, Qt::Key_F3 } << A::No << 2 << -1 << 1;
+        QTest::newRow("F7, F3, Evet") << QList<int> { Qt::Key_F7, Qt::Key_F3 } << A::Yes << 1 << dropped << 1;
+        QTest::newRow("F8, Escape, Evet") << QList<int> { Qt::Key_F8, Qt::Key_Escape } << A::Yes << 1 << dropped << 2;
+    }
+    void keysAndTheQuestionBeforeDroppingWork()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(MessageService::Answer, answer);
+        QFETCH(int, rows);
+        QFETCH(int, result);
+        QFETCH(int, questions);
         addCustomers({ QStringLiteral("ANKARA UN") });
+        addProducts();
+        addListRow(1, 1, "1", "1");
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
-        QTest::keyClick(form->customerGrid()->view(), Qt::Key_Escape);
-        QVERIFY(form->isVisible());
-        QVERIFY(!form->close());
-        QVERIFY(form->isVisible());
-        QVERIFY(m_company->dm().Tbl_Cari_Left->isActive());
+        m_company->answer = answer;
+        for (int key : keys) {
+            QWidget* focus = QApplication::focusWidget();
+            // Escape goes to the window: a cell being typed in takes the first one itself.
+            QTest::keyClick(key == Qt::Key_Escape || !focus ? static_cast<QWidget*>(form) : focus, Qt::Key(key));
+        }
+        QCOMPARE(m_company->messages.size(), questions);
+        QCOMPARE(form->isVisible(), result < 0);
+        if (result >= 0)
+            QCOMPARE(form->result(), result);
+        else
+            QCOMPARE(m_company->dm().Tbl_Cari_Stok_Fiyat->recordCount(), rows);
+        QCOMPARE(Statement::singleValue(m_company->dm().Database, m_company->dm().pFIBTransaction1,
+                     QStringLiteral("SELECT COUNT(*) FROM CARI_STOK_FIYAT"))
+                     .toInt(),
+            rows);
+        QCOMPARE(committedCount(QStringLiteral("1 = 1")), result == int(QDialog::Accepted) ? rows : 1);
     }
 
     // --- who opened it

@@ -9,6 +9,7 @@
 #include "platform/format_settings.h"
 #include "tests/support/company_fixture.h"
 #include "ui/data_grid.h"
+#include "ui/form_commands.h"
 #include "ui/message_service.h"
 
 #include <QApplication>
@@ -128,10 +129,10 @@ private Q_SLOTS:
         QVERIFY(popup);
         popup->close();
 
-        QCOMPARE(m_form->addButton()->text(), QStringLiteral("Ürün/Hizmet Ekle"));
-        QCOMPARE(m_form->deleteButton()->text(), QStringLiteral("Ürün/Hizmet Sil"));
-        QCOMPARE(m_form->saveButton()->text(), QStringLiteral("Kaydet"));
-        QCOMPARE(m_form->cancelButton()->text(), QStringLiteral("İptal"));
+        QCOMPARE(m_form->addButton()->text(), QStringLiteral("Ürün/Hizmet Ekle (F7)"));
+        QCOMPARE(m_form->deleteButton()->text(), QStringLiteral("Ürün/Hizmet Sil (F8)"));
+        QCOMPARE(m_form->saveButton()->text(), QStringLiteral("Kaydet (F2)"));
+        QCOMPARE(m_form->cancelButton()->text(), QStringLiteral("İptal (F3)"));
         QCOMPARE(m_form->importButton()->text(), QStringLiteral("Excel'den Aktar"));
         // Add, delete and import on the left; save and cancel on the right, a gap between.
         QVERIFY(m_form->addButton()->geometry().left() < 20);
@@ -196,7 +197,9 @@ private Q_SLOTS:
         m_form->addRow();
         typeText(editor(), QStringLiteral("YENİ"));
         QCOMPARE(pending().size(), 2);
+        m_company->answer = MessageService::Answer::Yes;
         m_form->cancelButton()->click();
+        QCOMPARE(m_company->messages.last().text, FormCommands::discardQuestion());
         QVERIFY(m_form->isFinished());
         QCOMPARE(m_form->result(), int(QDialog::Rejected));
         QCOMPARE(pending(), before);
@@ -364,29 +367,47 @@ private Q_SLOTS:
         QVERIFY(editor()->text() != QStringLiteral("abc"));
     }
 
-    void functionKeysDoNothing_data()
+    // The program's keys, as in every list: F7 adds, F8 deletes after its question, F2 saves, F3
+    // and Escape cancel after the question of unsaved work (answered Evet here).
+    void functionKeysRunTheCommands_data()
     {
         QTest::addColumn<int>("key");
-        QTest::newRow("F2") << int(Qt::Key_F2);
-        QTest::newRow("F3") << int(Qt::Key_F3);
-        QTest::newRow("F7") << int(Qt::Key_F7);
-        QTest::newRow("F8") << int(Qt::Key_F8);
-        QTest::newRow("Esc") << int(Qt::Key_Escape);
+        QTest::addColumn<int>("rows"); // the list's rows afterwards
+        QTest::addColumn<int>("result"); // -1: the form is still open
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("F2") << int(Qt::Key_F2) << 0 << int(QDialog::Accepted) << QStringList {};
+        QTest::newRow("F3") << int(Qt::Key_F3) << 0 << int(QDialog::Rejected)
+                            << QStringList { FormCommands::discardQuestion() };
+        QTest::newRow("F7") << int(Qt::Key_F7) << 3 << -1 << QStringList {};
+        QTest::newRow("F8") << int(Qt::Key_F8) << 1 << -1
+                            << QStringList { QStringLiteral("Bu kaydı silmek istiyor musunuz?") };
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << 0 << int(QDialog::Rejected)
+                             << QStringList { FormCommands::discardQuestion() };
     }
-    void functionKeysDoNothing()
+    void functionKeysRunTheCommands()
     {
         QFETCH(int, key);
+        QFETCH(int, rows);
+        QFETCH(int, result);
+        QFETCH(QStringList, asked);
         addProduct(QStringLiteral("UN"), QStringLiteral("10"));
         openForm();
         m_form->addRow();
+        m_company->answer = MessageService::Answer::Yes;
         QTest::keyClick(editor(), Qt::Key(key));
-        QTest::keyClick(m_form.get(), Qt::Key(key));
-        QVERIFY(m_form->isVisible());
-        QVERIFY(!m_form->isFinished());
-        QVERIFY(m_company->messages.isEmpty());
-        QCOMPARE(products()->recordCount(), 2);
-        QCOMPARE(pending().size(), 2);
-        QCOMPARE(committed().size(), 1);
+        QStringList seen;
+        for (const MessageService::Message& m : m_company->messages)
+            seen << m.text;
+        QCOMPARE(seen, asked);
+        QCOMPARE(m_form->isFinished(), result >= 0);
+        if (result >= 0) {
+            QCOMPARE(m_form->result(), result);
+            QCOMPARE(committed().size(), result == int(QDialog::Accepted) ? 2 : 1);
+        } else {
+            QCOMPARE(products()->recordCount(), rows);
+            QCOMPARE(pending().size(), rows);
+            QCOMPARE(committed().size(), 1);
+        }
     }
 
     void closingRereadsTheDocumentListOnlyForADocumentForm_data()

@@ -93,8 +93,8 @@ private Q_SLOTS:
         QVERIFY(!form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!form->windowFlags().testFlag(Qt::WindowMinMaxButtonsHint));
         QCOMPARE(form->minimumSize(), form->maximumSize());
-        QCOMPARE(form->saveButton()->text(), QStringLiteral("Kaydet"));
-        QCOMPARE(form->cancelButton()->text(), QStringLiteral("İptal"));
+        QCOMPARE(form->saveButton()->text(), QStringLiteral("Kaydet (F2)"));
+        QCOMPARE(form->cancelButton()->text(), QStringLiteral("İptal (F3)"));
 
         struct Expected {
             Kind kind;
@@ -206,13 +206,67 @@ private Q_SLOTS:
             QVERIFY(!editor(QString::fromLatin1(field))->isVisible());
     }
 
-    void onlyItsOwnButtonsCloseIt()
+    // "İptal", F3, Escape and the window manager's close cancel at once when nothing was typed;
+    // after typing they ask first, and No keeps the form with what was typed.
+    void cancellingAsksOnlyAfterTyping_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<QString>("typed"); // into the invoice series; empty: nothing
+        QTest::addColumn<bool>("enter"); // Enter after typing: written into the row
+        QTest::addColumn<bool>("yes");
+        for (const char* gesture : { "İptal", "F3", "Escape", "close" }) {
+            const QString g = QString::fromUtf8(gesture);
+            QTest::addRow("%s, nothing typed", gesture) << g << QString() << false << true;
+            for (bool enter : { false, true })
+                for (bool yes : { true, false })
+                    QTest::addRow("%s, typed%s, %s", gesture, enter ? " and Enter" : "", yes ? "Evet" : "Hayır")
+                        << g << QStringLiteral("Z") << enter << yes;
+        }
+    }
+    void cancellingAsksOnlyAfterTyping()
+    {
+        QFETCH(QString, gesture);
+        QFETCH(QString, typed);
+        QFETCH(bool, enter);
+        QFETCH(bool, yes);
+        const QVariant before = committed(QStringLiteral("SERI"));
+        TFrm_Tanimlar* form = openForm();
+        if (!typed.isEmpty())
+            typeInto(QStringLiteral("SERI"), typed, enter);
+        QCOMPARE(form->hasUnsavedWork(), !typed.isEmpty());
+        m_company->answer = yes ? MessageService::Answer::Yes : MessageService::Answer::No;
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        if (gesture == u"İptal")
+            form->cancelButton()->click();
+        else if (gesture == u"F3")
+            QTest::keyClick(focus, Qt::Key_F3);
+        else if (gesture == u"Escape")
+            QTest::keyClick(form, Qt::Key_Escape);
+        else
+            form->close();
+        QCOMPARE(m_company->messages.size(), typed.isEmpty() ? 0 : 1);
+        if (!typed.isEmpty())
+            QCOMPARE(
+                m_company->messages[0].text, QStringLiteral("Yapılan değişiklikler kaydedilmedi. Vazgeçilsin mi?"));
+        QCOMPARE(form->isVisible(), !yes);
+        if (yes) {
+            QCOMPARE(form->result(), int(QDialog::Rejected));
+            QCOMPARE(m_company->dm().Tbl_Tanimlar->value(QStringLiteral("SERI")).toString(), before.toString());
+        } else {
+            QCOMPARE(editorText(editor(QStringLiteral("SERI"))), typed);
+        }
+        QCOMPARE(committed(QStringLiteral("SERI")), before);
+    }
+
+    void f2Saves()
     {
         TFrm_Tanimlar* form = openForm();
-        QTest::keyClick(editor(QStringLiteral("SERI")), Qt::Key_Escape);
-        QVERIFY(form->isVisible());
-        QVERIFY(!form->close());
-        QVERIFY(form->isVisible());
+        typeInto(QStringLiteral("SERI"), QStringLiteral("K"), false);
+        QTest::keyClick(editor(QStringLiteral("SERI")), Qt::Key_F2);
+        QVERIFY(m_company->messages.isEmpty());
+        QCOMPARE(form->result(), int(QDialog::Accepted));
+        QCOMPARE(committed(QStringLiteral("SERI")).toString(), QStringLiteral("K"));
     }
 
     // --- Kaydet and İptal settle the main transaction

@@ -109,8 +109,9 @@ QProcessEnvironment serverEnvironment(const QString& base)
     env.insert(QStringLiteral("FIREBIRD_TMP"), base + QStringLiteral("/tmp"));
     env.remove(QStringLiteral("ISC_USER"));
     env.remove(QStringLiteral("ISC_PASSWORD"));
-    // The server's own programs read their configuration with the C library's character
-    // classes, which the Turkish dotted and dotless I break; a server on a Turkish machine
+    // The server's own programs read their configuration and match their switches (isql's
+    // "-i") with the C library's character classes, which the Turkish dotted and dotless I
+    // break; a server on a Turkish machine
     // needs LC_CTYPE=C.UTF-8 (README, "A Firebird server"), as our program gives its embedded
     // engine. The rest of the locale stays the machine's.
     if (env.contains(QStringLiteral("LC_ALL"))) {
