@@ -1,6 +1,7 @@
 #include "document_fixture.h"
 
 #include "data/number_format.h"
+#include "documents/document_widgets.h"
 #include "masterdata/frm_cari_kart.h"
 #include "masterdata/frm_cari_stok_fiyat.h"
 #include "masterdata/frm_stok_karti.h"
@@ -8,6 +9,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QTabWidget>
 
 using Answer = MessageService::Answer;
@@ -460,8 +462,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<DocumentKind>("kind");
         QTest::addColumn<bool>("atOnce");
-        // The waybill writes it when the line is next written.
-        QTest::newRow("waybill") << waybillKind() << false;
+        // Both write it at once, so that the totals follow.
+        QTest::newRow("waybill") << waybillKind() << true;
         QTest::newRow("invoice") << invoiceKind() << true;
     }
     void changedPriceIsWritten()
@@ -487,6 +489,60 @@ private Q_SLOTS:
         QCOMPARE(f.pending(amountSql), QStringList { QStringLiteral("12.5|25") });
         QCOMPARE(kind.header(f.dm())->field(QStringLiteral("ARA_TOPLAM")).asDecimal(), Decimal(25, 0));
         QCOMPARE(f.form->lineGrid()->footerText(QStringLiteral("TUTAR")), QStringLiteral("25,00"));
+    }
+
+    // A quantity typed last, before the keyboard leaves the lines for "Kaydet", reaches the
+    // line's amount and the totals at once: nothing is saved yet, and the line stays the same.
+    void totalsFollowTheLastTypedValue_data()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::addColumn<bool>("byTab"); // Tab through the line's cells, or the focus taken to "Kaydet"
+        for (const DocumentKind& kind : { waybillKind(), invoiceKind() }) {
+            const char* name = kind.invoice ? "invoice" : "waybill";
+            QTest::addRow("%s, Tab to Kaydet", name) << kind << true;
+            QTest::addRow("%s, focus to Kaydet", name) << kind << false;
+        }
+    }
+    void totalsFollowTheLastTypedValue()
+    {
+        QFETCH(DocumentKind, kind);
+        QFETCH(bool, byTab);
+        f.dm().miktar_ondalik_format->applySetting(2);
+        const int cay = f.addProduct(QStringLiteral("ÇAY"), QStringLiteral("20"));
+        const int seker = f.addProduct(QStringLiteral("ŞEKER"), QStringLiteral("20"));
+        f.addCustomer(QStringLiteral("AHMET"),
+            { { seker, QStringLiteral("1"), QStringLiteral("5") },
+                { cay, QStringLiteral("2"), QStringLiteral("10") } });
+        f.openForm(kind);
+        QVERIFY(f.form->addDocument());
+        DataSet* header = kind.header(f.dm());
+        QCOMPARE(header->field(QStringLiteral("GENEL_TOPLAM")).asDecimal(), Decimal(30, 0));
+        // The last line, where Tab at the last cell leaves the grid.
+        kind.lines(f.dm())->last();
+        auto* editor = qobject_cast<QLineEdit*>(f.enterLineCell(QStringLiteral("MIKTAR")));
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("7,5"));
+        QPushButton* save = f.form->saveButton();
+        if (byTab) {
+            for (int i = 0; i < 8 && QApplication::focusWidget() != save; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        } else {
+            save->setFocus(Qt::MouseFocusReason);
+        }
+        QCOMPARE(QApplication::focusWidget(), save);
+        QCOMPARE(kind.lines(f.dm())->field(QStringLiteral("MIKTAR")).asDecimal(), Decimal(75, 1));
+        // 5 + 75 = 80, with 20 % VAT 96.
+        QCOMPARE(header->field(QStringLiteral("GENEL_TOPLAM")).asDecimal(), Decimal(96, 0));
+        QCOMPARE(f.form->lineGrid()->footerText(QStringLiteral("TUTAR")), QStringLiteral("80,00"));
+        if (kind.invoice)
+            QCOMPARE(static_cast<TFrm_Fatura_Giris*>(f.form.get())->totals()->text(QStringLiteral("GENEL_TOPLAM")),
+                QStringLiteral("96,00"));
+        QCOMPARE(f.pending(QStringLiteral("SELECT GENEL_TOPLAM FROM %1").arg(kind.headerTable())),
+            QStringList { QStringLiteral("96") });
+        QCOMPARE(f.committed(QStringLiteral("SELECT COUNT(*) FROM %1").arg(kind.headerTable())),
+            QStringList { QStringLiteral("0") });
+        QVERIFY(f.messages.isEmpty());
     }
 
     void inspectingFromTheIssuedList_data()
