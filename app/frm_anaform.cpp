@@ -326,6 +326,8 @@ void TFRMANAFORM::prepareOnShow()
         m_company.data().Para_Ondalik();
         m_company.data().Miktar_Ondalik();
     });
+    // The panel shows what waits to be invoiced from the start.
+    listOpenWaybills();
     m_tree->expandAll();
     QTreeWidgetItem* root = m_tree->topLevelItem(0);
     m_tree->setCurrentItem(root->child(0));
@@ -375,6 +377,8 @@ void TFRMANAFORM::runCommand(int number)
     switch (number) {
     case Irsaliye:
         TFrm_Irsaliye_Giris::open(m_company, this);
+        // A waybill saved there waits to be invoiced here.
+        refreshWaybillList();
         break;
     case Fatura:
         TFrm_Fatura_Giris::open(m_company, this);
@@ -479,6 +483,16 @@ void TFRMANAFORM::listWaybillsOfLastWeek()
 {
     fillList(QStringLiteral("select * from irsaliye_ust  ") + QStringLiteral(" WHERE FATURA_IRSALIYE = 'I'")
         + QStringLiteral(" AND  CURRENT_DATE-tarih <= 7 ") + QStringLiteral(" order by CARI_KART_ID,TARIH"));
+}
+
+void TFRMANAFORM::refreshWaybillList()
+{
+    if (!m_waybills->isActive()) {
+        listOpenWaybills();
+        return;
+    }
+    // The list chosen last ("7 Gün" or all) stays the one shown.
+    ErrorDisplay::run(this, [this] { m_waybills->fullRefresh(); });
 }
 
 void TFRMANAFORM::searchByNumber()
