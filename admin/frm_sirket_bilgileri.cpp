@@ -1,5 +1,6 @@
 #include "admin/frm_sirket_bilgileri.h"
 
+#include "platform/program_name.h"
 #include "platform/tax_number.h"
 #include "ui/error_display.h"
 #include "ui/message_service.h"
@@ -34,7 +35,7 @@ TFrm_Sirket_Bilgileri::TFrm_Sirket_Bilgileri(Connection& directory, int companyI
     , m_company(company)
 {
     setObjectName(QStringLiteral("Frm_Sirket_Bilgileri"));
-    setWindowTitle(QStringLiteral("Şirket Bilgileri"));
+    setWindowTitle(ProgramName::windowTitle(QStringLiteral("Şirket Bilgileri")));
     buildLayout();
 }
 

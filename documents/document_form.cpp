@@ -15,6 +15,7 @@
 #include "masterdata/frm_stok_karti.h"
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
+#include "platform/program_name.h"
 #include "printing/frm_datamodule_rapor.h"
 #include "printing/grid_export.h"
 #include "ui/cell_values.h"
@@ -73,7 +74,7 @@ DocumentForm::DocumentForm(Company& company, const DocumentSetup& setup, QWidget
     , m_report(new TFrm_DataModule_Rapor(company, this))
 {
     setObjectName(setup.objectName);
-    setWindowTitle(setup.title);
+    setWindowTitle(ProgramName::windowTitle(setup.title));
     // The data sets come first, so the grids find their fields when they are built.
     formCreate();
 

@@ -5,6 +5,7 @@
 #include "db/dataset.h"
 #include "db/transaction.h"
 #include "platform/format_settings.h"
+#include "platform/program_name.h"
 #include "ui/cell_values.h"
 #include "ui/error_display.h"
 #include "ui/modal_runner.h"
@@ -65,7 +66,7 @@ TFrm_Tanimlar::TFrm_Tanimlar(Company& company, QWidget* parent)
     , m_company(company)
 {
     setObjectName(QStringLiteral("Frm_Tanimlar"));
-    setWindowTitle(QStringLiteral("Genel Ayarlar"));
+    setWindowTitle(ProgramName::windowTitle(QStringLiteral("Genel Ayarlar")));
     buildLayout();
 }
 

@@ -52,7 +52,7 @@ private Q_SLOTS:
         f.dm().Tbl_Cari_Left->setFilter({ { QStringLiteral("UNVANI"), QStringLiteral("X") } });
         f.openForm(waybillKind());
         TFrm_Irsaliye_Giris* w = form();
-        QCOMPARE(w->windowTitle(), QStringLiteral("İrsaliye Kayıt Giriş"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("İrsaliye Kayıt Giriş - Korvan Velunta"));
         QCOMPARE(w->minimumSize(), w->maximumSize());
         QCOMPARE(w->pages()->objectName(), QStringLiteral("cxPageControl1"));
         QStringList pages;

@@ -87,7 +87,7 @@ private Q_SLOTS:
     void windowRowsAndCategories()
     {
         TFrm_Tanimlar* form = openForm();
-        QCOMPARE(form->windowTitle(), QStringLiteral("Genel Ayarlar"));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Genel Ayarlar - Korvan Velunta"));
         QCOMPARE(form->windowType(), Qt::Dialog);
         QVERIFY(!form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!form->windowFlags().testFlag(Qt::WindowMinMaxButtonsHint));
