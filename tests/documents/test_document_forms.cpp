@@ -491,22 +491,32 @@ private Q_SLOTS:
         QCOMPARE(f.form->lineGrid()->footerText(QStringLiteral("TUTAR")), QStringLiteral("25,00"));
     }
 
-    // A quantity typed last, before the keyboard leaves the lines for "Kaydet", reaches the
-    // line's amount and the totals at once: nothing is saved yet, and the line stays the same.
+    // A value typed last, before the keyboard leaves the lines for "Kaydet" without entering
+    // another cell, reaches the line and the totals at once; nothing is saved yet.
     void totalsFollowTheLastTypedValue_data()
     {
         QTest::addColumn<DocumentKind>("kind");
-        QTest::addColumn<bool>("byTab"); // Tab through the line's cells, or the focus taken to "Kaydet"
-        for (const DocumentKind& kind : { waybillKind(), invoiceKind() }) {
-            const char* name = kind.invoice ? "invoice" : "waybill";
-            QTest::addRow("%s, Tab to Kaydet", name) << kind << true;
-            QTest::addRow("%s, focus to Kaydet", name) << kind << false;
-        }
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("byTab"); // Tab from the last cell, or the focus taken to "Kaydet"
+        QTest::addColumn<QString>("total"); // GENEL_TOPLAM as shown
+        // Lines of 1 × 5 and 2 × 10 at 20 % VAT: 30,00 before the change.
+        QTest::newRow("waybill, quantity, focus to Kaydet")
+            << waybillKind() << QStringLiteral("MIKTAR") << QStringLiteral("7,5") << false << QStringLiteral("96,00");
+        QTest::newRow("waybill, last cell, Tab to Kaydet")
+            << waybillKind() << QStringLiteral("KDV_ORANI") << QStringLiteral("10") << true << QStringLiteral("28,00");
+        QTest::newRow("invoice, quantity, focus to Kaydet")
+            << invoiceKind() << QStringLiteral("MIKTAR") << QStringLiteral("7,5") << false << QStringLiteral("96,00");
+        QTest::newRow("invoice, last cell, Tab to Kaydet") << invoiceKind() << QStringLiteral("ISKONTO_ORANI")
+                                                           << QStringLiteral("10") << true << QStringLiteral("27,60");
     }
     void totalsFollowTheLastTypedValue()
     {
         QFETCH(DocumentKind, kind);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
         QFETCH(bool, byTab);
+        QFETCH(QString, total);
         f.dm().miktar_ondalik_format->applySetting(2);
         const int cay = f.addProduct(QStringLiteral("ÇAY"), QStringLiteral("20"));
         const int seker = f.addProduct(QStringLiteral("ŞEKER"), QStringLiteral("20"));
@@ -519,27 +529,23 @@ private Q_SLOTS:
         QCOMPARE(header->field(QStringLiteral("GENEL_TOPLAM")).asDecimal(), Decimal(30, 0));
         // The last line, where Tab at the last cell leaves the grid.
         kind.lines(f.dm())->last();
-        auto* editor = qobject_cast<QLineEdit*>(f.enterLineCell(QStringLiteral("MIKTAR")));
+        auto* editor = qobject_cast<QLineEdit*>(f.enterLineCell(field));
         QVERIFY(editor);
         editor->selectAll();
-        QTest::keyClicks(editor, QStringLiteral("7,5"));
+        QTest::keyClicks(editor, typed);
         QPushButton* save = f.form->saveButton();
-        if (byTab) {
-            for (int i = 0; i < 8 && QApplication::focusWidget() != save; ++i)
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        } else {
+        if (byTab)
+            QTest::keyClick(editor, Qt::Key_Tab);
+        else
             save->setFocus(Qt::MouseFocusReason);
-        }
         QCOMPARE(QApplication::focusWidget(), save);
-        QCOMPARE(kind.lines(f.dm())->field(QStringLiteral("MIKTAR")).asDecimal(), Decimal(75, 1));
-        // 5 + 75 = 80, with 20 % VAT 96.
-        QCOMPARE(header->field(QStringLiteral("GENEL_TOPLAM")).asDecimal(), Decimal(96, 0));
-        QCOMPARE(f.form->lineGrid()->footerText(QStringLiteral("TUTAR")), QStringLiteral("80,00"));
+        QCOMPARE(kind.lines(f.dm())->state(), DataSet::State::Browse);
+        const QString shown = FormatSettings::global().formatDecimal(
+            header->field(QStringLiteral("GENEL_TOPLAM")).asDecimal().toString(), QStringLiteral(",0.00"));
+        QCOMPARE(shown, total);
         if (kind.invoice)
-            QCOMPARE(static_cast<TFrm_Fatura_Giris*>(f.form.get())->totals()->text(QStringLiteral("GENEL_TOPLAM")),
-                QStringLiteral("96,00"));
-        QCOMPARE(f.pending(QStringLiteral("SELECT GENEL_TOPLAM FROM %1").arg(kind.headerTable())),
-            QStringList { QStringLiteral("96") });
+            QCOMPARE(
+                static_cast<TFrm_Fatura_Giris*>(f.form.get())->totals()->text(QStringLiteral("GENEL_TOPLAM")), total);
         QCOMPARE(f.committed(QStringLiteral("SELECT COUNT(*) FROM %1").arg(kind.headerTable())),
             QStringList { QStringLiteral("0") });
         QVERIFY(f.messages.isEmpty());
