@@ -7,6 +7,7 @@
 #include "db/services.h"
 #include "db/transaction.h"
 #include "platform/app_paths.h"
+#include "platform/program_name.h"
 #include "ui/as_typed_field.h"
 #include "ui/data_grid.h"
 #include "ui/error_display.h"
@@ -28,7 +29,7 @@ TFrm_Firma_Tanimlari::TFrm_Firma_Tanimlari(TFrm_DataModule_Firma& directory, QWi
         QStringLiteral("Şirket Tanımları"), parent)
 {
     setObjectName(QStringLiteral("Frm_Firma_Tanimlari"));
-    setWindowTitle(QStringLiteral("Şirket Bilgisi"));
+    setWindowTitle(ProgramName::windowTitle(QStringLiteral("Şirketler")));
 
     list()->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     setListColumns(RowPicture::Company,

@@ -9,7 +9,7 @@
 
 class TFrm_DataModule_Firma;
 
-// "Şirket Bilgisi": the companies of the directory. Adding a company makes its database as
+// "Şirketler": the companies of the directory. Adding a company makes its database as
 // a copy of the empty one in the data folder.
 class TFrm_Firma_Tanimlari : public RecordPagesForm {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "db/dataset.h"
 #include "db/transaction.h"
 #include "platform/password_hash.h"
+#include "platform/program_name.h"
 #include "ui/data_grid.h"
 #include "ui/error_display.h"
 #include "ui/message_service.h"
@@ -24,7 +25,7 @@ TFrm_Kullanici::TFrm_Kullanici(TFrm_DataModule_Firma& directory, QWidget* parent
     , m_directory(directory)
 {
     setObjectName(QStringLiteral("Frm_Kullanici"));
-    setWindowTitle(QStringLiteral("Kullanıcı Bilgisi"));
+    setWindowTitle(ProgramName::windowTitle(QStringLiteral("Kullanıcı Bilgisi")));
 
     list()->view()->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     DataGrid::Column password(kPassword, QStringLiteral("Şifre"), 150);

@@ -1,5 +1,6 @@
 #include "admin/frm_sirket_bilgileri.h"
 
+#include "platform/program_name.h"
 #include "platform/tax_number.h"
 #include "ui/as_typed_field.h"
 #include "ui/error_display.h"
@@ -45,7 +46,7 @@ TFrm_Sirket_Bilgileri::TFrm_Sirket_Bilgileri(Connection& directory, int companyI
     , m_company(company)
 {
     setObjectName(QStringLiteral("Frm_Sirket_Bilgileri"));
-    setWindowTitle(QStringLiteral("Şirket Bilgileri"));
+    setWindowTitle(ProgramName::windowTitle(QStringLiteral("Şirket Bilgileri")));
     buildLayout();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/app_error.h"
 #include "platform/app_paths.h"
 #include "platform/caps_lock.h"
+#include "platform/program_name.h"
 #include "ui/as_typed_field.h"
 #include "ui/error_display.h"
 #include "ui/form_commands.h"
@@ -175,7 +176,7 @@ TFrm_Yedekleme::TFrm_Yedekleme(const Company& company, QWidget* parent)
     , m_company(company)
 {
     setObjectName(QStringLiteral("Frm_Yedekleme"));
-    setWindowTitle(QStringLiteral("Yedekleme Ayarları"));
+    setWindowTitle(ProgramName::windowTitle(QStringLiteral("Yedekleme Ayarları")));
     const AutoBackup::Settings s = AutoBackup::Settings::read(AutoBackup::Settings::file());
 
     m_folder = new QLineEdit(s.folder, this);

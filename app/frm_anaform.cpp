@@ -25,6 +25,7 @@
 #include "masterdata/frm_tanimlar.h"
 #include "platform/caps_lock.h"
 #include "platform/format_settings.h"
+#include "platform/program_name.h"
 #include "platform/version.h"
 #include "printing/grid_export.h"
 #include "ui/data_grid.h"
@@ -42,6 +43,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -60,7 +62,8 @@ TFRMANAFORM::TFRMANAFORM(Company& company, QWidget* parent)
 {
     setObjectName(QStringLiteral("FRMANAFORM"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Korvan Yazılım - Fatura ve İrsaliye Yazdırma Programı - Sürüm " KORVAN_VERSION));
+    setWindowTitle(
+        ProgramName::name() + QStringLiteral(" - Fatura ve İrsaliye Yazdırma Programı - Sürüm " KORVAN_VERSION));
 
     // The panel's list; its statements are set by the list commands.
     m_waybills = new DataSet(QStringLiteral("Tbl_Rapor1"), this);
@@ -154,7 +157,8 @@ void TFRMANAFORM::buildToolbar()
     menu->addAction(makeAction(GenelAyarlar, QStringLiteral("Genel Ayarlar"), QStringLiteral("Ayarlar")));
     menu->addSeparator();
     menu->addAction(makeAction(Kullanicilar, QStringLiteral("Kullanıcılar"), QStringLiteral("Kullanıcılar")));
-    menu->addAction(makeAction(Sirketim, QStringLiteral("Şirketim"), QStringLiteral("Şirketim")));
+    // The directory's companies, apart from the logged-in company's own details below.
+    menu->addAction(makeAction(Sirketim, QStringLiteral("Şirketler"), QStringLiteral("Şirketim")));
     menu->addAction(
         makeAction(SirketBilgileri, QStringLiteral("Şirket Bilgileri"), QStringLiteral("Şirket Bilgileri")));
     menu->addAction(makeAction(BirimKodlari, QStringLiteral("Birim Kodları"), QStringLiteral("Birim Kodları")));
@@ -230,7 +234,7 @@ void TFRMANAFORM::buildClient()
     auto* definitions = node(root, QStringLiteral("Tanımlar"), -1);
     node(definitions, QStringLiteral("Genel Ayarlar"), GenelAyarlar);
     node(definitions, QStringLiteral("Kullanıcılar"), Kullanicilar);
-    node(definitions, QStringLiteral("Şirketim"), Sirketim);
+    node(definitions, QStringLiteral("Şirketler"), Sirketim);
     node(root, QStringLiteral("Hakkında"), Hakkinda);
     node(root, QStringLiteral("Programdan Çıkış"), Cikis);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { runSelectedNode(); });
@@ -316,8 +320,27 @@ void TFRMANAFORM::buildClient()
 void TFRMANAFORM::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         prepareOnShow();
+        // The desktop puts its frame around the window once it is shown.
+        QTimer::singleShot(0, this, &TFRMANAFORM::fitFrameIntoWorkArea);
+    }
+}
+
+void TFRMANAFORM::fitFrameIntoWorkArea()
+{
+    QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    // The title bar and borders go inside the work area too, so that nothing of the window
+    // hangs below a small screen's edge.
+    const QRect area = screen->availableGeometry();
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize inside = area.size() - frame;
+    if ((frame.width() <= 0 && frame.height() <= 0) || inside == size())
+        return;
+    setFixedSize(inside);
+    move(area.topLeft());
 }
 
 void TFRMANAFORM::prepareOnShow()
@@ -326,6 +349,8 @@ void TFRMANAFORM::prepareOnShow()
         m_company.data().Para_Ondalik();
         m_company.data().Miktar_Ondalik();
     });
+    // The panel shows what waits to be invoiced from the start.
+    listOpenWaybills();
     m_tree->expandAll();
     QTreeWidgetItem* root = m_tree->topLevelItem(0);
     m_tree->setCurrentItem(root->child(0));
@@ -375,6 +400,8 @@ void TFRMANAFORM::runCommand(int number)
     switch (number) {
     case Irsaliye:
         TFrm_Irsaliye_Giris::open(m_company, this);
+        // A waybill saved there waits to be invoiced here.
+        refreshWaybillList();
         break;
     case Fatura:
         TFrm_Fatura_Giris::open(m_company, this);
@@ -479,6 +506,16 @@ void TFRMANAFORM::listWaybillsOfLastWeek()
 {
     fillList(QStringLiteral("select * from irsaliye_ust  ") + QStringLiteral(" WHERE FATURA_IRSALIYE = 'I'")
         + QStringLiteral(" AND  CURRENT_DATE-tarih <= 7 ") + QStringLiteral(" order by CARI_KART_ID,TARIH"));
+}
+
+void TFRMANAFORM::refreshWaybillList()
+{
+    if (!m_waybills->isActive()) {
+        listOpenWaybills();
+        return;
+    }
+    // The list chosen last ("7 Gün" or all) stays the one shown.
+    ErrorDisplay::run(this, [this] { m_waybills->fullRefresh(); });
 }
 
 void TFRMANAFORM::searchByNumber()

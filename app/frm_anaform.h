@@ -77,6 +77,9 @@ protected:
 private:
     void applyStartSettings();
     void prepareOnShow();
+    void fitFrameIntoWorkArea();
+    // The open-waybill list read again after another window may have changed the waybills.
+    void refreshWaybillList();
     void openWebSite();
     void buildToolbar();
     void buildClient();

@@ -16,6 +16,7 @@
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
 #include "platform/password_hash.h"
+#include "platform/program_name.h"
 #include "platform/remembered_login.h"
 #include "platform/secret_box.h"
 #include "platform/version.h"
@@ -75,7 +76,7 @@ void TFrm_Giris::Alias_Sil(const QString& alias)
 
 void TFrm_Giris::buildLayout()
 {
-    setWindowTitle(QStringLiteral("Korvan Yazılım - Fatura ve İrsaliye Yazdırma " KORVAN_VERSION));
+    setWindowTitle(ProgramName::name() + QStringLiteral(" - Fatura ve İrsaliye Yazdırma " KORVAN_VERSION));
 
     auto* white = new QFrame(this);
     white->setObjectName(QStringLiteral("pnlBeyaz"));

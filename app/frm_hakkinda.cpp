@@ -2,6 +2,7 @@
 
 #include "app/maker_info.h"
 #include "app/pictures.h"
+#include "platform/program_name.h"
 #include "platform/version.h"
 #include "ui/modal_runner.h"
 
@@ -17,7 +18,7 @@ TFRMHAKKINDA::TFRMHAKKINDA(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("FRMHAKKINDA"));
-    setWindowTitle(QStringLiteral("Hakkında"));
+    setWindowTitle(ProgramName::windowTitle(QStringLiteral("Hakkında")));
     setFixedSize(369, 314);
     setAttribute(Qt::WA_DeleteOnClose);
     // White inside a dark frame of six pixels.

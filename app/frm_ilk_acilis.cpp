@@ -3,6 +3,7 @@
 #include "backup/backup_file.h"
 #include "db/connection.h"
 #include "platform/app_error.h"
+#include "platform/program_name.h"
 #include "ui/as_typed_field.h"
 #include "ui/error_display.h"
 #include "ui/message_service.h"
@@ -56,7 +57,7 @@ TFrm_Ilk_Acilis::TFrm_Ilk_Acilis(const FirstStart::Check& check, QWidget* parent
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("Frm_Ilk_Acilis"));
-    setWindowTitle(QStringLiteral("Korvan Velunta - Veri Klasörü"));
+    setWindowTitle(ProgramName::windowTitle(QStringLiteral("Veri Klasörü")));
     buildLayout(check);
 }
 

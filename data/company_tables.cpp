@@ -69,7 +69,9 @@ QStringList columns(const QString& table)
             QStringLiteral("DIP_NOT_2"), QStringLiteral("GENEL_NOT"), QStringLiteral("SERI"),
             QStringLiteral("IRSALIYE_NO"), QStringLiteral("IRSALIYE_SERI"), QStringLiteral("PARA_ONDALIK"),
             QStringLiteral("MIKTAR_ONDALIK"), QStringLiteral("VARSAYILAN_KDV"), QStringLiteral("EBELGE_ONEK"),
-            QStringLiteral("EBELGE_ISTISNA_KODU") };
+            QStringLiteral("EBELGE_ISTISNA_KODU"), QStringLiteral("SOFOR_ADI"), QStringLiteral("SOFOR_SOYADI"),
+            QStringLiteral("SOFOR_TCKN"), QStringLiteral("PLAKA"), QStringLiteral("TASIYICI_UNVANI"),
+            QStringLiteral("TASIYICI_VERGI_NO"), QStringLiteral("TASIYICI_IL"), QStringLiteral("TASIYICI_ILCE") };
     if (t == u"IRSALIYE_UST")
         return (headerColumns() << QStringLiteral("FATURA_ID") << QStringLiteral("FATURA_IRSALIYE")) + customerDetails()
             + QStringList { QStringLiteral("SEVK_SAATI"), QStringLiteral("SOFOR_ADI"), QStringLiteral("SOFOR_SOYADI"),

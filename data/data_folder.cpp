@@ -425,5 +425,8 @@ void fillDemoData(Connection& company)
             QStringLiteral("FIYAT"), QVariant::fromValue(*Decimal::fromString(QString::fromLatin1(l.fiyat))));
         liste.execute();
     }
+    // Cakes go by the kilogram (2,5 KG in a standing list): quantities are shown with two
+    // decimals, so what was written is what the forms and the printed documents show.
+    tr.executeImmediate(QStringLiteral("UPDATE TANIMLAR SET MIKTAR_ONDALIK = 2"));
     tr.commit();
 }

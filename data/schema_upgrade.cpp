@@ -49,6 +49,7 @@ constexpr Entry company[] = {
     { 6, "şirket logosu" },
     { 7, "e-belge sütunları, sayaç ve birim kodu tabloları" },
     { 8, "birim kodları, e-belge öneki, belge tetikleyicileri", true, true },
+    { 9, "irsaliyelerin olağan taşıması ayarlarda" },
 };
 constexpr Entry directory[] = { { 2, "şema sürümü tablosu" } };
 static_assert(std::end(company)[-1].version == companyLatest);

@@ -15,6 +15,7 @@
 #include "masterdata/frm_stok_karti.h"
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
+#include "platform/program_name.h"
 #include "printing/frm_datamodule_rapor.h"
 #include "printing/grid_export.h"
 #include "ui/cell_values.h"
@@ -75,7 +76,7 @@ DocumentForm::DocumentForm(Company& company, const DocumentSetup& setup, QWidget
     , m_report(new TFrm_DataModule_Rapor(company, this))
 {
     setObjectName(setup.objectName);
-    setWindowTitle(setup.title);
+    setWindowTitle(ProgramName::windowTitle(setup.title));
     // The data sets come first, so the grids find their fields when they are built.
     formCreate();
 
@@ -561,7 +562,7 @@ bool DocumentForm::deleteDocument()
 
 bool DocumentForm::save()
 {
-    if (m_locked && m_setup.lock == DocumentSetup::Lock::Document)
+    if (m_locked && m_setup.lock == DocumentSetup::Lock::Document && !m_transportOpen)
         return false;
     if (!writeLineEditor())
         return false;
@@ -860,6 +861,16 @@ void DocumentForm::onLineRowChanged(int row)
         lineProductChanged();
     else if (m_setup.refreshOnPriceChange && !CellValues::sameValue(lines->value(kBirimFiyat), m_lineSnapshot.price))
         linePriceChanged();
+    else
+        lineValueChanged();
+}
+
+void DocumentForm::lineValueChanged()
+{
+    // The database works out the line's amount and the header's totals when the line is
+    // written: written at once, the totals follow each typed value, the last cell's too,
+    // although the keyboard leaves for "Kaydet" without moving to another line.
+    lineProductChanged();
 }
 
 bool DocumentForm::writeLineEditor()
@@ -989,15 +1000,29 @@ void DocumentForm::applyLockRule()
         ? header->field(stateColumn).asString()
         : QString();
     const bool locked = state == m_setup.lockingState;
-    if (m_lockApplied && locked == m_locked)
-        return;
+    // A waybill's transport can be completed until it is exported, even once it is invoiced:
+    // an e-İrsaliye needs it, and the invoice does not depend on it.
+    const bool hasTransport = m_setup.kind == DocumentService::Kind::Waybill;
+    const bool transportOpen = hasTransport && header->isActive() && header->recNo() >= 0
+        && (!locked || !DocumentService::isExported(*header));
+    // Applied on every change of the header: the grid enables its editors again each time it
+    // shows the row.
     m_locked = locked;
-    m_lockApplied = true;
+    m_transportOpen = transportOpen;
     if (m_setup.lock == DocumentSetup::Lock::Document) {
-        for (QWidget* w : { static_cast<QWidget*>(m_headerGrid), static_cast<QWidget*>(m_lineGrid),
-                 static_cast<QWidget*>(m_deleteDocumentButton), static_cast<QWidget*>(m_addLineButton),
-                 static_cast<QWidget*>(m_deleteLineButton), static_cast<QWidget*>(m_saveButton) })
+        for (QWidget* w : { static_cast<QWidget*>(m_lineGrid), static_cast<QWidget*>(m_deleteDocumentButton),
+                 static_cast<QWidget*>(m_addLineButton), static_cast<QWidget*>(m_deleteLineButton) })
             w->setEnabled(!locked);
+        const QStringList& transport = DocumentService::transportColumns();
+        for (int i = 0; i < m_headerGrid->rowCount(); ++i) {
+            const QString& field = m_headerGrid->row(i).field;
+            QWidget* editor = m_headerGrid->editor(field);
+            if (!editor)
+                continue;
+            const bool transportRow = hasTransport && transport.contains(field, Qt::CaseInsensitive);
+            editor->setEnabled(transportRow ? transportOpen : !locked);
+        }
+        m_saveButton->setEnabled(!locked || transportOpen);
     } else {
         setProductAndQuantityFocusable(!locked);
         m_addLineButton->setEnabled(!locked);

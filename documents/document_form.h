@@ -120,10 +120,14 @@ public:
     void lineEditingStarted();
     void lineProductChanged();
     void linePriceChanged();
+    // Any other value of the line: written at once, so the totals show it.
+    void lineValueChanged();
 
     // Enables or disables what the state of the current document decides.
     void applyLockRule();
     bool isLocked() const { return m_locked; }
+    // Whether the waybill's transport rows can be changed (until it is exported).
+    bool isTransportOpen() const { return m_transportOpen; }
     bool isFinished() const { return m_finished; }
 
     const DocumentSetup& setup() const { return m_setup; }
@@ -245,7 +249,7 @@ private:
 
     QList<DataGrid::Column> m_lineColumns;
     bool m_locked = false;
-    bool m_lockApplied = false;
+    bool m_transportOpen = false;
     bool m_busy = false;
     bool m_finished = false;
     bool m_written = false; // rows written since the document transaction's last end

@@ -45,7 +45,8 @@ ListForm::Setup customersSetup(const TFrm_DataModule& dm)
             // 1: the buyer receives e-Fatura at this mailbox alias.
             filtered(QStringLiteral("EFATURA_MUKELLEFI"), QStringLiteral("e-Fatura Mükellefi"), 110),
             asTyped(QStringLiteral("POSTA_KUTUSU_ETIKETI"), QStringLiteral("Posta Kutusu Etiketi"), 200) },
-        QStringLiteral("UNVANI"), dm.Tbl_Cari_Left, QSize(1400, 560), false, true };
+        // Fits a 1366×768 screen with its frame; the grid scrolls sideways through its columns.
+        QStringLiteral("UNVANI"), dm.Tbl_Cari_Left, QSize(1240, 560), false, true };
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "data/frm_datamodule.h"
 #include "db/dataset.h"
 #include "db/transaction.h"
+#include "platform/program_name.h"
 #include "ui/cell_values.h"
 #include "ui/data_grid.h"
 #include "ui/error_display.h"
@@ -40,7 +41,7 @@ TFrm_Cari_Stok_Fiyat::TFrm_Cari_Stok_Fiyat(Company& company, QWidget* parent, Op
     , m_openedFrom(openedFrom)
 {
     setObjectName(QStringLiteral("Frm_Cari_Stok_Fiyat"));
-    setWindowTitle(QStringLiteral("Müşteri Ürün Fiyat Bilgi Girişi"));
+    setWindowTitle(ProgramName::windowTitle(QStringLiteral("Müşteri Ürün Fiyat Bilgi Girişi")));
     // The data sets come first, so the grids find their fields when they are built.
     FormCreate();
     buildLayout();

@@ -6,6 +6,7 @@
 #include "db/db_error.h"
 #include "db/transaction.h"
 #include "platform/format_settings.h"
+#include "platform/program_name.h"
 #include "ui/cell_values.h"
 #include "ui/error_display.h"
 #include "ui/message_service.h"
@@ -92,7 +93,7 @@ TFrm_Excel::TFrm_Excel(Company& company, QWidget* parent)
     , m_company(company)
 {
     setObjectName(QStringLiteral("Frm_Excel"));
-    setWindowTitle(QStringLiteral("Excel'den Veri Al"));
+    setWindowTitle(ProgramName::windowTitle(QStringLiteral("Excel'den Veri Al")));
 
     auto* columns = new QGridLayout;
     auto* firstRow = new QGridLayout;

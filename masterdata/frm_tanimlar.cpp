@@ -5,6 +5,7 @@
 #include "db/dataset.h"
 #include "db/transaction.h"
 #include "platform/format_settings.h"
+#include "platform/program_name.h"
 #include "ui/cell_values.h"
 #include "ui/error_display.h"
 #include "ui/form_commands.h"
@@ -68,7 +69,7 @@ TFrm_Tanimlar::TFrm_Tanimlar(Company& company, QWidget* parent)
     , m_company(company)
 {
     setObjectName(QStringLiteral("Frm_Tanimlar"));
-    setWindowTitle(QStringLiteral("Genel Ayarlar"));
+    setWindowTitle(ProgramName::windowTitle(QStringLiteral("Genel Ayarlar")));
     buildLayout();
     qApp->installEventFilter(this);
 }
@@ -108,7 +109,17 @@ void TFrm_Tanimlar::buildLayout()
         // The e-document number's three characters, and the exemption code a 0 % line gets.
         Row(Kind::Category, {}, QStringLiteral("e-Belge Ayarları")),
         Row(Kind::Text, QStringLiteral("EBELGE_ONEK"), QStringLiteral("e-Belge Öneki")),
-        Row(Kind::Text, QStringLiteral("EBELGE_ISTISNA_KODU"), QStringLiteral("KDV İstisna Kodu (%0)")) });
+        Row(Kind::Text, QStringLiteral("EBELGE_ISTISNA_KODU"), QStringLiteral("KDV İstisna Kodu (%0)")),
+        // The transport each new waybill starts with, changeable on the waybill.
+        Row(Kind::Category, {}, QStringLiteral("İrsaliye Taşıma Bilgileri")),
+        Row(Kind::Text, QStringLiteral("PLAKA"), QStringLiteral("Plaka")),
+        Row(Kind::Text, QStringLiteral("SOFOR_ADI"), QStringLiteral("Şoför Adı")),
+        Row(Kind::Text, QStringLiteral("SOFOR_SOYADI"), QStringLiteral("Şoför Soyadı")),
+        Row(Kind::Text, QStringLiteral("SOFOR_TCKN"), QStringLiteral("Şoför TCKN")),
+        Row(Kind::Text, QStringLiteral("TASIYICI_UNVANI"), QStringLiteral("Taşıyıcı Ünvanı")),
+        Row(Kind::Text, QStringLiteral("TASIYICI_VERGI_NO"), QStringLiteral("Taşıyıcı Vergi No")),
+        Row(Kind::Text, QStringLiteral("TASIYICI_IL"), QStringLiteral("Taşıyıcı İl")),
+        Row(Kind::Text, QStringLiteral("TASIYICI_ILCE"), QStringLiteral("Taşıyıcı İlçe")) });
     m_grid->setDataSet(tanimlar);
     for (const QString& field : { QStringLiteral("FATURA_NO"), QStringLiteral("IRSALIYE_NO"), kKdv })
         if (auto* line = qobject_cast<QLineEdit*>(m_grid->editor(field)))

@@ -3,6 +3,7 @@
 #include "db/dataset.h"
 #include "db/dataset_model.h"
 #include "db/transaction.h"
+#include "platform/program_name.h"
 #include "ui/error_display.h"
 #include "ui/form_commands.h"
 #include "ui/message_service.h"
@@ -30,7 +31,7 @@ ListForm::ListForm(Company& company, const Setup& setup, QWidget* parent, Opened
     , m_picksForDocumentForm(setup.picksForDocumentForm)
 {
     setObjectName(setup.objectName);
-    setWindowTitle(setup.title);
+    setWindowTitle(ProgramName::windowTitle(setup.title));
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("cxGrid1"));

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace {
 
@@ -68,8 +69,50 @@ TFrm_DataModule_Rapor::TFrm_DataModule_Rapor(Company& company, QObject* parent)
 
 TFrm_DataModule_Rapor::~TFrm_DataModule_Rapor() = default;
 
+TFrm_DataModule_Rapor::DespatchTexts TFrm_DataModule_Rapor::despatchTexts(const report::DataSource& head)
+{
+    const int row = head.currentRow();
+    const int state = head.fieldIndex(QStringLiteral("FATURA_DURUM"));
+    if (row < 0 || row >= head.rowCount() || state < 0
+        || head.value(row, state).toString().trimmed() != QStringLiteral("IF"))
+        return {};
+    auto text = [&](const QString& field) {
+        const int column = head.fieldIndex(field);
+        return column >= 0 ? head.value(row, column).toString().trimmed() : QString();
+    };
+    auto date = [&](const QString& field) {
+        const int column = head.fieldIndex(field);
+        const QVariant v = column >= 0 ? head.value(row, column) : QVariant();
+        return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    };
+    QString despatchDate = date(QStringLiteral("SEVK_TARIHI"));
+    if (despatchDate.isEmpty())
+        despatchDate = date(QStringLiteral("TARIH"));
+    QString number = text(QStringLiteral("SEVK_NO"));
+    if (number.isEmpty())
+        number = QStringList { text(QStringLiteral("SERI")), text(QStringLiteral("EVRAK_NO")) }
+                     .filter(QRegularExpression(QStringLiteral("\\S")))
+                     .join(u' ');
+    DespatchTexts out;
+    out.note = QStringLiteral("İrsaliye yerine geçer.");
+    out.details = QStringLiteral("Sevk Tarihi: %1    İrsaliye No: %2").arg(despatchDate, number);
+    return out;
+}
+
+bool TFrm_DataModule_Rapor::despatchVariable(const report::DataSource& head, const QString& name, QVariant& value)
+{
+    const bool note = sameName(name, QStringLiteral("Irsaliye_Yerine_Gecer"));
+    if (!note && !sameName(name, QStringLiteral("Sevk_Bilgisi")))
+        return false;
+    const DespatchTexts texts = despatchTexts(head);
+    value = note ? texts.note : texts.details;
+    return true;
+}
+
 void TFrm_DataModule_Rapor::frxReport1GetValue(const QString& VarName, QVariant& Value) const
 {
+    if (despatchVariable(FRU, VarName, Value))
+        return;
     if (!sameName(VarName, QStringLiteral("Fatura_Yazi")))
         return;
     DataSet* invoice = m_company.data().Tbl_Fatura_Ust;

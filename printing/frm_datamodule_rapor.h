@@ -28,9 +28,22 @@ public:
     report::DataSetSource FRU;
     report::DataSetSource FRA;
 
-    // "Fatura_Yazi" (any letter case): the current invoice's GENEL_TOPLAM in words. Any other
-    // name is left untouched.
+    // "Fatura_Yazi" (any letter case): the current invoice's GENEL_TOPLAM in words;
+    // "Irsaliye_Yerine_Gecer" and "Sevk_Bilgisi": the despatch texts of the document "FRU"
+    // is on. Any other name is left untouched.
     void frxReport1GetValue(const QString& VarName, QVariant& Value) const;
+
+    // What an invoice of the type "İrsaliyeli Fatura" (FATURA_DURUM "IF") prints as the
+    // waybill it stands for: the note and its despatch date and waybill number (SEVK_TARIHI
+    // and SEVK_NO, else the invoice's own date and series and number, since it is the
+    // waybill). Both empty for any other document; the head is the source's current row.
+    struct DespatchTexts {
+        QString note; // "İrsaliye yerine geçer."
+        QString details; // "Sevk Tarihi: 08.03.2024    İrsaliye No: A 1234"
+    };
+    static DespatchTexts despatchTexts(const report::DataSource& head);
+    // The two variables above by name; false for any other name.
+    static bool despatchVariable(const report::DataSource& head, const QString& name, QVariant& value);
 
     // The templates: a portable program's own Rapor/; an installed program's the user's
     // changed copy in its data folder, else the one the installation ships. templateFile is

@@ -1,5 +1,6 @@
 #include "report/report_designer.h"
 
+#include "platform/program_name.h"
 #include "report/designer_canvas.h"
 #include "report/designer_panels.h"
 #include "report/printer_offsets.h"
@@ -187,7 +188,8 @@ ReportDesigner::ReportDesigner(Report* report, QWidget* parent)
     buildActions();
     connect(m_undo, &QUndoStack::cleanChanged, this, &ReportDesigner::refreshTitle);
     m_dataTree->fill(*m_report);
-    resize(1280, 860);
+    // Shown maximised; restored, it still fits a 1366×768 screen with its frame.
+    resize(1280, 680);
     refreshAll();
 }
 
@@ -525,8 +527,8 @@ void ReportDesigner::refreshActions()
 void ReportDesigner::refreshTitle()
 {
     const QString file = m_report->fileName();
-    setWindowTitle(
-        kTitle + QStringLiteral(" - ") + (file.isEmpty() ? QStringLiteral("Yeni Rapor") : QFileInfo(file).fileName()));
+    setWindowTitle(ProgramName::windowTitle(
+        kTitle + QStringLiteral(" - ") + (file.isEmpty() ? QStringLiteral("Yeni Rapor") : QFileInfo(file).fileName())));
     m_status->setToolTip(file);
     if (m_window)
         m_window->statusBar()->showMessage(

@@ -2,6 +2,8 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
 
 namespace report {
 
@@ -62,6 +64,37 @@ PreparedItem itemFromObject(const ReportObject& object, QPointF bandOriginMm, bo
 
 namespace {
 
+// The height of text laid out in lines of the given width.
+double wrappedHeight(
+    const QString& text, const QFont& font, const QTextOption& option, double width, QPaintDevice* device)
+{
+    QString laidOut = text;
+    laidOut.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(laidOut, font, device);
+    layout.setTextOption(option);
+    double height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+// A box that wraps keeps its size: text needing more lines than the box holds is written
+// smaller until it fits (down to a third of its size), never cut off at the box's edge.
+QFont fittingFont(QFont font, const QString& text, const QTextOption& option, const QRectF& box, QPaintDevice* device)
+{
+    const double designed = font.pointSizeF();
+    for (double size = designed; size > designed / 3; size *= 0.93) {
+        font.setPointSizeF(size);
+        if (wrappedHeight(text, font, option, box.width(), device) <= box.height() + 0.5)
+            break;
+    }
+    return font;
+}
+
 QPen penFor(const QColor& color, double widthMm, double pixelsPerMm)
 {
     QPen pen(color);
@@ -82,13 +115,20 @@ void paintItem(QPainter& painter, const PreparedItem& item, double px, QPointF o
         if (item.fill.isValid())
             painter.fillRect(r, item.fill);
         if (!item.text.isEmpty()) {
-            painter.setFont(deviceFont(item.font, px, painter.device()));
+            const QFont font = deviceFont(item.font, px, painter.device());
             painter.setPen(item.color);
-            int flags = int(item.alignment);
-            if (item.wordWrap)
-                flags |= Qt::TextWordWrap;
             const QRectF inner = r.adjusted(kTextPaddingMm * px, 0, -kTextPaddingMm * px, 0);
-            painter.drawText(inner, flags, item.text);
+            if (item.wordWrap) {
+                // Words stay whole where they can; a word longer than the line (an IBAN
+                // without spaces, a web address) is broken where the line ends.
+                QTextOption option(item.alignment);
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                painter.setFont(fittingFont(font, item.text, option, inner, painter.device()));
+                painter.drawText(inner, item.text, option);
+            } else {
+                painter.setFont(font);
+                painter.drawText(inner, int(item.alignment), item.text);
+            }
         }
         if (item.frame.any() && item.frame.widthMm > 0) {
             painter.setPen(penFor(item.color, item.frame.widthMm, px));

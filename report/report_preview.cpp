@@ -1,5 +1,6 @@
 #include "report/report_preview.h"
 
+#include "platform/program_name.h"
 #include "report/report_print.h"
 #include "ui/error_display.h"
 #include "ui/message_service.h"
@@ -111,9 +112,10 @@ ReportPreview::ReportPreview(Report* report, QWidget* parent)
     , m_printer(QPrinter::HighResolution)
 {
     setObjectName(QStringLiteral("ReportPreview"));
-    setWindowTitle(kTitle);
+    setWindowTitle(ProgramName::windowTitle(kTitle));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
-    resize(1000, 760);
+    // Room for a title bar and a task bar on a 1366×768 screen.
+    resize(1000, 680);
 
     m_scrollArea = new QScrollArea(this);
     m_scrollArea->setObjectName(QStringLiteral("pageArea"));

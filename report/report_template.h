@@ -64,6 +64,8 @@ struct ReportObject {
     QString text; // literal text with [expressions]
     FontSpec font;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    // Lines broken at words (a word longer than the box anywhere); text that needs more lines
+    // than the box holds is written smaller until it fits, the box keeping its size.
     bool wordWrap = false;
     FrameSpec frame;
     FormatKind formatKind = FormatKind::None;

@@ -182,6 +182,51 @@ DocumentService::Added DocumentService::addDocument(Kind kind, int customer, con
     return added;
 }
 
+void DocumentService::takeUsualTransport(DataSet& settings, DataSet& waybill)
+{
+    if (!settings.isActive() || settings.recNo() < 0)
+        return;
+    for (const auto& [setting, column] : usualTransportColumns()) {
+        const QVariant value = settings.value(setting);
+        if (!value.isNull() && !value.toString().trimmed().isEmpty())
+            waybill.setValue(column, value);
+    }
+}
+
+const QStringList& DocumentService::transportColumns()
+{
+    // What an e-İrsaliye names of the despatch: its date and time, the plate, the driver, the
+    // carrier.
+    static const QStringList columns { QStringLiteral("SEVK_TARIHI"), QStringLiteral("SEVK_SAATI"),
+        QStringLiteral("OZEL_ALAN"), QStringLiteral("SOFOR_ADI"), QStringLiteral("SOFOR_SOYADI"),
+        QStringLiteral("SOFOR_TCKN"), QStringLiteral("TASIYICI_UNVANI"), QStringLiteral("TASIYICI_VERGI_NO"),
+        QStringLiteral("TASIYICI_IL"), QStringLiteral("TASIYICI_ILCE") };
+    return columns;
+}
+
+bool DocumentService::isExported(const DataSet& header)
+{
+    const int column = header.fieldIndex(QStringLiteral("EBELGE_NO"));
+    return header.isActive() && header.recNo() >= 0 && column >= 0
+        && !header.value(column).toString().trimmed().isEmpty();
+}
+
+const QList<QPair<QString, QString>>& DocumentService::usualTransportColumns()
+{
+    // The plate is the header's OZEL_ALAN ("Plaka").
+    static const QList<QPair<QString, QString>> columns {
+        { QStringLiteral("PLAKA"), QStringLiteral("OZEL_ALAN") },
+        { QStringLiteral("SOFOR_ADI"), QStringLiteral("SOFOR_ADI") },
+        { QStringLiteral("SOFOR_SOYADI"), QStringLiteral("SOFOR_SOYADI") },
+        { QStringLiteral("SOFOR_TCKN"), QStringLiteral("SOFOR_TCKN") },
+        { QStringLiteral("TASIYICI_UNVANI"), QStringLiteral("TASIYICI_UNVANI") },
+        { QStringLiteral("TASIYICI_VERGI_NO"), QStringLiteral("TASIYICI_VERGI_NO") },
+        { QStringLiteral("TASIYICI_IL"), QStringLiteral("TASIYICI_IL") },
+        { QStringLiteral("TASIYICI_ILCE"), QStringLiteral("TASIYICI_ILCE") },
+    };
+    return columns;
+}
+
 void DocumentService::addSteps(Kind kind, int customer, const std::function<void()>& counterTaken, Added& added)
 {
     const KindInfo& info = kindInfo(kind);
@@ -225,6 +270,8 @@ void DocumentService::addSteps(Kind kind, int customer, const std::function<void
         header->setValue(kCariKartId, customer);
         if (!info.stateWritten.isEmpty())
             header->setValue(info.stateColumn, info.stateWritten);
+        if (kind == Kind::Waybill)
+            takeUsualTransport(*settings, *header);
         header->post();
 
         // The counter as it stands now: another desktop may have raised it since it was read.

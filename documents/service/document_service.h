@@ -5,7 +5,9 @@
 
 #include <QDate>
 #include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <QVariant>
 
@@ -138,6 +140,14 @@ public:
     // An emptied term or due date empties the other; without a document date nothing follows.
     static void followDueDate(DataSet& header, const QString& field);
 
+    // The settings' usual transport (TANIMLAR's column) and the waybill header's column it
+    // fills on each new waybill.
+    static const QList<QPair<QString, QString>>& usualTransportColumns();
+    // A waybill's transport rows: an invoiced waybill's stay changeable until it is exported.
+    static const QStringList& transportColumns();
+    // Whether the header's current document has been given an e-document number.
+    static bool isExported(const DataSet& header);
+
     explicit DocumentService(TFrm_DataModule& dataModule);
     ~DocumentService();
     DocumentService(const DocumentService&) = delete;
@@ -218,6 +228,7 @@ public:
     int findDocument(Kind kind, int number, const std::optional<QString>& series = std::nullopt) const;
 
 private:
+    static void takeUsualTransport(DataSet& settings, DataSet& waybill);
     void addSteps(Kind kind, int customer, const std::function<void()>& counterTaken, Added& added);
     void undoFailedAddition(Kind kind);
     DataSet* batchWaybills();

@@ -68,7 +68,7 @@ private Q_SLOTS:
     void opensOnTheListInNoMode()
     {
         openForm();
-        QCOMPARE(m_form->windowTitle(), QStringLiteral("Şirket Bilgisi"));
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Şirketler - Korvan Velunta"));
         QCOMPARE(m_form->pages()->currentIndex(), 0);
         QCOMPARE(m_form->pages()->tabText(0), QStringLiteral("Şirket Listesi"));
         QCOMPARE(m_form->pages()->tabText(1), QStringLiteral("Şirket Tanımları"));

@@ -82,7 +82,7 @@ private Q_SLOTS:
     void neitherPasswordNorHashIsShown()
     {
         openForm();
-        QCOMPARE(m_form->windowTitle(), QStringLiteral("Kullanıcı Bilgisi"));
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Kullanıcı Bilgisi - Korvan Velunta"));
         QCOMPARE(m_form->list()->cellText(0, QStringLiteral("KULLANICI_ADI")), QStringLiteral("AHMET"));
         const QString shown = m_form->list()->cellText(0, QStringLiteral("SIFRE"));
         QCOMPARE(shown, QStringLiteral("••••••"));

@@ -133,7 +133,7 @@ private Q_SLOTS:
     void theFieldsShowTheCompanysDetails()
     {
         openForm();
-        QCOMPARE(m_form->windowTitle(), QStringLiteral("Şirket Bilgileri"));
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Şirket Bilgileri - Korvan Velunta"));
         QCOMPARE(m_form->field(QStringLiteral("UNVANI"))->text(), QStringLiteral("Örnek Gıda"));
         QCOMPARE(m_form->field(QStringLiteral("IL"))->text(), QStringLiteral("İZMİR"));
         QCOMPARE(m_form->field(QStringLiteral("OZEL_ALAN_1"))->text(), QStringLiteral("Ege Bankası"));

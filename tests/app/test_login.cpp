@@ -58,7 +58,7 @@ private Q_SLOTS:
     void showOffersTheCompaniesAndStartsOnTheCode()
     {
         openLogin();
-        QCOMPARE(m_login->windowTitle(), QStringLiteral("Korvan Yazılım - Fatura ve İrsaliye Yazdırma 6.0.3"));
+        QCOMPARE(m_login->windowTitle(), QStringLiteral("Korvan Velunta - Fatura ve İrsaliye Yazdırma 6.0.3"));
         QCOMPARE(m_login->companyBox()->count(), 1);
         QCOMPARE(m_login->companyBox()->itemText(0), QStringLiteral("KV"));
         QVERIFY(!m_login->rememberBox()->isChecked());

@@ -69,7 +69,7 @@ private Q_SLOTS:
         QCOMPARE(fs.timeSeparator(), QChar(u':'));
         QCOMPARE(fs.dateToText(QDate(2016, 12, 31)), QStringLiteral("31.12.2016"));
         QCOMPARE(m_window->windowTitle(),
-            QStringLiteral("Korvan Yazılım - Fatura ve İrsaliye Yazdırma Programı - Sürüm 6.0.3"));
+            QStringLiteral("Korvan Velunta - Fatura ve İrsaliye Yazdırma Programı - Sürüm 6.0.3"));
         // It covers the work area without being maximised.
         QCOMPARE(m_window->geometry().size(), m_window->screen()->availableGeometry().size());
         QVERIFY(!m_window->isMaximized());
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QTest::newRow("Müşteri Fiyat") << "Müşteri Fiyat" << 4;
         QTest::newRow("Genel Ayarlar") << "Genel Ayarlar" << 5;
         QTest::newRow("Kullanıcılar") << "Kullanıcılar" << 6;
-        QTest::newRow("Şirketim") << "Şirketim" << 7;
+        QTest::newRow("Şirketler") << "Şirketler" << 7;
         QTest::newRow("Hakkında") << "Hakkında" << 8;
         QTest::newRow("Programdan Çıkış") << "Programdan Çıkış" << 9;
     }
@@ -142,8 +142,8 @@ private Q_SLOTS:
                                        << "Frm_Tanimlar";
         QTest::newRow("Kullanıcılar") << "Kullanıcılar"
                                       << "Frm_Kullanici";
-        QTest::newRow("Şirketim") << "Şirketim"
-                                  << "Frm_Firma_Tanimlari";
+        QTest::newRow("Şirketler") << "Şirketler"
+                                   << "Frm_Firma_Tanimlari";
         QTest::newRow("Hakkında") << "Hakkında"
                                   << "FRMHAKKINDA";
     }

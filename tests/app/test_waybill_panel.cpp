@@ -1,4 +1,5 @@
 #include "app/frm_anaform.h"
+#include "documents/frm_irsaliye_giris.h"
 #include "documents/service/document_texts.h"
 #include "tests/documents/document_fixture.h"
 #include "tests/documents/waybill_helpers.h"
@@ -60,6 +61,71 @@ private Q_SLOTS:
             QVERIFY2(button(name)->isEnabled(), qPrintable(name));
         }
         QVERIFY(!m_window->waybills()->isActive());
+    }
+
+    // The window opens on the waybills waiting to be invoiced, of every customer, in the
+    // customers' and dates' order.
+    void openWaybillsShowWhenTheWindowOpens()
+    {
+        const int ahmet = f.addCustomer(QStringLiteral("AHMET"));
+        const int mehmet = f.addCustomer(QStringLiteral("MEHMET"));
+        const int later = addOpenWaybill(f, mehmet, {}, 1);
+        const int earlier = addOpenWaybill(f, mehmet, {}, 3);
+        const int ahmets = addOpenWaybill(f, ahmet, {}, 0);
+        const int invoiced = addOpenWaybill(f, ahmet, {}, 2);
+        f.exec(QStringLiteral("UPDATE IRSALIYE_UST SET FATURA_IRSALIYE = 'F' WHERE ID = %1").arg(invoiced));
+        f.commit();
+        QVERIFY(!m_window->waybills()->isActive());
+        m_window->show();
+        QCOMPARE(listedWaybills(), (QList<int> { ahmets, earlier, later }));
+        QCOMPARE(m_window->waybillList()->view()->model()->rowCount(), 3);
+        QVERIFY(f.messages.isEmpty());
+    }
+
+    // A waybill saved in the waybill form is waiting to be invoiced in the panel at once; one
+    // cancelled there is not. The list shown last ("7 Gün" here) stays the one shown.
+    void savedWaybillShowsInThePanel_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("weekList");
+        QTest::newRow("saved") << true << false;
+        QTest::newRow("saved, week's list") << true << true;
+        QTest::newRow("cancelled") << false << false;
+    }
+    void savedWaybillShowsInThePanel()
+    {
+        QFETCH(bool, saved);
+        QFETCH(bool, weekList);
+        const int product = f.addProduct(QStringLiteral("ÇAY"));
+        const int customer
+            = f.addCustomer(QStringLiteral("AHMET"), { { product, QStringLiteral("2"), QStringLiteral("5") } });
+        const int old = addOpenWaybill(f, customer, {}, 20);
+        m_window->show();
+        if (weekList)
+            QTest::mouseClick(button(QStringLiteral("btn7Gun")), Qt::LeftButton);
+        QCOMPARE(listedWaybills(), weekList ? QList<int>() : QList<int> { old });
+        int added = 0;
+        f.modal = [&](QDialog* dialog) {
+            auto* form = qobject_cast<TFrm_Irsaliye_Giris*>(dialog);
+            if (!form)
+                return int(QDialog::Rejected);
+            form->show();
+            if (!f.selectCustomer(customer) || !form->addDocument())
+                return int(QDialog::Rejected);
+            added = f.dm().Tbl_Irsaliye_Ust->field(QStringLiteral("ID")).asInteger();
+            if (saved ? form->save() : form->cancel())
+                return form->result();
+            return int(QDialog::Rejected);
+        };
+        m_window->runCommand(TFRMANAFORM::Irsaliye);
+        QVERIFY(added > 0);
+        QList<int> expected;
+        if (!weekList)
+            expected << old;
+        if (saved)
+            expected << added;
+        QCOMPARE(listedWaybills(), expected);
+        QVERIFY(f.messages.isEmpty());
     }
 
     void theListsByDate_data()

@@ -111,9 +111,9 @@ private Q_SLOTS:
         mainWindow()->runCommand(TFRMANAFORM::Musteriler);
         ModalRunner::setRunner(nullptr);
 
-        const QStringList expected { QStringLiteral("Korvan Yazılım - Fatura ve İrsaliye Yazdırma 6.0.3"),
-            QStringLiteral("Korvan Yazılım - Fatura ve İrsaliye Yazdırma Programı - Sürüm 6.0.3"),
-            QStringLiteral("Müşteri Tanımları") };
+        const QStringList expected { QStringLiteral("Korvan Velunta - Fatura ve İrsaliye Yazdırma 6.0.3"),
+            QStringLiteral("Korvan Velunta - Fatura ve İrsaliye Yazdırma Programı - Sürüm 6.0.3"),
+            QStringLiteral("Müşteri Tanımları - Korvan Velunta") };
         QCOMPARE(set, expected);
         QCOMPARE(shown, expected);
     }

@@ -4,6 +4,7 @@
 #include "db/statement.h"
 #include "db/transaction.h"
 #include "file_mode.h"
+#include "platform/decimal.h"
 #include "platform/password_hash.h"
 #include "platform/tax_number.h"
 #include "tests/support/test_databases.h"
@@ -174,6 +175,23 @@ private Q_SLOTS:
         QCOMPARE(Statement::singleValue(&c, &ct, QStringLiteral("SELECT COUNT(*) FROM CARI_KART")).toInt() > 0, demo);
         QCOMPARE(
             Statement::singleValue(&c, &ct, QStringLiteral("SELECT COUNT(*) FROM CARI_STOK_FIYAT")).toInt() > 0, demo);
+        // The quantity decimals fit the sample's quantities: a product sold by the kilogram has a
+        // fractional standing quantity, and every standing quantity shows as it was written.
+        const int quantityDecimals
+            = Statement::singleValue(&c, &ct, QStringLiteral("SELECT MIKTAR_ONDALIK FROM TANIMLAR")).toInt();
+        QCOMPARE(quantityDecimals, demo ? 2 : 0);
+        Statement quantities(&c, &ct);
+        quantities.setSql(QStringLiteral("SELECT CAST(L.MIKTAR AS VARCHAR(40)), S.BIRIM FROM CARI_STOK_FIYAT L "
+                                         "JOIN STOK_KARTI S ON S.ID = L.STOK_KART_ID"));
+        quantities.open();
+        bool fractionalKilograms = false;
+        while (quantities.fetch()) {
+            const Decimal quantity = *Decimal::fromString(quantities.value(0).toString());
+            QVERIFY2(quantity.rescaled(quantityDecimals) == quantity, qPrintable(quantity.toString()));
+            fractionalKilograms = fractionalKilograms
+                || (quantities.value(1).toString() == QStringLiteral("KG") && quantity.rescaled(0) != quantity);
+        }
+        QCOMPARE(fractionalKilograms, demo);
         // The sample customers carry good tax numbers (one is a person's TC identity number) and
         // a whole address.
         Statement customers(&c, &ct);

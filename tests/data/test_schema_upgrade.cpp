@@ -164,6 +164,11 @@ private Q_SLOTS:
             // e-Fatura until told, no document is exported, and the units have their codes.
             QCOMPARE(column(*c, QStringLiteral("SELECT EBELGE_ONEK, EBELGE_ISTISNA_KODU FROM TANIMLAR")),
                 QStringList { "KRV|" });
+            // No usual transport is known yet: new waybills start without one.
+            QCOMPARE(column(*c,
+                         QStringLiteral("SELECT SOFOR_ADI, SOFOR_SOYADI, SOFOR_TCKN, PLAKA, TASIYICI_UNVANI, "
+                                        "TASIYICI_VERGI_NO, TASIYICI_IL, TASIYICI_ILCE FROM TANIMLAR")),
+                QStringList { "|||||||" });
             QCOMPARE(
                 column(*c, QStringLiteral("SELECT DISTINCT EFATURA_MUKELLEFI FROM CARI_KART")), QStringList { "0" });
             QCOMPARE(column(*c,

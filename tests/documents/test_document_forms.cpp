@@ -1,6 +1,7 @@
 #include "document_fixture.h"
 
 #include "data/number_format.h"
+#include "documents/document_widgets.h"
 #include "masterdata/frm_cari_kart.h"
 #include "masterdata/frm_cari_stok_fiyat.h"
 #include "masterdata/frm_stok_karti.h"
@@ -8,6 +9,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QTabWidget>
 
 using Answer = MessageService::Answer;
@@ -593,8 +595,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<DocumentKind>("kind");
         QTest::addColumn<bool>("atOnce");
-        // The waybill writes it when the line is next written.
-        QTest::newRow("waybill") << waybillKind() << false;
+        // Both write it at once, so that the totals follow.
+        QTest::newRow("waybill") << waybillKind() << true;
         QTest::newRow("invoice") << invoiceKind() << true;
     }
     void changedPriceIsWritten()
@@ -620,6 +622,66 @@ private Q_SLOTS:
         QCOMPARE(f.pending(amountSql), QStringList { QStringLiteral("12.5|25") });
         QCOMPARE(kind.header(f.dm())->field(QStringLiteral("ARA_TOPLAM")).asDecimal(), Decimal(25, 0));
         QCOMPARE(f.form->lineGrid()->footerText(QStringLiteral("TUTAR")), QStringLiteral("25,00"));
+    }
+
+    // A value typed last, before the keyboard leaves the lines for "Kaydet" without entering
+    // another cell, reaches the line and the totals at once; nothing is saved yet.
+    void totalsFollowTheLastTypedValue_data()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("byTab"); // Tab from the last cell, or the focus taken to "Kaydet"
+        QTest::addColumn<QString>("total"); // GENEL_TOPLAM as shown
+        // Lines of 1 × 5 and 2 × 10 at 20 % VAT: 30,00 before the change.
+        QTest::newRow("waybill, quantity, focus to Kaydet")
+            << waybillKind() << QStringLiteral("MIKTAR") << QStringLiteral("7,5") << false << QStringLiteral("96,00");
+        QTest::newRow("waybill, last cell, Tab to Kaydet")
+            << waybillKind() << QStringLiteral("KDV_ORANI") << QStringLiteral("10") << true << QStringLiteral("28,00");
+        QTest::newRow("invoice, quantity, focus to Kaydet")
+            << invoiceKind() << QStringLiteral("MIKTAR") << QStringLiteral("7,5") << false << QStringLiteral("96,00");
+        QTest::newRow("invoice, last cell, Tab to Kaydet") << invoiceKind() << QStringLiteral("ISKONTO_ORANI")
+                                                           << QStringLiteral("10") << true << QStringLiteral("27,60");
+    }
+    void totalsFollowTheLastTypedValue()
+    {
+        QFETCH(DocumentKind, kind);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(bool, byTab);
+        QFETCH(QString, total);
+        f.dm().miktar_ondalik_format->applySetting(2);
+        const int cay = f.addProduct(QStringLiteral("ÇAY"), QStringLiteral("20"));
+        const int seker = f.addProduct(QStringLiteral("ŞEKER"), QStringLiteral("20"));
+        f.addCustomer(QStringLiteral("AHMET"),
+            { { seker, QStringLiteral("1"), QStringLiteral("5") },
+                { cay, QStringLiteral("2"), QStringLiteral("10") } });
+        f.openForm(kind);
+        QVERIFY(f.form->addDocument());
+        DataSet* header = kind.header(f.dm());
+        QCOMPARE(header->field(QStringLiteral("GENEL_TOPLAM")).asDecimal(), Decimal(30, 0));
+        // The last line, where Tab at the last cell leaves the grid.
+        kind.lines(f.dm())->last();
+        auto* editor = qobject_cast<QLineEdit*>(f.enterLineCell(field));
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        QPushButton* save = f.form->saveButton();
+        if (byTab)
+            QTest::keyClick(editor, Qt::Key_Tab);
+        else
+            save->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(QApplication::focusWidget(), save);
+        QCOMPARE(kind.lines(f.dm())->state(), DataSet::State::Browse);
+        const QString shown = FormatSettings::global().formatDecimal(
+            header->field(QStringLiteral("GENEL_TOPLAM")).asDecimal().toString(), QStringLiteral(",0.00"));
+        QCOMPARE(shown, total);
+        if (kind.invoice)
+            QCOMPARE(
+                static_cast<TFrm_Fatura_Giris*>(f.form.get())->totals()->text(QStringLiteral("GENEL_TOPLAM")), total);
+        QCOMPARE(f.committed(QStringLiteral("SELECT COUNT(*) FROM %1").arg(kind.headerTable())),
+            QStringList { QStringLiteral("0") });
+        QVERIFY(f.messages.isEmpty());
     }
 
     void inspectingFromTheIssuedList_data()

@@ -66,7 +66,7 @@ private Q_SLOTS:
         f.addCustomer(QStringLiteral("AHMET"), { { cay, QStringLiteral("1"), QStringLiteral("4") } });
         f.openForm(invoiceKind());
         TFrm_Fatura_Giris* w = form();
-        QCOMPARE(w->windowTitle(), QStringLiteral("Fatura Bilgi Girişi"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Fatura Bilgi Girişi - Korvan Velunta"));
         QCOMPARE(w->minimumSize(), w->maximumSize());
         QCOMPARE(w->pages()->objectName(), QStringLiteral("cxPageControl2"));
         QStringList pages;

@@ -1,5 +1,7 @@
 #include "document_fixture.h"
 
+#include "documents/service/document_service.h"
+
 #include "ui/record_navigator.h"
 #include "ui/vertical_grid.h"
 
@@ -50,7 +52,7 @@ private Q_SLOTS:
         f.dm().Tbl_Cari_Left->setFilter({ { QStringLiteral("UNVANI"), QStringLiteral("X") } });
         f.openForm(waybillKind());
         TFrm_Irsaliye_Giris* w = form();
-        QCOMPARE(w->windowTitle(), QStringLiteral("İrsaliye Kayıt Giriş"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("İrsaliye Kayıt Giriş - Korvan Velunta"));
         QCOMPARE(w->minimumSize(), w->maximumSize());
         QCOMPARE(w->pages()->objectName(), QStringLiteral("cxPageControl1"));
         QStringList pages;
@@ -201,11 +203,18 @@ private Q_SLOTS:
 
         auto check = [&](bool expected) {
             QCOMPARE(w->isLocked(), expected);
-            for (QWidget* control : { static_cast<QWidget*>(w->headerGrid()), static_cast<QWidget*>(w->lineGrid()),
-                     static_cast<QWidget*>(w->deleteDocumentButton()), static_cast<QWidget*>(w->addLineButton()),
-                     static_cast<QWidget*>(w->deleteLineButton()), static_cast<QWidget*>(w->saveButton()) })
+            for (QWidget* control :
+                { static_cast<QWidget*>(w->lineGrid()), static_cast<QWidget*>(w->deleteDocumentButton()),
+                    static_cast<QWidget*>(w->addLineButton()), static_cast<QWidget*>(w->deleteLineButton()) })
                 QCOMPARE(control->isEnabled(), !expected);
-            for (QWidget* control : { static_cast<QWidget*>(w->navigator()), static_cast<QWidget*>(w->cancelButton()),
+            for (const char* field : { "SERI", "EVRAK_NO", "TARIH", "SAAT", "OZEL_KOD", "VADE", "TESLIM_ALAN" })
+                QVERIFY2(w->headerGrid()->editor(QString::fromLatin1(field))->isEnabled() == !expected, field);
+            // None of them is exported: the transport stays open, and "Kaydet" with it.
+            for (const QString& field : DocumentService::transportColumns())
+                QVERIFY2(w->headerGrid()->editor(field)->isEnabled(), qPrintable(field));
+            QVERIFY(w->isTransportOpen());
+            for (QWidget* control : { static_cast<QWidget*>(w->headerGrid()), static_cast<QWidget*>(w->saveButton()),
+                     static_cast<QWidget*>(w->navigator()), static_cast<QWidget*>(w->cancelButton()),
                      static_cast<QWidget*>(w->documentDefinitionsButton()),
                      static_cast<QWidget*>(w->customerDefinitionsButton()) })
                 QVERIFY(control->isEnabled());
@@ -222,6 +231,116 @@ private Q_SLOTS:
         QVERIFY(f.messages.isEmpty());
         w->navigator()->first();
         check(false);
+    }
+
+    // The transport the settings name starts each new waybill, which can change it; the
+    // settings keep theirs.
+    void newWaybillTakesTheUsualTransport_data()
+    {
+        QTest::addColumn<bool>("usual");
+        QTest::newRow("usual transport set") << true;
+        QTest::newRow("none set") << false;
+    }
+    void newWaybillTakesTheUsualTransport()
+    {
+        QFETCH(bool, usual);
+        if (usual) {
+            f.exec(
+                QStringLiteral("UPDATE TANIMLAR SET PLAKA = '34 ÇŞ 1907', SOFOR_ADI = 'Ömer', SOFOR_SOYADI = 'Işık', "
+                               "SOFOR_TCKN = '10000000146', TASIYICI_UNVANI = 'ŞAHİN NAKLİYAT A.Ş.', "
+                               "TASIYICI_VERGI_NO = '1234567890', TASIYICI_IL = 'İZMİR', "
+                               "TASIYICI_ILCE = 'Bornova'"));
+            f.commit();
+        }
+        const int cay = f.addProduct(QStringLiteral("ÇAY"));
+        f.addCustomer(QStringLiteral("AHMET"), { { cay, QStringLiteral("1"), QStringLiteral("4") } });
+        f.openForm(waybillKind());
+        TFrm_Irsaliye_Giris* w = form();
+        QVERIFY(w->addDocument());
+        const QString transportSql = QStringLiteral("SELECT OZEL_ALAN, SOFOR_ADI, SOFOR_SOYADI, SOFOR_TCKN, "
+                                                    "TASIYICI_UNVANI, TASIYICI_VERGI_NO, TASIYICI_IL, TASIYICI_ILCE "
+                                                    "FROM IRSALIYE_UST");
+        const QString usualTransport
+            = QStringLiteral("34 ÇŞ 1907|Ömer|Işık|10000000146|ŞAHİN NAKLİYAT A.Ş.|1234567890|İZMİR|Bornova");
+        const QString none = QStringList(8, QStringLiteral("<null>")).join(u'|');
+        QCOMPARE(f.pending(transportSql), QStringList { usual ? usualTransport : none });
+        auto* driver = qobject_cast<QLineEdit*>(w->headerGrid()->editor(QStringLiteral("SOFOR_ADI")));
+        QVERIFY(driver);
+        QCOMPARE(driver->text(), usual ? QStringLiteral("Ömer") : QString());
+        auto* plate = qobject_cast<QLineEdit*>(w->headerGrid()->editor(QStringLiteral("OZEL_ALAN")));
+        QCOMPARE(plate->text(), usual ? QStringLiteral("34 ÇŞ 1907") : QString());
+
+        // Another driver for this one waybill, typed as a user does.
+        driver->setFocus();
+        driver->selectAll();
+        QTest::keyClicks(driver, QStringLiteral("Ali"));
+        QTest::keyClick(driver, Qt::Key_Return);
+        QVERIFY(w->save());
+        QVERIFY(f.messages.isEmpty());
+        QCOMPARE(f.committed(transportSql),
+            QStringList { usual ? QString(usualTransport).replace(QStringLiteral("Ömer"), QStringLiteral("Ali"))
+                                : QStringLiteral("<null>|Ali|<null>|<null>|<null>|<null>|<null>|<null>") });
+        QCOMPARE(f.committed(QStringLiteral("SELECT PLAKA, SOFOR_ADI FROM TANIMLAR")),
+            QStringList { usual ? QStringLiteral("34 ÇŞ 1907|Ömer") : QStringLiteral("<null>|<null>") });
+    }
+
+    // An invoiced waybill's transport can still be completed for its e-İrsaliye, until it has
+    // one; the rest of it stays as invoiced.
+    void invoicedWaybillsTransportUntilExported_data()
+    {
+        QTest::addColumn<bool>("exported");
+        QTest::newRow("invoiced, not exported") << false;
+        QTest::newRow("invoiced and exported") << true;
+    }
+    void invoicedWaybillsTransportUntilExported()
+    {
+        QFETCH(bool, exported);
+        const int product = f.addProduct(QStringLiteral("ÇAY"));
+        const int customer = f.addCustomer(QStringLiteral("AHMET"));
+        const int waybill = f.addStoredDocument(waybillKind(), customer, QStringLiteral("F"), { product });
+        if (exported) {
+            f.exec(QStringLiteral("UPDATE IRSALIYE_UST SET EBELGE_ETTN = '0b4e8e7a-2f6c-4a57-9d43-1c1a6f1d2e01', "
+                                  "EBELGE_NO = 'KRV2026000000001' WHERE ID = :ID"),
+                { { QStringLiteral("ID"), waybill } });
+            f.commit();
+        }
+        f.openForm(waybillKind());
+        TFrm_Irsaliye_Giris* w = form();
+        QVERIFY(f.dm().Tbl_Irsaliye_Ust->locate(QStringLiteral("ID"), waybill));
+        QVERIFY(w->isLocked());
+        QCOMPARE(w->isTransportOpen(), !exported);
+        QCOMPARE(w->saveButton()->isEnabled(), !exported);
+        for (const QString& field : DocumentService::transportColumns())
+            QVERIFY2(w->headerGrid()->editor(field)->isEnabled() == !exported, qPrintable(field));
+        for (const char* field : { "SERI", "EVRAK_NO", "TARIH", "TESLIM_ALAN" })
+            QVERIFY2(!w->headerGrid()->editor(QString::fromLatin1(field))->isEnabled(), field);
+        QVERIFY(!w->lineGrid()->isEnabled());
+        if (exported) {
+            QVERIFY(!w->save());
+            QVERIFY(!w->isFinished());
+            return;
+        }
+
+        auto type = [&](const QString& field, const QString& text) {
+            auto* editor = qobject_cast<QLineEdit*>(w->headerGrid()->editor(field));
+            QVERIFY2(editor, qPrintable(field));
+            editor->setFocus();
+            editor->selectAll();
+            typeText(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+        };
+        type(QStringLiteral("OZEL_ALAN"), QStringLiteral("06 ABC 42"));
+        type(QStringLiteral("SOFOR_ADI"), QStringLiteral("Ömer"));
+        type(QStringLiteral("SOFOR_SOYADI"), QStringLiteral("Işık"));
+        // Still editable after the grid showed the row written.
+        QVERIFY(w->headerGrid()->editor(QStringLiteral("SOFOR_TCKN"))->isEnabled());
+        QVERIFY(!w->headerGrid()->editor(QStringLiteral("SERI"))->isEnabled());
+        QVERIFY(w->save());
+        QVERIFY(f.messages.isEmpty());
+        QCOMPARE(f.committed(QStringLiteral("SELECT OZEL_ALAN, SOFOR_ADI, SOFOR_SOYADI, FATURA_IRSALIYE FROM "
+                                            "IRSALIYE_UST WHERE ID = %1")
+                                 .arg(waybill)),
+            QStringList { QStringLiteral("06 ABC 42|Ömer|Işık|F") });
     }
 
     void issuedListShowsEveryWaybill()

@@ -32,7 +32,7 @@ private Q_SLOTS:
         m_form = std::make_unique<TFrm_Birim_Kodlari>(m_company->company());
         showActive(m_form.get());
         QAbstractItemModelTester tester(m_form->grid()->view()->model());
-        QCOMPARE(m_form->windowTitle(), QStringLiteral("Birim Kodları"));
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Birim Kodları - Korvan Velunta"));
         QCOMPARE(m_form->grid()->dataSet()->recordCount(), m_company->committed(codesSql()).size());
         QVERIFY(m_company->committed(codesSql()).contains(QStringLiteral("ADET|C62")));
         QCOMPARE(m_form->addButton()->text(), QStringLiteral("Birim Ekle (F7)"));

@@ -98,7 +98,7 @@ private Q_SLOTS:
         m_company->commit();
 
         openForm();
-        QCOMPARE(m_form->windowTitle(), QStringLiteral("Müşteri Tanımları"));
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Müşteri Tanımları - Korvan Velunta"));
         const Qt::WindowFlags flags = m_form->windowFlags();
         QVERIFY(flags & Qt::CustomizeWindowHint);
         QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint | Qt::WindowSystemMenuHint)));

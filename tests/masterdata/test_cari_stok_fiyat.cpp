@@ -166,7 +166,7 @@ private Q_SLOTS:
     {
         addCustomers({ QStringLiteral("ANKARA UN") });
         TFrm_Cari_Stok_Fiyat* form = openForm(1);
-        QCOMPARE(form->windowTitle(), QStringLiteral("Müşteri Ürün Fiyat Bilgi Girişi"));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Müşteri Ürün Fiyat Bilgi Girişi - Korvan Velunta"));
         QCOMPARE(form->windowType(), Qt::Dialog);
         QVERIFY(!form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!form->windowFlags().testFlag(Qt::WindowMinMaxButtonsHint));

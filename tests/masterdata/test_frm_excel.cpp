@@ -271,7 +271,7 @@ private Q_SLOTS:
         parent->show();
         newForm(parent.get());
         QCOMPARE(m_form->objectName(), QStringLiteral("Frm_Excel"));
-        QCOMPARE(m_form->windowTitle(), QStringLiteral("Excel'den Veri Al"));
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Excel'den Veri Al - Korvan Velunta"));
         QVERIFY(!(m_form->windowFlags()
             & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint | Qt::WindowSystemMenuHint
                 | Qt::WindowContextHelpButtonHint)));

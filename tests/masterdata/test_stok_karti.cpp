@@ -100,7 +100,7 @@ private Q_SLOTS:
         const QPoint offCentre = m_form->frameGeometry().center() - m_mainWindow->frameGeometry().center();
         QVERIFY2(offCentre.manhattanLength() <= 2,
             qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
-        QCOMPARE(m_form->windowTitle(), QStringLiteral("Ürün/Hizmet Tanımları"));
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Ürün/Hizmet Tanımları - Korvan Velunta"));
         QVERIFY(!(m_form->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint)));
         QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
         QCOMPARE(grid()->model(), m_company->dm().Ds_Stok_Kart);

@@ -88,7 +88,7 @@ private Q_SLOTS:
     void windowRowsAndCategories()
     {
         TFrm_Tanimlar* form = openForm();
-        QCOMPARE(form->windowTitle(), QStringLiteral("Genel Ayarlar"));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Genel Ayarlar - Korvan Velunta"));
         QCOMPARE(form->windowType(), Qt::Dialog);
         QVERIFY(!form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!form->windowFlags().testFlag(Qt::WindowMinMaxButtonsHint));
@@ -118,6 +118,15 @@ private Q_SLOTS:
             { Kind::Category, "", "e-Belge Ayarları", true },
             { Kind::Text, "EBELGE_ONEK", "e-Belge Öneki", true },
             { Kind::Text, "EBELGE_ISTISNA_KODU", "KDV İstisna Kodu (%0)", true },
+            { Kind::Category, "", "İrsaliye Taşıma Bilgileri", true },
+            { Kind::Text, "PLAKA", "Plaka", true },
+            { Kind::Text, "SOFOR_ADI", "Şoför Adı", true },
+            { Kind::Text, "SOFOR_SOYADI", "Şoför Soyadı", true },
+            { Kind::Text, "SOFOR_TCKN", "Şoför TCKN", true },
+            { Kind::Text, "TASIYICI_UNVANI", "Taşıyıcı Ünvanı", true },
+            { Kind::Text, "TASIYICI_VERGI_NO", "Taşıyıcı Vergi No", true },
+            { Kind::Text, "TASIYICI_IL", "Taşıyıcı İl", true },
+            { Kind::Text, "TASIYICI_ILCE", "Taşıyıcı İlçe", true },
         };
         VerticalGrid* grid = form->grid();
         QCOMPARE(grid->dataSet(), m_company->dm().Tbl_Tanimlar);
@@ -294,6 +303,9 @@ private Q_SLOTS:
             { "price decimals picked", "PARA_ONDALIK", "", 4 },
             { "vat rate grouped", "VARSAYILAN_KDV", "1.250",
                 QVariant::fromValue(*Decimal::fromString(QStringLiteral("1250"))) },
+            { "usual plate", "PLAKA", "34 ABC 123", QStringLiteral("34 ABC 123") },
+            { "usual driver", "SOFOR_ADI", "Ömer", QStringLiteral("Ömer") },
+            { "usual carrier", "TASIYICI_UNVANI", "ŞAHİN NAKLİYAT", QStringLiteral("ŞAHİN NAKLİYAT") },
         };
         for (const auto& c : cases)
             for (bool kaydet : { true, false })

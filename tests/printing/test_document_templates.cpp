@@ -1,6 +1,7 @@
 #include "platform/decimal.h"
 #include "platform/format_settings.h"
 #include "platform/tutar_yazi.h"
+#include "printing/frm_datamodule_rapor.h"
 #include "report/report_data.h"
 #include "report/report_engine.h"
 #include "report/report_export.h"
@@ -260,9 +261,12 @@ void bind(Report& r, Document& doc)
     r.bindDataSet(QStringLiteral("KDV"), doc.vat.get());
     r.bindDataSet(QStringLiteral("FIRMA"), doc.seller.get());
     const QString words = doc.words;
-    r.setVariableHandler([words](const QString& name, QVariant& value) {
+    const DataSource* head = doc.head.get();
+    r.setVariableHandler([words, head](const QString& name, QVariant& value) {
         if (name == u"Fatura_Yazi")
             value = words;
+        else
+            TFrm_DataModule_Rapor::despatchVariable(*head, name, value);
     });
 }
 
@@ -421,6 +425,8 @@ private Q_SLOTS:
     void layout();
     void pdfKeepsTurkishText_data();
     void pdfKeepsTurkishText();
+    void longTextsWrapInTheirBoxes_data();
+    void longTextsWrapInTheirBoxes();
 };
 
 void TestDocumentTemplates::fileReadsAsWritten_data()
@@ -752,6 +758,65 @@ void TestDocumentTemplates::pdfKeepsTurkishText()
     if (kind == Kind::Invoice)
         QVERIFY2(squeezed(text).contains(squeezed(doc->words)),
             qPrintable(doc->words + QStringLiteral(" not in:\n") + text));
+}
+
+namespace {
+
+// The PDF's text as pdftotext reads it, each run of white space (line ends included) one space.
+QString pdfText(const QString& pdf)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        return QStringLiteral("pdftotext (poppler-utils) is not installed: scripts/install-deps.sh installs it");
+    QProcess p;
+    p.start(pdftotext, { QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-") });
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("pdftotext failed");
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
+} // namespace
+
+void TestDocumentTemplates::longTextsWrapInTheirBoxes_data()
+{
+    fileReadsAsWritten_data();
+}
+
+// A seller's full legal name, its address and an IBAN written with its spaces are longer than
+// their boxes: they go on over lines inside the box, whole, instead of running off the page.
+void TestDocumentTemplates::longTextsWrapInTheirBoxes()
+{
+    QFETCH(Kind, kind);
+    const QString name
+        = QStringLiteral("ANADOLU GIDA TARIM HAYVANCILIK İNŞAAT TURİZM SANAYİ VE TİCARET ANONİM ŞİRKETİ");
+    QCOMPARE(name.size(), 77);
+    const QString address = QStringLiteral("Kemalpaşa Organize Sanayi Bölgesi Ansızca Mahallesi 8502/21 Sokak No: 14 "
+                                           "İç Kapı No: 3 Blok B");
+    const QString iban = QStringLiteral("TR33 0006 1005 1978 6457 8413 26");
+    Report r;
+    QVERIFY(r.loadFromFile(templatePath(kind)));
+    auto doc = makeDocument(kind, 3);
+    doc->seller = std::make_unique<TableSource>(kSellerColumns);
+    QVariantHash seller { { QStringLiteral("UNVANI"), name }, { QStringLiteral("ADRES_1"), address },
+        { QStringLiteral("ILCE"), QStringLiteral("Kemalpaşa") }, { QStringLiteral("IL"), QStringLiteral("İZMİR") },
+        { QStringLiteral("OZEL_ALAN_1"), QStringLiteral("Türkiye İş Bankası") },
+        { QStringLiteral("OZEL_ALAN_2"), QStringLiteral("Kemalpaşa Şubesi") },
+        { QStringLiteral("OZEL_ALAN_4"), iban } };
+    doc->seller->addRow(row(kSellerColumns, seller));
+    bind(r, *doc);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("belge.pdf"));
+    try {
+        exportReport(r.prepare(), ExportFormat::Pdf, pdf);
+    } catch (const ReportError& e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    const QString text = pdfText(pdf);
+    QStringList expected { name, address };
+    if (kind == Kind::Invoice)
+        expected << iban << QStringLiteral("Türkiye İş Bankası Kemalpaşa Şubesi");
+    for (const QString& e : std::as_const(expected))
+        QVERIFY2(text.contains(e), qPrintable(e + QStringLiteral(" not in:\n") + text));
 }
 
 QTEST_MAIN(TestDocumentTemplates)

@@ -406,6 +406,62 @@ private Q_SLOTS:
             QVERIFY2(!text.contains(placeholder), qPrintable(placeholder));
     }
 
+    // An invoice of the type "İrsaliyeli Fatura" is its own waybill: it says so and carries
+    // the despatch date and the waybill number (its own when none was given); an invoice made
+    // from waybills lists those instead and carries neither.
+    void irsaliyeliFaturaPrintsItsDespatch_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("despatchGiven");
+        QTest::addColumn<QStringList>("expected"); // empty: no despatch texts at all
+        QTest::newRow("İrsaliyeli Fatura")
+            << QStringLiteral("IF") << true
+            << QStringList { QStringLiteral("Sevk Tarihi: 08.03.2026"), QStringLiteral("İrsaliye No: SVK-0042") };
+        QTest::newRow("İrsaliyeli Fatura, despatch left empty")
+            << QStringLiteral("IF") << false
+            << QStringList { QStringLiteral("Sevk Tarihi: 07.03.2026"), QStringLiteral("İrsaliye No: A 1234") };
+        QTest::newRow("invoice of waybills") << QStringLiteral("F") << true << QStringList();
+    }
+    void irsaliyeliFaturaPrintsItsDespatch()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, despatchGiven);
+        QFETCH(QStringList, expected);
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty())
+            QFAIL("pdftotext (poppler-utils) is not installed: scripts/install-deps.sh installs it");
+        const auto which = TFrm_DataModule_Rapor::Document::Invoice;
+        QFile::remove(TFrm_DataModule_Rapor::templateFile(which));
+        QVERIFY(QFile::copy(
+            QStringLiteral(KORVAN_TEMPLATE_DIR "/Fatura_Text.fr3"), TFrm_DataModule_Rapor::templateFile(which)));
+        const int product = f.addProduct(QStringLiteral("ÇAY"));
+        const int customer = f.addCustomer(QStringLiteral("AHMET"));
+        const int invoice = f.addStoredDocument(invoiceKind(), customer, state, { product });
+        f.exec(QStringLiteral("UPDATE SATIS_FATURASI_UST SET SERI = 'A', EVRAK_NO = 1234, TARIH = '2026-03-07', "
+                              "SEVK_TARIHI = :D, SEVK_NO = :N WHERE ID = :ID"),
+            { { QStringLiteral("ID"), invoice },
+                { QStringLiteral("D"), despatchGiven ? QVariant(QDate(2026, 3, 8)) : QVariant() },
+                { QStringLiteral("N"), despatchGiven ? QVariant(QStringLiteral("SVK-0042")) : QVariant() } });
+        f.commit();
+
+        QVERIFY(m_rapor->locateDocument(which, invoice));
+        const QString pdf = m_program->filePath(QStringLiteral("fatura.pdf"));
+        m_rapor->printToFile(which, pdf);
+        QProcess p;
+        p.start(pdftotext, { QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-") });
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString text = QString::fromUtf8(p.readAllStandardOutput()).simplified();
+        QCOMPARE(text.contains(QStringLiteral("İrsaliye yerine geçer.")), !expected.isEmpty());
+        QCOMPARE(text.contains(QStringLiteral("Sevk Tarihi")), !expected.isEmpty());
+        for (const QString& e : std::as_const(expected))
+            QVERIFY2(text.contains(e), qPrintable(e + QStringLiteral(" not in:\n") + text));
+        // An invoice of waybills names its waybills in rows of their own, never as its despatch.
+        if (expected.isEmpty())
+            QVERIFY(!text.contains(QStringLiteral("İrsaliye No: A 1234")));
+        QVERIFY(text.contains(QStringLiteral("FATURA")));
+    }
+
     void waybillPrintThenInvoicePrintBindsTheInvoiceAgain()
     {
         const int cay = f.addProduct(QStringLiteral("ÇAY"));

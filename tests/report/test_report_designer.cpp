@@ -277,7 +277,7 @@ private Q_SLOTS:
         };
         QCOMPARE(ReportDesigner::design(m_report.get(), nullptr), int(QDialog::Rejected));
         QCOMPARE(m_dialogs, QStringList { QStringLiteral("ReportDesigner") });
-        QCOMPARE(title, QStringLiteral("Rapor Tasarımı - fatura.fr3"));
+        QCOMPARE(title, QStringLiteral("Rapor Tasarımı - fatura.fr3 - Korvan Velunta"));
         QVERIFY(maximised);
         QCOMPARE(bands, 3);
     }
@@ -285,7 +285,7 @@ private Q_SLOTS:
     void emptyReportOpensWithBlankA4Page()
     {
         ReportDesigner& d = open(ReportTemplate(), QString());
-        QCOMPARE(d.windowTitle(), QStringLiteral("Rapor Tasarımı - Yeni Rapor"));
+        QCOMPARE(d.windowTitle(), QStringLiteral("Rapor Tasarımı - Yeni Rapor - Korvan Velunta"));
         QVERIFY(d.document().bands.isEmpty());
         QCOMPARE(d.document().page.widthMm, 210.0);
         QCOMPARE(d.document().page.heightMm, 297.0);
@@ -923,7 +923,7 @@ private Q_SLOTS:
         QCOMPARE(ReportTemplate::load(reportFile()), d.document());
         QCOMPARE(m_report->definition(), d.document());
         QCOMPARE(m_report->fileName(), reportFile());
-        QCOMPARE(d.windowTitle(), QStringLiteral("Rapor Tasarımı - fatura.fr3"));
+        QCOMPARE(d.windowTitle(), QStringLiteral("Rapor Tasarımı - fatura.fr3 - Korvan Velunta"));
         // Saving again writes the same bytes.
         QFile first(reportFile());
         QVERIFY(first.open(QIODevice::ReadOnly));
@@ -968,7 +968,7 @@ private Q_SLOTS:
             QVERIFY(m_report->fileName().isEmpty());
             QVERIFY(m_report->definition().isEmpty());
             QVERIFY(d.isModified());
-            QCOMPARE(d.windowTitle(), QStringLiteral("Rapor Tasarımı - Yeni Rapor"));
+            QCOMPARE(d.windowTitle(), QStringLiteral("Rapor Tasarımı - Yeni Rapor - Korvan Velunta"));
             return;
         }
         const QString path = reportsDir() + QLatin1Char('/') + written;
@@ -977,7 +977,7 @@ private Q_SLOTS:
         QCOMPARE(ReportTemplate::load(path), d.document());
         QCOMPARE(m_report->definition(), d.document());
         QVERIFY(!d.isModified());
-        QCOMPARE(d.windowTitle(), QStringLiteral("Rapor Tasarımı - ") + written);
+        QCOMPARE(d.windowTitle(), QStringLiteral("Rapor Tasarımı - ") + written + QStringLiteral(" - Korvan Velunta"));
         // From now on Save writes there without asking.
         d.setBandHeight(0, 20);
         QVERIFY(d.save());

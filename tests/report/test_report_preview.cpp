@@ -409,7 +409,7 @@ private Q_SLOTS:
         ModalRunner::setRunner([&ran](QDialog* dialog) {
             auto* preview = qobject_cast<ReportPreview*>(dialog);
             ran = preview && preview->objectName() == QLatin1String("ReportPreview")
-                && preview->windowTitle() == QStringLiteral("Önizleme")
+                && preview->windowTitle() == QStringLiteral("Önizleme - Korvan Velunta")
                 && preview->windowState().testFlag(Qt::WindowMaximized) && preview->pageCount() > 0;
             return 7;
         });
