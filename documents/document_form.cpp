@@ -22,6 +22,7 @@
 #include "ui/data_grid.h"
 #include "ui/date_range_dialog.h"
 #include "ui/error_display.h"
+#include "ui/form_commands.h"
 #include "ui/message_service.h"
 #include "ui/modal_runner.h"
 #include "ui/record_navigator.h"
@@ -45,6 +46,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -247,6 +249,18 @@ DocumentForm::DocumentForm(Company& company, const DocumentSetup& setup, QWidget
     Transaction* documents = m_company.data().Transaction;
     connect(documents, &Transaction::committed, this, [this] { m_written = false; });
     connect(documents, &Transaction::rolledBack, this, [this] { m_written = false; });
+    // The keys every window shares (CONTRIBUTING.md, "Keyboard"), shown on the buttons.
+    const std::pair<QAbstractButton*, Qt::Key> keys[]
+        = { { m_addDocumentButton, Qt::Key_F7 }, { m_saveButton, Qt::Key_F2 }, { m_cancelButton, Qt::Key_F3 } };
+    for (const auto& [button, key] : keys) {
+        FormCommands::showKey(button, key);
+        FormCommands::pressOnEnter(button);
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isVisible() && button->isEnabled())
+                button->click();
+        });
+    }
     // Enter or a double click on a customer starts its document, as "İrsaliye Ekle" does.
     connect(m_customerList, &DataGrid::rowActivated, this, &DocumentForm::addDocument);
     connect(m_deleteDocumentButton, &QPushButton::clicked, this, &DocumentForm::deleteDocument);
@@ -593,9 +607,7 @@ bool DocumentForm::hasUnsavedWork() const
 
 bool DocumentForm::cancel()
 {
-    if (hasUnsavedWork()
-        && !MessageService::confirm(
-            this, QStringLiteral("Yapılan değişiklikler kaydedilmedi. Vazgeçilsin mi?"), QStringLiteral("Onay")))
+    if (hasUnsavedWork() && !FormCommands::confirmDiscard(this))
         return false;
     QScopedValueRollback<bool> busy(m_busy, true);
     if (!ErrorDisplay::run(this, [this] { m_service.cancel(m_setup.kind); }))

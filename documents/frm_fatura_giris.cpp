@@ -118,7 +118,7 @@ TFrm_Fatura_Giris::TFrm_Fatura_Giris(Company& company, QWidget* parent, OpenedFr
     m_openWaybills = new DataGrid(right);
     m_openWaybills->view()->setObjectName(QStringLiteral("cxGridDBBandedTableView1"));
     m_openWaybills->setModel(dm->Ds_Irsaliye_Ust_Ftr);
-    Column state(QStringLiteral("FATURA_IRSALIYE"), QStringLiteral("İ/F"), 45);
+    Column state(QStringLiteral("FATURA_IRSALIYE"), QStringLiteral("Durum"), 45);
     state.footer = Column::Summary::Count;
     state.footerFormat = QStringLiteral(",0");
     m_openWaybills->setColumns({ state, Column(QStringLiteral("SERI"), QStringLiteral("Seri"), 55),

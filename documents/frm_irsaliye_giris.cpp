@@ -110,7 +110,7 @@ TFrm_Irsaliye_Giris::TFrm_Irsaliye_Giris(Company& company, QWidget* parent)
     // --- "Kesilen İrsaliyeler"
     using Column = DataGrid::Column;
     m_issuedList = makeListGrid(QStringLiteral("cxGridDBTableView1"),
-        { Column(QStringLiteral("FATURA_IRSALIYE"), QStringLiteral("İ/F"), 45),
+        { Column(QStringLiteral("FATURA_IRSALIYE"), QStringLiteral("Durum"), 45),
             Column(QStringLiteral("SERI"), QStringLiteral("Seri"), 60),
             Column(QStringLiteral("EVRAK_NO"), QStringLiteral("Sıra No"), 80),
             Column(QStringLiteral("TARIH"), QStringLiteral("Tarih"), 90),

@@ -264,6 +264,50 @@ private Q_SLOTS:
         QCOMPARE(visited, expected);
     }
 
+    // The keys every window shares: F7 adds the customer's document, F2 saves, F3 cancels
+    // (asking first, as "İptal" does).
+    void functionKeys_data()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::addColumn<int>("key");
+        for (const DocumentKind& kind : { waybillKind(), invoiceKind() }) {
+            const char* name = kind.invoice ? "invoice" : "waybill";
+            QTest::addRow("%s, F7", name) << kind << int(Qt::Key_F7);
+            QTest::addRow("%s, F2", name) << kind << int(Qt::Key_F2);
+            QTest::addRow("%s, F3", name) << kind << int(Qt::Key_F3);
+        }
+    }
+    void functionKeys()
+    {
+        QFETCH(DocumentKind, kind);
+        QFETCH(int, key);
+        const Standing s = standingOfThree();
+        f.openForm(kind);
+        f.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+        QVERIFY(f.selectCustomer(s.customer));
+        f.form->customerList()->view()->setFocus();
+        if (key != Qt::Key_F7)
+            QVERIFY(f.form->addDocument());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        switch (key) {
+        case Qt::Key_F7:
+            QCOMPARE(f.pending(headersSql(kind)).size(), 1);
+            QVERIFY(!f.form->isFinished());
+            break;
+        case Qt::Key_F2:
+            QVERIFY(f.form->isFinished());
+            QCOMPARE(f.committed(headersSql(kind)).size(), 1);
+            break;
+        case Qt::Key_F3:
+            QCOMPARE(f.messages.size(), 1);
+            QCOMPARE(f.messages[0].text, QStringLiteral("Yapılan değişiklikler kaydedilmedi. Vazgeçilsin mi?"));
+            QVERIFY(f.form->isFinished());
+            QCOMPARE(f.committed(headersSql(kind)).size(), 0);
+            break;
+        }
+    }
+
     // Esc and "İptal" drop unsaved work only after a Yes; with nothing unsaved they close at once.
     void cancellingAsksWhenThereIsUnsavedWork_data()
     {

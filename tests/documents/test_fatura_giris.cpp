@@ -84,7 +84,7 @@ private Q_SLOTS:
                            "\"Fatura Ekle\" butonuna tıklayın. Daha önceden kesilen\n"
                            "irsaliyeleri faturalandırmak için \"Seçili İrsaliyeyi Faturalandır\"\n"
                            "veya \"Tümünü Faturalandır \" butonuna tıklayınız."));
-        QCOMPARE(w->addDocumentButton()->text(), QStringLiteral("Fatura Ekle"));
+        QCOMPARE(w->addDocumentButton()->text(), QStringLiteral("Fatura Ekle (F7)"));
         QCOMPARE(w->addDocumentButton()->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         QCOMPARE(w->invoiceSelectedButton()->text(), QStringLiteral("Seçili İrsaliyeyi Faturalandır"));
         QCOMPARE(w->invoiceAllButton()->text(), QStringLiteral("Tümünü Faturalandır"));
@@ -95,7 +95,7 @@ private Q_SLOTS:
         QCOMPARE(w->definitionsMenu()->actions().value(0)->text(), QStringLiteral("Yeni Müşteri"));
         QCOMPARE(w->openWaybills()->model(), f.dm().Ds_Irsaliye_Ust_Ftr);
         QCOMPARE(visibleCaptions(w->openWaybills()),
-            (QStringList { QStringLiteral("İ/F"), QStringLiteral("Seri"), QStringLiteral("Sıra No"),
+            (QStringList { QStringLiteral("Durum"), QStringLiteral("Seri"), QStringLiteral("Sıra No"),
                 QStringLiteral("Tarih"), QStringLiteral("Saat"), QStringLiteral("Müşteri Ünvanı") }));
         QVERIFY(w->openWaybills()->isRowSelect());
 
@@ -129,8 +129,8 @@ private Q_SLOTS:
                     static_cast<QAbstractButton*>(w->inspectProductLineButton()), QStringLiteral("Fatura İncele") },
                 std::pair {
                     static_cast<QAbstractButton*>(w->exportProductLinesButton()), QStringLiteral("Excel'e Aktar") },
-                std::pair { static_cast<QAbstractButton*>(w->saveButton()), QStringLiteral("Kaydet") },
-                std::pair { static_cast<QAbstractButton*>(w->cancelButton()), QStringLiteral("İptal") } })
+                std::pair { static_cast<QAbstractButton*>(w->saveButton()), QStringLiteral("Kaydet (F2)") },
+                std::pair { static_cast<QAbstractButton*>(w->cancelButton()), QStringLiteral("İptal (F3)") } })
             QCOMPARE(button->text(), text);
 
         QCOMPARE(visibleCaptions(w->invoiceList()),

@@ -83,7 +83,7 @@ private Q_SLOTS:
             QStringLiteral("Müşteriye ait ürün ve fiyat miktar bilgilerini değiştirmek\n"
                            "veya yeni ürün eklemek için \"Tanımlar\" daha sonra\n"
                            "\"Müşteri Fiyat Değiştir\" butonuna tıklayın."));
-        QCOMPARE(w->addDocumentButton()->text(), QStringLiteral("İrsaliye Ekle"));
+        QCOMPARE(w->addDocumentButton()->text(), QStringLiteral("İrsaliye Ekle (F7)"));
         QCOMPARE(w->addDocumentButton()->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         QVERIFY(w->addDocumentButton()->geometry().bottom() < w->customerDefinitionsButton()->geometry().top());
         QCOMPARE(w->customerDefinitionsButton()->text(), QStringLiteral("Tanımlar"));
@@ -131,8 +131,8 @@ private Q_SLOTS:
                 std::pair { static_cast<QAbstractButton*>(w->documentDefinitionsButton()), QStringLiteral("Tanımlar") },
                 std::pair { static_cast<QAbstractButton*>(w->inspectButton()), QStringLiteral("İrsaliye İncele") },
                 std::pair { static_cast<QAbstractButton*>(w->exportButton()), QStringLiteral("Excel'e Aktar") },
-                std::pair { static_cast<QAbstractButton*>(w->saveButton()), QStringLiteral("Kaydet") },
-                std::pair { static_cast<QAbstractButton*>(w->cancelButton()), QStringLiteral("İptal") } })
+                std::pair { static_cast<QAbstractButton*>(w->saveButton()), QStringLiteral("Kaydet (F2)") },
+                std::pair { static_cast<QAbstractButton*>(w->cancelButton()), QStringLiteral("İptal (F3)") } })
             QCOMPARE(button->text(), text);
         // "Kaydet" and "İptal" at the bottom right, under the pages.
         QVERIFY(w->cancelButton()->geometry().left() > w->saveButton()->geometry().right());
@@ -141,7 +141,7 @@ private Q_SLOTS:
 
         // The issued list.
         QCOMPARE(visibleCaptions(w->issuedList()),
-            (QStringList { QStringLiteral("İ/F"), QStringLiteral("Seri"), QStringLiteral("Sıra No"),
+            (QStringList { QStringLiteral("Durum"), QStringLiteral("Seri"), QStringLiteral("Sıra No"),
                 QStringLiteral("Tarih"), QStringLiteral("Cari Ünvanı"), QStringLiteral("Vergi Dairesi"),
                 QStringLiteral("Vergi No") }));
         QVERIFY(!w->issuedList()->isGroupBoxVisible());

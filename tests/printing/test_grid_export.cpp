@@ -278,7 +278,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("firstCaption");
         QTest::newRow("Kesilen İrsaliyeler")
-            << false << QStringLiteral("cxButton12") << QStringLiteral("cxTabSheet3") << QStringLiteral("T:İ/F|T:Seri");
+            << false << QStringLiteral("cxButton12") << QStringLiteral("cxTabSheet3") << QStringLiteral("T:Durum|T:Seri");
         QTest::newRow("Kesilen Faturalar")
             << true << QStringLiteral("cxButton2") << QStringLiteral("cxTabSheet1") << QStringLiteral("T:Seri");
         QTest::newRow("Fatura Ürün Listesi")
