@@ -277,8 +277,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("firstCaption");
-        QTest::newRow("Kesilen İrsaliyeler")
-            << false << QStringLiteral("cxButton12") << QStringLiteral("cxTabSheet3") << QStringLiteral("T:Durum|T:Seri");
+        QTest::newRow("Kesilen İrsaliyeler") << false << QStringLiteral("cxButton12") << QStringLiteral("cxTabSheet3")
+                                             << QStringLiteral("T:Durum|T:Seri");
         QTest::newRow("Kesilen Faturalar")
             << true << QStringLiteral("cxButton2") << QStringLiteral("cxTabSheet1") << QStringLiteral("T:Seri");
         QTest::newRow("Fatura Ürün Listesi")
