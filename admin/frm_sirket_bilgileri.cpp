@@ -50,7 +50,13 @@ TFrm_Sirket_Bilgileri::TFrm_Sirket_Bilgileri(Connection& directory, int companyI
     buildLayout();
 }
 
-TFrm_Sirket_Bilgileri::~TFrm_Sirket_Bilgileri() = default;
+TFrm_Sirket_Bilgileri::~TFrm_Sirket_Bilgileri()
+{
+    // The dialog hides while it is destroyed, and the field losing the focus then would check
+    // the number against members that are gone.
+    if (QLineEdit* taxNumber = m_fields.value(kTaxNumber))
+        disconnect(taxNumber, nullptr, this, nullptr);
+}
 
 void TFrm_Sirket_Bilgileri::open(Connection& directory, int companyId, Connection& company, QWidget* parent)
 {

@@ -125,7 +125,8 @@ private Q_SLOTS:
         if (saved)
             expected << added;
         QCOMPARE(listedWaybills(), expected);
-        QVERIFY(f.messages.isEmpty());
+        // "İptal" of a new waybill asks first; the answer was Yes.
+        QCOMPARE(f.messages.size(), saved ? 0 : 1);
     }
 
     void theListsByDate_data()

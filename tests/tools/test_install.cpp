@@ -233,7 +233,7 @@ private Q_SLOTS:
         korvan.setProcessEnvironment(env);
         korvan.start(m_prefix + u"/bin/korvan"_s, {});
         QVERIFY(korvan.waitForStarted(30000));
-        const QString login = u"Korvan Yazılım - Fatura ve İrsaliye Yazdırma " KORVAN_VERSION ""_s;
+        const QString login = u"Korvan Velunta - Fatura ve İrsaliye Yazdırma " KORVAN_VERSION ""_s;
         QStringList shown;
         const bool up = QTest::qWaitFor(
             [&] {
