@@ -255,25 +255,14 @@ void RecordPagesForm::closeForm()
 
 bool RecordPagesForm::eventFilter(QObject* watched, QEvent* event)
 {
-    // Only keys meant for this window: a message box it opened has keys of its own.
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()
-        || static_cast<QWidget*>(watched)->window() != this || !isVisible())
-        return QDialog::eventFilter(watched, event);
     const auto pressIfOpen = [](QPushButton* button) {
         if (button && button->isVisible() && button->isEnabled())
             button->click();
-        return true;
     };
-    switch (static_cast<QKeyEvent*>(event)->key()) {
-    case Qt::Key_F2:
-        return pressIfOpen(m_saveButton);
-    case Qt::Key_F3:
-        return pressIfOpen(m_cancelButton);
-    case Qt::Key_F7:
-        return pressIfOpen(m_mode == Mode::None ? m_newButton : nullptr);
-    default:
-        break;
-    }
+    if (FormCommands::runKeyCommand(this, watched, event,
+            { { Qt::Key_F2, [&] { pressIfOpen(m_saveButton); } }, { Qt::Key_F3, [&] { pressIfOpen(m_cancelButton); } },
+                { Qt::Key_F7, [&] { pressIfOpen(m_mode == Mode::None ? m_newButton : nullptr); } } }))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

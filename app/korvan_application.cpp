@@ -4,10 +4,10 @@
 #include "db/connection.h"
 #include "db/engine.h"
 #include "platform/caps_lock.h"
+#include "platform/qt_translation.h"
 #include "platform/termination_signals.h"
 #include "ui/error_display.h"
 
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 #include <QWidget>
@@ -66,23 +66,9 @@ void KorvanApplication::setUp()
     // The program's title ("Korvan Velunta" and the version) is not Qt's application display name:
     // the platform would append that to every window title. The error display carries it.
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    // Qt's own words (the file dialog's "Klasör", a message box's "Evet"/"Hayır") in Turkish
-    // whatever the desktop's language: every window of the program is Turkish. Once a run;
-    // the company's data module looks for the same mark.
-    auto* app = QCoreApplication::instance();
-    if (!app || app->property("korvanTurkishLoaded").toBool())
-        return;
-    auto* translator = new QTranslator(app);
-    if (translator->load(QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("qtbase"), QStringLiteral("_"),
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(translator);
-        QCoreApplication::installTranslator(new FileTypeWords(translator, app));
-        app->setProperty("korvanTurkishLoaded", true);
-    } else {
-        qWarning("Qt's Turkish translation (qtbase_tr.qm) was not found in %s",
-            qPrintable(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
-        delete translator;
-    }
+    // Qt's own words in Turkish, with the file dialog's "Klasör", which Qt's file lacks.
+    if (QTranslator* qtbase = QtTranslation::installTurkish())
+        QCoreApplication::installTranslator(new FileTypeWords(qtbase, qtbase->parent()));
 }
 
 bool KorvanApplication::notify(QObject* receiver, QEvent* event)

@@ -9,10 +9,9 @@
 #include "db/statement.h"
 #include "db/transaction.h"
 #include "platform/app_error.h"
+#include "platform/qt_translation.h"
 
 #include <QCoreApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 #include <limits>
 
@@ -177,17 +176,7 @@ QList<DataSet*> TFrm_DataModule::dataSets() const
 
 void TFrm_DataModule::DataModuleCreate()
 {
-    auto* app = QCoreApplication::instance();
-    if (!app || app->property("korvanTurkishLoaded").toBool())
-        return;
-    auto* translator = new QTranslator(app);
-    if (translator->load(QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("qtbase"), QStringLiteral("_"),
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(translator);
-        app->setProperty("korvanTurkishLoaded", true);
-    } else {
-        delete translator;
-    }
+    QtTranslation::installTurkish();
 }
 
 namespace {

@@ -352,26 +352,10 @@ void TFrm_Cari_Stok_Fiyat::showInvalidInput(const QString& field, const QString&
 
 bool TFrm_Cari_Stok_Fiyat::eventFilter(QObject* watched, QEvent* event)
 {
-    // The program's keys, only for this window: a message box it opened has keys of its own.
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this
-        && isVisible()) {
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_F2:
-            save();
-            return true;
-        case Qt::Key_F3:
-            requestCancel();
-            return true;
-        case Qt::Key_F7:
-            addProduct();
-            return true;
-        case Qt::Key_F8:
-            deleteProduct();
-            return true;
-        default:
-            break;
-        }
-    }
+    if (FormCommands::runKeyCommand(this, watched, event,
+            { { Qt::Key_F2, [this] { save(); } }, { Qt::Key_F3, [this] { requestCancel(); } },
+                { Qt::Key_F7, [this] { addProduct(); } }, { Qt::Key_F8, [this] { deleteProduct(); } } }))
+        return true;
     // A cell too narrow for its text shows the whole text as a hint.
     if (event->type() == QEvent::ToolTip && watched == m_priceGrid->view()->viewport()) {
         auto* help = static_cast<QHelpEvent*>(event);

@@ -192,20 +192,9 @@ void TFrm_Tanimlar::reject()
 
 bool TFrm_Tanimlar::eventFilter(QObject* watched, QEvent* event)
 {
-    // Only keys meant for this window: a message box it opened has keys of its own.
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this
-        && isVisible()) {
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_F2:
-            save();
-            return true;
-        case Qt::Key_F3:
-            requestCancel();
-            return true;
-        default:
-            break;
-        }
-    }
+    if (FormCommands::runKeyCommand(
+            this, watched, event, { { Qt::Key_F2, [this] { save(); } }, { Qt::Key_F3, [this] { requestCancel(); } } }))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

@@ -158,19 +158,11 @@ bool ListForm::eventFilter(QObject* watched, QEvent* event)
     auto* widget = static_cast<QWidget*>(watched);
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (FormCommands::runKeyCommand(this, watched, event,
+                { { Qt::Key_F2, [this] { save(); } }, { Qt::Key_F3, [this] { requestCancel(); } },
+                    { Qt::Key_F7, [this] { addRow(); } }, { Qt::Key_F8, [this] { deleteRow(); } } }))
+            return true;
         switch (key->key()) {
-        case Qt::Key_F2:
-            save();
-            return true;
-        case Qt::Key_F3:
-            requestCancel();
-            return true;
-        case Qt::Key_F7:
-            addRow();
-            return true;
-        case Qt::Key_F8:
-            deleteRow();
-            return true;
         case Qt::Key_Return:
         case Qt::Key_Enter: {
             // The pick: Enter on the row's first cell, nothing typed in it.

@@ -7,6 +7,10 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <initializer_list>
 
 // What the forms' commands share (CONTRIBUTING.md, "Keyboard"): the key a command answers to,
 // shown on its button, and the one question before typed, unsaved work is dropped.
@@ -51,6 +55,35 @@ public:
 inline void pressOnEnter(QAbstractButton* button)
 {
     new Detail::EnterPresses(button);
+}
+
+// A key press meant for `window` itself, not for a message box it opened or another window:
+// the key, or 0 for any other event.
+inline int windowKey(const QWidget* window, const QObject* watched, const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()
+        || static_cast<const QWidget*>(watched)->window() != window || !window->isVisible())
+        return 0;
+    return static_cast<const QKeyEvent*>(event)->key();
+}
+
+// The window's command keys (F2 save, F3 cancel, ...): runs the command of the key pressed in
+// the window and says whether there was one.
+struct KeyCommand {
+    Qt::Key key;
+    std::function<void()> run;
+};
+inline bool runKeyCommand(
+    const QWidget* window, const QObject* watched, const QEvent* event, std::initializer_list<KeyCommand> commands)
+{
+    const int key = windowKey(window, watched, event);
+    for (const KeyCommand& c : commands) {
+        if (key != 0 && c.key == key) {
+            c.run();
+            return true;
+        }
+    }
+    return false;
 }
 
 inline QString discardQuestion()
