@@ -25,9 +25,11 @@ public:
         if (xvfb.isEmpty() || ::pipe(ready) != 0)
             return;
         // Xvfb picks a free display and writes its number to the pipe once it takes clients.
+        // -noreset: setxkbmap is its first client, and a server that resets when its last
+        // client leaves would refuse the test's own connection for a moment.
         const QByteArray fd = QByteArray::number(ready[1]);
-        const char* argv[]
-            = { xvfb.constData(), "-displayfd", fd.constData(), "-nolisten", "tcp", "-screen", "0", screen, nullptr };
+        const char* argv[] = { xvfb.constData(), "-displayfd", fd.constData(), "-nolisten", "tcp", "-noreset",
+            "-screen", "0", screen, nullptr };
         if (::posix_spawn(&m_pid, xvfb.constData(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
             m_pid = -1;
         ::close(ready[1]);
