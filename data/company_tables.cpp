@@ -36,7 +36,8 @@ QStringList lineColumns(const QString& link)
 // What an exported document carries on either header; only the e-document export writes it.
 QStringList edocumentColumns()
 {
-    return { QStringLiteral("EBELGE_ETTN"), QStringLiteral("EBELGE_NO"), QStringLiteral("EBELGE_DEGISTI") };
+    return { QStringLiteral("EBELGE_ETTN"), QStringLiteral("EBELGE_NO"), QStringLiteral("EBELGE_DEGISTI"),
+        QStringLiteral("EBELGE_PROFIL") };
 }
 
 } // namespace
@@ -71,7 +72,8 @@ QStringList columns(const QString& table)
             QStringLiteral("MIKTAR_ONDALIK"), QStringLiteral("VARSAYILAN_KDV"), QStringLiteral("EBELGE_ONEK"),
             QStringLiteral("EBELGE_ISTISNA_KODU"), QStringLiteral("SOFOR_ADI"), QStringLiteral("SOFOR_SOYADI"),
             QStringLiteral("SOFOR_TCKN"), QStringLiteral("PLAKA"), QStringLiteral("TASIYICI_UNVANI"),
-            QStringLiteral("TASIYICI_VERGI_NO"), QStringLiteral("TASIYICI_IL"), QStringLiteral("TASIYICI_ILCE") };
+            QStringLiteral("TASIYICI_VERGI_NO"), QStringLiteral("TASIYICI_IL"), QStringLiteral("TASIYICI_ILCE"),
+            QStringLiteral("EARSIV_ONEK"), QStringLiteral("EIRSALIYE_ONEK") };
     if (t == u"IRSALIYE_UST")
         return (headerColumns() << QStringLiteral("FATURA_ID") << QStringLiteral("FATURA_IRSALIYE")) + customerDetails()
             + QStringList { QStringLiteral("SEVK_SAATI"), QStringLiteral("SOFOR_ADI"), QStringLiteral("SOFOR_SOYADI"),
@@ -81,7 +83,17 @@ QStringList columns(const QString& table)
     if (t == u"SATIS_FATURASI_UST")
         return (headerColumns() << QStringLiteral("FATURA_DURUM")) + customerDetails() + edocumentColumns();
     if (t == u"EBELGE_SAYAC")
-        return { QStringLiteral("BELGE"), QStringLiteral("ONEK"), QStringLiteral("YIL"), QStringLiteral("SON_NO") };
+        return { QStringLiteral("BELGE"), QStringLiteral("ONEK"), QStringLiteral("YIL"), QStringLiteral("SON_NO"),
+            QStringLiteral("SON_TARIH") };
+    if (t == u"EBELGE_IPTAL")
+        return { QStringLiteral("ID"), QStringLiteral("BELGE"), QStringLiteral("BELGE_ID"), QStringLiteral("SERI"),
+            QStringLiteral("EVRAK_NO"), QStringLiteral("EBELGE_NO"), QStringLiteral("EBELGE_ETTN"),
+            QStringLiteral("EBELGE_PROFIL"), QStringLiteral("BELGE_TARIHI"), QStringLiteral("CARI_KODU"),
+            QStringLiteral("UNVANI"), QStringLiteral("GENEL_TOPLAM"), QStringLiteral("IPTAL_ZAMANI"),
+            QStringLiteral("KULLANICI"), QStringLiteral("NEDEN") };
+    if (t == u"EBELGE_DOSYA")
+        return { QStringLiteral("BELGE"), QStringLiteral("EBELGE_NO"), QStringLiteral("BELGE_ID"),
+            QStringLiteral("XML") };
     if (t == u"BIRIM_KODU")
         return { QStringLiteral("ID"), QStringLiteral("BIRIM"), QStringLiteral("KOD") };
     if (t == u"IRSALIYE_ALT")

@@ -50,6 +50,8 @@ constexpr Entry company[] = {
     { 7, "e-belge sütunları, sayaç ve birim kodu tabloları" },
     { 8, "birim kodları, e-belge öneki, belge tetikleyicileri", true, true },
     { 9, "irsaliyelerin olağan taşıması ayarlarda" },
+    { 10, "e-belge serileri, iptal tablosu" },
+    { 11, "e-belge önekleri, mühürlü e-belgeler, belge tetikleyicileri", true, true },
 };
 constexpr Entry directory[] = { { 2, "şema sürümü tablosu" } };
 static_assert(std::end(company)[-1].version == companyLatest);
@@ -59,7 +61,7 @@ static_assert(std::end(directory)[-1].version == directoryLatest);
 QString forEachDocumentKind(const QString& text)
 {
     struct Names {
-        const char *header, *lines, *link, *series, *number, *state, *edocument;
+        const char *header, *lines, *link, *series, *number, *state, *edocument, *code;
     };
     static constexpr Names kinds[] = {
         { "IRSALIYE_UST", "IRSALIYE_ALT", "IRSALIYE_ID", "IRSALIYE_SERI", "IRSALIYE_NO",
@@ -70,8 +72,9 @@ QString forEachDocumentKind(const QString& text)
             "OR NEW.TASIYICI_UNVANI IS DISTINCT FROM OLD.TASIYICI_UNVANI "
             "OR NEW.TASIYICI_VERGI_NO IS DISTINCT FROM OLD.TASIYICI_VERGI_NO "
             "OR NEW.TASIYICI_IL IS DISTINCT FROM OLD.TASIYICI_IL OR NEW.TASIYICI_ILCE IS DISTINCT FROM "
-            "OLD.TASIYICI_ILCE" },
-        { "SATIS_FATURASI_UST", "SATIS_FATURASI_ALT", "FATURA_ID", "SERI", "FATURA_NO", "", "" },
+            "OLD.TASIYICI_ILCE",
+            "I" },
+        { "SATIS_FATURASI_UST", "SATIS_FATURASI_ALT", "FATURA_ID", "SERI", "FATURA_NO", "", "", "F" },
     };
     QString out;
     for (const Names& k : kinds) {
@@ -82,7 +85,8 @@ QString forEachDocumentKind(const QString& text)
             .replace(QLatin1String("{SERI}"), QLatin1String(k.series))
             .replace(QLatin1String("{NO}"), QLatin1String(k.number))
             .replace(QLatin1String("{DURUM}"), QLatin1String(k.state))
-            .replace(QLatin1String("{EBELGE}"), QLatin1String(k.edocument));
+            .replace(QLatin1String("{EBELGE}"), QLatin1String(k.edocument))
+            .replace(QLatin1String("{BELGE}"), QLatin1String(k.code));
         out += one + u'\n';
     }
     return out;

@@ -2,6 +2,8 @@
 
 #include "db/db_error.h"
 
+#include <QStringList>
+
 #include <ibase.h>
 
 #include <clocale>
@@ -75,6 +77,13 @@ void rethrow(const Firebird::FbException& e, const QString& prefix)
     // would puzzle a user, so ours come first wherever the error is shown.
     if (sentence.isEmpty() && DbError(QString(), code).isLockConflict())
         sentence = DbError::rowHeldText();
+    // The database's own refusals (a trigger's exception) are written for the user: the text
+    // reads "exception N", "-NAME", "-message", then where it was raised.
+    if (sentence.isEmpty() && code == isc_except) {
+        const QStringList lines = text.split(u'\n');
+        if (lines.size() > 2 && lines[2].startsWith(u'-'))
+            throw DbError(lines[2].mid(1).trimmed(), code, text);
+    }
     throw DbError(sentence.isEmpty() ? text : sentence + QStringLiteral("\n\n") + text, code, text);
 }
 

@@ -9,6 +9,7 @@
 --   {DURUM}                 the waybill's FATURA_IRSALIYE default; nothing for an invoice
 --   {EBELGE}                the waybill's own columns that its e-document shows (transport);
 --                           nothing for an invoice
+--   {BELGE}                 I for a waybill, F for an invoice (EBELGE_IPTAL.BELGE)
 --
 -- Headers
 --   {UST}_BIU  before insert or update: on insert the series, number, date, time (and the
@@ -16,12 +17,16 @@
 --              given on insert or changes to a non-NULL value; always the totals from the
 --              lines, so stale totals written back by a client are never stored. (Before
 --              this step a header had one trigger before insert and one before update.)
---              Once exported (EBELGE_ETTN given), a header keeps its e-document UUID and
---              number whatever a client writes, and a change of what its e-document shows
---              sets EBELGE_DEGISTI to 1; the export sets it back to 0.
+--              Once exported (EBELGE_NO given), a header is sealed: it keeps its e-document
+--              identity whatever a client writes, unless the number is recorded in
+--              EBELGE_IPTAL (a cancellation), and a change of what its e-document shows
+--              is refused (E_EBELGE_MUHURLU). The invoiced mark of a waybill may change.
+--   {UST}_BD_EBELGE  before delete: a sealed header is not deleted.
 -- Lines
 --   {ALT}_BIU  before insert or update: product copy when STOK_KART_ID is set or changed
 --              to a product (not NULL, not 0), then the amounts.
+--   {ALT}_BIUD_EBELGE  before insert, update or delete: no line of a sealed header is
+--              added, changed, moved or deleted.
 --   {ALT}_AIUD after insert, update or delete: touches the header row(s) so that {UST}_BIU
 --              recomputes the totals, and marks an exported header changed when a line
 --              is added, deleted or written with other values.
@@ -98,17 +103,33 @@ BEGIN
       INTO NEW.ARA_TOPLAM, NEW.ISKONTO_TOPLAM,
            NEW.KDV_TOPLAM, NEW.GENEL_TOPLAM;
 
-    -- An exported document: its e-document identity stays, and a change is marked.
+    -- An exported document is sealed: what its e-document shows cannot change, and its
+    -- identity goes only by a recorded cancellation. A client writing the header back with
+    -- stale or empty identity columns keeps the identity (and is refused only if it changed
+    -- what the e-document shows).
     IF (UPDATING) THEN
     BEGIN
-        IF (OLD.EBELGE_ETTN IS NOT NULL) THEN
+        IF (OLD.EBELGE_NO IS NOT NULL) THEN
         BEGIN
-            NEW.EBELGE_ETTN = OLD.EBELGE_ETTN;
-            NEW.EBELGE_NO = OLD.EBELGE_NO;
+            IF (NEW.EBELGE_NO IS NULL
+                AND EXISTS(SELECT 1 FROM EBELGE_IPTAL I
+                            WHERE I.BELGE = '{BELGE}' AND I.EBELGE_NO = OLD.EBELGE_NO)) THEN
+            BEGIN
+                NEW.EBELGE_ETTN = NULL;
+                NEW.EBELGE_PROFIL = NULL;
+                NEW.EBELGE_DEGISTI = 0;
+            END
+            ELSE
+            BEGIN
+                NEW.EBELGE_ETTN = OLD.EBELGE_ETTN;
+                NEW.EBELGE_NO = OLD.EBELGE_NO;
+                IF (OLD.EBELGE_PROFIL IS NOT NULL) THEN NEW.EBELGE_PROFIL = OLD.EBELGE_PROFIL;
+            END
             IF (NEW.CARI_KART_ID IS DISTINCT FROM OLD.CARI_KART_ID
                 OR NEW.TARIH IS DISTINCT FROM OLD.TARIH OR NEW.SAAT IS DISTINCT FROM OLD.SAAT
                 OR NEW.SERI IS DISTINCT FROM OLD.SERI OR NEW.EVRAK_NO IS DISTINCT FROM OLD.EVRAK_NO
                 OR NEW.OZEL_ALAN IS DISTINCT FROM OLD.OZEL_ALAN OR NEW.OZEL_KOD IS DISTINCT FROM OLD.OZEL_KOD
+                OR NEW.CARI_KODU IS DISTINCT FROM OLD.CARI_KODU
                 OR NEW.UNVANI IS DISTINCT FROM OLD.UNVANI
                 OR NEW.ADRES_1 IS DISTINCT FROM OLD.ADRES_1 OR NEW.ADRES_2 IS DISTINCT FROM OLD.ADRES_2
                 OR NEW.VERGI_DAIRESI IS DISTINCT FROM OLD.VERGI_DAIRESI
@@ -121,7 +142,8 @@ BEGIN
                 OR NEW.KDV_TOPLAM IS DISTINCT FROM OLD.KDV_TOPLAM
                 OR NEW.GENEL_TOPLAM IS DISTINCT FROM OLD.GENEL_TOPLAM
                 {EBELGE}) THEN
-                NEW.EBELGE_DEGISTI = 1;
+                EXCEPTION E_EBELGE_MUHURLU
+                    'Bu belge e-Belge olarak oluşturuldu (' || OLD.EBELGE_NO || '); değiştirilemez.';
         END
     END
 END^
@@ -178,6 +200,54 @@ BEGIN
         UPDATE {UST} H SET H.ARA_TOPLAM = H.ARA_TOPLAM,
                H.EBELGE_DEGISTI = IIF(H.EBELGE_ETTN IS NOT NULL, 1, H.EBELGE_DEGISTI)
          WHERE H.ID = OLD.{BAG};
+END^
+
+CREATE OR ALTER TRIGGER {UST}_BD_EBELGE FOR {UST}
+ACTIVE BEFORE DELETE POSITION 0
+AS
+BEGIN
+    IF (OLD.EBELGE_NO IS NOT NULL) THEN
+        EXCEPTION E_EBELGE_MUHURLU
+            'Bu belge e-Belge olarak oluşturuldu (' || OLD.EBELGE_NO || '); silinemez.';
+END^
+
+-- The lines of a sealed document: none added, deleted, moved or changed (a line written
+-- back as it was passes).
+CREATE OR ALTER TRIGGER {ALT}_BIUD_EBELGE FOR {ALT}
+ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 1
+AS
+    DECLARE VARIABLE V_NO VARCHAR(16);
+BEGIN
+    IF (UPDATING) THEN
+        IF (NEW.{BAG} IS NOT DISTINCT FROM OLD.{BAG}
+            AND NEW.STOK_KART_ID IS NOT DISTINCT FROM OLD.STOK_KART_ID
+            AND NEW.STOK_KODU IS NOT DISTINCT FROM OLD.STOK_KODU
+            AND NEW.STOK_ADI IS NOT DISTINCT FROM OLD.STOK_ADI
+            AND NEW.MIKTAR IS NOT DISTINCT FROM OLD.MIKTAR AND NEW.BIRIM IS NOT DISTINCT FROM OLD.BIRIM
+            AND NEW.BIRIM_FIYAT IS NOT DISTINCT FROM OLD.BIRIM_FIYAT
+            AND NEW.ISKONTO_ORANI IS NOT DISTINCT FROM OLD.ISKONTO_ORANI
+            AND NEW.KDV_ORANI IS NOT DISTINCT FROM OLD.KDV_ORANI
+            AND NEW.TUTAR IS NOT DISTINCT FROM OLD.TUTAR
+            AND NEW.INDIRIM_TUTARI IS NOT DISTINCT FROM OLD.INDIRIM_TUTARI
+            AND NEW.MATRAH IS NOT DISTINCT FROM OLD.MATRAH
+            AND NEW.KDV_TUTARI IS NOT DISTINCT FROM OLD.KDV_TUTARI
+            AND NEW.KDVLI_MATRAH IS NOT DISTINCT FROM OLD.KDVLI_MATRAH) THEN
+            EXIT;
+    IF (NOT DELETING AND NEW.{BAG} IS NOT NULL) THEN
+    BEGIN
+        SELECT H.EBELGE_NO FROM {UST} H WHERE H.ID = NEW.{BAG} INTO :V_NO;
+        IF (V_NO IS NOT NULL) THEN
+            EXCEPTION E_EBELGE_MUHURLU
+                'Bu belge e-Belge olarak oluşturuldu (' || V_NO || '); değiştirilemez.';
+    END
+    IF (NOT INSERTING AND OLD.{BAG} IS NOT NULL) THEN
+    BEGIN
+        V_NO = NULL;
+        SELECT H.EBELGE_NO FROM {UST} H WHERE H.ID = OLD.{BAG} INTO :V_NO;
+        IF (V_NO IS NOT NULL) THEN
+            EXCEPTION E_EBELGE_MUHURLU
+                'Bu belge e-Belge olarak oluşturuldu (' || V_NO || '); değiştirilemez.';
+    END
 END^
 
 SET TERM ; ^

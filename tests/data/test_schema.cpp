@@ -100,7 +100,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("table");
         for (const char* t : { "CARI_KART", "STOK_KARTI", "CARI_STOK_FIYAT", "TANIMLAR", "IRSALIYE_UST", "IRSALIYE_ALT",
-                 "SATIS_FATURASI_UST", "SATIS_FATURASI_ALT", "EBELGE_SAYAC", "BIRIM_KODU" })
+                 "SATIS_FATURASI_UST", "SATIS_FATURASI_ALT", "EBELGE_SAYAC", "BIRIM_KODU", "EBELGE_IPTAL",
+                 "EBELGE_DOSYA" })
             QTest::newRow(t) << QString::fromLatin1(t);
     }
     void tablesHaveTheirColumnsInOrder()
@@ -116,17 +117,17 @@ private Q_SLOTS:
 
     void eightTablesEightGeneratorsOneSettingsRow()
     {
-        // Ten tables of the company's own (the e-document counter and the unit codes among
-        // them), the schema's version table and the company's logo.
+        // Twelve tables of the company's own (the e-document counter, cancellations and files
+        // and the unit codes among them), the schema's version table and the company's logo.
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
                                        "AND RDB$RELATION_NAME NOT IN ('SEMA_SURUMU', 'FIRMA_LOGO')"))
                      .toInt(),
-            10);
+            12);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM SEMA_SURUMU")).toInt(), 1);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM FIRMA_LOGO")).toInt(), 0);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
                      .toInt(),
-            9);
+            10);
         m_dm->Tbl_Tanimlar->open();
         DataSet* t = m_dm->Tbl_Tanimlar;
         QCOMPARE(t->recordCount(), 1);

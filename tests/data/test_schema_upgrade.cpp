@@ -232,7 +232,9 @@ private Q_SLOTS:
             "COALESCE(RDB$TRIGGER_INACTIVE, 0), RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS "
             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
         const QStringList expected = column(*fresh, triggers);
-        QCOMPARE(expected.size(), 7); // a header and two line triggers per kind, the invoice's delete
+        // Per kind: the header's and its e-document seal's, two line triggers and the lines' seal;
+        // the invoice's delete; the e-document files' seal.
+        QCOMPARE(expected.size(), 12);
         QCOMPARE(column(*old, triggers), expected);
 
         const QStringList writes {
