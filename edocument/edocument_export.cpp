@@ -7,6 +7,7 @@
 #include "db/transaction.h"
 #include "edocument/unit_codes.h"
 #include "edocument/xsd_validator.h"
+#include "platform/safe_file.h"
 #include "platform/tax_number.h"
 #include "platform/tutar_yazi.h"
 
@@ -15,11 +16,12 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <ibase.h>
 
+#include <cerrno>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -35,6 +37,7 @@ const QString kExemptionCodes = QStringLiteral(
     "309,310,311,312,313,314,315,316,317,318,319,320,321,322,323,324,325,326,327,328,329,330,331,332,333,334,335,336,"
     "337,338,339,340,341,342,343,344,350,501,");
 const QString kNotExempt = QStringLiteral("351");
+const QString kUnknownConsumer = QStringLiteral("11111111111");
 
 QString kindWord(bool invoice)
 {
@@ -101,6 +104,11 @@ void rollbackQuietly(Transaction& tr)
     }
 }
 
+QString kId()
+{
+    return QStringLiteral("ID");
+}
+
 bool isRetryable(const DbError& e)
 {
     return e.isLockConflict() || e.gdsCode() == isc_unique_key_violation || e.gdsCode() == isc_no_dup;
@@ -151,15 +159,54 @@ UblParty EDocumentExport::readSeller(Connection& directory, int companyId)
 EDocumentExport::Settings EDocumentExport::settings() const
 {
     Statement q(m_dm.Database, m_dm.Transaction);
-    q.setSql(QStringLiteral("SELECT FIRST 1 EBELGE_ONEK, EBELGE_ISTISNA_KODU FROM TANIMLAR ORDER BY ID"));
+    q.setSql(QStringLiteral(
+        "SELECT FIRST 1 EBELGE_ONEK, EBELGE_ISTISNA_KODU, EARSIV_ONEK, EIRSALIYE_ONEK FROM TANIMLAR ORDER BY ID"));
     q.open();
     Settings s;
     if (q.fetch()) {
-        s.prefix = q.value(0).isNull() ? QString() : q.value(0).toString().trimmed();
-        s.exemptionCode = q.value(1).isNull() ? QString() : q.value(1).toString().trimmed();
+        const auto text = [&](int i) { return q.value(i).isNull() ? QString() : q.value(i).toString().trimmed(); };
+        s.prefix = text(0);
+        s.exemptionCode = text(1);
+        s.archivePrefix = text(2);
+        s.waybillPrefix = text(3);
     }
     q.close();
     return s;
+}
+
+QString EDocumentExport::Settings::prefixOf(Series series) const
+{
+    switch (series) {
+    case Series::EFatura:
+        return prefix;
+    case Series::EArsiv:
+        return archivePrefix;
+    case Series::EIrsaliye:
+        return waybillPrefix;
+    }
+    return prefix;
+}
+
+EDocumentExport::Series EDocumentExport::seriesOf(const QString& profile)
+{
+    if (profile == u"EARSIVFATURA")
+        return Series::EArsiv;
+    if (profile == u"TEMELIRSALIYE")
+        return Series::EIrsaliye;
+    return Series::EFatura;
+}
+
+QString EDocumentExport::seriesName(Series series)
+{
+    switch (series) {
+    case Series::EFatura:
+        return QStringLiteral("e-Fatura");
+    case Series::EArsiv:
+        return QStringLiteral("e-Arşiv Fatura");
+    case Series::EIrsaliye:
+        return QStringLiteral("e-İrsaliye");
+    }
+    return {};
 }
 
 QString EDocumentExport::documentName(const DocumentRecord& document)
@@ -191,6 +238,30 @@ UblDocument EDocumentExport::prepare(const DocumentRecord& d, const EDocumentOpt
     if (u.seller.province.isEmpty())
         refuse(QStringLiteral("şirketin ili boş") + companyPlace);
 
+    // What the document is made as: an invoice to a buyer registered for e-Fatura is one (a
+    // commercial one when asked), any other an e-Arşiv Fatura; a document exported before
+    // keeps what it was.
+    if (d.invoice) {
+        if (!options.profile.isEmpty()) {
+            u.profile = options.profile;
+        } else {
+            Statement q(m_dm.Database, m_dm.Transaction);
+            q.setSql(QStringLiteral("SELECT EFATURA_MUKELLEFI FROM CARI_KART WHERE ID = :ID"));
+            q.setParam(QStringLiteral("ID"), d.customer.id);
+            q.open();
+            const bool registered = q.fetch() && !q.value(0).isNull() && q.value(0).toInt() != 0;
+            q.close();
+            u.profile = registered
+                ? (options.commercial ? QStringLiteral("TICARIFATURA") : QStringLiteral("TEMELFATURA"))
+                : QStringLiteral("EARSIVFATURA");
+        }
+    } else {
+        u.profile = QStringLiteral("TEMELIRSALIYE");
+    }
+    // The number the tax administration prescribes for a consumer whose TC kimlik number is
+    // not known; it has no valid check digits, and only an e-Arşiv Fatura may carry it.
+    const bool unknownConsumer = u.profile == u"EARSIVFATURA" && d.customer.taxNumber.trimmed() == kUnknownConsumer;
+
     // The buyer: the customer's columns as the document copied them.
     const QString customerPlace = QStringLiteral(" (müşteri kartında düzeltip belgede müşteriyi yeniden seçiniz)");
     const CustomerCopy& c = d.customer;
@@ -210,7 +281,7 @@ UblDocument EDocumentExport::prepare(const DocumentRecord& d, const EDocumentOpt
         refuse(QStringLiteral("müşterinin ünvanı (UNVANI) boş") + customerPlace);
     if (u.buyer.taxNumber.isEmpty())
         refuse(QStringLiteral("müşterinin vergi numarası (VERGI_NO) boş") + customerPlace);
-    if (!TaxNumber::isValidVkn(u.buyer.taxNumber) && !TaxNumber::isValidTckn(u.buyer.taxNumber))
+    if (!unknownConsumer && !TaxNumber::isValidVkn(u.buyer.taxNumber) && !TaxNumber::isValidTckn(u.buyer.taxNumber))
         refuse(QStringLiteral("müşterinin vergi numarası (VERGI_NO) geçersiz: \"%1\" (VKN 10, TC kimlik no 11 hane)")
                    .arg(u.buyer.taxNumber)
             + customerPlace);
@@ -312,17 +383,6 @@ UblDocument EDocumentExport::prepare(const DocumentRecord& d, const EDocumentOpt
         refuse(QStringLiteral("Genel Toplam, matrah ile KDV'nin toplamına eşit değil"));
 
     if (d.invoice) {
-        const bool registered = [&] {
-            Statement q(m_dm.Database, m_dm.Transaction);
-            q.setSql(QStringLiteral("SELECT EFATURA_MUKELLEFI FROM CARI_KART WHERE ID = :ID"));
-            q.setParam(QStringLiteral("ID"), c.id);
-            q.open();
-            const bool yes = q.fetch() && !q.value(0).isNull() && q.value(0).toInt() != 0;
-            q.close();
-            return yes;
-        }();
-        u.profile = registered ? (options.commercial ? QStringLiteral("TICARIFATURA") : QStringLiteral("TEMELFATURA"))
-                               : QStringLiteral("EARSIVFATURA");
         u.typeCode = QStringLiteral("SATIS");
         if (zeroRate) {
             QString code = options.exemptionCode.trimmed();
@@ -358,7 +418,6 @@ UblDocument EDocumentExport::prepare(const DocumentRecord& d, const EDocumentOpt
                                               : w.edocumentNumber,
                     w.date });
     } else {
-        u.profile = QStringLiteral("TEMELIRSALIYE");
         u.typeCode = QStringLiteral("SEVK");
         // The delivery address needs a post code of a Turkish province.
         static const QRegularExpression postCode(QStringLiteral("^((0[1-9])|([1-7][0-9])|(8[0-1]))[0-9]{3}$"));
@@ -371,10 +430,25 @@ UblDocument EDocumentExport::prepare(const DocumentRecord& d, const EDocumentOpt
         u.despatchTime = time.isValid() ? QTime(time.hour(), time.minute(), time.second()) : QTime(0, 0);
         if (u.despatchDate > today)
             refuse(QStringLiteral("sevk tarihi (SEVK_TARIHI) bugünden ileri"));
-        u.plate = d.plate.simplified();
         const QString transportPlace = QStringLiteral(" (irsaliyenin taşıma bilgileri)");
-        if (!t.driverId.trimmed().isEmpty() || !t.driverFirstName.trimmed().isEmpty()
-            || !t.driverFamilyName.trimmed().isEmpty()) {
+        // Goods leave on or after the waybill is issued, never before.
+        if (u.despatchDate < u.issueDate
+            || (u.despatchDate == u.issueDate && u.issueTime.isValid() && u.despatchTime < u.issueTime))
+            refuse(QStringLiteral("sevk tarihi ve saati (%1 %2) irsaliyenin düzenlenme tarihinden ve saatinden (%3 %4) "
+                                  "önce olamaz; sevk tarihini ya da saatini düzeltiniz")
+                       .arg(u.despatchDate.toString(QStringLiteral("dd.MM.yyyy")),
+                           u.despatchTime.toString(QStringLiteral("HH:mm")),
+                           u.issueDate.toString(QStringLiteral("dd.MM.yyyy")),
+                           u.issueTime.toString(QStringLiteral("HH:mm")))
+                + transportPlace);
+        u.plate = d.plate.simplified();
+        const bool driver = !t.driverId.trimmed().isEmpty() || !t.driverFirstName.trimmed().isEmpty()
+            || !t.driverFamilyName.trimmed().isEmpty();
+        const bool carrier = !t.carrierTitle.trimmed().isEmpty() || !t.carrierTaxNumber.trimmed().isEmpty();
+        if (!driver && !carrier)
+            refuse(QStringLiteral("şoför (ad, soyad, TC kimlik no) ya da taşıyıcı firma girilmeli") + transportPlace);
+        // A waybill with both a driver and a carrier carries both.
+        if (driver) {
             u.driverFirstName = t.driverFirstName.simplified();
             u.driverFamilyName = t.driverFamilyName.simplified();
             u.driverId = t.driverId.trimmed();
@@ -383,7 +457,8 @@ UblDocument EDocumentExport::prepare(const DocumentRecord& d, const EDocumentOpt
             if (!TaxNumber::isValidTckn(u.driverId))
                 refuse(QStringLiteral("şoförün TC kimlik numarası (SOFOR_TCKN) geçersiz: \"%1\"").arg(u.driverId)
                     + transportPlace);
-        } else if (!t.carrierTitle.trimmed().isEmpty() || !t.carrierTaxNumber.trimmed().isEmpty()) {
+        }
+        if (carrier) {
             u.carrierTitle = t.carrierTitle.simplified();
             u.carrierTaxNumber = t.carrierTaxNumber.trimmed();
             u.carrierProvince = t.carrierProvince.simplified();
@@ -397,8 +472,6 @@ UblDocument EDocumentExport::prepare(const DocumentRecord& d, const EDocumentOpt
             if (u.carrierProvince.isEmpty() || u.carrierDistrict.isEmpty())
                 refuse(QStringLiteral("taşıyıcı firmanın ili ve ilçesi (TASIYICI_IL, TASIYICI_ILCE) girilmeli")
                     + transportPlace);
-        } else {
-            refuse(QStringLiteral("şoför (ad, soyad, TC kimlik no) ya da taşıyıcı firma girilmeli") + transportPlace);
         }
     }
     return u;
@@ -410,54 +483,238 @@ QByteArray EDocumentExport::write(bool invoice, const UblDocument& document, con
     const auto problems
         = XsdValidator::validate(invoice ? XsdValidator::Schema::Invoice : XsdValidator::Schema::DespatchAdvice, xml);
     if (!problems.isEmpty()) {
+        // The schema's own words are for the one who looks into it: they go to the details.
         const XsdValidator::Problem& p = problems.first();
-        QString text = QStringLiteral("%1: e-belge şemaya uymuyor")
+        QString text = QStringLiteral("%1: e-belge resmî şemaya uymuyor")
                            .arg(documentName.isEmpty() ? kindWord(invoice) : documentName);
         if (!p.path.isEmpty())
-            text += QStringLiteral(", alan %1").arg(p.path);
-        text += QStringLiteral(" (satır %1): %2").arg(p.line).arg(p.text);
-        if (problems.size() > 1)
-            text += QStringLiteral(" (ve %1 hata daha)").arg(problems.size() - 1);
-        throw AppError(text);
+            text += QStringLiteral(" (alan %1)").arg(p.path);
+        text += QStringLiteral(". Belgenin bu alanını ve müşteri ile şirket bilgilerini kontrol ediniz; düzeltilemezse "
+                               "ayrıntıları destek için saklayınız.");
+        QStringList detail;
+        for (const XsdValidator::Problem& each : problems)
+            detail << QStringLiteral("satır %1: %2").arg(each.line).arg(each.text);
+        throw AppError(text, detail.join(u'\n'));
     }
     return xml;
 }
 
-EDocumentExport::Identity EDocumentExport::takeIdentity(Kind kind, int id, int year)
-{
-    const auto& info = DocumentService::kindInfo(kind);
-    const QString prefix = settings().prefix;
-    static const QRegularExpression prefixForm(QStringLiteral("^[A-Z0-9]{3}$"));
-    if (!prefixForm.match(prefix).hasMatch())
-        throw AppError(QStringLiteral("e-Belge numara öneki \"%1\" geçersiz: üç büyük harf ya da rakam olmalı (Genel "
-                                      "Ayarlar)")
-                           .arg(prefix));
-    // Invoices and waybills are numbered apart, each without gaps.
-    const QString counter = kind == Kind::Invoice ? QStringLiteral("F") : QStringLiteral("I");
-    if (year < 2000 || year > 2099)
-        throw AppError(QStringLiteral("e-Belge numarası %1 yılı için verilemez").arg(year));
+namespace {
 
-    // Another desktop taking a number of the same prefix and year, or exporting the same
-    // document, holds the rows for a moment: wait for it, then start over on what it left.
-    for (int attempt = 0; attempt < 50; ++attempt) {
+QChar documentCode(DocumentService::Kind kind)
+{
+    return kind == DocumentService::Kind::Invoice ? u'F' : u'I';
+}
+
+QChar counterCode(EDocumentExport::Series series)
+{
+    switch (series) {
+    case EDocumentExport::Series::EFatura:
+        return u'F';
+    case EDocumentExport::Series::EArsiv:
+        return u'A';
+    case EDocumentExport::Series::EIrsaliye:
+        return u'I';
+    }
+    return u'F';
+}
+
+QString dateText(const QDate& date)
+{
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// Another attachment holds the row past the wait (it has the document open and changed).
+bool isHeld(const DbError& e)
+{
+    return e.gdsCode() == isc_lock_conflict || e.gdsCode() == isc_lock_timeout;
+}
+
+// Whether a file found under the name may be replaced by this document's: it is this very
+// document's (the same UUID), or no e-document at all (empty or cut short).
+bool mayReplace(const QString& path, const QString& uuid)
+{
+    QFile existing(path);
+    if (!existing.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = existing.readAll();
+    if (bytes.contains(QByteArray(QByteArray("<cbc:UUID>") + uuid.toUtf8() + "</cbc:UUID>")))
+        return true;
+    return !bytes.contains("</Invoice>") && !bytes.contains("</DespatchAdvice>");
+}
+
+void makeFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (info.exists() && info.isDir())
+        return;
+    if (info.exists() || info.isSymLink())
+        throw AppError(QStringLiteral("e-Belge klasörü bir klasör değil: %1 (%2)")
+                           .arg(QDir::toNativeSeparators(folder), SafeFile::reason(ENOTDIR)));
+    if (!QDir().mkpath(folder))
+        throw AppError(QStringLiteral("e-Belge klasörü oluşturulamadı: %1 (%2)")
+                           .arg(QDir::toNativeSeparators(folder), SafeFile::reason(errno ? errno : EACCES)));
+}
+
+} // namespace
+
+bool EDocumentExport::changedAfterExport(Kind kind, int id) const
+{
+    return Statement::singleValue(m_dm.Database, m_dm.Transaction,
+               QStringLiteral("SELECT COALESCE(EBELGE_DEGISTI, 0) FROM %1 WHERE ID = :ID AND EBELGE_NO IS NOT NULL")
+                   .arg(DocumentService::kindInfo(kind).headerTable),
+               { { QStringLiteral("ID"), id } })
+               .toInt()
+        != 0;
+}
+
+EDocumentExport::Written EDocumentExport::exportDocument(
+    Kind kind, int id, const QString& folder, const EDocumentOptions& options)
+{
+    const DocumentRecord record = m_service->readDocument(kind, id);
+    makeFolder(folder);
+    if (!record.edocument.number.isEmpty())
+        return writeAgain(kind, record, folder, options);
+    // Every check is made before a number is taken: a document that fails takes none.
+    UblDocument u = prepare(record, options);
+    u.uuid = QStringLiteral("00000000-0000-0000-0000-000000000000");
+    u.number = QStringLiteral("AAA%1000000000").arg(record.date.year());
+    write(record.invoice, u, documentName(record));
+    return writeFirst(kind, record, u, folder);
+}
+
+EDocumentExport::Written EDocumentExport::writeAgain(
+    Kind kind, const DocumentRecord& record, const QString& folder, EDocumentOptions options)
+{
+    const QString name = documentName(record);
+    const QString table = DocumentService::kindInfo(kind).headerTable;
+    const QString number = record.edocument.number;
+    const QString uuid = record.edocument.uuid;
+    // The file as it was first written; a document exported before files were kept is made
+    // again as the profile it was made as.
+    QByteArray xml;
+    {
+        Statement q(m_dm.Database, m_dm.Transaction);
+        q.setSql(QStringLiteral("SELECT XML FROM EBELGE_DOSYA WHERE BELGE = :BELGE AND EBELGE_NO = :NO"));
+        q.setParam(QStringLiteral("BELGE"), QString(documentCode(kind)));
+        q.setParam(QStringLiteral("NO"), number);
+        q.open();
+        if (q.fetch())
+            xml = q.value(0).toByteArray();
+        q.close();
+    }
+    const bool store = xml.isEmpty();
+    if (store) {
+        options.profile = Statement::singleValue(m_dm.Database, m_dm.Transaction,
+            QStringLiteral("SELECT EBELGE_PROFIL FROM %1 WHERE ID = :ID").arg(table), { { kId(), record.id } })
+                              .toString()
+                              .trimmed();
+        if (!record.invoice)
+            options.profile.clear();
+        UblDocument u = prepare(record, options);
+        u.uuid = uuid;
+        u.number = number;
+        xml = write(record.invoice, u, name);
+    }
+
+    const QString path = QDir(folder).filePath(number + QStringLiteral(".xml"));
+    const SafeFile::Prepared file = SafeFile::prepare(path, xml);
+    if (!file.sameAsExisting && QFileInfo::exists(path) && !mayReplace(path, uuid)) {
+        SafeFile::discard(file);
+        throw AppError(QStringLiteral("%1: %2 başka bir belgeye ait; dosyanın üzerine yazılmadı.")
+                           .arg(name, QDir::toNativeSeparators(path)));
+    }
+    SafeFile::commit(file, SafeFile::Existing::Replace);
+
+    Written w { number, uuid, file.final, record.edocument.changedAfterExport };
+    if (store || w.wasChanged) {
+        // What was written is kept from now on, and the file shows the document as it is.
         Transaction tr(m_dm.Database);
         tr.setLockTimeout(10);
         try {
+            if (store) {
+                Statement keep(m_dm.Database, &tr);
+                keep.setSql(QStringLiteral("UPDATE OR INSERT INTO EBELGE_DOSYA (BELGE, EBELGE_NO, BELGE_ID, XML) "
+                                           "VALUES (:BELGE, :NO, :ID, :XML) "
+                                           "MATCHING (BELGE, EBELGE_NO)"));
+                keep.setParam(QStringLiteral("BELGE"), QString(documentCode(kind)));
+                keep.setParam(QStringLiteral("NO"), number);
+                keep.setParam(QStringLiteral("ID"), record.id);
+                keep.setParam(QStringLiteral("XML"), xml);
+                keep.execute();
+            }
+            Statement clear(m_dm.Database, &tr);
+            clear.setSql(
+                QStringLiteral("UPDATE %1 SET EBELGE_DEGISTI = 0 WHERE ID = :ID AND EBELGE_DEGISTI <> 0").arg(table));
+            clear.setParam(kId(), record.id);
+            clear.execute();
+            tr.commit();
+        } catch (const DbError& e) {
+            rollbackQuietly(tr);
+            // Another desktop wrote the same file first; what it kept is what was written.
+            if (!isRetryable(e))
+                throw;
+        }
+    }
+    return w;
+}
+
+EDocumentExport::Written EDocumentExport::writeFirst(
+    Kind kind, const DocumentRecord& record, UblDocument u, const QString& folder)
+{
+    const QString name = documentName(record);
+    const QString table = DocumentService::kindInfo(kind).headerTable;
+    const Series series = seriesOf(u.profile);
+    const Settings s = settings();
+    const QString prefix = s.prefixOf(series);
+    static const QRegularExpression prefixForm(QStringLiteral("^[A-Z0-9]{3}$"));
+    if (!prefixForm.match(prefix).hasMatch())
+        throw AppError(
+            QStringLiteral("%1 numara öneki \"%2\" geçersiz: üç büyük harf ya da rakam olmalı (Genel Ayarlar)")
+                .arg(seriesName(series), prefix));
+    for (const Series other : { Series::EFatura, Series::EArsiv, Series::EIrsaliye })
+        if (other != series && s.prefixOf(other) == prefix)
+            throw AppError(QStringLiteral("%1 ve %2 numara önekleri aynı (%3); her e-belge türünün kendi öneki olmalı "
+                                          "(Genel Ayarlar)")
+                               .arg(seriesName(series), seriesName(other), prefix));
+    const int year = record.date.year();
+    if (year < 2000 || year > 2099)
+        throw AppError(QStringLiteral("%1: e-Belge numarası %2 yılı için verilemez").arg(name).arg(year));
+    const QString counter(counterCode(series));
+
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        Transaction tr(m_dm.Database);
+        // The document first, with a short wait: a document another desktop holds is said so
+        // at once rather than after minutes.
+        tr.setLockTimeout(3);
+        std::optional<SafeFile::Prepared> file;
+        try {
             Statement q(m_dm.Database, &tr);
-            q.setSql(
-                QStringLiteral("SELECT EBELGE_ETTN, EBELGE_NO FROM %1 WHERE ID = :ID WITH LOCK").arg(info.headerTable));
-            q.setParam(QStringLiteral("ID"), id);
-            q.open();
-            if (!q.fetch())
-                throw AppError(QStringLiteral("%1 bulunamadı: %2").arg(kindWord(kind == Kind::Invoice)).arg(id));
-            Identity have { q.value(0).isNull() ? QString() : q.value(0).toString().trimmed(),
-                q.value(1).isNull() ? QString() : q.value(1).toString().trimmed() };
+            q.setSql(QStringLiteral("SELECT EBELGE_NO FROM %1 WHERE ID = :ID WITH LOCK").arg(table));
+            q.setParam(kId(), record.id);
+            bool found = false;
+            try {
+                q.open();
+                found = q.fetch();
+            } catch (const DbError& e) {
+                if (isHeld(e))
+                    throw AppError(QStringLiteral("%1 başka bir masaüstünde açık; orada kaydedilip kapatıldıktan sonra "
+                                                  "yeniden deneyiniz.")
+                                       .arg(name),
+                        e.engineText());
+                throw;
+            }
+            if (!found)
+                throw AppError(QStringLiteral("%1 bulunamadı").arg(name));
+            const bool numbered = !q.value(0).isNull();
             q.close();
-            if (!have.uuid.isEmpty() && !have.number.isEmpty()) {
-                tr.commit();
-                return have;
+            if (numbered) {
+                // Another desktop exported it a moment ago: write what it stored.
+                tr.rollback();
+                return writeAgain(kind, m_service->readDocument(kind, record.id), folder, {});
             }
 
+            // The series' counter: held only while this one document is written.
             Savepoint guard(tr);
             Statement raise(m_dm.Database, &tr);
             raise.setSql(QStringLiteral(
@@ -475,117 +732,118 @@ EDocumentExport::Identity EDocumentExport::takeIdentity(Kind kind, int id, int y
                 first.setParam(QStringLiteral("YIL"), year);
                 first.execute();
             }
-            const qlonglong last = Statement::singleValue(m_dm.Database, &tr,
-                QStringLiteral("SELECT SON_NO FROM EBELGE_SAYAC WHERE BELGE = :BELGE AND ONEK = :ONEK AND YIL = :YIL"),
-                { { QStringLiteral("BELGE"), counter }, { QStringLiteral("ONEK"), prefix },
-                    { QStringLiteral("YIL"),
-                        year } }).toLongLong();
+            qlonglong last = 0;
+            QDate latest;
+            {
+                Statement read(m_dm.Database, &tr);
+                read.setSql(QStringLiteral(
+                    "SELECT SON_NO, SON_TARIH FROM EBELGE_SAYAC WHERE BELGE = :BELGE AND ONEK = :ONEK AND YIL = :YIL"));
+                read.setParam(QStringLiteral("BELGE"), counter);
+                read.setParam(QStringLiteral("ONEK"), prefix);
+                read.setParam(QStringLiteral("YIL"), year);
+                read.open();
+                if (read.fetch()) {
+                    last = read.value(0).toLongLong();
+                    latest = read.value(1).isNull() ? QDate() : read.value(1).toDate();
+                }
+                read.close();
+            }
             if (last < 1 || last > 999999999)
                 throw AppError(
                     QStringLiteral("%1 öneki ve %2 yılı için e-belge numarası kalmadı").arg(prefix).arg(year));
-            Identity made { QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
-                QStringLiteral("%1%2%3").arg(prefix).arg(year).arg(last, 9, 10, QChar(u'0')) };
+            // Within a series and year a later number never carries an earlier date.
+            if (latest.isValid() && record.date < latest) {
+                const QString stem = QStringLiteral("%1%2").arg(prefix).arg(year);
+                QString latestNumber = Statement::singleValue(m_dm.Database, &tr,
+                    QStringLiteral("SELECT MAX(EBELGE_NO) FROM %1 WHERE EBELGE_NO STARTING WITH :STEM AND TARIH = :T")
+                        .arg(table),
+                    { { QStringLiteral("STEM"), stem },
+                        { QStringLiteral("T"),
+                            latest } }).toString();
+                if (latestNumber.isEmpty())
+                    latestNumber = QStringLiteral("%1%2").arg(stem).arg(last - 1, 9, 10, QChar(u'0'));
+                throw AppError(
+                    QStringLiteral("%1: tarihi (%2) %3 serisinin son e-belgesi %4'in tarihinden (%5) önce; "
+                                   "e-belge numaraları tarih sırasını izler. Önce eski tarihli belgeleri "
+                                   "oluşturunuz ya da belgenin tarihini düzeltiniz. Numara alınmadı.")
+                        .arg(name, dateText(record.date), seriesName(series), latestNumber, dateText(latest)));
+            }
+
+            u.number = QStringLiteral("%1%2%3").arg(prefix).arg(year).arg(last, 9, 10, QChar(u'0'));
+            u.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            const QByteArray xml = write(record.invoice, u, name);
+
+            // The file beside its final name, checked; the number is stored with it below.
+            const QString path = QDir(folder).filePath(u.number + QStringLiteral(".xml"));
+            file = SafeFile::prepare(path, xml);
+            if (!file->sameAsExisting && QFileInfo::exists(path) && !mayReplace(path, u.uuid))
+                throw AppError(QStringLiteral("%1: %2 adında başka bir belgenin dosyası var; üzerine yazılmadı, numara "
+                                              "alınmadı. Bu klasördeki dosyayı kontrol ediniz ya da başka bir klasör "
+                                              "seçiniz.")
+                                   .arg(name, QDir::toNativeSeparators(path)));
+
             Statement store(m_dm.Database, &tr);
-            store.setSql(QStringLiteral("UPDATE %1 SET EBELGE_ETTN = :ETTN, EBELGE_NO = :NO, EBELGE_DEGISTI = 0 "
-                                        "WHERE ID = :ID")
-                             .arg(info.headerTable));
-            store.setParam(QStringLiteral("ETTN"), made.uuid);
-            store.setParam(QStringLiteral("NO"), made.number);
-            store.setParam(QStringLiteral("ID"), id);
+            store.setSql(QStringLiteral("UPDATE %1 SET EBELGE_ETTN = :ETTN, EBELGE_NO = :NO, EBELGE_PROFIL = :PROFIL, "
+                                        "EBELGE_DEGISTI = 0 WHERE ID = :ID")
+                             .arg(table));
+            store.setParam(QStringLiteral("ETTN"), u.uuid);
+            store.setParam(QStringLiteral("NO"), u.number);
+            store.setParam(QStringLiteral("PROFIL"), u.profile);
+            store.setParam(kId(), record.id);
             store.execute();
+            Statement keep(m_dm.Database, &tr);
+            keep.setSql(QStringLiteral(
+                "INSERT INTO EBELGE_DOSYA (BELGE, EBELGE_NO, BELGE_ID, XML) VALUES (:BELGE, :NO, :ID, :XML)"));
+            keep.setParam(QStringLiteral("BELGE"), QString(documentCode(kind)));
+            keep.setParam(QStringLiteral("NO"), u.number);
+            keep.setParam(kId(), record.id);
+            keep.setParam(QStringLiteral("XML"), xml);
+            keep.execute();
+            Statement dated(m_dm.Database, &tr);
+            dated.setSql(QStringLiteral("UPDATE EBELGE_SAYAC SET SON_TARIH = MAXVALUE(COALESCE(SON_TARIH, :T), :T) "
+                                        "WHERE BELGE = :BELGE AND ONEK = :ONEK AND YIL = :YIL"));
+            dated.setParam(QStringLiteral("T"), record.date);
+            dated.setParam(QStringLiteral("BELGE"), counter);
+            dated.setParam(QStringLiteral("ONEK"), prefix);
+            dated.setParam(QStringLiteral("YIL"), year);
+            dated.execute();
             guard.release();
-            tr.commit();
-            return made;
+
+            SafeFile::commit(*file, SafeFile::Existing::Replace);
+            try {
+                tr.commit();
+            } catch (...) {
+                // The number was not stored: its file goes too.
+                if (!file->sameAsExisting)
+                    QFile::remove(file->final);
+                throw;
+            }
+            return Written { u.number, u.uuid, file->final, false };
         } catch (const DbError& e) {
             rollbackQuietly(tr);
+            if (file)
+                SafeFile::discard(*file);
             if (isRetryable(e))
                 continue;
             throw;
         } catch (...) {
             rollbackQuietly(tr);
+            if (file)
+                SafeFile::discard(*file);
             throw;
         }
     }
-    throw AppError(
-        QStringLiteral("e-Belge numarası alınamadı: numaralar başka bir masaüstünde kullanılıyor. Biraz sonra "
-                       "yeniden deneyiniz."));
-}
-
-bool EDocumentExport::changedAfterExport(Kind kind, int id) const
-{
-    return Statement::singleValue(m_dm.Database, m_dm.Transaction,
-               QStringLiteral("SELECT COALESCE(EBELGE_DEGISTI, 0) FROM %1 WHERE ID = :ID AND EBELGE_ETTN IS NOT NULL")
-                   .arg(DocumentService::kindInfo(kind).headerTable),
-               { { QStringLiteral("ID"), id } })
-               .toInt()
-        != 0;
-}
-
-EDocumentExport::Written EDocumentExport::exportDocument(
-    Kind kind, int id, const QString& folder, const EDocumentOptions& options)
-{
-    const bool invoice = kind == Kind::Invoice;
-    const DocumentRecord record = m_service->readDocument(kind, id);
-    const QString name = documentName(record);
-    UblDocument u = prepare(record, options);
-
-    // The document is checked whole under a stand-in identity before it is given its own, so
-    // that a document that fails takes no number.
-    const int year = record.date.year();
-    const bool has = !record.edocument.uuid.isEmpty() && !record.edocument.number.isEmpty();
-    u.uuid = has ? record.edocument.uuid : QStringLiteral("00000000-0000-0000-0000-000000000000");
-    u.number = has ? record.edocument.number : QStringLiteral("AAA%1000000000").arg(year);
-    QByteArray xml = write(invoice, u, name);
-    if (!has) {
-        const Identity identity = takeIdentity(kind, id, year);
-        u.uuid = identity.uuid;
-        u.number = identity.number;
-        xml = write(invoice, u, name);
-    }
-
-    const QDir dir(folder);
-    if (!dir.exists() && !QDir().mkpath(folder))
-        throw AppError(QStringLiteral("Klasör oluşturulamadı: %1").arg(folder));
-    const QString path = dir.filePath(u.number + QStringLiteral(".xml"));
-    // A file of that name is replaced only when it is this very document's (invoices and
-    // waybills are numbered apart, so the other kind's file may carry the same name).
-    if (QFileInfo::exists(path)) {
-        QFile existing(path);
-        if (!existing.open(QIODevice::ReadOnly)
-            || !existing.readAll().contains(QByteArray(QByteArray("<cbc:UUID>") + u.uuid.toUtf8() + "</cbc:UUID>")))
-            throw AppError(QStringLiteral("%1: %2 başka bir belgeye ait; dosyanın üzerine yazılmadı. e-Faturaları ve "
-                                          "e-İrsaliyeleri ayrı klasörlere yazınız.")
-                               .arg(name, path));
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size() || !file.commit())
-        throw AppError(QStringLiteral("%1: dosya yazılamadı: %2").arg(name, path), file.errorString());
-
-    Written w { u.number, u.uuid, path, record.edocument.changedAfterExport };
-    if (w.wasChanged) {
-        // The file now shows the document as it is.
-        Transaction tr(m_dm.Database);
-        tr.setLockTimeout(10);
-        try {
-            Statement clear(m_dm.Database, &tr);
-            clear.setSql(QStringLiteral("UPDATE %1 SET EBELGE_DEGISTI = 0 WHERE ID = :ID")
-                             .arg(DocumentService::kindInfo(kind).headerTable));
-            clear.setParam(QStringLiteral("ID"), id);
-            clear.execute();
-            tr.commit();
-        } catch (...) {
-            rollbackQuietly(tr);
-            throw;
-        }
-    }
-    return w;
+    throw AppError(QStringLiteral("%1: e-Belge numarası alınamadı: %2 serisi başka bir masaüstünde kullanılıyor. Biraz "
+                                  "sonra yeniden deneyiniz.")
+                       .arg(name, seriesName(series)));
 }
 
 QList<int> EDocumentExport::documentsBetween(Kind kind, const QDate& from, const QDate& to) const
 {
     Statement q(m_dm.Database, m_dm.Transaction);
-    q.setSql(QStringLiteral("SELECT ID FROM %1 WHERE TARIH BETWEEN :D1 AND :D2 ORDER BY TARIH, SERI, EVRAK_NO, ID")
-                 .arg(DocumentService::kindInfo(kind).headerTable));
+    q.setSql(
+        QStringLiteral("SELECT ID FROM %1 WHERE TARIH BETWEEN :D1 AND :D2 ORDER BY TARIH, SAAT, SERI, EVRAK_NO, ID")
+            .arg(DocumentService::kindInfo(kind).headerTable));
     q.setParam(QStringLiteral("D1"), from);
     q.setParam(QStringLiteral("D2"), to);
     q.open();

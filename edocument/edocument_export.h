@@ -25,6 +25,9 @@ struct EDocumentOptions {
     bool commercial = false;
     // The day the export runs on (an e-document cannot be dated later); null: today.
     QDate today;
+    // The profile a document exported before keeps (TEMELFATURA, TICARIFATURA, EARSIVFATURA);
+    // empty: chosen from the buyer and `commercial`.
+    QString profile;
 };
 
 // Writes the company's invoices and waybills as UBL-TR 1.2.1 documents (e-Fatura, e-Arşiv
@@ -33,10 +36,14 @@ struct EDocumentOptions {
 // document needs, each unit has its code, its amounts add up, and the result is valid by the
 // published schemas. What fails is told in Turkish, naming the document, the field and why.
 //
-// The e-document number (prefix + year + nine digits) and UUID are given once per document, in
-// a short transaction of their own that raises the counter of the prefix and year and stores
-// both on the document, so that the numbers have no gaps and two desktops never take the same
-// one; a document exported again keeps them.
+// e-Fatura, e-Arşiv Fatura and e-İrsaliye each have a series of their own: a prefix in the
+// settings and a counter per year. The e-document number (prefix + year + nine digits) and
+// UUID are given once per document, in one short transaction that raises the counter, checks
+// that no earlier number of the series carries a later date, writes the file beside its final
+// name, checks it, gives it its name and only then stores the identity, the profile and the
+// very file on the document, so that no number is taken for a file not written. From then on
+// the document is sealed (the database refuses changes); exported again, the same file is
+// written again, until the e-document is cancelled.
 class EDocumentExport {
 public:
     using Kind = DocumentService::Kind;
@@ -50,9 +57,18 @@ public:
     // The company's row of the directory (FIRMA_TANIM.ID), as the logged-in company knows itself.
     static UblParty readSeller(Connection& directory, int companyId);
 
+    // The three series.
+    enum class Series { EFatura, EArsiv, EIrsaliye };
+    static Series seriesOf(const QString& profile);
+    // "e-Fatura", "e-Arşiv Fatura", "e-İrsaliye".
+    static QString seriesName(Series series);
+
     struct Settings {
-        QString prefix; // three characters
+        QString prefix; // e-Fatura's three characters
+        QString archivePrefix; // e-Arşiv Fatura's
+        QString waybillPrefix; // e-İrsaliye's
         QString exemptionCode; // the default for 0 % lines; may be empty
+        QString prefixOf(Series series) const;
     };
     // TANIMLAR's e-document settings.
     Settings settings() const;
@@ -70,8 +86,6 @@ public:
         QString uuid;
         QString number;
     };
-    // The document's e-document identity: the one it has, or a new one stored on it now.
-    Identity takeIdentity(Kind kind, int id, int year);
 
     struct Written {
         QString number;
@@ -87,7 +101,7 @@ public:
     // exporting it again).
     bool changedAfterExport(Kind kind, int id) const;
 
-    // The kind's documents dated from..to (both included), in date and number order.
+    // The kind's documents dated from..to (both included), in date, time and number order.
     QList<int> documentsBetween(Kind kind, const QDate& from, const QDate& to) const;
 
     struct BatchResult {
@@ -107,6 +121,9 @@ public:
     static QString documentName(const DocumentRecord& document);
 
 private:
+    Written writeAgain(Kind kind, const DocumentRecord& record, const QString& folder, EDocumentOptions options);
+    Written writeFirst(Kind kind, const DocumentRecord& record, UblDocument document, const QString& folder);
+
     TFrm_DataModule& m_dm;
     UblParty m_seller;
     mutable std::unique_ptr<UnitCodes> m_units; // read at the first document

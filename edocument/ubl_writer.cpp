@@ -177,6 +177,11 @@ public:
         if (rate.isZero()) {
             cbc(QStringLiteral("TaxExemptionReasonCode"), d.exemptionCode);
             cbc(QStringLiteral("TaxExemptionReason"), d.exemptionReason);
+        } else if (vat.isZero()) {
+            // A rate whose tax comes to nothing (a free line, a full discount, a tiny amount)
+            // is no exemption: the rules want it said so, with the code of "not exempt".
+            cbc(QStringLiteral("TaxExemptionReasonCode"), QStringLiteral("351"));
+            cbc(QStringLiteral("TaxExemptionReason"), QStringLiteral("KDV İstisna Olmayan Diğer"));
         }
         open(QStringLiteral("TaxScheme"));
         cbc(QStringLiteral("Name"), QStringLiteral("KDV"));

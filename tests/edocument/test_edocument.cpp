@@ -12,6 +12,8 @@
 
 #include <thread>
 
+#include <unistd.h>
+
 using Kind = EDocumentExport::Kind;
 
 // Invoices and waybills written as UBL-TR documents from real company databases: what the
@@ -97,6 +99,26 @@ class TestEDocument : public QObject {
         }
         if (name == u"person with TCKN")
             return f.addDocument(true, f.addCustomer(person), { { bread, QStringLiteral("10") } });
+        if (name == u"consumer without a known TCKN") {
+            EDocumentFixture::Customer consumer;
+            consumer.title = QStringLiteral("Nihai Tüketici");
+            consumer.taxNumber = QStringLiteral("11111111111");
+            return f.addDocument(true, f.addCustomer(consumer), { { bread, QStringLiteral("2") } });
+        }
+        if (name == u"free line at 20 %") {
+            const int sample = f.addProduct(
+                QStringLiteral("NUMUNE"), QStringLiteral("20"), QStringLiteral("0"), QStringLiteral("ADET"));
+            return f.addDocument(
+                true, f.addCustomer(registered), { { sample, QStringLiteral("1") }, { soap, QStringLiteral("1") } });
+        }
+        if (name == u"full discount at 10 %")
+            return f.addDocument(true, f.addCustomer(company),
+                { { cheese, QStringLiteral("1"), QStringLiteral("100") }, { bread, QStringLiteral("1") } });
+        if (name == u"tiny amount at 1 %") {
+            const int nail = f.addProduct(
+                QStringLiteral("ÇİVİ"), QStringLiteral("1"), QStringLiteral("0.01"), QStringLiteral("ADET"));
+            return f.addDocument(true, f.addCustomer(company), { { nail, QStringLiteral("1") } });
+        }
         if (name == u"invoice of three waybills") {
             const int customer = f.addCustomer(registered);
             for (int i = 0; i < 3; ++i)
@@ -119,6 +141,14 @@ class TestEDocument : public QObject {
                                   "SEVK_SAATI = '14:05:00' WHERE ID = :ID"),
                 { { QStringLiteral("VKN"), EDocumentFixture::carrierVkn() },
                     { QStringLiteral("D"), QDate::currentDate() }, { QStringLiteral("ID"), w } });
+            return w;
+        }
+        if (name == u"waybill with a driver and a carrier") {
+            const int w = f.addDocument(false, f.addCustomer(company), { { soap, QStringLiteral("2") } });
+            f.setDriver(w);
+            f.exec(QStringLiteral("UPDATE IRSALIYE_UST SET TASIYICI_UNVANI = 'Hızlı Nakliyat Ltd.', TASIYICI_VERGI_NO "
+                                  "= :VKN, TASIYICI_IL = 'Manisa', TASIYICI_ILCE = 'Turgutlu' WHERE ID = :ID"),
+                { { QStringLiteral("VKN"), EDocumentFixture::carrierVkn() }, { QStringLiteral("ID"), w } });
             return w;
         }
         qFatal("unknown case");
@@ -148,20 +178,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("profile");
         QTest::addColumn<QString>("type");
         QTest::addColumn<int>("references"); // DespatchDocumentReference
-        for (const auto& [name, profile, type, references] :
-            std::initializer_list<std::tuple<const char*, const char*, const char*, int>> {
-                { "e-Fatura, one rate", "TEMELFATURA", "SATIS", 0 },
-                { "e-Fatura, commercial", "TICARIFATURA", "SATIS", 0 },
-                { "e-Arşiv, three rates and a discount", "EARSIVFATURA", "SATIS", 0 },
-                { "0 % with the code given", "EARSIVFATURA", "SATIS", 0 },
-                { "0 % with the settings' exemption", "TEMELFATURA", "ISTISNA", 0 },
-                { "person with TCKN", "EARSIVFATURA", "SATIS", 0 },
-                { "invoice of three waybills", "TEMELFATURA", "SATIS", 3 },
-                { "waybill with a driver", "TEMELIRSALIYE", "SEVK", 0 },
-                { "waybill with a carrier", "TEMELIRSALIYE", "SEVK", 0 },
+        QTest::addColumn<QString>("exemption"); // the TaxExemptionReasonCode the document carries
+        for (const auto& [name, profile, type, references, exemption] :
+            std::initializer_list<std::tuple<const char*, const char*, const char*, int, const char*>> {
+                { "e-Fatura, one rate", "TEMELFATURA", "SATIS", 0, "" },
+                { "e-Fatura, commercial", "TICARIFATURA", "SATIS", 0, "" },
+                { "e-Arşiv, three rates and a discount", "EARSIVFATURA", "SATIS", 0, "" },
+                { "0 % with the code given", "EARSIVFATURA", "SATIS", 0, "351" },
+                { "0 % with the settings' exemption", "TEMELFATURA", "ISTISNA", 0, "301" },
+                { "person with TCKN", "EARSIVFATURA", "SATIS", 0, "" },
+                { "consumer without a known TCKN", "EARSIVFATURA", "SATIS", 0, "" },
+                { "free line at 20 %", "TEMELFATURA", "SATIS", 0, "" },
+                { "full discount at 10 %", "EARSIVFATURA", "SATIS", 0, "" },
+                { "tiny amount at 1 %", "EARSIVFATURA", "SATIS", 0, "351" },
+                { "invoice of three waybills", "TEMELFATURA", "SATIS", 3, "" },
+                { "waybill with a driver", "TEMELIRSALIYE", "SEVK", 0, "" },
+                { "waybill with a carrier", "TEMELIRSALIYE", "SEVK", 0, "" },
+                { "waybill with a driver and a carrier", "TEMELIRSALIYE", "SEVK", 0, "" },
             })
             QTest::newRow(name) << QString::fromUtf8(name) << QString::fromLatin1(profile) << QString::fromLatin1(type)
-                                << references;
+                                << references << QString::fromLatin1(exemption);
     }
     void documentsAreWrittenValidAndAsStored()
     {
@@ -169,6 +205,7 @@ private Q_SLOTS:
         QFETCH(QString, profile);
         QFETCH(QString, type);
         QFETCH(int, references);
+        QFETCH(QString, exemption);
         Kind kind;
         EDocumentOptions options;
         const int id = makeCase(name, &kind, &options);
@@ -178,7 +215,11 @@ private Q_SLOTS:
         EDocumentExport exporter(*f.dm, seller());
         const auto w = exporter.exportDocument(kind, id, out->path(), options);
         const QString year = QString::number(QDate::currentDate().year());
-        QCOMPARE(w.number, QStringLiteral("KRV") + year + QStringLiteral("000000001"));
+        // Each kind has its series.
+        const QString prefix = profile == u"EARSIVFATURA" ? QStringLiteral("KRA")
+            : profile == u"TEMELIRSALIYE"                 ? QStringLiteral("KRI")
+                                                          : QStringLiteral("KRV");
+        QCOMPARE(w.number, prefix + year + QStringLiteral("000000001"));
         QCOMPARE(written(), QStringList { w.number + QStringLiteral(".xml") });
         const QString lint = xmllint(w.file, invoice);
         QVERIFY2(lint.isEmpty(), qPrintable(lint));
@@ -207,8 +248,22 @@ private Q_SLOTS:
             QCOMPARE(elementTexts(xml, QStringLiteral("DespatchDocumentReference")).size(), references);
             QVERIFY(elementTexts(xml, QStringLiteral("Note")).first().startsWith(QStringLiteral("Yalnız: ")));
         }
-        if (d.customer.taxNumber.size() == 11)
+        if (d.customer.taxNumber.size() == 11 && d.customer.taxNumber != u"11111111111")
             QCOMPARE(elementTexts(xml, QStringLiteral("FamilyName")).last(), QStringLiteral("Işıkçı"));
+        if (invoice) {
+            // A rate whose tax comes to nothing says why, as an exemption does; others say nothing.
+            const QStringList codes = elementTexts(xml, QStringLiteral("TaxExemptionReasonCode"));
+            if (exemption.isEmpty())
+                QVERIFY2(codes.isEmpty() || codes.first() == u"351", qPrintable(codes.join(u',')));
+            else
+                QCOMPARE(codes.first(), exemption);
+            const QStringList taxes = elementTexts(xml, QStringLiteral("TaxAmount"));
+            if (taxes.contains(QStringLiteral("0.00")))
+                QVERIFY(!codes.isEmpty());
+        } else if (name.contains(QStringLiteral("driver and a carrier"))) {
+            QVERIFY(xml.contains("<cac:DriverPerson>"));
+            QVERIFY(xml.contains("<cac:CarrierParty>"));
+        }
 
         const QString copy = batchFolder(profile == u"EARSIVFATURA") + u'/'
             + QString::fromUtf8(QTest::currentDataTag())
@@ -284,6 +339,21 @@ private Q_SLOTS:
             << "UPDATE IRSALIYE_UST SET SOFOR_ADI = 'Ali', SOFOR_SOYADI = 'Kaya', SOFOR_TCKN = '12345678901' WHERE ID "
                "= :ID"
             << false << "şoförün TC kimlik numarası (SOFOR_TCKN) geçersiz";
+        QTest::newRow("despatched the day before its issue")
+            << "UPDATE IRSALIYE_UST SET SEVK_TARIHI = TARIH - 1, SOFOR_ADI = 'Ali', SOFOR_SOYADI = 'Kaya', SOFOR_TCKN "
+               "= '10000000146' WHERE ID = :ID"
+            << false << "sevk tarihi ve saati";
+        QTest::newRow("despatched an hour before its issue")
+            << "UPDATE IRSALIYE_UST SET SEVK_TARIHI = TARIH, SEVK_SAATI = '08:30:00', SOFOR_ADI = 'Ali', SOFOR_SOYADI "
+               "= 'Kaya', SOFOR_TCKN = '10000000146' WHERE ID = :ID"
+            << false
+            << QStringLiteral("irsaliyenin düzenlenme tarihinden ve saatinden (%1 09:30) önce olamaz")
+                   .arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+        QTest::newRow("consumer number on an e-Fatura")
+            << "UPDATE CARI_KART SET EFATURA_MUKELLEFI = 1 WHERE ID = (SELECT CARI_KART_ID FROM SATIS_FATURASI_UST "
+               "WHERE "
+               "ID = :ID);; UPDATE SATIS_FATURASI_UST SET VERGI_NO = '11111111111' WHERE ID = :ID"
+            << true << "müşterinin vergi numarası (VERGI_NO) geçersiz: \"11111111111\"";
         QTest::newRow("waybill without post code")
             << "UPDATE IRSALIYE_UST SET POSTA_KODU = NULL, SOFOR_ADI = 'Ali', SOFOR_SOYADI = 'Kaya', SOFOR_TCKN = "
                "'10000000146' WHERE ID = :ID"
@@ -297,8 +367,9 @@ private Q_SLOTS:
         const int product
             = f.addProduct(QStringLiteral("SABUN"), QStringLiteral("20"), QStringLiteral("2"), QStringLiteral("ADET"));
         const int id = f.addDocument(invoice, f.addCustomer({}), { { product, QStringLiteral("1") } });
-        if (!setup.isEmpty())
-            f.exec(setup, { { QStringLiteral("ID"), id } });
+        // ";;" parts the statements of one case.
+        for (const QString& sql : setup.split(QStringLiteral(";;"), Qt::SkipEmptyParts))
+            f.exec(sql, { { QStringLiteral("ID"), id } });
         f.commit();
         const Kind kind = invoice ? Kind::Invoice : Kind::Waybill;
         EDocumentExport exporter(*f.dm, seller());
@@ -384,82 +455,257 @@ private Q_SLOTS:
         const QString year = QString::number(QDate::currentDate().year());
         QStringList numbers;
         for (int i = 1; i <= 3; ++i)
-            numbers << QStringLiteral("KRV%1%2.xml").arg(year).arg(i, 9, 10, QChar(u'0'));
+            numbers << QStringLiteral("KRA%1%2.xml").arg(year).arg(i, 9, 10, QChar(u'0'));
         QCOMPARE(written(), numbers);
+        QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM EBELGE_DOSYA")), QStringLiteral("3"));
 
-        // Again: the same numbers and UUIDs, nothing marked changed.
+        // A client writing the header back with an older row keeps its identity.
         const DocumentRecord before = DocumentService(*f.dm).readDocument(Kind::Invoice, ids[1]);
-        QVERIFY(!exporter.changedAfterExport(Kind::Invoice, ids[1]));
-        const auto again = exporter.exportDocument(Kind::Invoice, ids[1], out->path());
-        QCOMPARE(again.number, before.edocument.number);
-        QCOMPARE(again.uuid, before.edocument.uuid);
-        QVERIFY(!again.wasChanged);
-        QCOMPARE(written().size(), 3);
-
-        // A client writing the header back with an older row keeps its identity; a changed line
-        // marks it, and the next export says so, keeps the number and clears the mark.
+        const QString file = out->filePath(before.edocument.number + QStringLiteral(".xml"));
+        const QByteArray first = read(file);
         f.exec(
             QStringLiteral("UPDATE SATIS_FATURASI_UST SET EBELGE_ETTN = NULL, EBELGE_NO = 'XYZ', OZEL_KOD = OZEL_KOD "
                            "WHERE ID = :ID"),
             { { QStringLiteral("ID"), ids[1] } });
-        QVERIFY(!exporter.changedAfterExport(Kind::Invoice, ids[1]));
-        f.exec(QStringLiteral("UPDATE SATIS_FATURASI_ALT SET MIKTAR = 9 WHERE FATURA_ID = :ID"),
-            { { QStringLiteral("ID"), ids[1] } });
         f.commit();
-        QVERIFY(exporter.changedAfterExport(Kind::Invoice, ids[1]));
-        const auto changed = exporter.exportDocument(Kind::Invoice, ids[1], out->path());
-        QVERIFY(changed.wasChanged);
-        QCOMPARE(changed.number, before.edocument.number);
-        QCOMPARE(changed.uuid, before.edocument.uuid);
-        QVERIFY(!exporter.changedAfterExport(Kind::Invoice, ids[1]));
-        QVERIFY(elementTexts(read(changed.file), QStringLiteral("InvoicedQuantity")) == QStringList { "9" });
+        const DocumentRecord kept = DocumentService(*f.dm).readDocument(Kind::Invoice, ids[1]);
+        QCOMPARE(kept.edocument.number, before.edocument.number);
+        QCOMPARE(kept.edocument.uuid, before.edocument.uuid);
+
+        // Nothing around it changes what was issued: the buyer registers for e-Fatura, the
+        // export is asked for a commercial one with another exemption, the company moves, the
+        // file is damaged; the second export writes exactly the first file again.
+        f.exec(QStringLiteral("UPDATE CARI_KART SET EFATURA_MUKELLEFI = 1, UNVANI = 'Yeni Ünvan A.Ş.'"));
+        f.commit();
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("<?xml");
+        damaged.close();
+        UblParty moved = seller();
+        moved.street = QStringLiteral("Başka Sokak 5");
+        EDocumentExport later(*f.dm, moved);
+        EDocumentOptions options;
+        options.commercial = true;
+        options.exemptionCode = QStringLiteral("301");
+        const auto again = later.exportDocument(Kind::Invoice, ids[1], out->path(), options);
+        QCOMPARE(again.number, before.edocument.number);
+        QCOMPARE(again.uuid, before.edocument.uuid);
+        QVERIFY(!again.wasChanged);
+        QCOMPARE(read(again.file), first);
+        QCOMPARE(written().size(), 3);
         QCOMPARE(committed(QStringLiteral("SELECT SON_NO FROM EBELGE_SAYAC")), QStringLiteral("3"));
     }
 
-    void invoicesAndWaybillsAreNumberedApart()
+    // e-Fatura, e-Arşiv Fatura and e-İrsaliye each have their prefix and counter, so that one
+    // folder holds every file.
+    void eachKindHasItsSeriesAndOneFolderHoldsThemAll()
     {
         const int product
             = f.addProduct(QStringLiteral("SABUN"), QStringLiteral("20"), QStringLiteral("2"), QStringLiteral("ADET"));
+        EDocumentFixture::Customer registered;
+        registered.eInvoice = true;
+        const int eInvoice = f.addDocument(true, f.addCustomer(registered), { { product, QStringLiteral("1") } });
         const int customer = f.addCustomer({});
-        const int invoice = f.addDocument(true, customer, { { product, QStringLiteral("1") } });
+        const int archive = f.addDocument(true, customer, { { product, QStringLiteral("1") } });
         const int waybill = f.addDocument(false, customer, { { product, QStringLiteral("1") } });
+        f.setDriver(waybill);
         f.commit();
         EDocumentExport exporter(*f.dm, seller());
         const int year = QDate::currentDate().year();
-        const QString first = QStringLiteral("KRV%1").arg(year) + QStringLiteral("000000001");
-        QCOMPARE(exporter.takeIdentity(Kind::Invoice, invoice, year).number, first);
-        QCOMPARE(exporter.takeIdentity(Kind::Waybill, waybill, year).number, first);
+        const QString n = QString::number(year) + QStringLiteral("000000001");
+        QCOMPARE(exporter.exportDocument(Kind::Invoice, eInvoice, out->path()).number, QStringLiteral("KRV") + n);
+        QCOMPARE(exporter.exportDocument(Kind::Invoice, archive, out->path()).number, QStringLiteral("KRA") + n);
+        QCOMPARE(exporter.exportDocument(Kind::Waybill, waybill, out->path()).number, QStringLiteral("KRI") + n);
+        QCOMPARE(written().size(), 3);
         QCOMPARE(committed(QStringLiteral("SELECT LIST(BELGE || ONEK || YIL || '=' || SON_NO, ',') FROM (SELECT * FROM "
                                           "EBELGE_SAYAC ORDER BY BELGE)")),
-            QStringLiteral("FKRV%1=1,IKRV%1=1").arg(year));
+            QStringLiteral("AKRA%1=1,FKRV%1=1,IKRI%1=1").arg(year));
+
+        // Two kinds with one prefix would share file names: refused before a number is taken.
+        f.exec(QStringLiteral("UPDATE TANIMLAR SET EIRSALIYE_ONEK = 'KRV'"));
+        const int second = f.addDocument(false, customer, { { product, QStringLiteral("1") } });
+        f.setDriver(second);
+        f.commit();
+        QString error;
+        try {
+            exporter.exportDocument(Kind::Waybill, second, out->path());
+        } catch (const AppError& e) {
+            error = e.message();
+        }
+        QVERIFY2(
+            error.contains(QStringLiteral("e-İrsaliye ve e-Fatura numara önekleri aynı (KRV)")), qPrintable(error));
+        QCOMPARE(written().size(), 3);
     }
 
-    void aHeaderOrLineWrittenAsItWasIsNotAChange_data()
+    // An exported document is sealed in the database itself: what its e-document shows cannot
+    // change by any path, while a header or line written back as it was passes.
+    void anExportedDocumentIsSealed_data()
     {
         QTest::addColumn<QString>("sql");
-        QTest::addColumn<bool>("changed");
+        QTest::addColumn<bool>("refused");
         QTest::newRow("line rewritten") << "UPDATE SATIS_FATURASI_ALT SET MIKTAR = MIKTAR WHERE FATURA_ID = :ID"
                                         << false;
         QTest::newRow("header rewritten") << "UPDATE SATIS_FATURASI_UST SET UNVANI = UNVANI WHERE ID = :ID" << false;
         QTest::newRow("header's customer copy")
             << "UPDATE SATIS_FATURASI_UST SET UNVANI = 'Başka' WHERE ID = :ID" << true;
+        QTest::newRow("header's date") << "UPDATE SATIS_FATURASI_UST SET TARIH = TARIH - 1 WHERE ID = :ID" << true;
         QTest::newRow("line added") << "INSERT INTO SATIS_FATURASI_ALT (ID, FATURA_ID, MIKTAR) VALUES (9999, :ID, 1)"
                                     << true;
         QTest::newRow("line deleted") << "DELETE FROM SATIS_FATURASI_ALT WHERE FATURA_ID = :ID" << true;
         QTest::newRow("product name") << "UPDATE SATIS_FATURASI_ALT SET STOK_ADI = 'X' WHERE FATURA_ID = :ID" << true;
+        QTest::newRow("quantity") << "UPDATE SATIS_FATURASI_ALT SET MIKTAR = 9 WHERE FATURA_ID = :ID" << true;
+        QTest::newRow("document deleted") << "DELETE FROM SATIS_FATURASI_UST WHERE ID = :ID" << true;
+        QTest::newRow("its file") << "UPDATE EBELGE_DOSYA SET XML = 'x'" << true;
+        QTest::newRow("unsealed without a cancellation")
+            << "UPDATE SATIS_FATURASI_UST SET EBELGE_NO = NULL, UNVANI = 'Başka' WHERE ID = :ID" << true;
     }
-    void aHeaderOrLineWrittenAsItWasIsNotAChange()
+    void anExportedDocumentIsSealed()
     {
         QFETCH(QString, sql);
-        QFETCH(bool, changed);
+        QFETCH(bool, refused);
         const int product
             = f.addProduct(QStringLiteral("SABUN"), QStringLiteral("20"), QStringLiteral("2"), QStringLiteral("ADET"));
         const int id = f.addDocument(true, f.addCustomer({}), { { product, QStringLiteral("1") } });
         f.commit();
         EDocumentExport exporter(*f.dm, seller());
-        exporter.exportDocument(Kind::Invoice, id, out->path());
-        f.exec(sql, { { QStringLiteral("ID"), id } });
-        QCOMPARE(exporter.changedAfterExport(Kind::Invoice, id), changed);
+        const QString number = exporter.exportDocument(Kind::Invoice, id, out->path()).number;
+        QString error;
+        try {
+            f.exec(sql, { { QStringLiteral("ID"), id } });
+            f.commit();
+        } catch (const AppError& e) {
+            error = e.message();
+            f.dm->Transaction->rollback();
+        }
+        if (!refused) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        } else {
+            QVERIFY2(error == QStringLiteral("Bu belge e-Belge olarak oluşturuldu (%1); değiştirilemez.").arg(number)
+                    || error == QStringLiteral("Bu belge e-Belge olarak oluşturuldu (%1); silinemez.").arg(number)
+                    || error == QStringLiteral("e-Belge dosyası (%1) değiştirilemez.").arg(number),
+                qPrintable(error));
+        }
+        QCOMPARE(committed(QStringLiteral("SELECT EBELGE_NO || ' ' || UNVANI || ' ' || GENEL_TOPLAM FROM "
+                                          "SATIS_FATURASI_UST WHERE ID = %1")
+                               .arg(id)),
+            number + QStringLiteral(" Mavi Market A.Ş. 2.40"));
+    }
+
+    // Within a series and year, a later number never carries an earlier date.
+    void numbersFollowDates()
+    {
+        const int product
+            = f.addProduct(QStringLiteral("SABUN"), QStringLiteral("20"), QStringLiteral("2"), QStringLiteral("ADET"));
+        const int customer = f.addCustomer({});
+        const QDate today = QDate::currentDate();
+        const int later = f.addDocument(true, customer, { { product, QStringLiteral("1") } }, today.addDays(-2));
+        const int earlier = f.addDocument(true, customer, { { product, QStringLiteral("1") } }, today.addDays(-5));
+        const int sameDay = f.addDocument(true, customer, { { product, QStringLiteral("1") } }, today.addDays(-2));
+        f.commit();
+        EDocumentExport exporter(*f.dm, seller());
+        const QString first = exporter.exportDocument(Kind::Invoice, later, out->path()).number;
+        QString error;
+        try {
+            exporter.exportDocument(Kind::Invoice, earlier, out->path());
+        } catch (const AppError& e) {
+            error = e.message();
+        }
+        const auto shown = [](const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); };
+        QVERIFY2(
+            error.contains(QStringLiteral("tarihi (%1) e-Arşiv Fatura serisinin son e-belgesi %2'in tarihinden (%3) "
+                                          "önce")
+                               .arg(shown(today.addDays(-5)), first, shown(today.addDays(-2)))),
+            qPrintable(error));
+        QCOMPARE(committed(QStringLiteral("SELECT SON_NO FROM EBELGE_SAYAC")), QStringLiteral("1"));
+        QCOMPARE(written().size(), 1);
+        // The same date goes on; another series (the waybills) has its own order.
+        QVERIFY(exporter.exportDocument(Kind::Invoice, sameDay, out->path()).number.endsWith(u'2'));
+        const int waybill = f.addDocument(false, customer, { { product, QStringLiteral("1") } }, today.addDays(-9));
+        f.setDriver(waybill);
+        f.commit();
+        QVERIFY(exporter.exportDocument(Kind::Waybill, waybill, out->path()).number.endsWith(u'1'));
+    }
+
+    // The file goes beside its final name, is checked and only then named; what cannot be
+    // written leaves no file and takes no number, and says why.
+    void aFileThatCannotBeWrittenTakesNoNumber_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("message"); // empty: written
+        QTest::newRow("read-only folder") << "read-only"
+                                          << "salt okunur";
+        QTest::newRow("folder is a file") << "file"
+                                          << "bir klasör değil";
+        QTest::newRow("folder under a file") << "under-file"
+                                             << "klasör yolunda bir dosya var";
+        QTest::newRow("symlink at the name") << "symlink"
+                                             << "sembolik bağ";
+        QTest::newRow("another document's file") << "other"
+                                                 << "başka bir belgenin dosyası var";
+        QTest::newRow("an empty file is replaced") << "empty"
+                                                   << "";
+    }
+    void aFileThatCannotBeWrittenTakesNoNumber()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, message);
+        const int product
+            = f.addProduct(QStringLiteral("SABUN"), QStringLiteral("20"), QStringLiteral("2"), QStringLiteral("ADET"));
+        const int id = f.addDocument(true, f.addCustomer({}), { { product, QStringLiteral("1") } });
+        f.commit();
+        const QString name
+            = QStringLiteral("KRA") + QString::number(QDate::currentDate().year()) + QStringLiteral("000000001.xml");
+        QString folder = out->filePath(QStringLiteral("ebelge"));
+        QVERIFY(QDir().mkpath(folder));
+        QTemporaryDir elsewhere;
+        const auto writeFile = [](const QString& path, const QByteArray& bytes) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        if (obstacle == u"read-only") {
+            if (::geteuid() == 0)
+                QSKIP("root writes into read-only folders");
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        } else if (obstacle == u"file") {
+            QVERIFY(QDir(folder).removeRecursively());
+            QVERIFY(writeFile(folder, "x"));
+        } else if (obstacle == u"under-file") {
+            QVERIFY(writeFile(folder + QStringLiteral("/a"), "x"));
+            folder += QStringLiteral("/a/b");
+        } else if (obstacle == u"symlink") {
+            QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("target.xml")), QDir(folder).filePath(name)));
+        } else if (obstacle == u"other") {
+            QVERIFY(writeFile(QDir(folder).filePath(name),
+                "<Invoice><cbc:UUID>11111111-2222-3333-4444-555555555555</cbc:UUID></Invoice>"));
+        } else if (obstacle == u"empty") {
+            QVERIFY(writeFile(QDir(folder).filePath(name), ""));
+        }
+        const auto restore = qScopeGuard([&] {
+            QFile::setPermissions(out->filePath(QStringLiteral("ebelge")),
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        const QStringList before = QDir(out->filePath(QStringLiteral("ebelge")))
+                                       .entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        EDocumentExport exporter(*f.dm, seller());
+        QString error;
+        try {
+            exporter.exportDocument(Kind::Invoice, id, folder);
+        } catch (const AppError& e) {
+            error = e.message();
+        }
+        QVERIFY2(message.isEmpty() ? error.isEmpty() : error.contains(message), qPrintable(error));
+        if (!message.isEmpty()) {
+            QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM EBELGE_SAYAC")), QStringLiteral("0"));
+            QCOMPARE(committed(QStringLiteral("SELECT EBELGE_NO FROM SATIS_FATURASI_UST WHERE ID = %1").arg(id)),
+                QStringLiteral("<null>"));
+            // Nothing new in the folder, not even the file that was being written.
+            QCOMPARE(QDir(out->filePath(QStringLiteral("ebelge")))
+                         .entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                before);
+            QVERIFY(!QFileInfo::exists(elsewhere.filePath(QStringLiteral("target.xml"))));
+        } else {
+            QVERIFY(read(QDir(folder).filePath(name)).contains("</Invoice>"));
+        }
     }
 
     // Two desktops exporting at once, each with its own attachment (in this process, or through
@@ -504,14 +750,15 @@ private Q_SLOTS:
         EDocumentExport one(*f.dm, company);
         EDocumentExport two(second, company);
         const int year = QDate::currentDate().year();
+        QTemporaryDir folders[2];
         QStringList errors[2];
         const auto run = [&](EDocumentExport* exporter, int first, QStringList* failures) {
             for (int i = first; i < ids.size(); i += 2) {
                 try {
-                    // Each also takes the other's previous document, which that one may hold.
-                    exporter->takeIdentity(Kind::Invoice, ids[i], year);
+                    // Each also exports the other's previous document, which that one may hold.
+                    exporter->exportDocument(Kind::Invoice, ids[i], folders[first].path());
                     if (i > 0)
-                        exporter->takeIdentity(Kind::Invoice, ids[i - 1], year);
+                        exporter->exportDocument(Kind::Invoice, ids[i - 1], folders[first].path());
                 } catch (const AppError& e) {
                     failures->append(e.message());
                 }
@@ -524,7 +771,7 @@ private Q_SLOTS:
         QVERIFY2(errors[0].isEmpty() && errors[1].isEmpty(), qPrintable((errors[0] + errors[1]).join(u'\n')));
         QStringList expected;
         for (int i = 1; i <= ids.size(); ++i)
-            expected << QStringLiteral("KRV%1%2").arg(year).arg(i, 9, 10, QChar(u'0'));
+            expected << QStringLiteral("KRA%1%2").arg(year).arg(i, 9, 10, QChar(u'0'));
         Connection other;
         attach(&other);
         Transaction tr(&other);
@@ -537,6 +784,10 @@ private Q_SLOTS:
         q.close();
         tr.commit();
         QCOMPARE(numbers, expected);
+        // Both folders hold the same file of each number the two wrote.
+        for (const QString& n : QDir(folders[1].path()).entryList(QDir::Files))
+            if (QFileInfo::exists(folders[0].filePath(n)))
+                QCOMPARE(read(folders[1].filePath(n)), read(folders[0].filePath(n)));
     }
 
     void unitsAreMatchedAsTurkishIsRead_data()
@@ -582,12 +833,16 @@ private Q_SLOTS:
         const int inside1 = f.addDocument(true, customer, { { product, QStringLiteral("1") } }, today.addDays(-10));
         const int inside2 = f.addDocument(true, customer, { { product, QStringLiteral("1") } }, today.addDays(-3));
         f.addDocument(false, customer, { { product, QStringLiteral("1") } }, today.addDays(-5));
+        // Written later on the same day, but for the morning: its number comes first.
+        const int morning = f.addDocument(true, customer, { { product, QStringLiteral("1") } }, today.addDays(-10));
+        f.exec(QStringLiteral("UPDATE SATIS_FATURASI_UST SET SAAT = '07:15:00' WHERE ID = :ID"),
+            { { QStringLiteral("ID"), morning } });
         f.commit();
         EDocumentExport exporter(*f.dm, seller());
         QCOMPARE(exporter.documentsBetween(Kind::Invoice, today.addDays(-10), today.addDays(-3)),
-            (QList<int> { inside1, inside2 }));
+            (QList<int> { morning, inside1, inside2 }));
         QCOMPARE(exporter.documentsBetween(Kind::Invoice, today.addDays(-60), today),
-            (QList<int> { early, inside1, inside2 }));
+            (QList<int> { early, morning, inside1, inside2 }));
     }
 };
 
