@@ -1,6 +1,8 @@
-// Exporting 1,000 invoices of 10 lines as UBL-TR files, validation against the published
-// schemas included, against writing the same XML without validating it. Each iteration reads
-// the documents, checks and prepares them and writes the files; the numbers were taken before.
+// Exporting 1,000 invoices of 10 lines as UBL-TR files, as the program does it (each checked,
+// validated against the published schemas, numbered, written beside its name, synced, read
+// back, named and stored with its number), against reading, preparing and writing the same
+// XML without validating, numbering or syncing it. Each iteration of the export takes 1,000
+// new invoices, made while the clock is stopped.
 
 #include "data/data_folder.h"
 #include "data/frm_datamodule.h"
@@ -44,16 +46,7 @@ struct Fixture {
                            "'S' || :I, 'ÜRÜN ' || :I, IIF(MOD(:I, 3) = 0, 1, IIF(MOD(:I, 3) = 1, 10, 20)), "
                            "IIF(MOD(:I, 2) = 0, 'ADET', 'KG'), 3.25 + :I); I = I + 1; END END")
                 .arg(kLines));
-        dm->Transaction->executeImmediate(
-            QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE J INTEGER; BEGIN WHILE (I < %1) DO BEGIN "
-                           "INSERT INTO SATIS_FATURASI_UST (ID, CARI_KART_ID, TARIH) VALUES (:I + 1, 1, CURRENT_DATE); "
-                           "J = 0; WHILE (J < %2) DO BEGIN "
-                           "INSERT INTO SATIS_FATURASI_ALT (ID, FATURA_ID, STOK_KART_ID, MIKTAR, ISKONTO_ORANI) VALUES "
-                           "(:I * %2 + :J + 1, :I + 1, :J + 1, 1 + :J, MOD(:J, 4) * 2.5); J = J + 1; END "
-                           "I = I + 1; END END")
-                .arg(kInvoices)
-                .arg(kLines));
-        dm->Transaction->commitRetaining();
+        ids = addInvoices();
         UblParty seller;
         seller.title = QStringLiteral("KORVAN GIDA LTD. ŞTİ.");
         seller.taxNumber = QStringLiteral("1234567890");
@@ -62,11 +55,36 @@ struct Fixture {
         seller.country = QStringLiteral("Türkiye");
         seller.taxOffice = QStringLiteral("Çankaya");
         exporter = std::make_unique<EDocumentExport>(*dm, seller);
-        for (int i = 1; i <= kInvoices; ++i) {
-            ids << i;
-            exporter->takeIdentity(DocumentService::Kind::Invoice, i, QDate::currentDate().year());
-        }
+        // The schemas are read at the first validation, once per program: not in the timing.
+        UblDocument warm
+            = exporter->prepare(DocumentService(*dm).readDocument(DocumentService::Kind::Invoice, ids.first()), {});
+        warm.uuid = QStringLiteral("F47AC10B-58CC-4372-A567-0E02B2C3D479");
+        warm.number = QStringLiteral("KRA2026000000001");
+        EDocumentExport::write(true, warm);
     }
+
+    // 1,000 new invoices of today, with their lines.
+    QList<int> addInvoices()
+    {
+        const int first = next;
+        dm->Transaction->executeImmediate(
+            QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = %3; DECLARE J INTEGER; BEGIN WHILE (I < %3 + %1) DO "
+                           "BEGIN INSERT INTO SATIS_FATURASI_UST (ID, CARI_KART_ID, TARIH) VALUES (:I + 1, 1, "
+                           "CURRENT_DATE); J = 0; WHILE (J < %2) DO BEGIN "
+                           "INSERT INTO SATIS_FATURASI_ALT (ID, FATURA_ID, STOK_KART_ID, MIKTAR, ISKONTO_ORANI) VALUES "
+                           "(:I * %2 + :J + 1, :I + 1, :J + 1, 1 + :J, MOD(:J, 4) * 2.5); J = J + 1; END "
+                           "I = I + 1; END END")
+                .arg(kInvoices)
+                .arg(kLines)
+                .arg(first));
+        dm->Transaction->commitRetaining();
+        next += kInvoices;
+        QList<int> made;
+        for (int i = first + 1; i <= next; ++i)
+            made << i;
+        return made;
+    }
+    int next = 0;
 };
 
 Fixture& fixture()
@@ -80,7 +98,10 @@ void BM_ExportValidated(benchmark::State& state)
     Fixture& f = fixture();
     const QString out = f.dir.filePath(QStringLiteral("validated"));
     for (auto _ : state) {
-        const auto r = f.exporter->exportDocuments(DocumentService::Kind::Invoice, f.ids, out);
+        state.PauseTiming();
+        const QList<int> ids = f.addInvoices();
+        state.ResumeTiming();
+        const auto r = f.exporter->exportDocuments(DocumentService::Kind::Invoice, ids, out);
         if (r.written != kInvoices) {
             state.SkipWithError(qPrintable(r.summary(DocumentService::Kind::Invoice)));
             break;
@@ -100,8 +121,8 @@ void BM_WriteWithoutValidation(benchmark::State& state)
         for (int id : std::as_const(f.ids)) {
             const DocumentRecord d = service.readDocument(DocumentService::Kind::Invoice, id);
             UblDocument u = f.exporter->prepare(d, {});
-            u.uuid = d.edocument.uuid;
-            u.number = d.edocument.number;
+            u.uuid = QStringLiteral("F47AC10B-58CC-4372-A567-0E02B2C3D479");
+            u.number = QStringLiteral("KRA%1%2").arg(d.date.year()).arg(id, 9, 10, QChar(u'0'));
             QFile file(out + u'/' + u.number + QStringLiteral(".xml"));
             if (!file.open(QIODevice::WriteOnly) || file.write(UblWriter::invoice(u)) <= 0) {
                 state.SkipWithError("cannot write");

@@ -104,6 +104,18 @@ void rollbackQuietly(Transaction& tr)
     }
 }
 
+// The kept files are compressed: a few kilobytes of XML then fit on the row's own page
+// instead of pages of their own, which is most of what numbering a document costs.
+QByteArray packed(const QByteArray& xml)
+{
+    return qCompress(xml);
+}
+
+QByteArray unpacked(const QByteArray& stored)
+{
+    return stored.isEmpty() ? QByteArray() : qUncompress(stored);
+}
+
 QString kId()
 {
     return QStringLiteral("ID");
@@ -576,11 +588,11 @@ EDocumentExport::Written EDocumentExport::exportDocument(
     if (!record.edocument.number.isEmpty())
         return writeAgain(kind, record, folder, options);
     // Every check is made before a number is taken: a document that fails takes none.
-    UblDocument u = prepare(record, options);
-    u.uuid = QStringLiteral("00000000-0000-0000-0000-000000000000");
-    u.number = QStringLiteral("AAA%1000000000").arg(record.date.year());
-    write(record.invoice, u, documentName(record));
-    return writeFirst(kind, record, u, folder);
+    QList<Pending> one { Pending { record, prepare(record, options), {}, {} } };
+    writeNew(kind, one, folder);
+    if (one.first().error)
+        throw *one.first().error;
+    return one.first().written;
 }
 
 EDocumentExport::Written EDocumentExport::writeAgain(
@@ -600,7 +612,7 @@ EDocumentExport::Written EDocumentExport::writeAgain(
         q.setParam(QStringLiteral("NO"), number);
         q.open();
         if (q.fetch())
-            xml = q.value(0).toByteArray();
+            xml = unpacked(q.value(0).toByteArray());
         q.close();
     }
     const bool store = xml.isEmpty();
@@ -640,7 +652,7 @@ EDocumentExport::Written EDocumentExport::writeAgain(
                 keep.setParam(QStringLiteral("BELGE"), QString(documentCode(kind)));
                 keep.setParam(QStringLiteral("NO"), number);
                 keep.setParam(QStringLiteral("ID"), record.id);
-                keep.setParam(QStringLiteral("XML"), xml);
+                keep.setParam(QStringLiteral("XML"), packed(xml));
                 keep.execute();
             }
             Statement clear(m_dm.Database, &tr);
@@ -659,183 +671,247 @@ EDocumentExport::Written EDocumentExport::writeAgain(
     return w;
 }
 
-EDocumentExport::Written EDocumentExport::writeFirst(
-    Kind kind, const DocumentRecord& record, UblDocument u, const QString& folder)
+void EDocumentExport::writeNew(Kind kind, QList<Pending>& documents, const QString& folder)
 {
-    const QString name = documentName(record);
     const QString table = DocumentService::kindInfo(kind).headerTable;
-    const Series series = seriesOf(u.profile);
     const Settings s = settings();
-    const QString prefix = s.prefixOf(series);
     static const QRegularExpression prefixForm(QStringLiteral("^[A-Z0-9]{3}$"));
-    if (!prefixForm.match(prefix).hasMatch())
-        throw AppError(
-            QStringLiteral("%1 numara öneki \"%2\" geçersiz: üç büyük harf ya da rakam olmalı (Genel Ayarlar)")
-                .arg(seriesName(series), prefix));
-    for (const Series other : { Series::EFatura, Series::EArsiv, Series::EIrsaliye })
-        if (other != series && s.prefixOf(other) == prefix)
-            throw AppError(QStringLiteral("%1 ve %2 numara önekleri aynı (%3); her e-belge türünün kendi öneki olmalı "
-                                          "(Genel Ayarlar)")
-                               .arg(seriesName(series), seriesName(other), prefix));
-    const int year = record.date.year();
-    if (year < 2000 || year > 2099)
-        throw AppError(QStringLiteral("%1: e-Belge numarası %2 yılı için verilemez").arg(name).arg(year));
-    const QString counter(counterCode(series));
 
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    // A counter of the lot: read (and held) once, raised in memory for each document that
+    // passes, written back once before the commit.
+    struct Counter {
+        QString code;
+        QString prefix;
+        int year = 0;
+        qlonglong last = 0;
+        QDate latest;
+        QDate latestRead;
+    };
+
+    // One short transaction for the lot, a savepoint per document: a document refused on
+    // the way takes no number, and the lot's files are synced to the disk in one go before
+    // the numbers are committed with them.
+    for (int attempt = 0;; ++attempt) {
         Transaction tr(m_dm.Database);
-        // The document first, with a short wait: a document another desktop holds is said so
-        // at once rather than after minutes.
+        // A document another desktop holds is said so after a short wait, not after minutes.
         tr.setLockTimeout(3);
-        std::optional<SafeFile::Prepared> file;
+        QList<SafeFile::Prepared> files;
+        QList<int> filed; // index in documents of each file
+        QList<int> takenElsewhere; // exported meanwhile on another desktop
+        QList<Counter> counters;
+        for (Pending& p : documents) {
+            p.error.reset();
+            p.written = {};
+        }
+        const auto discardAll = [&] {
+            for (const SafeFile::Prepared& f : std::as_const(files))
+                SafeFile::discard(f);
+        };
         try {
-            Statement q(m_dm.Database, &tr);
-            q.setSql(QStringLiteral("SELECT EBELGE_NO FROM %1 WHERE ID = :ID WITH LOCK").arg(table));
-            q.setParam(kId(), record.id);
-            bool found = false;
-            try {
-                q.open();
-                found = q.fetch();
-            } catch (const DbError& e) {
-                if (isHeld(e))
-                    throw AppError(QStringLiteral("%1 başka bir masaüstünde açık; orada kaydedilip kapatıldıktan sonra "
-                                                  "yeniden deneyiniz.")
-                                       .arg(name),
-                        e.engineText());
-                throw;
-            }
-            if (!found)
-                throw AppError(QStringLiteral("%1 bulunamadı").arg(name));
-            const bool numbered = !q.value(0).isNull();
-            q.close();
-            if (numbered) {
-                // Another desktop exported it a moment ago: write what it stored.
-                tr.rollback();
-                return writeAgain(kind, m_service->readDocument(kind, record.id), folder, {});
-            }
-
-            // The series' counter: held only while this one document is written.
-            Savepoint guard(tr);
-            Statement raise(m_dm.Database, &tr);
-            raise.setSql(QStringLiteral(
-                "UPDATE EBELGE_SAYAC SET SON_NO = SON_NO + 1 WHERE BELGE = :BELGE AND ONEK = :ONEK AND YIL = :YIL"));
-            raise.setParam(QStringLiteral("BELGE"), counter);
-            raise.setParam(QStringLiteral("ONEK"), prefix);
-            raise.setParam(QStringLiteral("YIL"), year);
-            raise.execute();
-            if (raise.rowsAffected() == 0) {
-                Statement first(m_dm.Database, &tr);
-                first.setSql(QStringLiteral(
-                    "INSERT INTO EBELGE_SAYAC (BELGE, ONEK, YIL, SON_NO) VALUES (:BELGE, :ONEK, :YIL, 1)"));
-                first.setParam(QStringLiteral("BELGE"), counter);
-                first.setParam(QStringLiteral("ONEK"), prefix);
-                first.setParam(QStringLiteral("YIL"), year);
-                first.execute();
-            }
-            qlonglong last = 0;
-            QDate latest;
-            {
-                Statement read(m_dm.Database, &tr);
-                read.setSql(QStringLiteral(
-                    "SELECT SON_NO, SON_TARIH FROM EBELGE_SAYAC WHERE BELGE = :BELGE AND ONEK = :ONEK AND YIL = :YIL"));
-                read.setParam(QStringLiteral("BELGE"), counter);
-                read.setParam(QStringLiteral("ONEK"), prefix);
-                read.setParam(QStringLiteral("YIL"), year);
-                read.open();
-                if (read.fetch()) {
-                    last = read.value(0).toLongLong();
-                    latest = read.value(1).isNull() ? QDate() : read.value(1).toDate();
-                }
-                read.close();
-            }
-            if (last < 1 || last > 999999999)
-                throw AppError(
-                    QStringLiteral("%1 öneki ve %2 yılı için e-belge numarası kalmadı").arg(prefix).arg(year));
-            // Within a series and year a later number never carries an earlier date.
-            if (latest.isValid() && record.date < latest) {
-                const QString stem = QStringLiteral("%1%2").arg(prefix).arg(year);
-                QString latestNumber = Statement::singleValue(m_dm.Database, &tr,
-                    QStringLiteral("SELECT MAX(EBELGE_NO) FROM %1 WHERE EBELGE_NO STARTING WITH :STEM AND TARIH = :T")
-                        .arg(table),
-                    { { QStringLiteral("STEM"), stem },
-                        { QStringLiteral("T"),
-                            latest } }).toString();
-                if (latestNumber.isEmpty())
-                    latestNumber = QStringLiteral("%1%2").arg(stem).arg(last - 1, 9, 10, QChar(u'0'));
-                throw AppError(
-                    QStringLiteral("%1: tarihi (%2) %3 serisinin son e-belgesi %4'in tarihinden (%5) önce; "
-                                   "e-belge numaraları tarih sırasını izler. Önce eski tarihli belgeleri "
-                                   "oluşturunuz ya da belgenin tarihini düzeltiniz. Numara alınmadı.")
-                        .arg(name, dateText(record.date), seriesName(series), latestNumber, dateText(latest)));
-            }
-
-            u.number = QStringLiteral("%1%2%3").arg(prefix).arg(year).arg(last, 9, 10, QChar(u'0'));
-            u.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-            const QByteArray xml = write(record.invoice, u, name);
-
-            // The file beside its final name, checked; the number is stored with it below.
-            const QString path = QDir(folder).filePath(u.number + QStringLiteral(".xml"));
-            file = SafeFile::prepare(path, xml);
-            if (!file->sameAsExisting && QFileInfo::exists(path) && !mayReplace(path, u.uuid))
-                throw AppError(QStringLiteral("%1: %2 adında başka bir belgenin dosyası var; üzerine yazılmadı, numara "
-                                              "alınmadı. Bu klasördeki dosyayı kontrol ediniz ya da başka bir klasör "
-                                              "seçiniz.")
-                                   .arg(name, QDir::toNativeSeparators(path)));
-
             Statement store(m_dm.Database, &tr);
             store.setSql(QStringLiteral("UPDATE %1 SET EBELGE_ETTN = :ETTN, EBELGE_NO = :NO, EBELGE_PROFIL = :PROFIL, "
-                                        "EBELGE_DEGISTI = 0 WHERE ID = :ID")
+                                        "EBELGE_DEGISTI = 0 WHERE ID = :ID AND EBELGE_NO IS NULL")
                              .arg(table));
-            store.setParam(QStringLiteral("ETTN"), u.uuid);
-            store.setParam(QStringLiteral("NO"), u.number);
-            store.setParam(QStringLiteral("PROFIL"), u.profile);
-            store.setParam(kId(), record.id);
-            store.execute();
             Statement keep(m_dm.Database, &tr);
             keep.setSql(QStringLiteral(
                 "INSERT INTO EBELGE_DOSYA (BELGE, EBELGE_NO, BELGE_ID, XML) VALUES (:BELGE, :NO, :ID, :XML)"));
-            keep.setParam(QStringLiteral("BELGE"), QString(documentCode(kind)));
-            keep.setParam(QStringLiteral("NO"), u.number);
-            keep.setParam(kId(), record.id);
-            keep.setParam(QStringLiteral("XML"), xml);
-            keep.execute();
-            Statement dated(m_dm.Database, &tr);
-            dated.setSql(QStringLiteral("UPDATE EBELGE_SAYAC SET SON_TARIH = MAXVALUE(COALESCE(SON_TARIH, :T), :T) "
-                                        "WHERE BELGE = :BELGE AND ONEK = :ONEK AND YIL = :YIL"));
-            dated.setParam(QStringLiteral("T"), record.date);
-            dated.setParam(QStringLiteral("BELGE"), counter);
-            dated.setParam(QStringLiteral("ONEK"), prefix);
-            dated.setParam(QStringLiteral("YIL"), year);
-            dated.execute();
-            guard.release();
+            const auto counterOf = [&](const QString& code, const QString& prefix, int year) -> Counter& {
+                for (Counter& c : counters)
+                    if (c.code == code && c.prefix == prefix && c.year == year)
+                        return c;
+                Counter c { code, prefix, year, 0, {}, {} };
+                Statement hold(m_dm.Database, &tr);
+                hold.setSql(QStringLiteral("UPDATE EBELGE_SAYAC SET SON_NO = SON_NO WHERE BELGE = :BELGE AND ONEK = "
+                                           ":ONEK AND YIL = :YIL RETURNING SON_NO, SON_TARIH"));
+                hold.setParam(QStringLiteral("BELGE"), code);
+                hold.setParam(QStringLiteral("ONEK"), prefix);
+                hold.setParam(QStringLiteral("YIL"), year);
+                hold.execute();
+                // (With no row, the engine still returns one of NULLs.)
+                if (hold.rowsAffected() > 0 && !hold.value(0).isNull()) {
+                    c.last = hold.value(0).toLongLong();
+                    c.latest = hold.value(1).isNull() ? QDate() : hold.value(1).toDate();
+                } else {
+                    Statement first(m_dm.Database, &tr);
+                    first.setSql(QStringLiteral(
+                        "INSERT INTO EBELGE_SAYAC (BELGE, ONEK, YIL, SON_NO) VALUES (:BELGE, :ONEK, :YIL, 0)"));
+                    first.setParam(QStringLiteral("BELGE"), code);
+                    first.setParam(QStringLiteral("ONEK"), prefix);
+                    first.setParam(QStringLiteral("YIL"), year);
+                    first.execute();
+                }
+                c.latestRead = c.latest;
+                counters.append(c);
+                return counters.last();
+            };
 
-            SafeFile::commit(*file, SafeFile::Existing::Replace);
+            for (int i = 0; i < documents.size(); ++i) {
+                Pending& p = documents[i];
+                const QString name = documentName(p.record);
+                UblDocument u = p.document;
+                std::optional<SafeFile::Prepared> file;
+                Savepoint guard(tr);
+                try {
+                    const Series series = seriesOf(u.profile);
+                    const QString prefix = s.prefixOf(series);
+                    if (!prefixForm.match(prefix).hasMatch())
+                        throw AppError(QStringLiteral("%1: %2 numara öneki \"%3\" geçersiz: üç büyük harf ya da rakam "
+                                                      "olmalı (Genel Ayarlar)")
+                                           .arg(name, seriesName(series), prefix));
+                    for (const Series other : { Series::EFatura, Series::EArsiv, Series::EIrsaliye })
+                        if (other != series && s.prefixOf(other) == prefix)
+                            throw AppError(QStringLiteral("%1: %2 ve %3 numara önekleri aynı (%4); her e-belge türünün "
+                                                          "kendi öneki olmalı (Genel Ayarlar)")
+                                               .arg(name, seriesName(series), seriesName(other), prefix));
+                    const int year = p.record.date.year();
+                    if (year < 2000 || year > 2099)
+                        throw AppError(
+                            QStringLiteral("%1: e-Belge numarası %2 yılı için verilemez").arg(name).arg(year));
+                    Counter& counter = counterOf(QString(counterCode(series)), prefix, year);
+                    const qlonglong number = counter.last + 1;
+                    if (number > 999999999)
+                        throw AppError(QStringLiteral("%1: %2 öneki ve %3 yılı için e-belge numarası kalmadı")
+                                           .arg(name, prefix)
+                                           .arg(year));
+                    // Within a series and year a later number never carries an earlier date.
+                    if (counter.latest.isValid() && p.record.date < counter.latest) {
+                        const QString stem = QStringLiteral("%1%2").arg(prefix).arg(year);
+                        QString latestNumber = Statement::singleValue(m_dm.Database, &tr,
+                            QStringLiteral(
+                                "SELECT MAX(EBELGE_NO) FROM %1 WHERE EBELGE_NO STARTING WITH :STEM AND TARIH = :T")
+                                .arg(table),
+                            { { QStringLiteral("STEM"), stem }, { QStringLiteral("T"), counter.latest } })
+                                                   .toString();
+                        if (latestNumber.isEmpty())
+                            latestNumber = QStringLiteral("%1%2").arg(stem).arg(counter.last, 9, 10, QChar(u'0'));
+                        throw AppError(QStringLiteral("%1: tarihi (%2) %3 serisinin son e-belgesi %4'in tarihinden "
+                                                      "(%5) önce; e-belge numaraları tarih sırasını izler. Önce eski "
+                                                      "tarihli belgeleri oluşturunuz ya da belgenin tarihini "
+                                                      "düzeltiniz. Numara alınmadı.")
+                                           .arg(name, dateText(p.record.date), seriesName(series), latestNumber,
+                                               dateText(counter.latest)));
+                    }
+
+                    u.number = QStringLiteral("%1%2%3").arg(prefix).arg(year).arg(number, 9, 10, QChar(u'0'));
+                    u.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+                    const QByteArray xml = write(p.record.invoice, u, name);
+
+                    // The file beside its final name, checked; it takes the name with the lot.
+                    const QString path = QDir(folder).filePath(u.number + QStringLiteral(".xml"));
+                    file = SafeFile::prepare(path, xml, SafeFile::Sync::Later);
+                    if (!file->sameAsExisting && QFileInfo::exists(path) && !mayReplace(path, u.uuid))
+                        throw AppError(QStringLiteral("%1: %2 adında başka bir belgenin dosyası var; üzerine "
+                                                      "yazılmadı, numara alınmadı. Bu klasördeki dosyayı kontrol "
+                                                      "ediniz ya da başka bir klasör seçiniz.")
+                                           .arg(name, QDir::toNativeSeparators(path)));
+
+                    // The document is taken here (held on another desktop: said at once).
+                    store.setParam(QStringLiteral("ETTN"), u.uuid);
+                    store.setParam(QStringLiteral("NO"), u.number);
+                    store.setParam(QStringLiteral("PROFIL"), u.profile);
+                    store.setParam(kId(), p.record.id);
+                    try {
+                        store.execute();
+                    } catch (const DbError& e) {
+                        if (isHeld(e))
+                            throw AppError(QStringLiteral("%1 başka bir masaüstünde açık; orada kaydedilip "
+                                                          "kapatıldıktan sonra yeniden deneyiniz.")
+                                               .arg(name),
+                                e.engineText());
+                        throw;
+                    }
+                    if (store.rowsAffected() == 0) {
+                        // Exported a moment ago on another desktop (or deleted): not numbered here.
+                        SafeFile::discard(*file);
+                        takenElsewhere.append(i);
+                        continue;
+                    }
+                    keep.setParam(QStringLiteral("BELGE"), QString(documentCode(kind)));
+                    keep.setParam(QStringLiteral("NO"), u.number);
+                    keep.setParam(kId(), p.record.id);
+                    keep.setParam(QStringLiteral("XML"), packed(xml));
+                    keep.execute();
+                    guard.release();
+                    counter.last = number;
+                    counter.latest = counter.latest.isValid() ? std::max(counter.latest, p.record.date) : p.record.date;
+                    files.append(*file);
+                    filed.append(i);
+                    p.written = Written { u.number, u.uuid, file->final, false };
+                } catch (const DbError& e) {
+                    if (file)
+                        SafeFile::discard(*file);
+                    if (isRetryable(e))
+                        throw;
+                    p.error = AppError(name + QStringLiteral(": ") + e.message(), e.engineText());
+                } catch (const AppError& e) {
+                    if (file)
+                        SafeFile::discard(*file);
+                    p.error = e;
+                }
+            }
+            for (const Counter& c : std::as_const(counters)) {
+                Statement raise(m_dm.Database, &tr);
+                raise.setSql(QStringLiteral("UPDATE EBELGE_SAYAC SET SON_NO = :LAST, SON_TARIH = :T WHERE BELGE = "
+                                            ":BELGE AND ONEK = :ONEK AND YIL = :YIL"));
+                raise.setParam(QStringLiteral("LAST"), c.last);
+                raise.setParam(QStringLiteral("T"), c.latest.isValid() ? QVariant(c.latest) : QVariant());
+                raise.setParam(QStringLiteral("BELGE"), c.code);
+                raise.setParam(QStringLiteral("ONEK"), c.prefix);
+                raise.setParam(QStringLiteral("YIL"), c.year);
+                raise.execute();
+            }
+
+            // The files on the disk and under their names, then the numbers with them.
+            qsizetype named = 0;
             try {
+                SafeFile::sync(files);
+                for (const SafeFile::Prepared& f : std::as_const(files)) {
+                    SafeFile::commit(f, SafeFile::Existing::Replace, SafeFile::Sync::Later);
+                    ++named;
+                }
+                if (!files.isEmpty())
+                    SafeFile::syncFolder(folder);
                 tr.commit();
             } catch (...) {
-                // The number was not stored: its file goes too.
-                if (!file->sameAsExisting)
-                    QFile::remove(file->final);
+                // No number is kept for a file not in place, nor a file for a number not kept.
+                for (qsizetype k = 0; k < files.size(); ++k) {
+                    if (k < named) {
+                        if (!files[k].sameAsExisting)
+                            QFile::remove(files[k].final);
+                    } else {
+                        SafeFile::discard(files[k]);
+                    }
+                }
+                files.clear();
+                rollbackQuietly(tr);
                 throw;
             }
-            return Written { u.number, u.uuid, file->final, false };
         } catch (const DbError& e) {
             rollbackQuietly(tr);
-            if (file)
-                SafeFile::discard(*file);
-            if (isRetryable(e))
+            discardAll();
+            if (isRetryable(e) && attempt < 20)
                 continue;
-            throw;
-        } catch (...) {
-            rollbackQuietly(tr);
-            if (file)
-                SafeFile::discard(*file);
-            throw;
+            for (Pending& p : documents)
+                if (!p.error)
+                    p.error = AppError(documentName(p.record) + QStringLiteral(": ") + e.message(), e.engineText());
+            return;
+        } catch (const AppError& e) {
+            for (int i : std::as_const(filed))
+                documents[i].error
+                    = AppError(documentName(documents[i].record) + QStringLiteral(": ") + e.message(), e.detail());
+            return;
         }
+        // Another desktop exported these a moment ago: write what it stored.
+        for (int i : std::as_const(takenElsewhere)) {
+            try {
+                documents[i].written
+                    = writeAgain(kind, m_service->readDocument(kind, documents[i].record.id), folder, {});
+            } catch (const AppError& e) {
+                documents[i].error = e;
+            }
+        }
+        return;
     }
-    throw AppError(QStringLiteral("%1: e-Belge numarası alınamadı: %2 serisi başka bir masaüstünde kullanılıyor. Biraz "
-                                  "sonra yeniden deneyiniz.")
-                       .arg(name, seriesName(series)));
 }
 
 QList<int> EDocumentExport::documentsBetween(Kind kind, const QDate& from, const QDate& to) const
@@ -858,12 +934,53 @@ EDocumentExport::BatchResult EDocumentExport::exportDocuments(
     Kind kind, const QList<int>& ids, const QString& folder, const EDocumentOptions& options, const Progress& progress)
 {
     BatchResult r;
+    const int total = int(ids.size());
     if (progress)
-        progress(0, int(ids.size()));
+        progress(0, total);
     int done = 0;
+    const auto step = [&] {
+        if (progress)
+            progress(++done, total);
+    };
+    try {
+        makeFolder(folder);
+    } catch (const AppError& e) {
+        for (int i = 0; i < total; ++i) {
+            r.failures.append(e.message());
+            step();
+        }
+        return r;
+    }
+    // New documents go in lots, in the order given (date and time order for a range).
+    constexpr int kLot = 50;
+    QList<Pending> lot;
+    const auto flush = [&] {
+        if (lot.isEmpty())
+            return;
+        writeNew(kind, lot, folder);
+        for (const Pending& p : std::as_const(lot)) {
+            if (p.error) {
+                r.failures.append(p.error->message());
+            } else {
+                ++r.written;
+                r.files.append(p.written.file);
+            }
+            step();
+        }
+        lot.clear();
+    };
     for (int id : ids) {
         try {
-            const Written w = exportDocument(kind, id, folder, options);
+            const DocumentRecord record = m_service->readDocument(kind, id);
+            if (record.edocument.number.isEmpty()) {
+                lot.append(Pending { record, prepare(record, options), {}, {} });
+                if (lot.size() == kLot)
+                    flush();
+                continue;
+            }
+            // A lot before it goes first, so that files come in the order asked.
+            flush();
+            const Written w = writeAgain(kind, record, folder, options);
             ++r.written;
             r.files.append(w.file);
             if (w.wasChanged)
@@ -871,9 +988,9 @@ EDocumentExport::BatchResult EDocumentExport::exportDocuments(
         } catch (const AppError& e) {
             r.failures.append(e.message());
         }
-        if (progress)
-            progress(++done, int(ids.size()));
+        step();
     }
+    flush();
     return r;
 }
 

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Connection;
 class TFrm_DataModule;
@@ -121,8 +122,16 @@ public:
     static QString documentName(const DocumentRecord& document);
 
 private:
+    // A document checked and prepared, waiting for its number; what became of it.
+    struct Pending {
+        DocumentRecord record;
+        UblDocument document;
+        Written written;
+        std::optional<AppError> error;
+    };
     Written writeAgain(Kind kind, const DocumentRecord& record, const QString& folder, EDocumentOptions options);
-    Written writeFirst(Kind kind, const DocumentRecord& record, UblDocument document, const QString& folder);
+    // Numbers and writes the documents in one unit of work (see the class comment).
+    void writeNew(Kind kind, QList<Pending>& documents, const QString& folder);
 
     TFrm_DataModule& m_dm;
     UblParty m_seller;

@@ -66,7 +66,7 @@ bool isLink(const QString& path)
 
 } // namespace
 
-Prepared prepare(const QString& path, const QByteArray& bytes)
+Prepared prepare(const QString& path, const QByteArray& bytes, Sync sync)
 {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
@@ -104,7 +104,7 @@ Prepared prepare(const QString& path, const QByteArray& bytes)
         }
         done += n;
     }
-    if (error == 0 && ::fsync(fd) != 0)
+    if (error == 0 && sync == Sync::Now && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
@@ -139,7 +139,52 @@ Prepared prepare(const QString& path, const QByteArray& bytes)
     return p;
 }
 
-void commit(const Prepared& p, Existing existing)
+void sync(const QList<Prepared>& prepared)
+{
+#ifdef Q_OS_UNIX
+    if (prepared.isEmpty())
+        return;
+#ifdef Q_OS_LINUX
+    // One flush of the file system holds every file written into it.
+    const int fd = ::open(QFile::encodeName(prepared.first().temporary).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail(prepared.first().final, reason(errno));
+    const int done = ::syncfs(fd);
+    const int error = errno;
+    ::close(fd);
+    if (done != 0)
+        fail(prepared.first().final, reason(error));
+#else
+    for (const Prepared& p : prepared) {
+        const int fd = ::open(QFile::encodeName(p.temporary).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            const int error = errno;
+            if (fd >= 0)
+                ::close(fd);
+            fail(p.final, reason(error));
+        }
+        ::close(fd);
+    }
+#endif
+#else
+    Q_UNUSED(prepared);
+#endif
+}
+
+void syncFolder(const QString& folder)
+{
+#ifdef Q_OS_UNIX
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
+void commit(const Prepared& p, Existing existing, Sync sync)
 {
     if (p.sameAsExisting) {
         QFile::remove(p.temporary);
@@ -160,11 +205,8 @@ void commit(const Prepared& p, Existing existing)
         QFile::remove(p.temporary);
         fail(p.final, reason(error));
     }
-    const int dir = ::open(QFile::encodeName(QFileInfo(p.final).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (sync == Sync::Now)
+        syncFolder(QFileInfo(p.final).absolutePath());
 #else
     if (QFileInfo::exists(p.final))
         QFile::remove(p.final);
