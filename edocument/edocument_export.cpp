@@ -344,7 +344,16 @@ UblDocument EDocumentExport::prepare(const DocumentRecord& d, const EDocumentOpt
                     + QStringLiteral(": \"%1\" biriminin e-belge kodu yok. Tanımlar menüsündeki birim kodları "
                                      "tablosunda bu birime bir kod veriniz.")
                           .arg(l.unit.simplified()));
-            x.unitCode = *code;
+            // A code the rules do not list would be refused by the receiver; rows typed before
+            // the list was checked are not changed behind the user's back.
+            const auto official = UnitCodes::officialForm(*code);
+            if (!official)
+                refuse(line
+                    + QStringLiteral(
+                        ": \"%1\" biriminin e-belge kodu \"%2\" resmî birim kodu listesinde yok. "
+                        "Tanımlar menüsündeki \"Birim Kodları\" tablosunda bu birime listedeki bir kodu veriniz.")
+                          .arg(l.unit.simplified(), *code));
+            x.unitCode = *official;
             if (l.quantity.isNegative() || l.unitPrice.isNegative() || l.discountRate.isNegative()
                 || l.vatRate.isNegative())
                 refuse(line + QStringLiteral(": miktar, fiyat, iskonto ve KDV oranı eksi olamaz"));

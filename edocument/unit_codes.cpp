@@ -1,5 +1,6 @@
 #include "edocument/unit_codes.h"
 
+#include "data/official_unit_codes.h"
 #include "db/statement.h"
 
 UnitCodes UnitCodes::read(Connection& connection, Transaction& transaction)
@@ -38,4 +39,14 @@ QString UnitCodes::folded(const QString& unit)
     QString text = unit.simplified();
     text.replace(QChar(u'i'), QChar(u'İ')).replace(QChar(u'ı'), QChar(u'I'));
     return text.toUpper();
+}
+
+bool UnitCodes::isOfficial(const QString& code)
+{
+    return OfficialUnitCodes::shipped().contains(code);
+}
+
+std::optional<QString> UnitCodes::officialForm(const QString& code)
+{
+    return OfficialUnitCodes::shipped().officialForm(code);
 }

@@ -23,6 +23,12 @@ public:
     // The form units are compared in: blanks trimmed and folded, Turkish capitals.
     static QString folded(const QString& unit);
 
+    // Whether a code is on the official list of the shipped e-document rules, small Latin
+    // letters taken as capitals ("kgm" is KGM); no widgets, the export and the forms share it.
+    static bool isOfficial(const QString& code);
+    // The code as the list writes it, nothing when it is not on the list.
+    static std::optional<QString> officialForm(const QString& code);
+
 private:
     QHash<QString, QString> m_codes;
 };

@@ -6,7 +6,8 @@ class QPushButton;
 
 // "Birim Kodları": which UN/ECE Recommendation 20 code each product unit has on an
 // e-document (ADET → C62, KG → KGM, ...). Units are matched with Turkish letter case folded,
-// so "Adet" and "ADET" need one row. One save and one cancel for everything done here.
+// so "Adet" and "ADET" need one row. A code typed must be on the e-document rules' official
+// list. One save and one cancel for everything done here.
 class TFrm_Birim_Kodlari : public ListForm {
     Q_OBJECT
 

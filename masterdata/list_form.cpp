@@ -254,7 +254,8 @@ bool ListForm::writeEditor()
 
 void ListForm::refuseInput(const QString& field, const QString& text, const QString& message)
 {
-    // Text columns take anything: only a number column refuses what was typed.
+    // Words given are the column's own (a limit, a code not on its list); without any, the
+    // text was no number.
     ++m_refusedInputs;
     if (!message.isEmpty()) {
         MessageService::show(this, message, QStringLiteral("Uyarı"), MessageService::Icon::Warning);

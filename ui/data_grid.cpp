@@ -871,8 +871,13 @@ bool DataGridDelegate::commit(QWidget* editor) const
     // read back, it would change a value the user never touched.
     if (text == m_given)
         return true;
-    const CellValues::Reading reading = CellValues::read(
+    CellValues::Reading reading = CellValues::read(
         text, model->kindOf(index.column()), limitsOf(index.column()), m_grid->columnCaption(index.column()));
+    if (const auto& check = model->column(index.column()).check; reading.value && check) {
+        reading.message = check(*reading.value);
+        if (!reading.message.isEmpty())
+            reading.value.reset();
+    }
     if (!reading.value) {
         // The stored value shows again before anyone reacts, so a message box taking the
         // focus does not report the same text twice.

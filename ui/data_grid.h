@@ -11,6 +11,8 @@
 #include <QTableView>
 #include <QWidget>
 
+#include <functional>
+
 class ColumnStrip;
 class DataGrid;
 class DataGridDelegate;
@@ -101,6 +103,10 @@ public:
         // Text kept exactly as typed (an e-mail address, a mailbox alias): the cell's editor
         // holds Caps Lock off while it has the focus.
         bool asTyped = false;
+        // A rule of the column's own on a value read from typed text (a code that must be on
+        // a list): it may put the value into its normal form, and gives the words for a value
+        // it refuses, empty when the value is taken. The stored value stays when refused.
+        std::function<QString(QVariant& value)> check;
     };
 
     enum class Move { Next, Previous };
@@ -218,8 +224,8 @@ Q_SIGNALS:
     // Row-select mode: double click or Enter on a row.
     void rowActivated();
     // Typed text that is not a value of the column; nothing was written. message: the words
-    // for a value the column cannot hold (its caption and limit), empty for text that is no
-    // value at all, which the form words itself.
+    // for a value the column cannot hold (its caption and limit, or its own check's words),
+    // empty for text that is no value at all, which the form words itself.
     void invalidInput(const QString& field, const QString& text, const QString& message);
     // A value the user typed or chose differs from what the cell held and went to the row.
     void valueEdited(const QString& field, const QVariant& value);

@@ -393,6 +393,73 @@ private Q_SLOTS:
 
     // Neither the schemas nor the rules add up the amounts: the export does, and a document
     // whose stored amounts disagree with its lines is refused with the field named.
+    // A unit's stored code is held to the rules' list: one off the list is refused naming the
+    // line, the unit and the code, and small Latin letters go out as the list writes them.
+    void unitCodesOffTheListAreRefused_data()
+    {
+        QTest::addColumn<bool>("invoice");
+        QTest::addColumn<QString>("code"); // DEMET's code in "Birim Kodları"
+        QTest::addColumn<QString>("sent"); // the unitCode written; empty: refused
+        QTest::newRow("invoice, off the list") << true << "XYZ"
+                                               << "";
+        QTest::newRow("waybill, off the list") << false << "C 6"
+                                               << "";
+        QTest::newRow("invoice, small letters") << true << "kgm"
+                                                << "KGM";
+        QTest::newRow("waybill, listed") << false << "BE"
+                                         << "BE";
+    }
+    void unitCodesOffTheListAreRefused()
+    {
+        QFETCH(bool, invoice);
+        QFETCH(QString, code);
+        QFETCH(QString, sent);
+        f.exec(QStringLiteral(
+                   "INSERT INTO BIRIM_KODU (ID, BIRIM, KOD) VALUES (NEXT VALUE FOR GEN_BIRIM_KODU_ID, 'DEMET', :KOD)"),
+            { { QStringLiteral("KOD"), code } });
+        const int soap
+            = f.addProduct(QStringLiteral("SABUN"), QStringLiteral("20"), QStringLiteral("2"), QStringLiteral("ADET"));
+        const int parsley = f.addProduct(
+            QStringLiteral("MAYDANOZ"), QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("demet"));
+        const int id = f.addDocument(
+            invoice, f.addCustomer({}), { { soap, QStringLiteral("1") }, { parsley, QStringLiteral("3") } });
+        if (!invoice)
+            f.setDriver(id);
+        f.commit();
+        const Kind kind = invoice ? Kind::Invoice : Kind::Waybill;
+        EDocumentExport exporter(*f.dm, seller());
+        const DocumentRecord d = DocumentService(*f.dm).readDocument(kind, id);
+        if (sent.isEmpty()) {
+            QString error;
+            try {
+                exporter.exportDocument(kind, id, out->path());
+            } catch (const AppError& e) {
+                error = e.message();
+            }
+            QCOMPARE(error,
+                EDocumentExport::documentName(d)
+                    + QStringLiteral(": 2. satır: \"demet\" biriminin e-belge kodu \"%1\" resmî birim kodu "
+                                     "listesinde yok. Tanımlar menüsündeki \"Birim Kodları\" tablosunda bu birime "
+                                     "listedeki bir kodu veriniz.")
+                          .arg(code));
+            QVERIFY(written().isEmpty());
+            QCOMPARE(committed(QStringLiteral("SELECT COUNT(*) FROM EBELGE_SAYAC")), QStringLiteral("0"));
+            // The stored code is left as it was.
+            QCOMPARE(committed(QStringLiteral("SELECT KOD FROM BIRIM_KODU WHERE BIRIM = 'DEMET'")), code);
+            return;
+        }
+        const auto w = exporter.exportDocument(kind, id, out->path());
+        const QString lint = xmllint(w.file, invoice);
+        QVERIFY2(lint.isEmpty(), qPrintable(lint));
+        QStringList units;
+        QXmlStreamReader r(read(w.file));
+        const QString quantity = invoice ? QStringLiteral("InvoicedQuantity") : QStringLiteral("DeliveredQuantity");
+        while (!r.atEnd())
+            if (r.readNext() == QXmlStreamReader::StartElement && r.name() == quantity)
+                units << r.attributes().value(QStringLiteral("unitCode")).toString();
+        QCOMPARE(units, (QStringList { QStringLiteral("C62"), sent }));
+    }
+
     void amountsThatDoNotAddUpAreRefused_data()
     {
         QTest::addColumn<int>("field");
