@@ -42,6 +42,7 @@ CancelledEDocumentsReport::CancelledEDocumentsReport(Company& company)
     m_firma.addRow(QVariantList(m_firma.fieldNames().size()));
     m_report.bindDataSet(QStringLiteral("IPTAL"), &m_iptal);
     m_report.bindDataSet(QStringLiteral("FIRMA"), &m_firma);
+    m_report.setVariableList({ { QStringLiteral("Donem"), QStringLiteral("İptal tarihi aralığı") } });
     m_report.setVariableHandler([this](const QString& name, QVariant& value) {
         if (name.compare(QStringLiteral("Donem"), Qt::CaseInsensitive) == 0)
             value = periodText();

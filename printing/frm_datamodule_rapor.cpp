@@ -48,6 +48,16 @@ TFrm_DataModule_Rapor::TFrm_DataModule_Rapor(Company& company, QObject* parent)
     setObjectName(QStringLiteral("Frm_DataModule_Rapor"));
 
     frxReport1.setVariableHandler([this](const QString& name, QVariant& value) { frxReport1GetValue(name, value); });
+    // What the designer offers a user redesigning a document's template.
+    frxReport1.setVariableList({ { QStringLiteral("Fatura_Yazi"), QStringLiteral("Tutar yazıyla") },
+        { QStringLiteral("Irsaliye_Yerine_Gecer"), QStringLiteral("İrsaliye yerine geçer notu") },
+        { QStringLiteral("Sevk_Bilgisi"), QStringLiteral("Sevk tarihi ve irsaliye no") },
+        { QStringLiteral("EBelge_Bilgisi"), QStringLiteral("e-Belge türü, no ve ETTN (tek satır)") },
+        { QStringLiteral("EBelge_No_Satiri"), QStringLiteral("e-Belge türü ve no") },
+        { QStringLiteral("EBelge_ETTN_Satiri"), QStringLiteral("ETTN satırı") },
+        { QStringLiteral("EBelge_Turu"), QStringLiteral("e-Belge türü") },
+        { QStringLiteral("EBelge_No"), QStringLiteral("e-Belge no") },
+        { QStringLiteral("EBelge_ETTN"), QStringLiteral("ETTN") } });
     // Before any command the designer sees the invoice's sources.
     FRU.setDataSet(company.data().Tbl_Fatura_Ust);
     FRA.setDataSet(company.data().Tbl_Fatura_Alt);

@@ -293,6 +293,9 @@ private Q_SLOTS:
 
         CancelledEDocumentsReport report(f->company());
         report.load(kDecemberFirst, kDecemberLast);
+        // The designer offers the period, and it is answered.
+        QCOMPARE(report.report().variableList().size(), 1);
+        QCOMPARE(report.report().variableList()[0].name, QStringLiteral("Donem"));
         const QString pdf = m_program->filePath(QStringLiteral("iptal.pdf"));
         try {
             report.printToFile(pdf);

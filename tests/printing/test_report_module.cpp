@@ -4,6 +4,7 @@
 #include "db/connection.h"
 #include "platform/app_paths.h"
 #include "printing/frm_datamodule_rapor.h"
+#include "report/designer_panels.h"
 #include "report/report_designer.h"
 #include "report/report_preview.h"
 
@@ -572,6 +573,32 @@ private Q_SLOTS:
         QVERIFY2(old.contains(QStringLiteral("AHMET")), qPrintable(old));
         QVERIFY2(!old.contains(QStringLiteral("ETTN")), qPrintable(old));
         QVERIFY(f.messages.isEmpty());
+    }
+
+    // Every variable the designer offers is one the module answers, even with no document open,
+    // so a template using any of them prints; the designer lists them.
+    void everyOfferedVariableIsAnswered()
+    {
+        const QList<VariableInfo> offered = m_rapor->frxReport1.variableList();
+        QStringList names;
+        for (const VariableInfo& v : offered) {
+            QVariant value;
+            m_rapor->frxReport1GetValue(v.name, value);
+            QVERIFY2(value.isValid(), qPrintable(v.name));
+            QVERIFY(!v.caption.isEmpty());
+            names << v.name;
+        }
+        for (const char* name : { "Fatura_Yazi", "Irsaliye_Yerine_Gecer", "Sevk_Bilgisi", "EBelge_Bilgisi",
+                 "EBelge_No_Satiri", "EBelge_ETTN_Satiri", "EBelge_Turu", "EBelge_No", "EBelge_ETTN" })
+            QVERIFY2(names.contains(QString::fromLatin1(name)), name);
+
+        bool listed = false;
+        m_designerAction = [&](ReportDesigner* designer) {
+            listed = designer->dataTree()->findExpression(QStringLiteral("[EBelge_Bilgisi]"))
+                && designer->dataTree()->findExpression(QStringLiteral("[Fatura_Yazi]"));
+        };
+        m_rapor->design(TFrm_DataModule_Rapor::Document::Invoice, nullptr);
+        QVERIFY(listed);
     }
 
     void waybillPrintThenInvoicePrintBindsTheInvoiceAgain()
