@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <memory>
 
@@ -134,6 +135,28 @@ QString pdfText(const QString& pdf)
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return QStringLiteral("pdftotext failed");
     return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
+// The XML as elements with their sorted attributes and texts, blind to indentation and quoting.
+QStringList xmlTokens(const QByteArray& xml)
+{
+    QStringList tokens;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            QStringList attrs;
+            for (const QXmlStreamAttribute& a : r.attributes())
+                attrs << a.name().toString() + QLatin1Char('=') + a.value().toString();
+            attrs.sort();
+            tokens << QLatin1Char('<') + r.name().toString() + QLatin1Char(' ') + attrs.join(u' ');
+        } else if (r.isCharacters() && !r.isWhitespace()) {
+            tokens << r.text().toString();
+        }
+    }
+    if (r.hasError())
+        tokens << QStringLiteral("error: ") + r.errorString();
+    return tokens;
 }
 
 const QDate kDecemberFirst(2026, 12, 1);
@@ -273,7 +296,11 @@ private Q_SLOTS:
     {
         const QString shipped = QStringLiteral(KORVAN_TEMPLATE_DIR "/EBelge_Iptal.fr3");
         const report::ReportTemplate t = report::ReportTemplate::load(shipped);
-        QVERIFY(report::ReportTemplate::fromXml(t.toXml()) == t);
+        // Every element and attribute of the hand-written file is one the engine reads back.
+        QFile file(shipped);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(xmlTokens(t.toXml()), xmlTokens(file.readAll()));
+        QCOMPARE(t.page.widthMm, 297.0); // landscape: the columns need the width
         for (const report::Band& b : t.bands) {
             for (int i = 0; i < b.objects.size(); ++i) {
                 const report::ReportObject& o = b.objects[i];
