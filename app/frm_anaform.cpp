@@ -15,6 +15,7 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/dataset_model.h"
+#include "documents/frm_ebelge_iptal.h"
 #include "documents/frm_fatura_giris.h"
 #include "documents/frm_irsaliye_giris.h"
 #include "documents/service/document_service.h"
@@ -231,6 +232,8 @@ void TFRMANAFORM::buildClient()
     node(root, QStringLiteral("Müşteriler"), Musteriler);
     node(root, QStringLiteral("Ürünler"), Urunler);
     node(root, QStringLiteral("Müşteri Fiyat"), MusteriFiyat);
+    makeAction(IptalEdilenEBelgeler, QStringLiteral("İptal Edilen e-Belgeler"), QStringLiteral("Fatura"));
+    node(root, QStringLiteral("İptal Edilen e-Belgeler"), IptalEdilenEBelgeler);
     auto* definitions = node(root, QStringLiteral("Tanımlar"), -1);
     node(definitions, QStringLiteral("Genel Ayarlar"), GenelAyarlar);
     node(definitions, QStringLiteral("Kullanıcılar"), Kullanicilar);
@@ -446,6 +449,9 @@ void TFRMANAFORM::runCommand(int number)
         break;
     case YedeklemeAyarlari:
         TFrm_Yedekleme::open(m_company, this);
+        break;
+    case IptalEdilenEBelgeler:
+        TFrm_EBelge_Iptal::open(m_company, this);
         break;
     case Hakkinda:
         TFRMHAKKINDA::open(this);

@@ -35,7 +35,8 @@ public:
         BirimKodlari, // the menu only
         Yedekle, // the menu only
         GeriYukle, // the menu only
-        YedeklemeAyarlari // the menu only
+        YedeklemeAyarlari, // the menu only
+        IptalEdilenEBelgeler // the tree only
     };
 
     explicit TFRMANAFORM(Company& company, QWidget* parent = nullptr);

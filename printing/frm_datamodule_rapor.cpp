@@ -2,6 +2,7 @@
 
 #include "data/company.h"
 #include "data/company_details.h"
+#include "data/edocument_kind.h"
 #include "data/frm_datamodule.h"
 #include "data/frm_datamodule_firma.h"
 #include "data/vat_summary.h"
@@ -47,16 +48,24 @@ TFrm_DataModule_Rapor::TFrm_DataModule_Rapor(Company& company, QObject* parent)
     setObjectName(QStringLiteral("Frm_DataModule_Rapor"));
 
     frxReport1.setVariableHandler([this](const QString& name, QVariant& value) { frxReport1GetValue(name, value); });
+    // What the designer offers a user redesigning a document's template.
+    frxReport1.setVariableList({ { QStringLiteral("Fatura_Yazi"), QStringLiteral("Tutar yazıyla") },
+        { QStringLiteral("Irsaliye_Yerine_Gecer"), QStringLiteral("İrsaliye yerine geçer notu") },
+        { QStringLiteral("Sevk_Bilgisi"), QStringLiteral("Sevk tarihi ve irsaliye no") },
+        { QStringLiteral("EBelge_Bilgisi"), QStringLiteral("e-Belge türü, no ve ETTN (tek satır)") },
+        { QStringLiteral("EBelge_No_Satiri"), QStringLiteral("e-Belge türü ve no") },
+        { QStringLiteral("EBelge_ETTN_Satiri"), QStringLiteral("ETTN satırı") },
+        { QStringLiteral("EBelge_Turu"), QStringLiteral("e-Belge türü") },
+        { QStringLiteral("EBelge_No"), QStringLiteral("e-Belge no") },
+        { QStringLiteral("EBelge_ETTN"), QStringLiteral("ETTN") } });
     // Before any command the designer sees the invoice's sources.
     FRU.setDataSet(company.data().Tbl_Fatura_Ust);
     FRA.setDataSet(company.data().Tbl_Fatura_Alt);
     frxReport1.bindDataSet(QStringLiteral("FRU"), &FRU);
     frxReport1.bindDataSet(QStringLiteral("FRA"), &FRA);
     frxReport1.bindDataSet(QStringLiteral("KDV"), &m_kdv);
-    QStringList firmaFields;
-    for (const CompanyDetails::Field& f : CompanyDetails::fields())
-        firmaFields << f.columnName();
-    m_firma.setFields(firmaFields << QStringLiteral("LOGO"));
+    const QStringList firmaFields = sellerFields();
+    m_firma.setFields(firmaFields);
     // No company is open yet at the start: one empty row until a print reads it.
     m_firma.addRow(QVariantList(firmaFields.size()));
     frxReport1.bindDataSet(QStringLiteral("FIRMA"), &m_firma);
@@ -109,9 +118,50 @@ bool TFrm_DataModule_Rapor::despatchVariable(const report::DataSource& head, con
     return true;
 }
 
+TFrm_DataModule_Rapor::EDocumentTexts TFrm_DataModule_Rapor::eDocumentTexts(const report::DataSource& head)
+{
+    const int row = head.currentRow();
+    if (row < 0 || row >= head.rowCount())
+        return {};
+    // A user's template may still be bound to a head without these columns: nothing to print.
+    auto text = [&](const QString& field) {
+        const int column = head.fieldIndex(field);
+        return column >= 0 ? head.value(row, column).toString().trimmed() : QString();
+    };
+    EDocumentTexts out;
+    out.number = text(QStringLiteral("EBELGE_NO"));
+    if (out.number.isEmpty())
+        return {};
+    out.kind = EDocumentKind::text(text(QStringLiteral("EBELGE_PROFIL")));
+    out.ettn = text(QStringLiteral("EBELGE_ETTN"));
+    // A number of a profile this program does not make still says what it is.
+    out.numberLine
+        = QStringLiteral("%1 No: %2").arg(out.kind.isEmpty() ? QStringLiteral("e-Belge") : out.kind, out.number);
+    if (!out.ettn.isEmpty())
+        out.ettnLine = QStringLiteral("ETTN: %1").arg(out.ettn);
+    out.line = out.ettnLine.isEmpty() ? out.numberLine : out.numberLine + QStringLiteral("  ") + out.ettnLine;
+    return out;
+}
+
+bool TFrm_DataModule_Rapor::eDocumentVariable(const report::DataSource& head, const QString& name, QVariant& value)
+{
+    static const QString EDocumentTexts::*const kMembers[] = { &EDocumentTexts::kind, &EDocumentTexts::number,
+        &EDocumentTexts::ettn, &EDocumentTexts::numberLine, &EDocumentTexts::ettnLine, &EDocumentTexts::line };
+    static const QString kNames[] = { QStringLiteral("EBelge_Turu"), QStringLiteral("EBelge_No"),
+        QStringLiteral("EBelge_ETTN"), QStringLiteral("EBelge_No_Satiri"), QStringLiteral("EBelge_ETTN_Satiri"),
+        QStringLiteral("EBelge_Bilgisi") };
+    for (int i = 0; i < int(std::size(kNames)); ++i) {
+        if (sameName(name, kNames[i])) {
+            value = eDocumentTexts(head).*kMembers[i];
+            return true;
+        }
+    }
+    return false;
+}
+
 void TFrm_DataModule_Rapor::frxReport1GetValue(const QString& VarName, QVariant& Value) const
 {
-    if (despatchVariable(FRU, VarName, Value))
+    if (despatchVariable(FRU, VarName, Value) || eDocumentVariable(FRU, VarName, Value))
         return;
     if (!sameName(VarName, QStringLiteral("Fatura_Yazi")))
         return;
@@ -174,20 +224,34 @@ void TFrm_DataModule_Rapor::bind(Document document)
     frxReport1.bindDataSet(QStringLiteral("KDV"), &m_kdv);
 }
 
-void TFrm_DataModule_Rapor::readSeller()
+QStringList TFrm_DataModule_Rapor::sellerFields()
+{
+    QStringList fields;
+    for (const CompanyDetails::Field& f : CompanyDetails::fields())
+        fields << f.columnName();
+    return fields << QStringLiteral("LOGO");
+}
+
+QVariantList TFrm_DataModule_Rapor::sellerRow(Company& company)
 {
     // The company as the login opened it: its row in the directory and its own database.
-    Connection* directory = m_company.directory() ? m_company.directory()->IBDatabase : nullptr;
-    Connection* company = m_company.data().Database;
-    const int id = m_company.id();
-    QVariantList row(m_firma.fieldNames().size());
-    if (id > 0 && directory && directory->isOpen() && company->isOpen()) {
-        const CompanyDetails d = CompanyDetails::read(*directory, id, *company);
-        const QList<CompanyDetails::Field>& fields = CompanyDetails::fields();
+    Connection* directory = company.directory() ? company.directory()->IBDatabase : nullptr;
+    Connection* database = company.data().Database;
+    const int id = company.id();
+    const QList<CompanyDetails::Field>& fields = CompanyDetails::fields();
+    QVariantList row(fields.size() + 1);
+    if (id > 0 && directory && directory->isOpen() && database->isOpen()) {
+        const CompanyDetails d = CompanyDetails::read(*directory, id, *database);
         for (int i = 0; i < fields.size(); ++i)
             row[i] = d.*fields[i].member;
         row[fields.size()] = d.logo.isEmpty() ? QVariant() : QVariant(d.logo);
     }
+    return row;
+}
+
+void TFrm_DataModule_Rapor::readSeller()
+{
+    const QVariantList row = sellerRow(m_company);
     m_firma.clearRows();
     m_firma.addRow(row);
     frxReport1.bindDataSet(QStringLiteral("FIRMA"), &m_firma);

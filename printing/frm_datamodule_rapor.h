@@ -30,7 +30,8 @@ public:
 
     // "Fatura_Yazi" (any letter case): the current invoice's GENEL_TOPLAM in words;
     // "Irsaliye_Yerine_Gecer" and "Sevk_Bilgisi": the despatch texts of the document "FRU"
-    // is on. Any other name is left untouched.
+    // is on; the e-document variables below of that document. Any other name is left
+    // untouched.
     void frxReport1GetValue(const QString& VarName, QVariant& Value) const;
 
     // What an invoice of the type "İrsaliyeli Fatura" (FATURA_DURUM "IF") prints as the
@@ -44,6 +45,24 @@ public:
     static DespatchTexts despatchTexts(const report::DataSource& head);
     // The two variables above by name; false for any other name.
     static bool despatchVariable(const report::DataSource& head, const QString& name, QVariant& value);
+
+    // What the printed copy of an exported document says of its e-document, from the head's
+    // EBELGE_NO, EBELGE_ETTN and EBELGE_PROFIL at the source's current row. Every text is
+    // empty for a document never exported (no EBELGE_NO), so a template's line prints nothing
+    // then, not even its label.
+    struct EDocumentTexts {
+        QString kind; // "e-Arşiv Fatura", "e-Fatura", "e-İrsaliye"
+        QString number; // "KRV2026000000001"
+        QString ettn; // the UUID
+        QString numberLine; // "e-Arşiv Fatura No: KRV2026000000001"
+        QString ettnLine; // "ETTN: 3f2504e0-4f89-11d3-9a0c-0305e82c3301"
+        QString line; // both lines on one: "e-Arşiv Fatura No: KRV2026000000001  ETTN: 3f25..."
+    };
+    static EDocumentTexts eDocumentTexts(const report::DataSource& head);
+    // Those texts as the variables "EBelge_Turu", "EBelge_No", "EBelge_ETTN",
+    // "EBelge_No_Satiri", "EBelge_ETTN_Satiri" and "EBelge_Bilgisi" (any letter case); false
+    // for any other name.
+    static bool eDocumentVariable(const report::DataSource& head, const QString& name, QVariant& value);
 
     // The templates: a portable program's own Rapor/; an installed program's the user's
     // changed copy in its data folder, else the one the installation ships. templateFile is
@@ -65,6 +84,11 @@ public:
 
     // Reads the company's details into "FIRMA" again. Throws AppError when they cannot be read.
     void readSeller();
+    // The columns of "FIRMA" (the company's details and LOGO) and its one row read from the
+    // company as the login opened it (empty values while it is not open), for any report
+    // that prints the seller. Throws AppError when they cannot be read.
+    static QStringList sellerFields();
+    static QVariantList sellerRow(Company& company);
     const report::TableSource& firma() const { return m_firma; }
 
     // Printing without a desktop: the data sets of the company data module are opened at one

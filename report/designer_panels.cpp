@@ -619,7 +619,12 @@ void DataTree::fill(const Report& report)
     system->setExpanded(true);
 
     QTreeWidgetItem* variables = groupItem(QStringLiteral("Değişkenler"));
-    leaf(variables, QStringLiteral("[Fatura_Yazi]  Tutar yazıyla"), QStringLiteral("[Fatura_Yazi]"), {});
+    if (report.variableList().isEmpty())
+        leaf(variables, QStringLiteral("[Fatura_Yazi]  Tutar yazıyla"), QStringLiteral("[Fatura_Yazi]"), {});
+    for (const VariableInfo& v : report.variableList()) {
+        const QString expression = QLatin1Char('[') + v.name + QLatin1Char(']');
+        leaf(variables, expression + QStringLiteral("  ") + v.caption, expression, {});
+    }
     variables->setExpanded(true);
 }
 

@@ -50,6 +50,12 @@ struct PreparedReport {
 // invalid means the name is unknown.
 using VariableHandler = std::function<void(const QString& name, QVariant& value)>;
 
+// A variable the handler answers, as the designer offers it: its name and what it prints.
+struct VariableInfo {
+    QString name;
+    QString caption;
+};
+
 // A report: a template, the named data sets it reads and the handler of its variables.
 //
 // Expressions in a text object are written in square brackets:
@@ -73,6 +79,10 @@ public:
     QStringList dataSetNames() const;
 
     void setVariableHandler(VariableHandler handler) { m_variables = std::move(handler); }
+    // The variables the handler answers, listed in the designer; a report that names none
+    // offers [Fatura_Yazi], the one every document report has.
+    void setVariableList(QList<VariableInfo> variables) { m_variableList = std::move(variables); }
+    const QList<VariableInfo>& variableList() const { return m_variableList; }
 
     // Loading first empties the report. A missing file leaves it empty and returns false
     // without an error; a file that cannot be read throws.
@@ -91,6 +101,7 @@ private:
     QString m_fileName;
     QList<QPair<QString, DataSource*>> m_sources;
     VariableHandler m_variables;
+    QList<VariableInfo> m_variableList;
 };
 
 // The value of an expression written as text: numbers and dates through the program's format

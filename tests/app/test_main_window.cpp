@@ -108,6 +108,7 @@ private Q_SLOTS:
         QTest::newRow("Şirketler") << "Şirketler" << 7;
         QTest::newRow("Hakkında") << "Hakkında" << 8;
         QTest::newRow("Programdan Çıkış") << "Programdan Çıkış" << 9;
+        QTest::newRow("İptal Edilen e-Belgeler") << "İptal Edilen e-Belgeler" << int(TFRMANAFORM::IptalEdilenEBelgeler);
     }
     void treeAndToolbarCarryTheSameCommands()
     {
@@ -146,6 +147,8 @@ private Q_SLOTS:
                                    << "Frm_Firma_Tanimlari";
         QTest::newRow("Hakkında") << "Hakkında"
                                   << "FRMHAKKINDA";
+        QTest::newRow("İptal Edilen e-Belgeler") << "İptal Edilen e-Belgeler"
+                                                 << "Frm_EBelge_Iptal";
     }
     void commandsOpenTheirWindows()
     {

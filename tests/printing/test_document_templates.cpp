@@ -8,13 +8,17 @@
 #include "report/report_template.h"
 
 #include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QMap>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <QtMath>
 
 #include <memory>
 
@@ -160,8 +164,15 @@ QVariantList row(const QStringList& fields, const QVariantHash& values)
     return r;
 }
 
+// What an export wrote on the head; all empty for a document never exported.
+struct EDocument {
+    QString number;
+    QString ettn;
+    QString profile;
+};
+
 // A document as the database would hand it over: amounts and totals as the triggers compute them.
-std::unique_ptr<Document> makeDocument(Kind kind, int lineCount)
+std::unique_ptr<Document> makeDocument(Kind kind, int lineCount, const EDocument& exported = {})
 {
     const KindInfo k = info(kind);
     auto doc = std::make_unique<Document>();
@@ -207,7 +218,8 @@ std::unique_ptr<Document> makeDocument(Kind kind, int lineCount)
     // The customer's address columns a schema upgrade added to the headers.
     doc->head = std::make_unique<TableSource>(schemaColumns(k.headTable)
         + QStringList { QStringLiteral("IL"), QStringLiteral("ILCE"), QStringLiteral("POSTA_KODU"),
-            QStringLiteral("ULKE"), QStringLiteral("TELEFON"), QStringLiteral("EMAIL") });
+            QStringLiteral("ULKE"), QStringLiteral("TELEFON"), QStringLiteral("EMAIL"), QStringLiteral("EBELGE_ETTN"),
+            QStringLiteral("EBELGE_NO"), QStringLiteral("EBELGE_PROFIL") });
     QVariantHash h { { QStringLiteral("ID"), 77 }, { QStringLiteral("CARI_KART_ID"), 45 },
         { QStringLiteral("TARIH"), date }, { QStringLiteral("EVRAK_NO"), 1234 },
         { QStringLiteral("VADE_TARIHI"), QDate(2024, 4, 6) }, { QStringLiteral("VADE"), 30 },
@@ -229,6 +241,11 @@ std::unique_ptr<Document> makeDocument(Kind kind, int lineCount)
         { QStringLiteral("SAAT"), QTime(14, 35, 12) } };
     h.insert(kind == Kind::Invoice ? QStringLiteral("FATURA_DURUM") : QStringLiteral("FATURA_IRSALIYE"),
         kind == Kind::Invoice ? QStringLiteral("K") : QStringLiteral("I"));
+    // Never exported: the columns are NULL, as the database has them.
+    auto orNull = [](const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); };
+    h.insert(QStringLiteral("EBELGE_NO"), orNull(exported.number));
+    h.insert(QStringLiteral("EBELGE_ETTN"), orNull(exported.ettn));
+    h.insert(QStringLiteral("EBELGE_PROFIL"), orNull(exported.profile));
     doc->head->addRow(row(doc->head->fieldNames(), h));
 
     // The waybills an invoice was made from, as the data module selects them; a waybill has none.
@@ -265,8 +282,8 @@ void bind(Report& r, Document& doc)
     r.setVariableHandler([words, head](const QString& name, QVariant& value) {
         if (name == u"Fatura_Yazi")
             value = words;
-        else
-            TFrm_DataModule_Rapor::despatchVariable(*head, name, value);
+        else if (!TFrm_DataModule_Rapor::despatchVariable(*head, name, value))
+            TFrm_DataModule_Rapor::eDocumentVariable(*head, name, value);
     });
 }
 
@@ -427,6 +444,8 @@ private Q_SLOTS:
     void pdfKeepsTurkishText();
     void longTextsWrapInTheirBoxes_data();
     void longTextsWrapInTheirBoxes();
+    void eDocumentLeavesTheLayoutAlone_data();
+    void eDocumentLeavesTheLayoutAlone();
 };
 
 void TestDocumentTemplates::fileReadsAsWritten_data()
@@ -817,6 +836,133 @@ void TestDocumentTemplates::longTextsWrapInTheirBoxes()
         expected << iban << QStringLiteral("Türkiye İş Bankası Kemalpaşa Şubesi");
     for (const QString& e : std::as_const(expected))
         QVERIFY2(text.contains(e), qPrintable(e + QStringLiteral(" not in:\n") + text));
+}
+
+namespace {
+
+constexpr double kPixelsPerMm = 4;
+
+struct Rendering {
+    PreparedReport prepared;
+    QList<QImage> pages;
+};
+
+// A template filled with the document and painted page by page, as the preview and the
+// printer paint it.
+Rendering render(const QString& templateFile, Document& doc)
+{
+    Rendering out;
+    Report r;
+    if (!r.loadFromFile(templateFile))
+        qFatal("no template %s", qPrintable(templateFile));
+    bind(r, doc);
+    out.prepared = r.prepare();
+    for (const PreparedPage& page : std::as_const(out.prepared.pages)) {
+        QImage image(qCeil(page.sizeMm.width() * kPixelsPerMm), qCeil(page.sizeMm.height() * kPixelsPerMm),
+            QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        paintPage(painter, page, kPixelsPerMm);
+        painter.end();
+        out.pages << image;
+    }
+    return out;
+}
+
+QString oldTemplatePath(Kind kind)
+{
+    return QStringLiteral(KORVAN_OLD_TEMPLATE_DIR "/")
+        + (kind == Kind::Invoice ? QStringLiteral("Fatura_Text_eski.fr3") : QStringLiteral("Irsaliye_Text_eski.fr3"));
+}
+
+} // namespace
+
+void TestDocumentTemplates::eDocumentLeavesTheLayoutAlone_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("numberLine");
+    for (Kind kind : { Kind::Invoice, Kind::Waybill }) {
+        const int overAPage = firstPageRows(ReportTemplate::load(templatePath(kind))) + 1;
+        for (int lines : { 1, overAPage }) {
+            const char* name = kind == Kind::Invoice ? "fatura" : "irsaliye";
+            if (kind == Kind::Invoice) {
+                QTest::addRow("%s, %d lines, e-Arşiv", name, lines)
+                    << kind << lines << QStringLiteral("EARSIVFATURA") << QStringLiteral("KRA2026000000007")
+                    << QStringLiteral("e-Arşiv Fatura No: KRA2026000000007");
+                QTest::addRow("%s, %d lines, e-Fatura", name, lines)
+                    << kind << lines << QStringLiteral("TEMELFATURA") << QStringLiteral("KRV2026000000001")
+                    << QStringLiteral("e-Fatura No: KRV2026000000001");
+            } else {
+                QTest::addRow("%s, %d lines, e-İrsaliye", name, lines)
+                    << kind << lines << QStringLiteral("TEMELIRSALIYE") << QStringLiteral("KRI2026000000123")
+                    << QStringLiteral("e-İrsaliye No: KRI2026000000123");
+            }
+        }
+    }
+}
+
+// The e-document's number and ETTN go into room the shipped templates had left free: a
+// document never exported prints exactly as it did before they were added (no empty label,
+// nothing moved), an exported one differs only where those two lines stand, and a user's older
+// template without them prints an exported document as it always did.
+void TestDocumentTemplates::eDocumentLeavesTheLayoutAlone()
+{
+    QFETCH(Kind, kind);
+    QFETCH(int, lines);
+    QFETCH(QString, profile);
+    QFETCH(QString, number);
+    QFETCH(QString, numberLine);
+    const QString ettn = QStringLiteral("3f2504e0-4f89-11d3-9a0c-0305e82c3301");
+    auto plain = makeDocument(kind, lines);
+    auto exported = makeDocument(kind, lines, { number, ettn, profile });
+    Rendering oldPlain, oldExported, newPlain, newExported;
+    try {
+        oldPlain = render(oldTemplatePath(kind), *plain);
+        oldExported = render(oldTemplatePath(kind), *exported);
+        newPlain = render(templatePath(kind), *plain);
+        newExported = render(templatePath(kind), *exported);
+    } catch (const ReportError& e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    QCOMPARE(oldPlain.pages.size(), lines == 1 ? 1 : 2);
+    QVERIFY(oldExported.pages == oldPlain.pages);
+    QVERIFY(newPlain.pages == oldPlain.pages);
+    QCOMPARE(newExported.pages.size(), oldPlain.pages.size());
+
+    // The two lines print on the document's last page, with the totals and signatures.
+    const PreparedPage& last = newExported.prepared.pages.last();
+    const PreparedItem* numberItem = findText(last, numberLine);
+    const PreparedItem* ettnItem = findText(last, QStringLiteral("ETTN: ") + ettn);
+    QVERIFY2(numberItem && ettnItem, qPrintable(pageTexts(last).join(QLatin1Char('|'))));
+    for (int p = 0; p + 1 < newExported.pages.size(); ++p)
+        QVERIFY2(newExported.pages[p] == oldPlain.pages[p], qPrintable(QStringLiteral("page %1").arg(p + 1)));
+    // Every text is whole inside its box: the ETTN is not shrunk or cut.
+    for (const PreparedItem* item : { numberItem, ettnItem }) {
+        const QImage& page = newExported.pages.last();
+        const QFontMetricsF metrics(deviceFont(item->font, kPixelsPerMm, &page), &page);
+        QVERIFY2(metrics.horizontalAdvance(item->text) <= (item->rectMm.width() - 2 * kTextPaddingMm) * kPixelsPerMm,
+            qPrintable(item->text));
+    }
+    auto pixels = [](const QRectF& mm) {
+        return QRectF(mm.topLeft() * kPixelsPerMm, mm.size() * kPixelsPerMm).toAlignedRect().adjusted(-1, -1, 1, 1);
+    };
+    const QRect allowed[] = { pixels(numberItem->rectMm), pixels(ettnItem->rectMm) };
+    const QImage& before = oldPlain.pages.last();
+    const QImage& after = newExported.pages.last();
+    int changed = 0;
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x) {
+            if (before.pixel(x, y) == after.pixel(x, y))
+                continue;
+            ++changed;
+            QVERIFY2(allowed[0].contains(x, y) || allowed[1].contains(x, y),
+                qPrintable(QStringLiteral("pixel %1,%2 changed outside the e-document lines").arg(x).arg(y)));
+        }
+    }
+    QVERIFY(changed > 0);
 }
 
 QTEST_MAIN(TestDocumentTemplates)

@@ -4,6 +4,7 @@
 #include "db/connection.h"
 #include "platform/app_paths.h"
 #include "printing/frm_datamodule_rapor.h"
+#include "report/designer_panels.h"
 #include "report/report_designer.h"
 #include "report/report_preview.h"
 
@@ -460,6 +461,144 @@ private Q_SLOTS:
         if (expected.isEmpty())
             QVERIFY(!text.contains(QStringLiteral("İrsaliye No: A 1234")));
         QVERIFY(text.contains(QStringLiteral("FATURA")));
+    }
+
+    // The printed copy of an exported document says what it is, its number and its ETTN, from
+    // what the export wrote on the head; one never exported prints none of it, not even a
+    // label. The shipped templates print the lines; a user's older template without them
+    // prints the same document as it always did.
+    void eDocumentOnThePrintedCopy_data()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("ettn");
+        QTest::addColumn<QString>("expectedKind");
+        QTest::addColumn<QString>("numberLine");
+        QTest::newRow("e-Fatura, TEMELFATURA")
+            << invoiceKind() << QStringLiteral("TEMELFATURA") << QStringLiteral("KRV2026000000001")
+            << QStringLiteral("0b6c2f4e-1d3a-4c8e-9f70-2a5b6c7d8e91") << QStringLiteral("e-Fatura")
+            << QStringLiteral("e-Fatura No: KRV2026000000001");
+        QTest::newRow("e-Fatura, TICARIFATURA")
+            << invoiceKind() << QStringLiteral("TICARIFATURA") << QStringLiteral("KRV2026000000002")
+            << QStringLiteral("1c7d3a5f-2e4b-4d9f-8a61-3b6c7d8e9fa2") << QStringLiteral("e-Fatura")
+            << QStringLiteral("e-Fatura No: KRV2026000000002");
+        QTest::newRow("e-Arşiv Fatura") << invoiceKind() << QStringLiteral("EARSIVFATURA")
+                                        << QStringLiteral("KRA2026000000003")
+                                        << QStringLiteral("2d8e4b6a-3f5c-4ea0-9b72-4c7d8e9fab03")
+                                        << QStringLiteral("e-Arşiv Fatura")
+                                        << QStringLiteral("e-Arşiv Fatura No: KRA2026000000003");
+        QTest::newRow("e-İrsaliye") << waybillKind() << QStringLiteral("TEMELIRSALIYE")
+                                    << QStringLiteral("KRI2026000000004")
+                                    << QStringLiteral("3e9f5c7b-4a6d-4fb1-8c83-5d8e9fabc114")
+                                    << QStringLiteral("e-İrsaliye")
+                                    << QStringLiteral("e-İrsaliye No: KRI2026000000004");
+        QTest::newRow("invoice not exported")
+            << invoiceKind() << QString() << QString() << QString() << QString() << QString();
+        QTest::newRow("waybill not exported")
+            << waybillKind() << QString() << QString() << QString() << QString() << QString();
+        // Still a number of an e-document, whatever it was made as elsewhere.
+        QTest::newRow("a profile this program does not make")
+            << invoiceKind() << QStringLiteral("IHRACAT") << QStringLiteral("KRV2026000000005")
+            << QStringLiteral("4fa06d8c-5b7e-40c2-9d94-6e9fabcd0225") << QString()
+            << QStringLiteral("e-Belge No: KRV2026000000005");
+    }
+    void eDocumentOnThePrintedCopy()
+    {
+        QFETCH(DocumentKind, kind);
+        QFETCH(QString, profile);
+        QFETCH(QString, number);
+        QFETCH(QString, ettn);
+        QFETCH(QString, expectedKind);
+        QFETCH(QString, numberLine);
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty())
+            QFAIL("pdftotext (poppler-utils) is not installed: scripts/install-deps.sh installs it");
+        const auto which
+            = kind.invoice ? TFrm_DataModule_Rapor::Document::Invoice : TFrm_DataModule_Rapor::Document::Waybill;
+        const int product = f.addProduct(QStringLiteral("ÇAY"));
+        const int customer = f.addCustomer(QStringLiteral("AHMET"));
+        const int document = f.addStoredDocument(
+            kind, customer, kind.invoice ? QStringLiteral("K") : QStringLiteral("I"), { product });
+        auto orNull = [](const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); };
+        f.exec(QStringLiteral("UPDATE %1 SET EBELGE_NO = :N, EBELGE_ETTN = :E, EBELGE_PROFIL = :P WHERE ID = :ID")
+                   .arg(kind.headerTable()),
+            { { QStringLiteral("N"), orNull(number) }, { QStringLiteral("E"), orNull(ettn) },
+                { QStringLiteral("P"), orNull(profile) }, { QStringLiteral("ID"), document } });
+        f.commit();
+
+        // The variables of the document the head is on, in any letter case, each one known
+        // (never invalid) so that a template naming them prints even a document not exported.
+        QVERIFY(m_rapor->locateDocument(which, document));
+        QVERIFY(m_rapor->prepare(which, nullptr));
+        const QString ettnLine = ettn.isEmpty() ? QString() : QStringLiteral("ETTN: ") + ettn;
+        const QString line = numberLine.isEmpty() ? QString() : numberLine + QStringLiteral("  ") + ettnLine;
+        const QList<QPair<QString, QString>> variables { { QStringLiteral("EBelge_Turu"), expectedKind },
+            { QStringLiteral("EBelge_No"), number }, { QStringLiteral("EBelge_ETTN"), ettn },
+            { QStringLiteral("EBelge_No_Satiri"), numberLine }, { QStringLiteral("EBelge_ETTN_Satiri"), ettnLine },
+            { QStringLiteral("EBelge_Bilgisi"), line }, { QStringLiteral("EBELGE_BİLGİSİ"), line },
+            { QStringLiteral("ebelge_no"), number } };
+        for (const auto& [name, expected] : variables) {
+            QVariant value;
+            m_rapor->frxReport1GetValue(name, value);
+            QVERIFY2(value.isValid(), qPrintable(name));
+            QCOMPARE(value.toString(), expected);
+        }
+
+        auto printed = [&](const QString& templateSource) {
+            QFile::remove(TFrm_DataModule_Rapor::templateFile(which));
+            if (!QFile::copy(templateSource, TFrm_DataModule_Rapor::templateFile(which)))
+                return QStringLiteral("<no %1>").arg(templateSource);
+            const QString pdf = m_program->filePath(QStringLiteral("belge.pdf"));
+            m_rapor->printToFile(which, pdf);
+            QProcess p;
+            p.start(pdftotext, { QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-") });
+            if (!p.waitForFinished(60000) || p.exitCode() != 0)
+                return QStringLiteral("<pdftotext failed>");
+            return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+        };
+        const QString file = QFileInfo(TFrm_DataModule_Rapor::templateFile(which)).fileName();
+        const QString shipped = printed(QStringLiteral(KORVAN_TEMPLATE_DIR "/") + file);
+        QVERIFY2(shipped.contains(QStringLiteral("AHMET")), qPrintable(shipped));
+        if (number.isEmpty()) {
+            for (const char* label : { "ETTN", "No: KR", "e-Belge", "e-Fatura", "e-Arşiv", "e-İrsaliye" })
+                QVERIFY2(!shipped.contains(QString::fromUtf8(label)), qPrintable(shipped));
+        } else {
+            QVERIFY2(shipped.contains(numberLine), qPrintable(shipped));
+            QVERIFY2(shipped.contains(ettnLine), qPrintable(shipped));
+        }
+
+        const QString old
+            = printed(QStringLiteral(KORVAN_OLD_TEMPLATE_DIR "/") + file.chopped(4) + QStringLiteral("_eski.fr3"));
+        QVERIFY2(old.contains(QStringLiteral("AHMET")), qPrintable(old));
+        QVERIFY2(!old.contains(QStringLiteral("ETTN")), qPrintable(old));
+        QVERIFY(f.messages.isEmpty());
+    }
+
+    // Every variable the designer offers is one the module answers, even with no document open,
+    // so a template using any of them prints; the designer lists them.
+    void everyOfferedVariableIsAnswered()
+    {
+        const QList<VariableInfo> offered = m_rapor->frxReport1.variableList();
+        QStringList names;
+        for (const VariableInfo& v : offered) {
+            QVariant value;
+            m_rapor->frxReport1GetValue(v.name, value);
+            QVERIFY2(value.isValid(), qPrintable(v.name));
+            QVERIFY(!v.caption.isEmpty());
+            names << v.name;
+        }
+        for (const char* name : { "Fatura_Yazi", "Irsaliye_Yerine_Gecer", "Sevk_Bilgisi", "EBelge_Bilgisi",
+                 "EBelge_No_Satiri", "EBelge_ETTN_Satiri", "EBelge_Turu", "EBelge_No", "EBelge_ETTN" })
+            QVERIFY2(names.contains(QString::fromLatin1(name)), name);
+
+        bool listed = false;
+        m_designerAction = [&](ReportDesigner* designer) {
+            listed = designer->dataTree()->findExpression(QStringLiteral("[EBelge_Bilgisi]"))
+                && designer->dataTree()->findExpression(QStringLiteral("[Fatura_Yazi]"));
+        };
+        m_rapor->design(TFrm_DataModule_Rapor::Document::Invoice, nullptr);
+        QVERIFY(listed);
     }
 
     void waybillPrintThenInvoicePrintBindsTheInvoiceAgain()

@@ -313,6 +313,20 @@ private Q_SLOTS:
         QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("FRA"));
     }
 
+    // A report that names its variables offers those, with what they print, instead.
+    void dataTreeListsTheReportsOwnVariables()
+    {
+        m_report->setVariableList({ { QStringLiteral("Donem"), QStringLiteral("Tarih aralığı") },
+            { QStringLiteral("EBelge_Bilgisi"), QStringLiteral("e-Belge") } });
+        ReportDesigner& d = openSample();
+        DataTree* tree = d.dataTree();
+        QTreeWidgetItem* period = tree->findExpression(QStringLiteral("[Donem]"));
+        QVERIFY(period);
+        QCOMPARE(period->text(0), QStringLiteral("[Donem]  Tarih aralığı"));
+        QVERIFY(tree->findExpression(QStringLiteral("[EBelge_Bilgisi]")));
+        QVERIFY(!tree->findExpression(QStringLiteral("[Fatura_Yazi]")));
+    }
+
     // --- typed geometry
 
     void typedGeometry_data()
