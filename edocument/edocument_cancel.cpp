@@ -125,6 +125,8 @@ EDocumentCancel::Cancelled EDocumentCancel::cancel(Kind kind, int id, const QStr
         if (edocumentNumber.isEmpty())
             throw AppError(QStringLiteral("%1 e-Belge olarak oluşturulmamış; iptal edilecek e-Belge yok.").arg(name));
 
+        // The record and the unsealing go together or not at all.
+        Savepoint guard(tr);
         Statement record(m_dm.Database, &tr);
         record.setSql(QStringLiteral(
             "INSERT INTO EBELGE_IPTAL (ID, BELGE, BELGE_ID, SERI, EVRAK_NO, EBELGE_NO, EBELGE_ETTN, EBELGE_PROFIL, "
@@ -152,6 +154,7 @@ EDocumentCancel::Cancelled EDocumentCancel::cancel(Kind kind, int id, const QStr
         unseal.setSql(QStringLiteral("UPDATE %1 SET EBELGE_NO = NULL WHERE ID = :ID").arg(headerTable));
         unseal.setParam(QStringLiteral("ID"), id);
         unseal.execute();
+        guard.release();
         tr.commit();
         return { name, edocumentNumber, uuid };
     } catch (const DbError& e) {
