@@ -867,6 +867,11 @@ bool DocumentForm::createEDocuments(const QList<int>& ids)
             step();
         }
         progress.reset();
+        // The document on the page may have just been given its number: it shows sealed at once.
+        DataSet* header = m_setup.header;
+        if (result.written > 0 && header->isActive() && header->recNo() >= 0
+            && header->state() == DataSet::State::Browse && ids.contains(header->field(kId).asInteger()))
+            header->refresh();
     });
     if (!ran || (result.written == 0 && notWritten.isEmpty()))
         return false;

@@ -4,6 +4,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -113,6 +114,11 @@ private Q_SLOTS:
         QCOMPARE(written(), QStringList { number + QStringLiteral(".xml") });
         QCOMPARE(f.messages.size(), 1);
         QCOMPARE(f.messages[0].icon, MessageService::Icon::Information);
+        // Exported, it is sealed on the page at once.
+        QVERIFY(f.form->isSealed());
+        QCOMPARE(f.form->sealLabel()->text(),
+            QStringLiteral("Bu belge e-Belge olarak oluşturuldu (%1); değiştirilemez.").arg(number));
+        QVERIFY(!f.form->lineGrid()->isEnabled());
 
         // Again: the same number, no folder question.
         f.messages.clear();
