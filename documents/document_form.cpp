@@ -1187,7 +1187,12 @@ void DocumentForm::applyLockRule()
         if (!editor)
             continue;
         const bool transportRow = hasTransport && transport.contains(field, Qt::CaseInsensitive);
-        editor->setEnabled(transportRow ? transportOpen : !headerLocked);
+        if (transportRow)
+            editor->setEnabled(transportOpen);
+        else if (documentLock)
+            editor->setEnabled(!headerLocked);
+        else if (sealed)
+            editor->setEnabled(false); // otherwise as the grid enabled it when it showed the row
     }
     m_saveButton->setEnabled(!sealed && (!documentLock || !locked || transportOpen));
     if (documentLock) {
