@@ -4,11 +4,13 @@
 #include "data/frm_datamodule.h"
 #include "data/frm_datamodule_firma.h"
 #include "data/number_format.h"
+#include "db/connection.h"
 #include "db/dataset.h"
 #include "db/dataset_model.h"
 #include "db/statement.h"
 #include "db/transaction.h"
 #include "documents/service/document_columns.h"
+#include "edocument/edocument_cancel.h"
 #include "edocument/edocument_export.h"
 #include "masterdata/frm_cari_kart.h"
 #include "masterdata/frm_cari_stok_fiyat.h"
@@ -46,6 +48,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -160,6 +163,16 @@ DocumentForm::DocumentForm(Company& company, const DocumentSetup& setup, QWidget
     m_printButton = makeLargeButton(QString(), setup.printCaption,
         QIcon::fromTheme(QStringLiteral("document-print"), style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
     m_eDocumentButton = makeButton(QStringLiteral("btnEBelge"), QStringLiteral("e-Belge Oluştur"));
+    m_cancelEDocumentButton = makeButton(QStringLiteral("btnEBelgeIptal"), QStringLiteral("e-Belgeyi İptal Et"));
+    m_cancelEDocumentButton->setEnabled(false);
+    m_sealLabel = new QLabel(this);
+    m_sealLabel->setObjectName(QStringLiteral("lblEBelgeMuhur"));
+    m_sealLabel->setTextFormat(Qt::PlainText);
+    m_sealLabel->setWordWrap(true);
+    m_sealLabel->setStyleSheet(
+        QStringLiteral("QLabel { background: #fff4ce; color: #5c3c00; border: 1px solid #e0b000; padding: 4px; "
+                       "font-weight: bold; }"));
+    m_sealLabel->hide();
     m_addLineButton = makeButton(QString(), QStringLiteral("Satır Ekle"));
     m_deleteLineButton = makeButton(QString(), QStringLiteral("Satır Sil"));
 
@@ -267,6 +280,7 @@ DocumentForm::DocumentForm(Company& company, const DocumentSetup& setup, QWidget
     connect(m_printButton, &QToolButton::clicked, this, &DocumentForm::print);
     connect(m_designButton, &QPushButton::clicked, this, &DocumentForm::design);
     connect(m_eDocumentButton, &QPushButton::clicked, this, &DocumentForm::createEDocument);
+    connect(m_cancelEDocumentButton, &QPushButton::clicked, this, &DocumentForm::cancelEDocument);
     connect(m_saveButton, &QPushButton::clicked, this, &DocumentForm::save);
     connect(m_cancelButton, &QPushButton::clicked, this, &DocumentForm::cancel);
     connect(m_addLineButton, &QPushButton::clicked, this, &DocumentForm::addLine);
@@ -374,6 +388,8 @@ QWidget* DocumentForm::makeDocumentPage(QWidget* bottomBand)
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
+    m_sealLabel->setParent(page);
+    layout->addWidget(m_sealLabel);
 
     auto* top = new QHBoxLayout;
     m_headerGrid->setParent(page);
@@ -385,7 +401,7 @@ QWidget* DocumentForm::makeDocumentPage(QWidget* bottomBand)
     auto* buttons = new QHBoxLayout;
     auto* small = new QVBoxLayout;
     for (QWidget* w : { static_cast<QWidget*>(m_deleteDocumentButton), static_cast<QWidget*>(m_designButton),
-             static_cast<QWidget*>(m_eDocumentButton) }) {
+             static_cast<QWidget*>(m_eDocumentButton), static_cast<QWidget*>(m_cancelEDocumentButton) }) {
         w->setParent(page);
         small->addWidget(w);
     }
@@ -562,6 +578,13 @@ void DocumentForm::showDocumentPageForLines()
 bool DocumentForm::deleteDocument()
 {
     DataSet* header = m_setup.header;
+    // An exported document is refused in the database's own words, before any question.
+    if (m_sealed) {
+        MessageService::show(this,
+            EDocumentCancel::sealedDeleteText(header->field(QStringLiteral("EBELGE_NO")).asString().trimmed()),
+            QStringLiteral("Uyarı"), MessageService::Icon::Warning);
+        return false;
+    }
     if (m_locked && m_setup.lock == DocumentSetup::Lock::Document)
         return false;
     if (!header->isActive() || header->recordCount() < 1) {
@@ -576,7 +599,7 @@ bool DocumentForm::deleteDocument()
 
 bool DocumentForm::save()
 {
-    if (m_locked && m_setup.lock == DocumentSetup::Lock::Document && !m_transportOpen)
+    if (m_sealed || (m_locked && m_setup.lock == DocumentSetup::Lock::Document && !m_transportOpen))
         return false;
     if (!writeLineEditor())
         return false;
@@ -619,7 +642,7 @@ bool DocumentForm::cancel()
 bool DocumentForm::addLine()
 {
     DataSet* header = m_setup.header;
-    if (m_locked || !header->isActive() || header->recNo() < 0 || header->field(kCariKartId).isNull())
+    if (m_locked || m_sealed || !header->isActive() || header->recNo() < 0 || header->field(kCariKartId).isNull())
         return false;
     if (!writeLineEditor())
         return false;
@@ -633,7 +656,7 @@ bool DocumentForm::addLine()
 bool DocumentForm::deleteLine()
 {
     DataSet* lines = m_setup.lines;
-    if (m_locked)
+    if (m_locked || m_sealed)
         return false;
     if (!lines->isActive() || lines->recordCount() < 1) {
         MessageService::warnNothingToDelete(this);
@@ -721,7 +744,7 @@ bool DocumentForm::createEDocument()
             this, QStringLiteral("Önce belgeyi kaydedin."), QStringLiteral("Uyarı"), MessageService::Icon::Warning);
         return false;
     }
-    return createEDocuments({ header->field(kId).asInteger() }, true);
+    return createEDocuments({ header->field(kId).asInteger() });
 }
 
 bool DocumentForm::createEDocumentsOfRange()
@@ -743,10 +766,10 @@ bool DocumentForm::createEDocumentsOfRange()
             MessageService::Icon::Information);
         return false;
     }
-    return createEDocuments(ids, false);
+    return createEDocuments(ids);
 }
 
-bool DocumentForm::createEDocuments(const QList<int>& ids, bool askIfChanged)
+bool DocumentForm::createEDocuments(const QList<int>& ids)
 {
     const QString folder = chooseEDocumentFolder();
     if (folder.isEmpty())
@@ -755,6 +778,8 @@ bool DocumentForm::createEDocuments(const QList<int>& ids, bool askIfChanged)
     if (!directory || m_company.id() <= 0)
         return false;
     EDocumentExport::BatchResult result;
+    QStringList rewritten; // "Fatura A/12 (KRV…)": changed after their export, written again
+    QStringList notWritten; // "Fatura A/13: why", every document asked for and not written
     std::unique_ptr<QProgressDialog> progress;
     const bool ran = ErrorDisplay::run(this, [&] {
         // A document saved only in this window's open unit of work is not there for the export's own.
@@ -771,13 +796,46 @@ bool DocumentForm::createEDocuments(const QList<int>& ids, bool askIfChanged)
                 throw AppError(QStringLiteral("Önce belgeyi kaydedin."));
         }
         EDocumentExport exporter(m_company.data(), EDocumentExport::readSeller(*directory->IBDatabase, m_company.id()));
-        if (askIfChanged && ids.size() == 1 && exporter.changedAfterExport(m_setup.kind, ids[0])
-            && !MessageService::confirm(this,
-                QStringLiteral("Bu belge e-belgesi oluşturulduktan sonra değiştirildi. Aynı e-belge numarasıyla "
-                               "yeniden oluşturulsun mu?"),
-                QStringLiteral("Uyarı"), MessageService::Icon::Warning))
-            return;
-        result = exporter.exportDocuments(m_setup.kind, ids, folder, {}, [&](int done, int total) {
+
+        // Documents changed after their export are written again, under the same number, only
+        // when the user agrees; of a range the others are written either way.
+        QList<int> changed;
+        for (int id : ids)
+            if (exporter.changedAfterExport(m_setup.kind, id))
+                changed << id;
+        QSet<int> skipped;
+        if (!changed.isEmpty()) {
+            if (ids.size() == 1) {
+                if (!MessageService::confirm(this,
+                        QStringLiteral(
+                            "Bu belge e-belgesi oluşturulduktan sonra değiştirildi. Aynı e-belge numarasıyla "
+                            "yeniden oluşturulsun mu?"),
+                        QStringLiteral("Uyarı"), MessageService::Icon::Warning))
+                    return;
+            } else {
+                QStringList names;
+                for (int id : std::as_const(changed))
+                    names << documentName(id);
+                if (!MessageService::confirm(this,
+                        QStringLiteral("Şu belgeler e-belgeleri oluşturulduktan sonra değiştirildi:\n%1\n\nAynı "
+                                       "e-belge numaralarıyla yeniden oluşturulsunlar mı? (Hayır: bu belgeler "
+                                       "atlanır, diğerleri oluşturulur.)")
+                            .arg(names.join(u'\n')),
+                        QStringLiteral("Uyarı"), MessageService::Icon::Warning)) {
+                    for (int id : std::as_const(changed)) {
+                        skipped.insert(id);
+                        notWritten << documentName(id)
+                                + QStringLiteral(": e-belgesi oluşturulduktan sonra değiştirildi; yeniden "
+                                                 "oluşturulmadı");
+                    }
+                }
+            }
+        }
+
+        // One document at a time, so that each one not written is named with its reason.
+        const int total = int(ids.size() - skipped.size());
+        int done = 0;
+        const auto step = [&] {
             if (total < 2)
                 return;
             if (!progress) {
@@ -789,15 +847,109 @@ bool DocumentForm::createEDocuments(const QList<int>& ids, bool askIfChanged)
                 progress->setMinimumDuration(500);
             }
             progress->setValue(done);
-        });
+        };
+        step();
+        for (int id : ids) {
+            if (skipped.contains(id))
+                continue;
+            const EDocumentExport::BatchResult one = exporter.exportDocuments(m_setup.kind, { id }, folder);
+            result.written += one.written;
+            result.files += one.files;
+            result.changed += one.changed;
+            if (!one.changed.isEmpty())
+                rewritten << documentName(id);
+            for (const QString& failure : one.failures) {
+                const QString name = documentName(id);
+                result.failures << failure;
+                notWritten << (failure.startsWith(name) ? failure : name + QStringLiteral(": ") + failure);
+            }
+            ++done;
+            step();
+        }
         progress.reset();
+        // The document on the page may have just been given its number: it shows sealed at once.
+        DataSet* header = m_setup.header;
+        if (result.written > 0 && header->isActive() && header->recNo() >= 0
+            && header->state() == DataSet::State::Browse && ids.contains(header->field(kId).asInteger()))
+            header->refresh();
     });
-    if (!ran || (result.written == 0 && result.failures.isEmpty()))
+    if (!ran || (result.written == 0 && notWritten.isEmpty()))
         return false;
-    MessageService::show(this, result.summary(m_setup.kind),
-        result.failures.isEmpty() ? QStringLiteral("Bilgi") : QStringLiteral("Uyarı"),
-        result.failures.isEmpty() ? MessageService::Icon::Information : MessageService::Icon::Warning);
-    return result.failures.isEmpty() && result.written == ids.size();
+    // The export's own first words ("2 fatura yazıldı"), then the documents by name.
+    EDocumentExport::BatchResult head = result;
+    head.failures.clear();
+    QString text = head.summary(m_setup.kind) + u'.';
+    if (!rewritten.isEmpty())
+        text += QStringLiteral("\n\nDeğiştirildikleri için aynı e-belge numarasıyla yeniden yazılanlar:\n")
+            + rewritten.join(u'\n');
+    if (!notWritten.isEmpty())
+        text += QStringLiteral("\n\nYazılmayan belgeler (%1):\n").arg(notWritten.size()) + notWritten.join(u'\n');
+    MessageService::show(this, text, notWritten.isEmpty() ? QStringLiteral("Bilgi") : QStringLiteral("Uyarı"),
+        notWritten.isEmpty() ? MessageService::Icon::Information : MessageService::Icon::Warning);
+    return notWritten.isEmpty() && result.written == ids.size();
+}
+
+QString DocumentForm::documentName(int id) const
+{
+    Statement q(m_company.data().Database, m_company.data().Transaction);
+    q.setSql(QStringLiteral("SELECT SERI, EVRAK_NO, EBELGE_NO FROM %1 WHERE ID = :ID")
+                 .arg(DocumentService::kindInfo(m_setup.kind).headerTable));
+    q.setParam(kId, id);
+    q.execute();
+    DocumentRecord d;
+    d.invoice = m_setup.kind == DocumentService::Kind::Invoice;
+    if (!q.hasRow())
+        return EDocumentExport::documentName(d);
+    d.series = q.value(0).isNull() ? QString() : q.value(0).toString().trimmed();
+    d.number = q.value(1).isNull() ? 0 : q.value(1).toInt();
+    const QString number = q.value(2).isNull() ? QString() : q.value(2).toString().trimmed();
+    const QString name = EDocumentExport::documentName(d);
+    return number.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, number);
+}
+
+QString DocumentForm::loggedInUser() const
+{
+    // The login leaves the directory's user list on the user who logged in.
+    if (TFrm_DataModule_Firma* directory = m_company.directory()) {
+        DataSet* users = directory->Tbl_Kullanicilar;
+        if (users->isActive() && users->recNo() >= 0 && users->fieldIndex(QStringLiteral("KULLANICI_ADI")) >= 0)
+            return users->field(QStringLiteral("KULLANICI_ADI")).asString().trimmed();
+    }
+    return m_company.data().Database->userName();
+}
+
+bool DocumentForm::cancelEDocument()
+{
+    DataSet* header = m_setup.header;
+    if (!m_sealed || !header->isActive() || header->recNo() < 0)
+        return false;
+    const int id = header->field(kId).asInteger();
+    const QString number = header->field(QStringLiteral("EBELGE_NO")).asString().trimmed();
+    MessageService::TextRequest request;
+    request.title = QStringLiteral("e-Belgeyi İptal Et");
+    request.label = QStringLiteral("%1 numaralı e-Belgenin iptal nedeni:").arg(number);
+    request.multiLine = true;
+    const std::optional<QString> reason = MessageService::text(this, request);
+    if (!reason)
+        return false;
+    if (const QString problem = EDocumentCancel::reasonProblem(*reason); !problem.isEmpty()) {
+        MessageService::show(this, problem, QStringLiteral("Uyarı"), MessageService::Icon::Warning);
+        return false;
+    }
+    if (!MessageService::confirm(this,
+            QStringLiteral("%1 numaralı e-Belge iptal edilsin mi?\n\nNumara iptal edilmiş olarak kaydedilir ve bir "
+                           "daha kullanılmaz; belge yeniden düzenlenebilir olur ve bir sonraki e-Belge oluşturmada "
+                           "yeni bir numara alır.")
+                .arg(number),
+            QStringLiteral("Dikkat"), MessageService::Icon::Warning))
+        return false;
+    QScopedValueRollback<bool> busy(m_busy, true);
+    return ErrorDisplay::run(this, [&] {
+        EDocumentCancel(m_company.data()).cancel(m_setup.kind, id, *reason, loggedInUser());
+        // The header shows what the database holds now: no e-document, editable again.
+        header->refresh();
+        applyLockRule();
+    });
 }
 
 void DocumentForm::newCustomer()
@@ -1008,38 +1160,54 @@ void DocumentForm::applyLockRule()
 {
     DataSet* header = m_setup.header;
     const QString& stateColumn = DocumentService::kindInfo(m_setup.kind).stateColumn;
-    const QString state = header->isActive() && header->recNo() >= 0 && header->fieldIndex(stateColumn) >= 0
-        ? header->field(stateColumn).asString()
-        : QString();
+    const bool current = header->isActive() && header->recNo() >= 0;
+    const QString state
+        = current && header->fieldIndex(stateColumn) >= 0 ? header->field(stateColumn).asString() : QString();
     const bool locked = state == m_setup.lockingState;
+    // An exported document is sealed by the database: nothing of it can change, whatever its
+    // state, until its e-document is cancelled.
+    const bool sealed = current && DocumentService::isExported(*header);
     // A waybill's transport can be completed until it is exported, even once it is invoiced:
     // an e-İrsaliye needs it, and the invoice does not depend on it.
     const bool hasTransport = m_setup.kind == DocumentService::Kind::Waybill;
-    const bool transportOpen = hasTransport && header->isActive() && header->recNo() >= 0
-        && (!locked || !DocumentService::isExported(*header));
+    const bool transportOpen = hasTransport && current && !sealed;
     // Applied on every change of the header: the grid enables its editors again each time it
     // shows the row.
     m_locked = locked;
     m_transportOpen = transportOpen;
-    if (m_setup.lock == DocumentSetup::Lock::Document) {
-        for (QWidget* w : { static_cast<QWidget*>(m_lineGrid), static_cast<QWidget*>(m_deleteDocumentButton),
-                 static_cast<QWidget*>(m_addLineButton), static_cast<QWidget*>(m_deleteLineButton) })
-            w->setEnabled(!locked);
-        const QStringList& transport = DocumentService::transportColumns();
-        for (int i = 0; i < m_headerGrid->rowCount(); ++i) {
-            const QString& field = m_headerGrid->row(i).field;
-            QWidget* editor = m_headerGrid->editor(field);
-            if (!editor)
-                continue;
-            const bool transportRow = hasTransport && transport.contains(field, Qt::CaseInsensitive);
-            editor->setEnabled(transportRow ? transportOpen : !locked);
-        }
-        m_saveButton->setEnabled(!locked || transportOpen);
+    m_sealed = sealed;
+    const bool documentLock = m_setup.lock == DocumentSetup::Lock::Document;
+    const bool headerLocked = sealed || (documentLock && locked);
+    for (QWidget* w : { static_cast<QWidget*>(m_lineGrid), static_cast<QWidget*>(m_deleteDocumentButton) })
+        w->setEnabled(!headerLocked);
+    const QStringList& transport = DocumentService::transportColumns();
+    for (int i = 0; i < m_headerGrid->rowCount(); ++i) {
+        const QString& field = m_headerGrid->row(i).field;
+        QWidget* editor = m_headerGrid->editor(field);
+        if (!editor)
+            continue;
+        const bool transportRow = hasTransport && transport.contains(field, Qt::CaseInsensitive);
+        if (transportRow)
+            editor->setEnabled(transportOpen);
+        else if (documentLock)
+            editor->setEnabled(!headerLocked);
+        else if (sealed)
+            editor->setEnabled(false); // otherwise as the grid enabled it when it showed the row
+    }
+    m_saveButton->setEnabled(!sealed && (!documentLock || !locked || transportOpen));
+    if (documentLock) {
+        m_addLineButton->setEnabled(!locked && !sealed);
+        m_deleteLineButton->setEnabled(!locked && !sealed);
     } else {
         setProductAndQuantityFocusable(!locked);
-        m_addLineButton->setEnabled(!locked);
-        m_deleteLineButton->setEnabled(!locked);
+        m_addLineButton->setEnabled(!locked && !sealed);
+        m_deleteLineButton->setEnabled(!locked && !sealed);
     }
+    m_cancelEDocumentButton->setEnabled(sealed);
+    if (sealed)
+        m_sealLabel->setText(
+            EDocumentCancel::sealedText(header->field(QStringLiteral("EBELGE_NO")).asString().trimmed()));
+    m_sealLabel->setVisible(sealed);
 }
 
 void DocumentForm::setProductAndQuantityFocusable(bool focusable)

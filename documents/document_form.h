@@ -107,6 +107,10 @@ public:
     // whether every document asked for was written.
     bool createEDocument();
     bool createEDocumentsOfRange();
+    // "e-Belgeyi İptal Et": the current exported document's e-document cancelled after the
+    // reason is asked and a question naming its number answered Yes; the document becomes
+    // editable again and its next export takes a new number.
+    bool cancelEDocument();
     // Where e-documents are written: the folder chosen the first time (kept in
     // Ayarlar/EBelge.ini); empty until one is chosen.
     static QString eDocumentFolder();
@@ -128,6 +132,8 @@ public:
     bool isLocked() const { return m_locked; }
     // Whether the waybill's transport rows can be changed (until it is exported).
     bool isTransportOpen() const { return m_transportOpen; }
+    // Whether the current document has an e-document number: it opens read only then.
+    bool isSealed() const { return m_sealed; }
     bool isFinished() const { return m_finished; }
 
     const DocumentSetup& setup() const { return m_setup; }
@@ -136,6 +142,9 @@ public:
     // The report module the form's print and design commands use.
     TFrm_DataModule_Rapor* report() const { return m_report; }
     QPushButton* eDocumentButton() const { return m_eDocumentButton; }
+    QPushButton* cancelEDocumentButton() const { return m_cancelEDocumentButton; }
+    // Why an exported document cannot be changed, above its header.
+    QLabel* sealLabel() const { return m_sealLabel; }
 
     // --- controls shared by both forms
     QTabWidget* pages() const { return m_pages; }
@@ -170,6 +179,8 @@ protected:
     DocumentService m_service;
     TFrm_DataModule_Rapor* m_report;
     QPushButton* m_eDocumentButton = nullptr;
+    QPushButton* m_cancelEDocumentButton = nullptr;
+    QLabel* m_sealLabel = nullptr;
 
     QTabWidget* m_pages = nullptr;
     QWidget* m_customerPage = nullptr;
@@ -229,7 +240,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool createEDocuments(const QList<int>& ids, bool askIfChanged);
+    bool createEDocuments(const QList<int>& ids);
+    // "Fatura A/12" of a stored document, as the export's messages name it.
+    QString documentName(int id) const;
+    QString loggedInUser() const;
     QString chooseEDocumentFolder();
     void showDocumentPageForLines();
     // The open cell editor's text goes to its row first; false when it was refused.
@@ -250,6 +264,7 @@ private:
     QList<DataGrid::Column> m_lineColumns;
     bool m_locked = false;
     bool m_transportOpen = false;
+    bool m_sealed = false;
     bool m_busy = false;
     bool m_finished = false;
     bool m_written = false; // rows written since the document transaction's last end

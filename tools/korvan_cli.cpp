@@ -5,6 +5,8 @@
 //   korvan-cli print fatura|irsaliye NO FILE.pdf|FILE.png [--seri S] [--company CODE]
 //   korvan-cli ebelge fatura|irsaliye NO|--from DATE --to DATE FOLDER [--seri S] [--company CODE]
 //       [--istisna CODE] [--ticari]   (UBL-TR e-documents, one .xml per document)
+//   korvan-cli ebelge iptal fatura|irsaliye NO --neden TEXT [--seri S] [--company CODE]
+//       (the document's e-document cancelled: its number recorded as cancelled, the document unsealed)
 //   korvan-cli upgrade DIR|host:/path   (brings every database of a data folder to this program's schema)
 //   korvan-cli backup FOLDER [--company CODE] [--keep N]   (a verified backup of a company)
 //   korvan-cli restore FILE [--code CODE]   (a backup restored as a new company of the directory)
@@ -20,6 +22,7 @@
 #include "db/statement.h"
 #include "db/transaction.h"
 #include "documents/service/document_service.h"
+#include "edocument/edocument_cancel.h"
 #include "edocument/edocument_export.h"
 #include "platform/app_paths.h"
 #include "platform/decimal.h"
@@ -71,6 +74,8 @@ int usage()
                        "  korvan-cli ebelge fatura|irsaliye EVRAK_NO|--from TARİH --to TARİH KLASÖR [--seri SERİ]"
                        " [--company FİRMA_KODU] [--istisna KOD] [--ticari]\n"
                        "      (tarihler 2026-12-31 ya da 31.12.2026 biçiminde)\n"
+                       "  korvan-cli ebelge iptal fatura|irsaliye EVRAK_NO --neden METİN [--seri SERİ]"
+                       " [--company FİRMA_KODU]\n"
                        "  korvan-cli backup KLASÖR [--company FİRMA_KODU] [--keep ADET]\n"
                        "  korvan-cli restore YEDEK_DOSYASI [--code FİRMA_KODU]"));
     return 2;
@@ -430,6 +435,63 @@ int runEbelge(const QStringList& args)
     return 1;
 }
 
+// The e-document of the invoice or waybill with the number printed on it cancelled: the number
+// recorded as cancelled with the reason and the data folder's user, the document editable
+// again. The number stays used; the next export gives the document a new one.
+int runEbelgeIptal(const QStringList& args)
+{
+    QStringList plain;
+    QString company;
+    std::optional<QString> seri;
+    std::optional<QString> reason;
+    for (int i = 0; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == u"--company" && hasValue)
+            company = args[++i];
+        else if (args[i] == u"--seri" && hasValue)
+            seri = args[++i];
+        else if (args[i] == u"--neden" && hasValue)
+            reason = args[++i];
+        else if (args[i].startsWith(u'-'))
+            return usage();
+        else
+            plain.append(args[i]);
+    }
+    if (plain.size() != 2 || (plain[0] != u"fatura" && plain[0] != u"irsaliye") || !reason)
+        return usage();
+    const auto kind = plain[0] == u"fatura" ? DocumentService::Kind::Invoice : DocumentService::Kind::Waybill;
+    bool ok = false;
+    const int number = plain[1].toInt(&ok);
+    if (!ok)
+        return usage();
+    if (const QString problem = EDocumentCancel::reasonProblem(*reason); !problem.isEmpty()) {
+        err(problem);
+        return 2;
+    }
+
+    const std::optional<DbAyar> settings = dataFolderSettings();
+    if (!settings)
+        return 1;
+    try {
+        TFrm_DataModule_Firma firma;
+        const std::optional<CompanyRow> row = companyRow(firma, *settings, company);
+        if (!row)
+            return 1;
+        Company opened(&firma);
+        opened.open(row->id, row->code, VeriKlasoru::companyDatabase(settings->veriYolu, row->dataYol),
+            settings->kullanici, settings->sifre);
+        TFrm_DataModule& dm = opened.data();
+        const int id = DocumentService(dm).findDocument(kind, number, seri);
+        dm.Transaction->rollback(); // the cancellation's own transaction holds what it stores
+        const EDocumentCancel::Cancelled c = EDocumentCancel(dm).cancel(kind, id, *reason, settings->kullanici);
+        out(QStringLiteral("%1: e-Belge %2 iptal edildi.").arg(c.document, c.number));
+        return 0;
+    } catch (const AppError& e) {
+        err(e.message());
+    }
+    return 1;
+}
+
 // A verified backup of a company of the data folder Db_Ayar.ini names (the first company when
 // none is named) into FOLDER; with --keep, older backups of it beyond that many go afterwards.
 int runBackup(const QStringList& args)
@@ -524,6 +586,8 @@ int main(int argc, char** argv)
         return runUpgrade(args.mid(1));
     if (args[0] == u"print")
         return runPrint(args.mid(1));
+    if (args[0] == u"ebelge" && args.size() > 1 && args[1] == u"iptal")
+        return runEbelgeIptal(args.mid(2));
     if (args[0] == u"ebelge")
         return runEbelge(args.mid(1));
     if (args[0] == u"backup")

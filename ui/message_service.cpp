@@ -4,6 +4,7 @@
 #include "platform/version.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace {
@@ -17,6 +18,12 @@ MessageService::Responder& responder()
 MessageService::FileResponder& fileResponder()
 {
     static MessageService::FileResponder r;
+    return r;
+}
+
+MessageService::TextResponder& textResponder()
+{
+    static MessageService::TextResponder r;
     return r;
 }
 
@@ -114,6 +121,21 @@ QString MessageService::fileName(QWidget* parent, const FileRequest& request)
     return dialog.selectedFiles().constFirst();
 }
 
+std::optional<QString> MessageService::text(QWidget* parent, const TextRequest& request)
+{
+    if (textResponder())
+        return textResponder()(request);
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(request.title);
+    dialog.setLabelText(request.label);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setOption(QInputDialog::UsePlainTextEditForTextInput, request.multiLine);
+    dialog.setTextValue(request.text);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
 QString MessageService::applicationTitle()
 {
     return QStringLiteral("Korvan Velunta " KORVAN_VERSION);
@@ -127,4 +149,9 @@ void MessageService::setResponder(Responder r)
 void MessageService::setFileResponder(FileResponder r)
 {
     fileResponder() = std::move(r);
+}
+
+void MessageService::setTextResponder(TextResponder r)
+{
+    textResponder() = std::move(r);
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMessageBox;
 class QWidget;
@@ -33,8 +34,17 @@ public:
         bool confirmOverwrite = true; // exports replace their file without asking
     };
 
+    // A line or a few lines of text the user types (a reason, a note).
+    struct TextRequest {
+        QString title;
+        QString label;
+        QString text; // what the field starts with
+        bool multiLine = false;
+    };
+
     using Responder = std::function<Answer(const Message&)>;
     using FileResponder = std::function<QString(const FileRequest&)>;
+    using TextResponder = std::function<std::optional<QString>(const TextRequest&)>;
 
     static Answer show(QWidget* parent, const Message& message);
     static Answer show(
@@ -51,6 +61,9 @@ public:
     // open: file names are case-sensitive.
     static QString fileName(QWidget* parent, const FileRequest& request);
 
+    // What the user typed; none when the dialog was cancelled.
+    static std::optional<QString> text(QWidget* parent, const TextRequest& request);
+
     // The program's title, the caption of the error display. Window titles carry nothing
     // of it: each is exactly the title its window sets.
     static QString applicationTitle();
@@ -58,4 +71,5 @@ public:
     // Tests answer here instead of a user; nullptr restores the real dialogs.
     static void setResponder(Responder responder);
     static void setFileResponder(FileResponder responder);
+    static void setTextResponder(TextResponder responder);
 };

@@ -4,6 +4,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,6 +47,28 @@ class TestEDocumentCommand : public QObject {
             { { QStringLiteral("T"), date }, { QStringLiteral("ID"), id } });
         f.commit();
         return id;
+    }
+
+    void markChanged(int invoice)
+    {
+        f.exec(QStringLiteral("UPDATE SATIS_FATURASI_UST SET EBELGE_DEGISTI = 1 WHERE ID = :ID"),
+            { { QStringLiteral("ID"), invoice } });
+        f.commit();
+    }
+
+    // "Fatura A/12", as the messages name a document.
+    QString nameOf(int invoice)
+    {
+        return QStringLiteral("Fatura ")
+            + f.committed(QStringLiteral("SELECT TRIM(SERI) || '/' || EVRAK_NO FROM SATIS_FATURASI_UST WHERE ID = %1")
+                              .arg(invoice))
+                  .value(0);
+    }
+
+    QString numberOf(int invoice)
+    {
+        return f.committed(QStringLiteral("SELECT EBELGE_NO FROM SATIS_FATURASI_UST WHERE ID = %1").arg(invoice))
+            .value(0);
     }
 
     QStringList written() const { return QDir(m_out->path()).entryList({ QStringLiteral("*.xml") }, QDir::Files); }
@@ -91,6 +114,11 @@ private Q_SLOTS:
         QCOMPARE(written(), QStringList { number + QStringLiteral(".xml") });
         QCOMPARE(f.messages.size(), 1);
         QCOMPARE(f.messages[0].icon, MessageService::Icon::Information);
+        // Exported, it is sealed on the page at once.
+        QVERIFY(f.form->isSealed());
+        QCOMPARE(f.form->sealLabel()->text(),
+            QStringLiteral("Bu belge e-Belge olarak oluşturuldu (%1); değiştirilemez.").arg(number));
+        QVERIFY(!f.form->lineGrid()->isEnabled());
 
         // Again: the same number, no folder question.
         f.messages.clear();
@@ -115,10 +143,9 @@ private Q_SLOTS:
         QVERIFY(f.form->createEDocument());
         const QString file = m_out->filePath(written().value(0));
         QFile(file).remove();
-        // Changed in another window and saved.
-        f.exec(QStringLiteral("UPDATE SATIS_FATURASI_ALT SET MIKTAR = 3 WHERE FATURA_ID = :ID"),
-            { { QStringLiteral("ID"), invoice } });
-        f.commit();
+        // Changed after its export: the database seals an exported document now, so only one
+        // changed before that (an older database's) still carries the mark.
+        markChanged(invoice);
 
         f.messages.clear();
         f.answer = answer;
@@ -157,6 +184,71 @@ private Q_SLOTS:
         QCOMPARE(written().size(), 2);
         QVERIFY2(f.messages.value(0).text.startsWith(QStringLiteral("2 fatura yazıldı")),
             qPrintable(f.messages.value(0).text));
+    }
+
+    // A range asks first when a document in it was changed after its export: Evet writes it
+    // again, Hayır leaves it out and writes the rest. The summary names what was written again
+    // and every document not written, with why.
+    void aRangeAsksAboutChangedDocumentsAndNamesWhatWasNotWritten_data()
+    {
+        QTest::addColumn<MessageService::Answer>("answer");
+        QTest::newRow("written again") << MessageService::Answer::Yes;
+        QTest::newRow("left out") << MessageService::Answer::No;
+    }
+    void aRangeAsksAboutChangedDocumentsAndNamesWhatWasNotWritten()
+    {
+        QFETCH(MessageService::Answer, answer);
+        const bool yes = answer == MessageService::Answer::Yes;
+        const int customer = setUpSellerAndBuyer();
+        const QDate today = QDate::currentDate();
+        const int changed = addInvoice(customer, today);
+        const int plain = addInvoice(customer, today);
+        // A customer without a valid tax number: its invoice is refused.
+        const int incomplete = addInvoice(f.addCustomer(QStringLiteral("EKSİK VERGİ NO")), today);
+        // Numbers of their own, so that the messages tell them apart.
+        for (int id : { changed, plain, incomplete })
+            f.exec(QStringLiteral("UPDATE SATIS_FATURASI_UST SET EVRAK_NO = 100 + ID WHERE ID = :ID"),
+                { { QStringLiteral("ID"), id } });
+        f.commit();
+        f.openForm(invoiceKind());
+        QVERIFY(f.dm().Tbl_Fatura_Ust->locate(QStringLiteral("ID"), changed));
+        QVERIFY(f.form->createEDocument());
+        const QString file = m_out->filePath(numberOf(changed) + QStringLiteral(".xml"));
+        QVERIFY(QFile::remove(file));
+        markChanged(changed);
+
+        f.messages.clear();
+        f.answer = answer;
+        f.modal = [&](QDialog* dialog) {
+            dialog->findChild<QDateEdit*>(QStringLiteral("dtBaslangic"))->setDate(today);
+            dialog->findChild<QDateEdit*>(QStringLiteral("dtBitis"))->setDate(today);
+            return int(QDialog::Accepted);
+        };
+        QVERIFY(!f.form->createEDocumentsOfRange());
+        QCOMPARE(f.messages.size(), 2);
+        const MessageService::Message& question = f.messages[0];
+        QCOMPARE(question.buttons, MessageService::Buttons::YesNo);
+        const QString changedName = QStringLiteral("%1 (%2)").arg(nameOf(changed), numberOf(changed));
+        QVERIFY2(
+            question.text.contains(QStringLiteral("değiştirildi:\n%1\n").arg(changedName)), qPrintable(question.text));
+        QVERIFY2(!question.text.contains(nameOf(plain)), qPrintable(question.text));
+
+        const MessageService::Message& summary = f.messages[1];
+        QCOMPARE(summary.icon, MessageService::Icon::Warning);
+        QString expected = QStringLiteral("%1 fatura yazıldı.").arg(yes ? 2 : 1);
+        if (yes)
+            expected += QStringLiteral("\n\nDeğiştirildikleri için aynı e-belge numarasıyla yeniden yazılanlar:\n")
+                + changedName;
+        expected += QStringLiteral("\n\nYazılmayan belgeler (%1):\n").arg(yes ? 1 : 2);
+        if (!yes)
+            expected += changedName
+                + QStringLiteral(": e-belgesi oluşturulduktan sonra değiştirildi; yeniden oluşturulmadı\n");
+        expected += nameOf(incomplete) + QStringLiteral(": müşterinin vergi numarası (VERGI_NO) geçersiz");
+        QVERIFY2(summary.text.startsWith(expected), qPrintable(summary.text));
+        QCOMPARE(summary.text.count(u'\n'), expected.count(u'\n'));
+        QCOMPARE(QFile::exists(file), yes);
+        QVERIFY(QFile::exists(m_out->filePath(numberOf(plain) + QStringLiteral(".xml"))));
+        QCOMPARE(numberOf(incomplete), QStringLiteral("<null>"));
     }
 };
 

@@ -301,6 +301,49 @@ private Q_SLOTS:
         QCOMPARE(counter(), before);
     }
 
+    // An exported waybill is sealed, but its invoiced mark is not what its e-İrsaliye shows:
+    // it is invoiced like any other, and keeps its e-document and lines as they were.
+    void anExportedWaybillIsInvoiced_data()
+    {
+        QTest::addColumn<bool>("all");
+        QTest::newRow("selected") << false;
+        QTest::newRow("all") << true;
+    }
+
+    void anExportedWaybillIsInvoiced()
+    {
+        QFETCH(bool, all);
+        const int p = f.addProduct(QStringLiteral("P"));
+        const int customer = f.addCustomer(QStringLiteral("ALICI"));
+        const int waybill = addOpenWaybill(f, customer,
+            { { p, QStringLiteral("3"), QStringLiteral("10"), QStringLiteral("8") },
+                { p, QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("18") } });
+        f.exec(QStringLiteral("UPDATE IRSALIYE_UST SET EBELGE_NO = 'KRV2026000000004', EBELGE_ETTN = "
+                              "'9A8B7C6D-5E4F-4A3B-8C2D-1E0F9A8B7C6D', EBELGE_PROFIL = 'TEMELIRSALIYE' WHERE ID = :ID"),
+            { { QStringLiteral("ID"), waybill } });
+        f.commit();
+        const QString linesSql = QStringLiteral(
+            "SELECT STOK_KART_ID, MIKTAR, BIRIM_FIYAT, KDV_ORANI, KDVLI_MATRAH FROM IRSALIYE_ALT ORDER BY ID");
+        const QStringList lines = f.committed(linesSql);
+
+        f.openForm(invoiceKind());
+        QVERIFY(f.selectCustomer(customer));
+        QVERIFY(all ? invoiceForm()->invoiceAllWaybills() : invoiceForm()->invoiceSelectedWaybill());
+        QVERIFY(f.messages.isEmpty());
+        QVERIFY(f.form->save());
+        const QString invoice = f.committed(QStringLiteral("SELECT ID FROM SATIS_FATURASI_UST")).value(0);
+        QVERIFY(!invoice.isEmpty());
+        QCOMPARE(f.committed(QStringLiteral("SELECT FATURA_IRSALIYE, FATURA_ID, EBELGE_NO, EBELGE_PROFIL FROM "
+                                            "IRSALIYE_UST")),
+            QStringList { QStringLiteral("F|%1|KRV2026000000004|TEMELIRSALIYE").arg(invoice) });
+        QCOMPARE(f.committed(linesSql), lines);
+        // Its two lines differ in price: two invoice lines, worth what the waybill is.
+        QCOMPARE(f.committed(QStringLiteral("SELECT COUNT(*) FROM SATIS_FATURASI_ALT")),
+            QStringList { QStringLiteral("2") });
+        QCOMPARE(f.committed(QStringLiteral("SELECT GENEL_TOPLAM FROM SATIS_FATURASI_UST")),
+            f.committed(QStringLiteral("SELECT GENEL_TOPLAM FROM IRSALIYE_UST")));
+    }
+
     void aFailureMidwayLeavesNothing_data()
     {
         QTest::addColumn<bool>("all");

@@ -21,6 +21,7 @@ class TestEDocumentCli : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_cli;
     QString m_data;
+    QString m_company; // the company database init made
 
     struct Run {
         int exitCode;
@@ -89,7 +90,8 @@ private Q_SLOTS:
                              "VERGI_NO = '1234567890'") });
         const QString today = QDate::currentDate().toString(Qt::ISODate);
         const QString lastMonth = QDate::currentDate().addMonths(-1).toString(Qt::ISODate);
-        write(m_data + u'/' + dataYol + QStringLiteral(".FDB"),
+        m_company = m_data + u'/' + dataYol + QStringLiteral(".FDB");
+        write(m_company,
             {
                 QStringLiteral(
                     "UPDATE TANIMLAR SET SERI = 'A', FATURA_NO = 5000, IRSALIYE_SERI = 'A', IRSALIYE_NO = 7000"),
@@ -242,6 +244,81 @@ private Q_SLOTS:
         }
     }
 
+    static QStringList read(const QString& database, const QString& sql)
+    {
+        Connection c;
+        c.open(database);
+        Transaction tr(&c);
+        Statement s(&c, &tr);
+        s.setSql(sql);
+        s.open();
+        QStringList rows;
+        while (s.fetch()) {
+            QStringList cells;
+            for (int i = 0; i < s.columnCount(); ++i)
+                cells << (s.value(i).isNull() ? QStringLiteral("<null>") : s.value(i).toString().trimmed());
+            rows << cells.join(u'|');
+        }
+        s.close();
+        tr.commit();
+        c.close();
+        return rows;
+    }
+
+    // ebelge iptal: the exported document's number recorded as cancelled with the reason and
+    // the data folder's user, the document unsealed; again it has nothing to cancel, and its
+    // next export takes a new number.
+    void cancelByTheCommandLine_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QStringList>("more");
+        QTest::addColumn<QString>("header");
+        QTest::newRow("invoice in its series") << "fatura"
+                                               << "5001" << QStringList { "--seri", "A" } << "SATIS_FATURASI_UST";
+        QTest::newRow("waybill") << "irsaliye"
+                                 << "7000" << QStringList {} << "IRSALIYE_UST";
+    }
+    void cancelByTheCommandLine()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, number);
+        QFETCH(QStringList, more);
+        QFETCH(QString, header);
+        const QString out = m_dir->filePath(QStringLiteral("e-belge"));
+        Run r = run(QStringList { QStringLiteral("ebelge"), kind, number, out } + more);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        const QString numberSql = QStringLiteral("SELECT EBELGE_NO FROM %1 WHERE EVRAK_NO = %2").arg(header, number);
+        const QString exported = read(m_company, numberSql).value(0);
+        QVERIFY(exported != u"<null>");
+
+        const QString reason = QStringLiteral("Alıcının vergi numarası yanlış");
+        r = run(QStringList {
+                    QStringLiteral("ebelge"), QStringLiteral("iptal"), kind, number, QStringLiteral("--neden"), reason }
+            + more);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QString name = (kind == u"fatura" ? QStringLiteral("Fatura A/") : QStringLiteral("İrsaliye A/")) + number;
+        QCOMPARE(r.out, QStringLiteral("%1: e-Belge %2 iptal edildi.\n").arg(name, exported));
+        QCOMPARE(read(m_company, numberSql), QStringList { QStringLiteral("<null>") });
+        QCOMPARE(
+            read(m_company, QStringLiteral("SELECT BELGE, EVRAK_NO, EBELGE_NO, KULLANICI, NEDEN FROM EBELGE_IPTAL")),
+            QStringList {
+                QStringLiteral("%1|%2|%3|SYSDBA|%4")
+                    .arg(kind == u"fatura" ? QStringLiteral("F") : QStringLiteral("I"), number, exported, reason) });
+
+        r = run(QStringList {
+                    QStringLiteral("ebelge"), QStringLiteral("iptal"), kind, number, QStringLiteral("--neden"), reason }
+            + more);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, QStringLiteral("%1 e-Belge olarak oluşturulmamış; iptal edilecek e-Belge yok.\n").arg(name));
+
+        r = run(QStringList { QStringLiteral("ebelge"), kind, number, out } + more);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        const QString next = read(m_company, numberSql).value(0);
+        QVERIFY(next != u"<null>");
+        QVERIFY(next != exported);
+    }
+
     void wrongArgumentsAreRefused_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -252,6 +329,16 @@ private Q_SLOTS:
         QTest::newRow("bad date") << QStringList { "ebelge", "fatura", "--from", "32.13.2026", "--to", "2026-12-31",
             "x" } << 2 << "Tarih aralığı geçersiz";
         QTest::newRow("no such document") << QStringList { "ebelge", "fatura", "4999", "x" } << 1 << "4999";
+        QTest::newRow("cancel without a reason")
+            << QStringList { "ebelge", "iptal", "fatura", "5000" } << 2 << "Kullanım:";
+        QTest::newRow("cancel with an empty reason")
+            << QStringList { "ebelge", "iptal", "fatura", "5000", "--neden", " " } << 2 << "nedeni yazılmalı";
+        QTest::newRow("cancel of an unknown kind")
+            << QStringList { "ebelge", "iptal", "sipariş", "5000", "--neden", "x" } << 2 << "Kullanım:";
+        QTest::newRow("cancel of no such document")
+            << QStringList { "ebelge", "iptal", "fatura", "4999", "--neden", "x" } << 1 << "4999";
+        QTest::newRow("cancel of a document never exported") << QStringList { "ebelge", "iptal", "irsaliye", "7000",
+            "--neden", "x" } << 1 << "İrsaliye A/7000 e-Belge olarak oluşturulmamış";
     }
     void wrongArgumentsAreRefused()
     {
