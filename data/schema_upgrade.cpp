@@ -52,6 +52,7 @@ constexpr Entry company[] = {
     { 9, "irsaliyelerin olağan taşıması ayarlarda" },
     { 10, "e-belge serileri, iptal tablosu" },
     { 11, "e-belge önekleri, mühürlü e-belgeler, belge tetikleyicileri", true, true },
+    { 12, "KDV oran başına yuvarlanır, belge tetikleyicileri", false, true },
 };
 constexpr Entry directory[] = { { 2, "şema sürümü tablosu" } };
 static_assert(std::end(company)[-1].version == companyLatest);

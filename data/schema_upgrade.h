@@ -20,7 +20,7 @@ namespace SchemaUpgrade {
 enum class Kind { Company, Directory };
 
 // The newest version of each kind: the last step's.
-inline constexpr int companyLatest = 11;
+inline constexpr int companyLatest = 12;
 inline constexpr int directoryLatest = 2;
 
 struct Step {

@@ -902,6 +902,26 @@ void DataSet::refresh()
     afterWrite();
 }
 
+void DataSet::refreshRows()
+{
+    requireActive("refreshRows");
+    checkBrowseMode();
+    if (m_refreshSql.trimmed().isEmpty()) {
+        fullRefresh();
+        return;
+    }
+    std::vector<char> packed;
+    for (int row = 0; row < recordCount(); ++row) {
+        QVariantList values;
+        for (int c = 0; c < fieldCount(); ++c)
+            values << RowCodec::decode(m_columns, rowData(row), c);
+        if (!rereadRow(&values, values, packed))
+            continue;
+        m_rows.replace(dataIndex(row), packed);
+        notifyViews(&DataSet::rowChanged, row);
+    }
+}
+
 void DataSet::fullRefresh()
 {
     requireActive("fullRefresh");

@@ -152,6 +152,10 @@ public:
     void remove();
     void refresh();
     void fullRefresh();
+    // Every row read again in place, the current one and the order kept: for values the
+    // database changed in other rows than the one written (a row deleted meanwhile stays
+    // until the next full read).
+    void refreshRows();
     void applyUpdates();
     void cancelUpdates();
     bool isModified() const { return m_modified; }

@@ -1,6 +1,7 @@
 #include "edocument/edocument_export.h"
 
 #include "data/frm_datamodule.h"
+#include "data/line_amounts.h"
 #include "db/connection.h"
 #include "db/db_error.h"
 #include "db/statement.h"
@@ -49,11 +50,6 @@ QString shown(const Decimal& value)
     QString t = value.rescaled(2).toString();
     t.replace(u'.', u',');
     return t;
-}
-
-Decimal percentOf(const Decimal& value, const Decimal& rate)
-{
-    return (value * rate * Decimal(1, 2)).rescaled(2);
 }
 
 // Refusals name the document first: "Fatura A/12: …".
@@ -330,6 +326,14 @@ UblDocument EDocumentExport::prepare(const DocumentRecord& d, const EDocumentOpt
     bool zeroRate = false;
     int n = 0;
     try {
+        // The amounts as the database stores them, the VAT rounded once per rate and spread over
+        // its lines; each line first on its own, so that one too large is told by its number.
+        for (const DocumentLine& l : d.lines) {
+            ++n;
+            LineAmounts::ofLine(l.quantity, l.unitPrice, l.discountRate, l.vatRate);
+        }
+        const QList<LineAmounts::Amounts> computed = LineAmounts::ofLines(d.lines);
+        n = 0;
         for (const DocumentLine& l : d.lines) {
             ++n;
             const QString line = QStringLiteral("%1. satır").arg(n);
@@ -361,10 +365,10 @@ UblDocument EDocumentExport::prepare(const DocumentRecord& d, const EDocumentOpt
             x.price = l.unitPrice;
             x.discountRate = l.discountRate;
             x.vatRate = l.vatRate;
-            x.amount = (l.quantity * l.unitPrice).rescaled(2);
-            x.discount = percentOf(x.amount, l.discountRate);
-            x.base = x.amount - x.discount;
-            x.vat = percentOf(x.base, l.vatRate);
+            x.amount = computed[n - 1].amount;
+            x.discount = computed[n - 1].discount;
+            x.base = computed[n - 1].base;
+            x.vat = computed[n - 1].vat;
             const Decimal total = x.base + x.vat;
             const auto check = [&](const QString& field, const Decimal& expected, const Decimal& stored) {
                 if (expected != stored)

@@ -24,25 +24,40 @@
 --   {UST}_BD_EBELGE  before delete: a sealed header is not deleted.
 -- Lines
 --   {ALT}_BIU  before insert or update: product copy when STOK_KART_ID is set or changed
---              to a product (not NULL, not 0), then the amounts.
+--              to a product (not NULL, not 0), then the amounts. A line whose base, rate
+--              and document stay keeps its VAT (it may be a share of its rate's VAT).
 --   {ALT}_BIUD_EBELGE  before insert, update or delete: no line of a sealed header is
 --              added, changed, moved or deleted.
---   {ALT}_AIUD after insert, update or delete: touches the header row(s) so that {UST}_BIU
+--   {ALT}_AIUD after insert, update or delete: when a line comes, goes or gets another
+--              base, rate or document, spreads the VAT of the document(s) again
+--              ({ALT}_KDV_DAGIT); then touches the header row(s) so that {UST}_BIU
 --              recomputes the totals, and marks an exported header changed when a line
 --              is added, deleted or written with other values.
+--   {ALT}_KDV_DAGIT  procedure: the VAT of each rate of one document, spread over its lines.
 --
 -- Line amounts (NULL counts as 0, ROUND is half away from zero):
 --   TUTAR          = ROUND(MIKTAR * BIRIM_FIYAT, 2)
 --   INDIRIM_TUTARI = ROUND(TUTAR * ISKONTO_ORANI / 100, 2)
 --   MATRAH         = TUTAR - INDIRIM_TUTARI
---   KDV_TUTARI     = ROUND(MATRAH * KDV_ORANI / 100, 2)
+--   KDV_TUTARI     the line's share of its rate's VAT (below)
 --   KDVLI_MATRAH   = MATRAH + KDV_TUTARI
+--
+-- VAT is rounded once per rate of a document, not per line, so that many small lines
+-- charge what the rate allows: the rate's VAT is ROUND(SUM(MATRAH) * rate / 100, 2). Each
+-- line gets its exact VAT cut toward zero to the kurus, and the kuruses the cutting lost
+-- (or, for a negative total, gained) go one each to the lines with the largest remainder
+-- in that direction, the lower line ID first among equals; so the lines of a rate add up
+-- to its VAT, and a line's VAT is its exact VAT rounded down or up. A line is first
+-- written with ROUND(MATRAH * rate / 100, 2) and the after trigger spreads the rate.
+-- Documents stored before this rule keep their VATs until one of their lines changes, and a
+-- sealed (exported) document is never spread again.
 --
 -- Notes on dialect 3 exact arithmetic, which these formulas rely on:
 -- - x * y has the sum of the two scales, and x / y also gets the sum of the two scales and
 --   drops further digits toward zero. TUTAR(,2) * rate(,2) / 100 is therefore carried to 4
 --   places. Dropping digits toward zero beyond the 3rd place never moves a value across a
---   half-kurus boundary, so the ROUND to 2 places is exact.
+--   half-kurus boundary, so the ROUND to 2 places is exact. The exact VAT of a line, whose
+--   remainder orders the spread, needs all 6 places: MATRAH * rate * 0.01.
 -- - MIKTAR(,4) * BIRIM_FIYAT(,6) has scale 10 in a 64-bit integer and overflows once the
 --   product passes about 922 million. TUTAR is therefore computed as MIKTAR * (price cut to
 --   2 places) + MIKTAR * (rest of the price), the second part cut toward zero to 6 places.
@@ -171,8 +186,87 @@ BEGIN
                AS NUMERIC(18,6)), 2);
     NEW.INDIRIM_TUTARI = ROUND(NEW.TUTAR * COALESCE(NEW.ISKONTO_ORANI, 0) / 100, 2);
     NEW.MATRAH = NEW.TUTAR - NEW.INDIRIM_TUTARI;
+    -- {ALT}_KDV_DAGIT writing a line's share of its rate's VAT: that is the VAT.
+    IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'KORVAN_KDV_DAGIT') = '1') THEN
+        EXIT;
+    -- The same base and rate on the same document: the VAT stays the share it was given
+    -- (also what an older version stored), whatever a client writes back.
+    IF (UPDATING AND OLD.KDV_TUTARI IS NOT NULL
+        AND NEW.MATRAH IS NOT DISTINCT FROM OLD.MATRAH
+        AND COALESCE(NEW.KDV_ORANI, 0) = COALESCE(OLD.KDV_ORANI, 0)
+        AND NEW.{BAG} IS NOT DISTINCT FROM OLD.{BAG}) THEN
+    BEGIN
+        NEW.KDV_TUTARI = OLD.KDV_TUTARI;
+        NEW.KDVLI_MATRAH = NEW.MATRAH + OLD.KDV_TUTARI;
+        EXIT;
+    END
+    -- The line's own VAT for now; {ALT}_AIUD spreads the rate's VAT over its lines.
     NEW.KDV_TUTARI = ROUND(NEW.MATRAH * COALESCE(NEW.KDV_ORANI, 0) / 100, 2);
     NEW.KDVLI_MATRAH = NEW.MATRAH + NEW.KDV_TUTARI;
+END^
+
+-- The VAT of each rate of document H, rounded once, spread over the lines of that rate:
+-- each line its exact VAT cut to the kurus, and the kuruses the rate's VAT differs by one
+-- each to the lines whose remainder is largest in the direction of the difference (the
+-- lower ID first). Only lines whose VAT changes are written, with a mark that keeps the
+-- line triggers from spreading again. A sealed document (EBELGE_NO) or a deleted one is
+-- left as it is.
+CREATE OR ALTER PROCEDURE {ALT}_KDV_DAGIT (H INTEGER)
+AS
+    DECLARE VARIABLE V_ORAN NUMERIC(9,2);
+    DECLARE VARIABLE V_MATRAH_TOPLAM NUMERIC(18,2);
+    DECLARE VARIABLE V_KESIK_TOPLAM NUMERIC(18,2);
+    DECLARE VARIABLE V_FARK INTEGER;
+    DECLARE VARIABLE V_YON SMALLINT;
+    DECLARE VARIABLE V_ID INTEGER;
+    DECLARE VARIABLE V_MATRAH NUMERIC(18,2);
+    DECLARE VARIABLE V_KDV NUMERIC(18,2);
+BEGIN
+    IF (H IS NULL) THEN
+        EXIT;
+    IF (NOT EXISTS(SELECT 1 FROM {UST} U WHERE U.ID = :H AND U.EBELGE_NO IS NULL)) THEN
+        EXIT;
+    RDB$SET_CONTEXT('USER_TRANSACTION', 'KORVAN_KDV_DAGIT', '1');
+    FOR SELECT COALESCE(L.KDV_ORANI, 0), COALESCE(SUM(L.MATRAH), 0),
+               COALESCE(SUM(CAST(TRUNC(COALESCE(L.MATRAH, 0) * COALESCE(L.KDV_ORANI, 0) * 0.01, 2)
+                                 AS NUMERIC(18,2))), 0)
+          FROM {ALT} L
+         WHERE L.{BAG} = :H
+         GROUP BY 1
+          INTO :V_ORAN, :V_MATRAH_TOPLAM, :V_KESIK_TOPLAM
+    DO
+    BEGIN
+        -- In kuruses; never more than the lines of the rate.
+        V_FARK = (ROUND(V_MATRAH_TOPLAM * V_ORAN * 0.01, 2) - V_KESIK_TOPLAM) * 100;
+        V_YON = SIGN(V_FARK);
+        V_FARK = ABS(V_FARK);
+        FOR SELECT L.ID, COALESCE(L.MATRAH, 0),
+                   CAST(TRUNC(COALESCE(L.MATRAH, 0) * :V_ORAN * 0.01, 2) AS NUMERIC(18,2))
+              FROM {ALT} L
+             WHERE L.{BAG} = :H AND COALESCE(L.KDV_ORANI, 0) = :V_ORAN
+             ORDER BY :V_YON * (COALESCE(L.MATRAH, 0) * :V_ORAN * 0.01
+                                - TRUNC(COALESCE(L.MATRAH, 0) * :V_ORAN * 0.01, 2)) DESC, L.ID
+              INTO :V_ID, :V_MATRAH, :V_KDV
+        DO
+        BEGIN
+            IF (V_FARK > 0) THEN
+            BEGIN
+                V_KDV = V_KDV + V_YON * 0.01;
+                V_FARK = V_FARK - 1;
+            END
+            UPDATE {ALT} L
+               SET L.KDV_TUTARI = :V_KDV, L.KDVLI_MATRAH = :V_MATRAH + :V_KDV
+             WHERE L.ID = :V_ID
+               AND (L.KDV_TUTARI IS DISTINCT FROM :V_KDV OR L.KDVLI_MATRAH IS DISTINCT FROM :V_MATRAH + :V_KDV);
+        END
+    END
+    RDB$SET_CONTEXT('USER_TRANSACTION', 'KORVAN_KDV_DAGIT', NULL);
+    WHEN ANY DO
+    BEGIN
+        -- The mark must not outlive a failed spread, or later lines would skip theirs.
+        RDB$SET_CONTEXT('USER_TRANSACTION', 'KORVAN_KDV_DAGIT', NULL);
+        EXCEPTION;
+    END
 END^
 
 CREATE OR ALTER TRIGGER {ALT}_AIUD FOR {ALT}
@@ -180,6 +274,20 @@ ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
 AS
     DECLARE VARIABLE V_DEGISTI SMALLINT = 1;
 BEGIN
+    -- A line {ALT}_KDV_DAGIT gave its share: the spread itself touches nothing else.
+    IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'KORVAN_KDV_DAGIT') = '1') THEN
+        EXIT;
+    -- A line that came, went, or got another base, rate or document: its documents' VAT is
+    -- spread again, before the headers sum the lines.
+    IF (INSERTING OR DELETING OR NEW.MATRAH IS DISTINCT FROM OLD.MATRAH
+        OR COALESCE(NEW.KDV_ORANI, 0) <> COALESCE(OLD.KDV_ORANI, 0)
+        OR NEW.{BAG} IS DISTINCT FROM OLD.{BAG}) THEN
+    BEGIN
+        IF (NOT DELETING) THEN
+            EXECUTE PROCEDURE {ALT}_KDV_DAGIT NEW.{BAG};
+        IF (NOT INSERTING AND OLD.{BAG} IS DISTINCT FROM NEW.{BAG}) THEN
+            EXECUTE PROCEDURE {ALT}_KDV_DAGIT OLD.{BAG};
+    END
     -- A line written again as it was changes no e-document.
     IF (UPDATING) THEN
         IF (NEW.{BAG} IS NOT DISTINCT FROM OLD.{BAG}

@@ -407,6 +407,8 @@ void DocumentService::deleteLine(Kind kind)
     inWords([&] {
         lines->remove();
         lines->refresh();
+        // The VAT of the line's rate was spread again over the others.
+        lines->refreshRows();
         header(kind)->refresh();
     });
 }
@@ -422,6 +424,8 @@ void DocumentService::rereadLine(Kind kind, bool rewrite)
             lines->setValue(link, lines->value(link));
             lines->post();
         }
+        // A line's VAT is its share of its rate's: writing one may have moved the others'.
+        lines->refreshRows();
     });
 }
 

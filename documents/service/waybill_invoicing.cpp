@@ -136,7 +136,6 @@ WaybillInvoicing::Line WaybillInvoicing::readLine(DataSet* waybillLine)
     l.discount = waybillLine->value(kIskontoOrani);
     l.amount = waybillLine->field(kTutar).asDecimal();
     l.discountAmount = waybillLine->field(kIndirimTutari).asDecimal();
-    l.vatAmount = waybillLine->field(kKdvTutari).asDecimal();
     return l;
 }
 
@@ -182,19 +181,19 @@ void WaybillInvoicing::writeMerged()
             addLine(first, first.quantity, true);
             continue;
         }
-        Decimal quantity, amount, discountAmount, vatAmount;
+        Decimal quantity, amount, discountAmount;
         for (const Line& l : group) {
             quantity += toDecimal(l.quantity);
             amount += l.amount;
             discountAmount += l.discountAmount;
-            vatAmount += l.vatAmount;
         }
         addLine(first, QVariant::fromValue(quantity), true);
-        // Each line's amounts are rounded to the kuruş: the rounded amounts of the sum can
-        // differ from the sum of the rounded amounts on the waybills. Then the lines stay
-        // apart, so that the invoice still equals its waybills.
-        if (m_lines->field(kTutar).asDecimal() == amount && m_lines->field(kIndirimTutari).asDecimal() == discountAmount
-            && m_lines->field(kKdvTutari).asDecimal() == vatAmount)
+        // A line's amount and discount are rounded to the kuruş: those of the sum can differ
+        // from the sums of the waybills' ones. Then the lines stay apart, so that the invoice's
+        // bases still equal its waybills'. The VAT is no reason: it is rounded once per rate
+        // of the invoice, on the sum of the bases, whatever the waybills' own VATs add up to.
+        if (m_lines->field(kTutar).asDecimal() == amount
+            && m_lines->field(kIndirimTutari).asDecimal() == discountAmount)
             continue;
         m_lines->edit();
         m_lines->setValue(kMiktar, first.quantity);

@@ -71,7 +71,6 @@ private:
         QVariant discount;
         Decimal amount;
         Decimal discountAmount;
-        Decimal vatAmount;
     };
     static Line readLine(DataSet* waybillLine);
     static QString numberKey(const QVariant& value);

@@ -236,6 +236,13 @@ private Q_SLOTS:
         // the invoice's delete; the e-document files' seal.
         QCOMPARE(expected.size(), 12);
         QCOMPARE(column(*old, triggers), expected);
+        // The VAT spread of each kind.
+        const QString procedures
+            = QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME), RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES "
+                             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+        const QStringList expectedProcedures = column(*fresh, procedures);
+        QCOMPARE(expectedProcedures.size(), 2);
+        QCOMPARE(column(*old, procedures), expectedProcedures);
 
         const QStringList writes {
             QStringLiteral("UPDATE TANIMLAR SET IRSALIYE_SERI = 'W', IRSALIYE_NO = 70, SERI = 'F', FATURA_NO = 80"),
@@ -283,6 +290,55 @@ private Q_SLOTS:
                 "S9|KG|10.00|12.345678|43.21|2.16|41.05|4.11|45.16",
                 "S9|KG|10.00|1.005000|2.01|0.00|2.01|0.20|2.21" }));
         QCOMPARE(documents(*old), inNew);
+    }
+
+    // A document an older version stored, its VAT rounded line by line, keeps its amounts
+    // through the upgrade and while its lines are only written back; once a line of it
+    // changes, its VAT is rounded once per rate and spread over its lines.
+    void anOldDocumentKeepsItsVatUntilALineChanges()
+    {
+        auto c = attach(restoreOld(QStringLiteral("company_v1.fbk")));
+        {
+            Transaction tr(c.get());
+            tr.executeImmediate(QStringLiteral("INSERT INTO SATIS_FATURASI_UST (ID, ARA_TOPLAM, ISKONTO_TOPLAM, "
+                                               "KDV_TOPLAM, GENEL_TOPLAM) VALUES (801, 0.50, 0, 0.10, 0.60)"));
+            // 0.05 at 18 %: 0.009 of VAT, rounded to 0.01 on each line.
+            for (int i = 0; i < 10; ++i)
+                tr.executeImmediate(
+                    QStringLiteral("INSERT INTO SATIS_FATURASI_ALT (ID, FATURA_ID, MIKTAR, BIRIM_FIYAT, KDV_ORANI, "
+                                   "TUTAR, INDIRIM_TUTARI, MATRAH, KDV_TUTARI, KDVLI_MATRAH) "
+                                   "VALUES (%1, 801, 1, 0.05, 18, 0.05, 0, 0.05, 0.01, 0.06)")
+                        .arg(811 + i));
+            tr.commit();
+        }
+        const QString lines = QStringLiteral(
+            "SELECT TUTAR, MATRAH, KDV_TUTARI, KDVLI_MATRAH FROM SATIS_FATURASI_ALT WHERE FATURA_ID = 801 ORDER BY ID");
+        const QString totals = QStringLiteral(
+            "SELECT ARA_TOPLAM, ISKONTO_TOPLAM, KDV_TOPLAM, GENEL_TOPLAM FROM SATIS_FATURASI_UST WHERE ID = 801");
+        const QStringList oldLines = column(*c, lines);
+        QCOMPARE(oldLines, QStringList(10, QStringLiteral("0.05|0.05|0.01|0.06")));
+
+        SchemaUpgrade::upgrade(*c, Kind::Company);
+        QCOMPARE(column(*c, lines), oldLines);
+        QCOMPARE(column(*c, totals), QStringList { "0.50|0.00|0.10|0.60" });
+        {
+            Transaction tr(c.get());
+            tr.executeImmediate(QStringLiteral("UPDATE SATIS_FATURASI_ALT SET MIKTAR = MIKTAR, STOK_ADI = 'LOKUM' "
+                                               "WHERE ID = 815"));
+            tr.commit();
+        }
+        QCOMPARE(column(*c, lines), oldLines);
+        QCOMPARE(column(*c, totals), QStringList { "0.50|0.00|0.10|0.60" });
+        {
+            Transaction tr(c.get());
+            tr.executeImmediate(QStringLiteral("DELETE FROM SATIS_FATURASI_ALT WHERE ID = 820"));
+            tr.commit();
+        }
+        // 0.45 at 18 % is 0.081: 0.08 over nine lines of 0.009, the lower IDs first.
+        QStringList spread(8, QStringLiteral("0.05|0.05|0.01|0.06"));
+        spread << QStringLiteral("0.05|0.05|0.00|0.05");
+        QCOMPARE(column(*c, lines), spread);
+        QCOMPARE(column(*c, totals), QStringList { "0.45|0.00|0.08|0.53" });
     }
 
     void newDatabasesStartAtTheNewestVersion()

@@ -479,6 +479,27 @@ private Q_SLOTS:
         QCOMPARE(ds->recordCount(), 3);
     }
 
+    // Every row read again where it stands: the current row, the order and a row deleted
+    // meanwhile stay; the views hear of each row.
+    void refreshRowsRereadsEveryRowInPlace()
+    {
+        addCustomers({ QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B") });
+        auto ds = makeDataSet(QStringLiteral("CARI_KART"), QStringLiteral("GEN_CARI_KART_ID"));
+        ds->open();
+        ds->setRecNo(1);
+        QSignalSpy changed(ds.get(), &DataSet::rowChanged);
+        Statement up(m_db.get(), m_tr.get());
+        up.setSql(QStringLiteral("UPDATE CARI_KART SET UNVANI = UNVANI || '2' WHERE ID IN (1, 3)"));
+        up.execute();
+        up.setSql(QStringLiteral("DELETE FROM CARI_KART WHERE ID = 2"));
+        up.execute();
+        ds->refreshRows();
+        QCOMPARE(ds->recNo(), 1);
+        QCOMPARE(ds->recordCount(), 3);
+        QCOMPARE(walk(*ds, QStringLiteral("UNVANI")), (QStringList { "C2", "A", "B2" }));
+        QCOMPARE(changed.size(), 2);
+    }
+
     void largeRowsLeaveTheOthersIntact()
     {
         m_db->executeImmediate(QStringLiteral("CREATE TABLE NOTLAR (ID INTEGER, METIN BLOB SUB_TYPE TEXT)"));

@@ -1,3 +1,4 @@
+#include "data/vat_summary.h"
 #include "document_fixture.h"
 #include "documents/service/document_service.h"
 #include "documents/service/document_texts.h"
@@ -166,6 +167,73 @@ private Q_SLOTS:
         QCOMPARE(lineSet->recNo(), 1);
         QCOMPARE(lineSet->field(QStringLiteral("STOK_ADI")).asString(), QStringLiteral("ÇAY"));
         QCOMPARE(f.dm().Tbl_Tanimlar->field(kind.counter()).asInteger(), kind.invoice ? 72 : 42);
+    }
+
+    // A line's VAT is its share of its rate's: writing or deleting a line moves the shares of
+    // the others, and the lines' data set shows them at once, so that the lines on screen and
+    // the printed VAT summary (read from that data set) add up to the header.
+    void otherLinesShowTheirNewVatShare_data()
+    {
+        QTest::addColumn<DocumentKind>("kind");
+        QTest::newRow("waybill") << waybillKind();
+        QTest::newRow("invoice") << invoiceKind();
+    }
+    void otherLinesShowTheirNewVatShare()
+    {
+        QFETCH(DocumentKind, kind);
+        const Kind k = serviceKind(kind);
+        const int p = f.addProduct(QStringLiteral("ŞEKER"), QStringLiteral("20"), QStringLiteral("0.03"));
+        const int customer = f.addCustomer(QStringLiteral("ALICI"));
+        const int id = service->addDocument(k, customer).id;
+        DataSet* lines = service->lines(k);
+        DataSet* header = service->header(k);
+        const auto shown = [&] {
+            QStringList out;
+            for (int row = 0; row < lines->recordCount(); ++row)
+                out << lines->value(row, lines->fieldIndex(QStringLiteral("KDV_TUTARI")))
+                           .value<Decimal>()
+                           .normalized()
+                           .toString();
+            return out;
+        };
+        const auto stored = [&] {
+            QStringList out;
+            for (const QString& v :
+                f.pending(QStringLiteral("SELECT KDV_TUTARI FROM %1 WHERE %2 = %3 ORDER BY ID")
+                              .arg(DocumentService::kindInfo(k).lineTable, DocumentService::kindInfo(k).linkColumn)
+                              .arg(id)))
+                out << Decimal::fromString(v)->normalized().toString();
+            return out;
+        };
+        const auto summaryVat = [&] {
+            Decimal sum;
+            for (const VatRate& r : vatByRate(*lines))
+                sum += r.vat;
+            return sum;
+        };
+        for (int i = 0; i < 3; ++i) {
+            service->addLine(k);
+            lines->edit();
+            lines->setValue(QStringLiteral("STOK_KART_ID"), p);
+            lines->post();
+            service->rereadLine(k, false);
+            lines->edit();
+            lines->setValue(QStringLiteral("MIKTAR"), 1);
+            lines->post();
+            service->rereadLine(k, false);
+        }
+        // 0,006 a line, 0,02 of the three.
+        QCOMPARE(stored(), (QStringList { "0.01", "0.01", "0" }));
+        QCOMPARE(shown(), stored());
+        QCOMPARE(summaryVat(), Decimal(2, 2));
+        QCOMPARE(header->field(QStringLiteral("KDV_TOPLAM")).asDecimal(), summaryVat());
+
+        lines->first();
+        service->deleteLine(k);
+        // 0,012 of the two.
+        QCOMPARE(stored(), (QStringList { "0.01", "0" }));
+        QCOMPARE(shown(), stored());
+        QCOMPARE(header->field(QStringLiteral("KDV_TOPLAM")).asDecimal(), summaryVat());
     }
 
     // The counter is checked before anything is written: nothing is added, no ID is drawn.

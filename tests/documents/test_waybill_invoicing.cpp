@@ -1,6 +1,7 @@
 #include "document_fixture.h"
 #include "documents/document_widgets.h"
 #include "documents/service/document_texts.h"
+#include "platform/decimal.h"
 #include "printing/frm_datamodule_rapor.h"
 #include "waybill_helpers.h"
 
@@ -127,12 +128,14 @@ private Q_SLOTS:
     }
 
     // Lines merge only when product, unit, unit price, VAT rate and discount rate are all
-    // equal; the invoice's totals are always its waybills' (read back from the database).
+    // equal; the invoice's amounts and discounts are always its waybills' (read back from the
+    // database), and its VAT is rounded once per rate on the sum of the bases.
     void mergesOnlyEqualLines_data()
     {
         QTest::addColumn<QList<QList<WaybillLine>>>("waybills");
         // product index|quantity|unit|price|VAT|discount, in ID order
         QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("vat"); // the invoice's KDV_TOPLAM
 
         auto line = [](int product, const char* quantity, const char* price, const char* vat, const char* unit = "ADET",
                         const char* discount = "") {
@@ -140,33 +143,48 @@ private Q_SLOTS:
                 QString::fromLatin1(vat), QString::fromLatin1(unit), QString::fromLatin1(discount) };
         };
         using Waybills = QList<QList<WaybillLine>>;
-        QTest::newRow("P 3 at 10 with VAT 8, then 2 at 12 with VAT 18") << Waybills { { line(1, "3", "10", "8") },
-            { line(1, "2", "12", "18") } } << QStringList { "1|3|ADET|10|8|<null>", "1|2|ADET|12|18|<null>" };
-        QTest::newRow("same product, other price") << Waybills { { line(1, "3", "10", "18") },
-            { line(1, "2", "12", "18") } } << QStringList { "1|3|ADET|10|18|<null>", "1|2|ADET|12|18|<null>" };
-        QTest::newRow("same product, other VAT rate") << Waybills { { line(1, "3", "10", "8") },
-            { line(1, "2", "10", "18") } } << QStringList { "1|3|ADET|10|8|<null>", "1|2|ADET|10|18|<null>" };
-        QTest::newRow("same product, other discount rate") << Waybills { { line(1, "3", "10", "18", "ADET", "5") },
-            { line(1, "2", "10", "18") } } << QStringList { "1|3|ADET|10|18|5", "1|2|ADET|10|18|<null>" };
-        QTest::newRow("same product, other unit") << Waybills { { line(1, "3", "10", "18", "KG") },
-            { line(1, "2", "10", "18") } } << QStringList { "1|3|KG|10|18|<null>", "1|2|ADET|10|18|<null>" };
+        QTest::newRow("P 3 at 10 with VAT 8, then 2 at 12 with VAT 18")
+            << Waybills { { line(1, "3", "10", "8") }, { line(1, "2", "12", "18") } }
+            << QStringList { "1|3|ADET|10|8|<null>", "1|2|ADET|12|18|<null>" } << "6.72";
+        QTest::newRow("same product, other price")
+            << Waybills { { line(1, "3", "10", "18") }, { line(1, "2", "12", "18") } }
+            << QStringList { "1|3|ADET|10|18|<null>", "1|2|ADET|12|18|<null>" } << "9.72";
+        QTest::newRow("same product, other VAT rate")
+            << Waybills { { line(1, "3", "10", "8") }, { line(1, "2", "10", "18") } }
+            << QStringList { "1|3|ADET|10|8|<null>", "1|2|ADET|10|18|<null>" } << "6.00";
+        QTest::newRow("same product, other discount rate")
+            << Waybills { { line(1, "3", "10", "18", "ADET", "5") }, { line(1, "2", "10", "18") } }
+            << QStringList { "1|3|ADET|10|18|5", "1|2|ADET|10|18|<null>" } << "8.73";
+        QTest::newRow("same product, other unit")
+            << Waybills { { line(1, "3", "10", "18", "KG") }, { line(1, "2", "10", "18") } }
+            << QStringList { "1|3|KG|10|18|<null>", "1|2|ADET|10|18|<null>" } << "9.00";
         QTest::newRow("all equal") << Waybills { { line(1, "3", "10.5", "18", "KG", "5") },
             { line(1, "2", "10.5", "18", "KG", "5") } }
-                                   << QStringList { "1|5|KG|10.5|18|5" };
+                                   << QStringList { "1|5|KG|10.5|18|5" } << "8.98";
         QTest::newRow("three waybills, two products")
             << Waybills { { line(1, "1", "10", "18") }, { line(1, "2", "12", "18"), line(2, "1", "7", "8") },
                    { line(2, "2", "7", "8"), line(1, "4", "10", "18") } }
-            << QStringList { "1|5|ADET|10|18|<null>", "1|2|ADET|12|18|<null>", "2|3|ADET|7|8|<null>" };
-        // Rounded on each waybill to 0,01 of VAT, together only to 0,01: kept apart so that
-        // not a kuruş goes.
-        QTest::newRow("equal, but the sum rounds otherwise") << Waybills { { line(1, "1", "0.05", "10") },
-            { line(1, "1", "0.05", "10") } } << QStringList { "1|1|ADET|0.05|10|<null>", "1|1|ADET|0.05|10|<null>" };
+            << QStringList { "1|5|ADET|10|18|<null>", "1|2|ADET|12|18|<null>", "2|3|ADET|7|8|<null>" } << "15.00";
+        // Amounts of 0.005 are 0.01 on each waybill, together only 0.01: kept apart so that
+        // not a kuruş of the bases goes.
+        QTest::newRow("equal, but the sum's amount rounds otherwise")
+            << Waybills { { line(1, "1", "0.005", "10") }, { line(1, "1", "0.005", "10") } }
+            << QStringList { "1|1|ADET|0.005|10|<null>", "1|1|ADET|0.005|10|<null>" } << "0.00";
+        // VAT of 0.005 is 0.01 on each waybill, 0.01 on the invoice's 0.10 of base: merged all
+        // the same, the VAT being the rate's on the invoice.
+        QTest::newRow("equal, the sum's VAT rounds otherwise")
+            << Waybills { { line(1, "1", "0.05", "10") }, { line(1, "1", "0.05", "10") } }
+            << QStringList { "1|2|ADET|0.05|10|<null>" } << "0.01";
+        QTest::newRow("two products at one rate, VAT rounded once")
+            << Waybills { { line(1, "1", "0.05", "10") }, { line(2, "1", "0.05", "10") } }
+            << QStringList { "1|1|ADET|0.05|10|<null>", "2|1|ADET|0.05|10|<null>" } << "0.01";
     }
 
     void mergesOnlyEqualLines()
     {
         QFETCH(QList<QList<WaybillLine>>, waybills);
         QFETCH(QStringList, lines);
+        QFETCH(QString, vat);
 
         const QList<int> products { f.addProduct(QStringLiteral("P")), f.addProduct(QStringLiteral("Q")) };
         const int customer = f.addCustomer(QStringLiteral("ALICI"));
@@ -192,12 +210,15 @@ private Q_SLOTS:
         const QStringList invoice = f.committed(
             QStringLiteral("SELECT ID, ARA_TOPLAM, ISKONTO_TOPLAM, KDV_TOPLAM, GENEL_TOPLAM FROM SATIS_FATURASI_UST"));
         QCOMPARE(invoice.size(), 1);
-        const QString waybillSums = f.committed(QStringLiteral("SELECT SUM(ARA_TOPLAM), SUM(ISKONTO_TOPLAM), "
-                                                               "SUM(KDV_TOPLAM), SUM(GENEL_TOPLAM) FROM IRSALIYE_UST "
-                                                               "WHERE FATURA_ID = %1")
+        const QString waybillSums = f.committed(QStringLiteral("SELECT SUM(ARA_TOPLAM), SUM(ISKONTO_TOPLAM) "
+                                                               "FROM IRSALIYE_UST WHERE FATURA_ID = %1")
                                                     .arg(invoice[0].section(u'|', 0, 0)))
                                         .value(0);
-        QCOMPARE(invoice[0].section(u'|', 1), waybillSums);
+        QCOMPARE(invoice[0].section(u'|', 1, 2), waybillSums);
+        const auto money = [](const QString& text) { return *Decimal::fromString(text); };
+        QCOMPARE(money(invoice[0].section(u'|', 3, 3)), money(vat));
+        QCOMPARE(money(invoice[0].section(u'|', 4, 4)),
+            money(invoice[0].section(u'|', 1, 1)) - money(invoice[0].section(u'|', 2, 2)) + money(vat));
         QCOMPARE(f.committed(QStringLiteral("SELECT COUNT(*) FROM IRSALIYE_UST WHERE FATURA_IRSALIYE = 'F'")),
             QStringList { QString::number(waybills.size()) });
     }

@@ -97,6 +97,17 @@ class TestEDocument : public QObject {
             f.exec(QStringLiteral("UPDATE TANIMLAR SET EBELGE_ISTISNA_KODU = '301'"));
             return f.addDocument(true, f.addCustomer(registered), { { book, QStringLiteral("4") } });
         }
+        if (name == u"e-Arşiv, small lines at two rates") {
+            // 0,006 and 0,005 of VAT a line: the rates' VATs are rounded once and spread.
+            const int sugar = f.addProduct(
+                QStringLiteral("ŞEKER 5 GR"), QStringLiteral("20"), QStringLiteral("0.03"), QStringLiteral("adet"));
+            const int salt = f.addProduct(
+                QStringLiteral("TUZ 5 GR"), QStringLiteral("10"), QStringLiteral("0.05"), QStringLiteral("adet"));
+            QList<EDocumentFixture::Line> lines;
+            for (int i = 0; i < 10; ++i)
+                lines.append({ i % 4 == 3 ? salt : sugar, QStringLiteral("1") });
+            return f.addDocument(true, f.addCustomer(company), lines);
+        }
         if (name == u"person with TCKN")
             return f.addDocument(true, f.addCustomer(person), { { bread, QStringLiteral("10") } });
         if (name == u"consumer without a known TCKN") {
@@ -184,6 +195,7 @@ private Q_SLOTS:
                 { "e-Fatura, one rate", "TEMELFATURA", "SATIS", 0, "" },
                 { "e-Fatura, commercial", "TICARIFATURA", "SATIS", 0, "" },
                 { "e-Arşiv, three rates and a discount", "EARSIVFATURA", "SATIS", 0, "" },
+                { "e-Arşiv, small lines at two rates", "EARSIVFATURA", "SATIS", 0, "" },
                 { "0 % with the code given", "EARSIVFATURA", "SATIS", 0, "351" },
                 { "0 % with the settings' exemption", "TEMELFATURA", "ISTISNA", 0, "301" },
                 { "person with TCKN", "EARSIVFATURA", "SATIS", 0, "" },
@@ -310,6 +322,59 @@ private Q_SLOTS:
             (QStringList { "64.58", "7.50", "41.17", "15.91" }));
         QCOMPARE(elementTexts(xml, QStringLiteral("PayableAmount")), QStringList { "1305.80" });
         QCOMPARE(elementTexts(xml, QStringLiteral("InvoicedQuantity")), (QStringList { "100", "2.375", "7" }));
+    }
+
+    // Each rate's VAT is rounded once on the sum of its bases, the lines' VATs (as stored)
+    // add up to it, and a line whose quantity × price needs more than 64 bits at full scale
+    // is rounded once, as the database rounds it.
+    void theVatOfARateIsRoundedOnce_data()
+    {
+        QTest::addColumn<QStringList>("products"); // price|VAT
+        QTest::addColumn<QStringList>("lines"); // product index|quantity
+        QTest::addColumn<QStringList>("rates"); // rate|base|VAT
+        QTest::addColumn<QStringList>("vats"); // each line's
+        QTest::newRow("ten lines of 0,006")
+            << QStringList { "0.03|20" } << QStringList(10, QStringLiteral("0|1")) << QStringList { "20|0.30|0.06" }
+            << QStringList { "0.01", "0.01", "0.01", "0.01", "0.01", "0.01", "0.00", "0.00", "0.00", "0.00" };
+        QTest::newRow("two rates") << QStringList { "0.03|20", "0.05|10", "0.99|18" }
+                                   << QStringList { "0|1", "1|1", "0|1", "1|1", "2|1", "0|1", "1|1" }
+                                   << QStringList { "10|0.15|0.02", "18|0.99|0.18", "20|0.09|0.02" }
+                                   << QStringList { "0.01", "0.01", "0.01", "0.01", "0.18", "0.00", "0.00" };
+        QTest::newRow("a large line") << QStringList { "1000000050.049995|20" } << QStringList { "0|1.0001" }
+                                      << QStringList { "20|1000100050.05|200020010.01" }
+                                      << QStringList { "200020010.01" };
+    }
+    void theVatOfARateIsRoundedOnce()
+    {
+        QFETCH(QStringList, products);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, rates);
+        QFETCH(QStringList, vats);
+        QList<int> ids;
+        for (const QString& p : products)
+            ids << f.addProduct(QStringLiteral("ÜRÜN %1").arg(ids.size() + 1), p.section(u'|', 1, 1),
+                p.section(u'|', 0, 0), QStringLiteral("ADET"));
+        QList<EDocumentFixture::Line> in;
+        for (const QString& l : lines)
+            in.append({ ids[l.section(u'|', 0, 0).toInt()], l.section(u'|', 1, 1) });
+        const int id = f.addDocument(true, f.addCustomer({}), in);
+        f.commit();
+        const DocumentRecord d = DocumentService(*f.dm).readDocument(Kind::Invoice, id);
+        EDocumentExport exporter(*f.dm, seller());
+        const UblDocument u = exporter.prepare(d, {});
+        QStringList gotRates;
+        Decimal vatTotal;
+        for (const UblTaxSubtotal& t : u.taxes) {
+            gotRates << QStringLiteral("%1|%2|%3").arg(t.rate.toString(), t.base.toString(), t.vat.toString());
+            vatTotal += t.vat;
+        }
+        QCOMPARE(gotRates, rates);
+        QStringList gotVats;
+        for (const UblLine& l : u.lines)
+            gotVats << l.vat.toString();
+        QCOMPARE(gotVats, vats);
+        QCOMPARE(u.vatTotal, vatTotal);
+        QCOMPARE(d.vatTotal, vatTotal);
     }
 
     void badDocumentsAreRefusedAndNothingIsWritten_data()

@@ -1,3 +1,4 @@
+#include "data/line_amounts.h"
 #include "platform/decimal.h"
 #include "platform/format_settings.h"
 #include "platform/tutar_yazi.h"
@@ -93,12 +94,6 @@ QVariant money(const Decimal& d)
     return QVariant::fromValue(d);
 }
 
-// ROUND(x, 2) of the schema's triggers: half away from zero.
-Decimal round2(const Decimal& d)
-{
-    return d.rescaled(2);
-}
-
 QString moneyText(const Decimal& d)
 {
     return FormatSettings::global().formatDecimal(d.toString(), QStringLiteral("#,##0.00"));
@@ -179,17 +174,24 @@ std::unique_ptr<Document> makeDocument(Kind kind, int lineCount, const EDocument
     doc->kind = kind;
     doc->lines = std::make_unique<TableSource>(schemaColumns(k.lineTable));
     const QDate date(2024, 3, 7);
+    // Quantities with and without fractions; a discount on every fourth line.
+    QList<LineAmounts::Line> inputs;
     for (int i = 0; i < lineCount; ++i) {
         const Product& p = kProducts[i % std::size(kProducts)];
-        // Quantities with and without fractions; a discount on every fourth line.
-        const Decimal quantity = i % 3 == 0 ? Decimal(25000 + i * 1250, 4) : Decimal::fromInt(1 + (i * 7) % 40);
-        const Decimal price = dec(p.price);
-        const Decimal discountRate = i % 4 == 3 ? dec("5.00") : dec("0.00");
-        const Decimal vatRate = Decimal::fromInt(p.vat).rescaled(2);
-        const Decimal tutar = round2(quantity * price);
-        const Decimal indirim = round2(tutar * discountRate * Decimal(1, 2));
-        const Decimal matrah = tutar - indirim;
-        const Decimal kdv = round2(matrah * vatRate * Decimal(1, 2));
+        inputs.append({ 1000 + i, i % 3 == 0 ? Decimal(25000 + i * 1250, 4) : Decimal::fromInt(1 + (i * 7) % 40),
+            dec(p.price), i % 4 == 3 ? dec("5.00") : dec("0.00"), Decimal::fromInt(p.vat).rescaled(2) });
+    }
+    const QList<LineAmounts::Amounts> amounts = LineAmounts::ofDocument(inputs);
+    for (int i = 0; i < lineCount; ++i) {
+        const Product& p = kProducts[i % std::size(kProducts)];
+        const Decimal quantity = inputs[i].quantity;
+        const Decimal price = inputs[i].unitPrice;
+        const Decimal discountRate = inputs[i].discountRate;
+        const Decimal vatRate = inputs[i].vatRate;
+        const Decimal tutar = amounts[i].amount;
+        const Decimal indirim = amounts[i].discount;
+        const Decimal matrah = amounts[i].base;
+        const Decimal kdv = amounts[i].vat;
         const QString code = QStringLiteral("%1-%2").arg(QLatin1String(p.code)).arg(i + 1, 4, 10, QLatin1Char('0'));
         doc->lines->addRow(row(doc->lines->fieldNames(),
             { { QStringLiteral("ID"), 1000 + i }, { QStringLiteral("TARIH"), date }, { k.linkColumn, 77 },
