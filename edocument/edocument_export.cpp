@@ -112,6 +112,14 @@ QByteArray unpacked(const QByteArray& stored)
     return stored.isEmpty() ? QByteArray() : qUncompress(stored);
 }
 
+// Every refusal names its document first.
+AppError naming(const QString& document, const AppError& e)
+{
+    if (e.message().startsWith(document + QStringLiteral(":")) || e.message().startsWith(document + u' '))
+        return e;
+    return AppError(document + QStringLiteral(": ") + e.message(), e.detail());
+}
+
 QString kId()
 {
     return QStringLiteral("ID");
@@ -643,13 +651,22 @@ EDocumentExport::Written EDocumentExport::writeAgain(
     }
 
     const QString path = QDir(folder).filePath(number + QStringLiteral(".xml"));
-    const SafeFile::Prepared file = SafeFile::prepare(path, xml);
+    SafeFile::Prepared file;
+    try {
+        file = SafeFile::prepare(path, xml);
+    } catch (const AppError& e) {
+        throw naming(name, e);
+    }
     if (!file.sameAsExisting && QFileInfo::exists(path) && !mayReplace(path, uuid)) {
         SafeFile::discard(file);
         throw AppError(QStringLiteral("%1: %2 başka bir belgeye ait; dosyanın üzerine yazılmadı.")
                            .arg(name, QDir::toNativeSeparators(path)));
     }
-    SafeFile::commit(file, SafeFile::Existing::Replace);
+    try {
+        SafeFile::commit(file, SafeFile::Existing::Replace);
+    } catch (const AppError& e) {
+        throw naming(name, e);
+    }
 
     Written w { number, uuid, file.final, record.edocument.changedAfterExport };
     if (store || w.wasChanged) {
@@ -859,7 +876,7 @@ void EDocumentExport::writeNew(Kind kind, QList<Pending>& documents, const QStri
                 } catch (const AppError& e) {
                     if (file)
                         SafeFile::discard(*file);
-                    p.error = e;
+                    p.error = naming(name, e);
                 }
             }
             for (const Counter& c : std::as_const(counters)) {

@@ -109,8 +109,9 @@ private Q_SLOTS:
         const QString number
             = f.committed(QStringLiteral("SELECT EBELGE_NO FROM SATIS_FATURASI_UST WHERE ID = %1").arg(invoice))
                   .value(0);
+        // The buyer is not registered for e-Fatura: an e-Arşiv Fatura, of that series.
         QCOMPARE(
-            number, QStringLiteral("KRV") + QString::number(QDate::currentDate().year()) + QStringLiteral("000000001"));
+            number, QStringLiteral("KRA") + QString::number(QDate::currentDate().year()) + QStringLiteral("000000001"));
         QCOMPARE(written(), QStringList { number + QStringLiteral(".xml") });
         QCOMPARE(f.messages.size(), 1);
         QCOMPARE(f.messages[0].icon, MessageService::Icon::Information);

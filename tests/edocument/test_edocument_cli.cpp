@@ -132,28 +132,27 @@ private Q_SLOTS:
         const QString year = QString::number(QDate::currentDate().year());
         Run r = run({ QStringLiteral("ebelge"), QStringLiteral("irsaliye"), QStringLiteral("7000"), out });
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        const QString file = out + QStringLiteral("/KRV") + year + QStringLiteral("000000001.xml");
+        const QString file = out + QStringLiteral("/KRI") + year + QStringLiteral("000000001.xml");
         QCOMPARE(r.out, file + QStringLiteral("\n1 irsaliye yazıldı\n"));
         const QString lint = xmllint(file, false);
         QVERIFY2(lint.isEmpty(), qPrintable(lint));
 
-        // The invoices are numbered apart, so theirs go to a folder of their own; the same
-        // document again keeps its number.
-        const QString invoices = m_dir->filePath(QStringLiteral("e-fatura"));
-        r = run({ QStringLiteral("ebelge"), QStringLiteral("fatura"), QStringLiteral("5001"), invoices,
+        // An invoice has a series of its own, so it goes into the same folder; the same document
+        // again keeps its number and writes the same file.
+        r = run({ QStringLiteral("ebelge"), QStringLiteral("fatura"), QStringLiteral("5001"), out,
             QStringLiteral("--seri"), QStringLiteral("A") });
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        const QString invoice = invoices + QStringLiteral("/KRV") + year + QStringLiteral("000000001.xml");
+        const QStringList both = QDir(out).entryList(QDir::Files);
+        QCOMPARE(both.size(), 2);
+        const QString invoice = out + u'/' + both.first();
+        QVERIFY2(both.first().startsWith(QStringLiteral("KR")) && both.first() != QFileInfo(file).fileName(),
+            qPrintable(both.join(u',')));
         QCOMPARE(r.out, invoice + QStringLiteral("\n1 fatura yazıldı\n"));
-        r = run({ QStringLiteral("ebelge"), QStringLiteral("fatura"), QStringLiteral("5001"), invoices });
-        QCOMPARE(r.out, invoice + QStringLiteral("\n1 fatura yazıldı\n"));
-        QCOMPARE(QDir(invoices).entryList(QDir::Files).size(), 1);
-
-        // Into the waybills' folder it would replace the waybill's file: refused.
+        const QByteArray first = read(invoice);
         r = run({ QStringLiteral("ebelge"), QStringLiteral("fatura"), QStringLiteral("5001"), out });
-        QCOMPARE(r.exitCode, 1);
-        QVERIFY2(
-            r.out.contains(QStringLiteral("başka bir belgeye ait; dosyanın üzerine yazılmadı")), qPrintable(r.out));
+        QCOMPARE(r.out, invoice + QStringLiteral("\n1 fatura yazıldı\n"));
+        QCOMPARE(read(invoice), first);
+        QCOMPARE(QDir(out).entryList(QDir::Files).size(), 2);
         QCOMPARE(
             elementTexts(read(file), QStringLiteral("ProfileID")), QStringList { QStringLiteral("TEMELIRSALIYE") });
     }
@@ -188,6 +187,65 @@ private Q_SLOTS:
             const QString lint = xmllint(out + u'/' + f, true);
             QVERIFY2(lint.isEmpty(), qPrintable(lint));
         }
+    }
+
+    // A disk that fills up or turns read-only under the export: a real file system of a few
+    // kilobytes (a tmpfs mounted in a namespace of the command's own) over the folder. Nothing
+    // is left in the folder, no number is taken, the reason is told and the exit is not 0.
+    void aDiskThatCannotTakeTheFileTakesNoNumber_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("full") << "size=4k"
+                              << "disk dolu";
+        QTest::newRow("read-only") << "ro"
+                                   << "disk salt okunur";
+    }
+    void aDiskThatCannotTakeTheFileTakesNoNumber()
+    {
+        QFETCH(QString, options);
+        QFETCH(QString, reason);
+        const QString out = m_dir->filePath(QStringLiteral("dolu"));
+        QVERIFY(QDir().mkpath(out));
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"),
+            { QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("mount -t tmpfs -o size=4k none \"$0\""), out });
+        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            QSKIP("this machine does not let a test mount a file system of its own (unshare -rm)");
+
+        QProcess p;
+        p.setWorkingDirectory(m_dir->path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_dir->filePath(QStringLiteral("home")));
+        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        // Lock files of its own: in the namespace only this user's files are reachable.
+        const QString locks = m_dir->filePath(QStringLiteral("kilit"));
+        QVERIFY(QDir().mkpath(locks));
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), locks);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("unshare"),
+            { QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("mount -t tmpfs -o %1 none \"$1\" && exec \"$0\" ebelge irsaliye 7000 \"$1\"")
+                    .arg(options),
+                m_cli, out });
+        QVERIFY(p.waitForFinished(120000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(text.contains(reason), qPrintable(text));
+        QVERIFY2(
+            text.contains(QStringLiteral("0 irsaliye yazıldı, 1 belge hatalı: İrsaliye A/7000")), qPrintable(text));
+        QCOMPARE(
+            QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(read(m_company, QStringLiteral("SELECT COALESCE(EBELGE_NO, '-') FROM IRSALIYE_UST WHERE ID = 1")),
+            QStringList { QStringLiteral("-") });
+        QCOMPARE(
+            read(m_company, QStringLiteral("SELECT COUNT(*) FROM EBELGE_SAYAC")), QStringList { QStringLiteral("0") });
+
+        // The same command onto a disk with room writes it, with the first number.
+        const Run r = run({ QStringLiteral("ebelge"), QStringLiteral("irsaliye"), QStringLiteral("7000"), out });
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY(r.out.contains(QStringLiteral("000000001.xml")));
     }
 
     // The sample data: an invoice and a waybill for every sample customer (one registered for
@@ -240,7 +298,7 @@ private Q_SLOTS:
                 profiles << elementTexts(read(out + u'/' + f), QStringLiteral("ProfileID"));
             }
             if (qstrcmp(kind, "fatura") == 0)
-                QCOMPARE(profiles, (QStringList { "TEMELFATURA", "EARSIVFATURA", "EARSIVFATURA", "EARSIVFATURA" }));
+                QCOMPARE(profiles, (QStringList { "EARSIVFATURA", "EARSIVFATURA", "EARSIVFATURA", "TEMELFATURA" }));
         }
     }
 
