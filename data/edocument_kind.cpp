@@ -1,5 +1,7 @@
 #include "data/edocument_kind.h"
 
+#include <QRegularExpression>
+
 namespace EDocumentKind {
 
 QString text(const QString& profile)
@@ -12,6 +14,25 @@ QString text(const QString& profile)
         return QStringLiteral("e-Arşiv Fatura");
     if (p == u"TEMELIRSALIYE")
         return QStringLiteral("e-İrsaliye");
+    return {};
+}
+
+QString prefixProblem(const QString& eInvoice, const QString& eArchive, const QString& eWaybill)
+{
+    static const QRegularExpression form(QStringLiteral("^[A-Z0-9]{3}$"));
+    const QString prefixes[] = { eInvoice.trimmed(), eArchive.trimmed(), eWaybill.trimmed() };
+    const QString names[] = { QStringLiteral("e-Fatura Öneki"), QStringLiteral("e-Arşiv Fatura Öneki"),
+        QStringLiteral("e-İrsaliye Öneki") };
+    for (int i = 0; i < 3; ++i)
+        if (!form.match(prefixes[i]).hasMatch())
+            return QStringLiteral("%1 \"%2\" geçersiz: üç büyük harf ya da rakam olmalı (örneğin KRV).")
+                .arg(names[i], prefixes[i]);
+    for (int i = 0; i < 3; ++i)
+        for (int j = i + 1; j < 3; ++j)
+            if (prefixes[i] == prefixes[j])
+                return QStringLiteral("%1 ile %2 aynı (%3); her e-belge türünün kendi öneki olmalı, yoksa "
+                                      "dosyaları aynı adı alır.")
+                    .arg(names[i], names[j], prefixes[i]);
     return {};
 }
 

@@ -10,4 +10,9 @@ namespace EDocumentKind {
 
 QString text(const QString& profile);
 
+// What is wrong with the settings' three number prefixes (e-Fatura, e-Arşiv Fatura,
+// e-İrsaliye): each is three capital Latin letters or digits, and no two are the same, since
+// the prefix names the file of each document. Empty when they are right.
+QString prefixProblem(const QString& eInvoice, const QString& eArchive, const QString& eWaybill);
+
 } // namespace EDocumentKind

@@ -1,6 +1,7 @@
 #include "masterdata/frm_tanimlar.h"
 
 #include "data/company.h"
+#include "data/edocument_kind.h"
 #include "data/frm_datamodule.h"
 #include "db/dataset.h"
 #include "db/transaction.h"
@@ -106,9 +107,11 @@ void TFrm_Tanimlar::buildLayout()
         dropDown(QStringLiteral("MIKTAR_ONDALIK"), QStringLiteral("Miktar Ondalık Hane"), 4),
         dropDown(QStringLiteral("PARA_ONDALIK"), QStringLiteral("Fiyat Ondalık Hane"), 6),
         Row(Kind::Text, kKdv, QStringLiteral("Varsayılan Kdv %")),
-        // The e-document number's three characters, and the exemption code a 0 % line gets.
+        // Each e-document series' three characters, and the exemption code a 0 % line gets.
         Row(Kind::Category, {}, QStringLiteral("e-Belge Ayarları")),
-        Row(Kind::Text, QStringLiteral("EBELGE_ONEK"), QStringLiteral("e-Belge Öneki")),
+        Row(Kind::Text, QStringLiteral("EBELGE_ONEK"), QStringLiteral("e-Fatura Öneki")),
+        Row(Kind::Text, QStringLiteral("EARSIV_ONEK"), QStringLiteral("e-Arşiv Fatura Öneki")),
+        Row(Kind::Text, QStringLiteral("EIRSALIYE_ONEK"), QStringLiteral("e-İrsaliye Öneki")),
         Row(Kind::Text, QStringLiteral("EBELGE_ISTISNA_KODU"), QStringLiteral("KDV İstisna Kodu (%0)")),
         // The transport each new waybill starts with, changeable on the waybill.
         Row(Kind::Category, {}, QStringLiteral("İrsaliye Taşıma Bilgileri")),
@@ -221,6 +224,13 @@ void TFrm_Tanimlar::save()
     if (!m_grid->commit())
         return;
     DataSet* tanimlar = m_company.data().Tbl_Tanimlar;
+    const QString prefixes = EDocumentKind::prefixProblem(tanimlar->value(QStringLiteral("EBELGE_ONEK")).toString(),
+        tanimlar->value(QStringLiteral("EARSIV_ONEK")).toString(),
+        tanimlar->value(QStringLiteral("EIRSALIYE_ONEK")).toString());
+    if (!prefixes.isEmpty()) {
+        ErrorDisplay::show(this, prefixes);
+        return;
+    }
     const bool saved = ErrorDisplay::run(this, [tanimlar] {
         tanimlar->applyUpdates();
         tanimlar->transaction()->commitRetaining();

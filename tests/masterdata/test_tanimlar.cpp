@@ -116,7 +116,9 @@ private Q_SLOTS:
             { Kind::DropDown, "PARA_ONDALIK", "Fiyat Ondalık Hane", true },
             { Kind::Text, "VARSAYILAN_KDV", "Varsayılan Kdv %", true },
             { Kind::Category, "", "e-Belge Ayarları", true },
-            { Kind::Text, "EBELGE_ONEK", "e-Belge Öneki", true },
+            { Kind::Text, "EBELGE_ONEK", "e-Fatura Öneki", true },
+            { Kind::Text, "EARSIV_ONEK", "e-Arşiv Fatura Öneki", true },
+            { Kind::Text, "EIRSALIYE_ONEK", "e-İrsaliye Öneki", true },
             { Kind::Text, "EBELGE_ISTISNA_KODU", "KDV İstisna Kodu (%0)", true },
             { Kind::Category, "", "İrsaliye Taşıma Bilgileri", true },
             { Kind::Text, "PLAKA", "Plaka", true },
@@ -437,6 +439,44 @@ private Q_SLOTS:
         QVERIFY(!form->isVisible());
         QCOMPARE(m_company->dm().Tbl_Tanimlar->value(field), before);
         QCOMPARE(committed(field), before);
+    }
+
+    // The three e-document prefixes are checked together when the row is saved: each names
+    // its series' files, so each is three capitals or digits and none equals another.
+    void prefixesAreCheckedAtSave_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("prefix of two characters")
+            << "EARSIV_ONEK"
+            << "KR"
+            << "e-Arşiv Fatura Öneki \"KR\" geçersiz: üç büyük harf ya da rakam olmalı (örneğin KRV).";
+        QTest::newRow("prefix with a Turkish letter")
+            << "EIRSALIYE_ONEK"
+            << "KRİ"
+            << "e-İrsaliye Öneki \"KRİ\" geçersiz: üç büyük harf ya da rakam olmalı (örneğin KRV).";
+        QTest::newRow("two series with one prefix")
+            << "EBELGE_ONEK"
+            << "KRA"
+            << "e-Fatura Öneki ile e-Arşiv Fatura Öneki aynı (KRA); her e-belge türünün kendi öneki olmalı, yoksa "
+               "dosyaları aynı adı alır.";
+    }
+    void prefixesAreCheckedAtSave()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        const QVariant before = committed(field);
+        TFrm_Tanimlar* form = openForm();
+        typeInto(field, typed, false);
+        form->save();
+        QCOMPARE(m_company->messages.size(), 1);
+        QCOMPARE(m_company->messages[0].text, message);
+        QVERIFY(form->isVisible());
+        QCOMPARE(committed(field), before);
+        form->cancel();
+        QCOMPARE(m_company->dm().Tbl_Tanimlar->value(field), before);
     }
 
     // --- the number formats, rebuilt by the opener once the form has closed
