@@ -832,10 +832,13 @@ bool DocumentForm::createEDocuments(const QList<int>& ids)
             }
         }
 
-        // One document at a time, so that each one not written is named with its reason.
-        const int total = int(ids.size() - skipped.size());
-        int done = 0;
-        const auto step = [&] {
+        // The export takes the documents in lots and names each one it did not write.
+        QList<int> asked;
+        for (int id : ids)
+            if (!skipped.contains(id))
+                asked << id;
+        const int total = int(asked.size());
+        const auto step = [&](int done, int) {
             if (total < 2)
                 return;
             if (!progress) {
@@ -848,24 +851,16 @@ bool DocumentForm::createEDocuments(const QList<int>& ids)
             }
             progress->setValue(done);
         };
-        step();
-        for (int id : ids) {
-            if (skipped.contains(id))
-                continue;
-            const EDocumentExport::BatchResult one = exporter.exportDocuments(m_setup.kind, { id }, folder);
-            result.written += one.written;
-            result.files += one.files;
-            result.changed += one.changed;
-            if (!one.changed.isEmpty())
-                rewritten << documentName(id);
-            for (const QString& failure : one.failures) {
-                const QString name = documentName(id);
-                result.failures << failure;
-                notWritten << (failure.startsWith(name) ? failure : name + QStringLiteral(": ") + failure);
-            }
-            ++done;
-            step();
+        result = exporter.exportDocuments(m_setup.kind, asked, folder, {}, step);
+        for (int id : std::as_const(changed)) {
+            const QString name = documentName(id);
+            if (!skipped.contains(id)
+                && std::any_of(result.changed.cbegin(), result.changed.cend(),
+                    [&](const QString& number) { return name.contains(number); }))
+                rewritten << name;
         }
+        for (const QString& failure : std::as_const(result.failures))
+            notWritten << failure;
         progress.reset();
         // The document on the page may have just been given its number: it shows sealed at once.
         DataSet* header = m_setup.header;
