@@ -10,7 +10,8 @@ DbError::DbError(const QString& message, long gdsCode, const QString& engineText
 
 bool DbError::isLockConflict() const
 {
-    return m_gdsCode == isc_lock_conflict || m_gdsCode == isc_update_conflict || m_gdsCode == isc_deadlock;
+    return m_gdsCode == isc_lock_conflict || m_gdsCode == isc_update_conflict || m_gdsCode == isc_deadlock
+        || m_gdsCode == isc_lock_timeout;
 }
 
 bool DbError::isNetworkFailure() const

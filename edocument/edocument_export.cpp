@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QUuid>
@@ -721,6 +722,7 @@ void EDocumentExport::writeNew(Kind kind, QList<Pending>& documents, const QStri
     // One short transaction for the lot, a savepoint per document: a document refused on
     // the way takes no number, and the lot's files are synced to the disk in one go before
     // the numbers are committed with them.
+    QHash<int, int> conflicts; // per document, over the attempts
     for (int attempt = 0;; ++attempt) {
         Transaction tr(m_dm.Database);
         // A document another desktop holds is said so after a short wait, not after minutes.
@@ -774,6 +776,15 @@ void EDocumentExport::writeNew(Kind kind, QList<Pending>& documents, const QStri
                 counters.append(c);
                 return counters.last();
             };
+
+            // Every counter of the lot is taken (and made, when new) first, outside the
+            // documents' savepoints, so that a document given back never takes its counter along.
+            for (const Pending& p : std::as_const(documents)) {
+                const QString prefix = s.prefixOf(seriesOf(p.document.profile));
+                const int year = p.record.date.year();
+                if (prefixForm.match(prefix).hasMatch() && year >= 2000 && year <= 2099)
+                    counterOf(QString(counterCode(seriesOf(p.document.profile))), prefix, year);
+            }
 
             for (int i = 0; i < documents.size(); ++i) {
                 Pending& p = documents[i];
@@ -843,7 +854,11 @@ void EDocumentExport::writeNew(Kind kind, QList<Pending>& documents, const QStri
                     try {
                         store.execute();
                     } catch (const DbError& e) {
-                        if (isHeld(e))
+                        // A wait that runs out reads like a change committed meanwhile; the
+                        // second time on a fresh unit of work it is another desktop holding it.
+                        if (e.isLockConflict() && !isHeld(e) && ++conflicts[p.record.id] < 2)
+                            throw;
+                        if (e.isLockConflict())
                             throw AppError(QStringLiteral("%1 başka bir masaüstünde açık; orada kaydedilip "
                                                           "kapatıldıktan sonra yeniden deneyiniz.")
                                                .arg(name),
@@ -879,6 +894,11 @@ void EDocumentExport::writeNew(Kind kind, QList<Pending>& documents, const QStri
                     p.error = naming(name, e);
                 }
             }
+            if (files.isEmpty()) {
+                // Nothing written: nothing to keep, not even a new counter.
+                tr.rollback();
+                counters.clear();
+            }
             for (const Counter& c : std::as_const(counters)) {
                 Statement raise(m_dm.Database, &tr);
                 raise.setSql(QStringLiteral("UPDATE EBELGE_SAYAC SET SON_NO = :LAST, SON_TARIH = :T WHERE BELGE = "
@@ -889,6 +909,8 @@ void EDocumentExport::writeNew(Kind kind, QList<Pending>& documents, const QStri
                 raise.setParam(QStringLiteral("ONEK"), c.prefix);
                 raise.setParam(QStringLiteral("YIL"), c.year);
                 raise.execute();
+                if (raise.rowsAffected() != 1)
+                    throw AppError(QStringLiteral("e-Belge sayacı (%1 %2) yazılamadı").arg(c.prefix).arg(c.year));
             }
 
             // The files on the disk and under their names, then the numbers with them.
@@ -899,9 +921,10 @@ void EDocumentExport::writeNew(Kind kind, QList<Pending>& documents, const QStri
                     SafeFile::commit(f, SafeFile::Existing::Replace, SafeFile::Sync::Later);
                     ++named;
                 }
-                if (!files.isEmpty())
+                if (!files.isEmpty()) {
                     SafeFile::syncFolder(folder);
-                tr.commit();
+                    tr.commit();
+                }
             } catch (...) {
                 // No number is kept for a file not in place, nor a file for a number not kept.
                 for (qsizetype k = 0; k < files.size(); ++k) {

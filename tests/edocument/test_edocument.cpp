@@ -5,6 +5,7 @@
 #include "tests/support/firebird_server.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -838,6 +839,36 @@ private Q_SLOTS:
         } else {
             QVERIFY(read(QDir(folder).filePath(name)).contains("</Invoice>"));
         }
+    }
+
+    // A document another desktop has open with a change not yet saved is said so within
+    // seconds; the rest of the lot is written, and the held one is written once it is let go.
+    void aDocumentHeldElsewhereIsToldAtOnce()
+    {
+        const int product
+            = f.addProduct(QStringLiteral("SABUN"), QStringLiteral("20"), QStringLiteral("2"), QStringLiteral("ADET"));
+        const int customer = f.addCustomer({});
+        const int held = f.addDocument(true, customer, { { product, QStringLiteral("1") } });
+        const int free = f.addDocument(true, customer, { { product, QStringLiteral("2") } });
+        f.commit();
+        Connection other;
+        other.open(f.companyPath);
+        Transaction desk(&other);
+        desk.executeImmediate(QStringLiteral("UPDATE SATIS_FATURASI_UST SET OZEL_KOD = 'X' WHERE ID = %1").arg(held));
+        EDocumentExport exporter(*f.dm, seller());
+        QElapsedTimer clock;
+        clock.start();
+        const auto result = exporter.exportDocuments(Kind::Invoice, { held, free }, out->path());
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(result.written, 1);
+        QCOMPARE(result.failures.size(), 1);
+        QVERIFY2(result.failures.first().contains(QStringLiteral("başka bir masaüstünde açık")),
+            qPrintable(result.failures.first()));
+        // The free one took the first number: none was held back for the other.
+        QVERIFY(result.files.first().endsWith(QStringLiteral("000000001.xml")));
+        desk.rollback();
+        other.close();
+        QVERIFY(exporter.exportDocument(Kind::Invoice, held, out->path()).number.endsWith(u'2'));
     }
 
     // Two desktops exporting at once, each with its own attachment (in this process, or through
