@@ -337,11 +337,22 @@ UblDocument EDocumentExport::prepare(const DocumentRecord& d, const EDocumentOpt
     try {
         // The amounts as the database stores them, the VAT rounded once per rate and spread over
         // its lines; each line first on its own, so that one too large is told by its number.
+        QList<LineAmounts::Amounts> ownVat;
         for (const DocumentLine& l : d.lines) {
             ++n;
-            LineAmounts::ofLine(l.quantity, l.unitPrice, l.discountRate, l.vatRate);
+            ownVat.append(LineAmounts::ofLine(l.quantity, l.unitPrice, l.discountRate, l.vatRate));
         }
-        const QList<LineAmounts::Amounts> computed = LineAmounts::ofLines(d.lines);
+        QList<LineAmounts::Amounts> computed = LineAmounts::ofLines(d.lines);
+        // A document stored before the VAT was rounded per rate keeps the VAT each line had on
+        // its own until one of its lines changes: exported, it says what was printed and stored.
+        bool spread = true;
+        bool own = true;
+        for (qsizetype i = 0; i < d.lines.size(); ++i) {
+            spread = spread && computed[i].vat == d.lines[i].vatAmount;
+            own = own && ownVat[i].vat == d.lines[i].vatAmount;
+        }
+        if (!spread && own)
+            computed = ownVat;
         n = 0;
         for (const DocumentLine& l : d.lines) {
             ++n;

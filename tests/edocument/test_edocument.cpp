@@ -841,6 +841,33 @@ private Q_SLOTS:
         }
     }
 
+    // A document stored before the VAT was rounded per rate, with each line's VAT rounded on
+    // its own, is exported as it was stored and printed, until one of its lines changes.
+    void aDocumentOfTheOlderVatRuleIsExportedAsStored()
+    {
+        const int sugar = f.addProduct(
+            QStringLiteral("ŞEKER 5 GR"), QStringLiteral("20"), QStringLiteral("0.03"), QStringLiteral("ADET"));
+        QList<EDocumentFixture::Line> lines;
+        for (int i = 0; i < 10; ++i)
+            lines.append({ sugar, QStringLiteral("1") });
+        const int id = f.addDocument(true, f.addCustomer({}), lines);
+        // As the older version stored it: 0,01 a line (the rate's VAT, rounded once, is 0,06).
+        f.exec(QStringLiteral("EXECUTE BLOCK AS BEGIN "
+                              "RDB$SET_CONTEXT('USER_TRANSACTION', 'KORVAN_KDV_DAGIT', '1'); "
+                              "UPDATE SATIS_FATURASI_ALT SET KDV_TUTARI = 0.01, KDVLI_MATRAH = MATRAH + 0.01 "
+                              "WHERE FATURA_ID = %1; "
+                              "RDB$SET_CONTEXT('USER_TRANSACTION', 'KORVAN_KDV_DAGIT', NULL); "
+                              "UPDATE SATIS_FATURASI_UST SET ARA_TOPLAM = ARA_TOPLAM WHERE ID = %1; END")
+                   .arg(id));
+        f.commit();
+        const DocumentRecord d = DocumentService(*f.dm).readDocument(Kind::Invoice, id);
+        QCOMPARE(UblWriter::money(d.vatTotal), QStringLiteral("0.10"));
+        EDocumentExport exporter(*f.dm, seller());
+        const QByteArray xml = read(exporter.exportDocument(Kind::Invoice, id, out->path()).file);
+        QCOMPARE(elementTexts(xml, QStringLiteral("TaxAmount")).first(), QStringLiteral("0.10"));
+        QCOMPARE(elementTexts(xml, QStringLiteral("PayableAmount")), QStringList { QStringLiteral("0.40") });
+    }
+
     // A document another desktop has open with a change not yet saved is said so within
     // seconds; the rest of the lot is written, and the held one is written once it is let go.
     void aDocumentHeldElsewhereIsToldAtOnce()
