@@ -4,10 +4,52 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Windows-1254 above 0x7F: as Latin-1, but for the typographic signs in 0x80-0x9F and the six
+// Turkish letters Ğ İ Ş ğ ı ş in place of Ð Ý Þ ð ý þ.
+QChar fromWindows1254(unsigned char c)
+{
+    static const char16_t high[32] = { 0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+        0x0160, 0x2039, 0x0152, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0xFFFD, 0x0178 };
+    switch (c) {
+    case 0xD0:
+        return QChar(0x011E);
+    case 0xDD:
+        return QChar(0x0130);
+    case 0xDE:
+        return QChar(0x015E);
+    case 0xF0:
+        return QChar(0x011F);
+    case 0xFD:
+        return QChar(0x0131);
+    case 0xFE:
+        return QChar(0x015F);
+    default:
+        break;
+    }
+    if (c >= 0x80 && c < 0xA0)
+        return QChar(high[c - 0x80]);
+    return QChar(c);
+}
+
+QString decodedLine(const QByteArray& raw)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(raw);
+    if (!utf8.hasError())
+        return text;
+    QString legacy;
+    legacy.reserve(raw.size());
+    for (char c : raw)
+        legacy.append(fromWindows1254(static_cast<unsigned char>(c)));
+    return legacy;
+}
 
 bool sameName(const QString& a, const QString& b)
 {
@@ -51,9 +93,11 @@ bool IniFile::load()
         m_bom = true;
         bytes.remove(0, 3);
     }
-    // Invalid UTF-8 turns into replacement characters; such lines simply match nothing.
-    const QString text = QString::fromUtf8(bytes);
-    QList<QString> lines = text.split(u'\n');
+    // Each line as UTF-8, or, where it is not valid UTF-8, as Windows-1254: older Turkish
+    // tools wrote the settings so. Saving writes UTF-8. Junk matches nothing either way.
+    QList<QString> lines;
+    for (const QByteArray& raw : bytes.split('\n'))
+        lines.append(decodedLine(raw));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
 

@@ -3,7 +3,8 @@
 #include <QList>
 #include <QString>
 
-// Windows-style INI file stored as UTF-8 text.
+// Windows-style INI file stored as UTF-8 text (a line that is not valid UTF-8 is read as
+// Windows-1254, as older Turkish tools wrote it; saving writes UTF-8).
 //
 // Section and key names match case-insensitively, as Windows does, but are
 // written exactly as they were first given: the settings files use keys with

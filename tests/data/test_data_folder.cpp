@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTest>
 
 #include <memory>
@@ -380,6 +381,39 @@ private Q_SLOTS:
         QCOMPARE(fileMode(path), modeAfter);
         QCOMPARE(DbAyar::read(path).veriYolu, QStringLiteral("/yeni"));
         QCOMPARE(DbAyar::passwordReadableByOthers(path), false);
+    }
+
+    // Older Turkish tools wrote the settings in Windows-1254: read as such, rewritten as UTF-8 at
+    // the next write, and kept private since it holds a password.
+    void aWindows1254SettingsFileIsReadAndRewrittenAsUtf8()
+    {
+        const QString path = writeSettingsFile(QStringLiteral("[DB_YOL]\n"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("[DB_YOL]\r\nVeri Taban\xFD Yol=/srv/veri/\xDE"
+                    "irket\r\nKullan\xFD"
+                    "c\xFD=KORVAN\r\n\xDE"
+                    "ifre=gizli\xFE\xE7\r\n");
+        }
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+        DbAyar a = DbAyar::read(path);
+        QCOMPARE(a.veriYolu, QStringLiteral("/srv/veri/Şirket"));
+        QCOMPARE(a.kullanici, QStringLiteral("KORVAN"));
+        QCOMPARE(a.sifre, QStringLiteral("gizlişç"));
+
+        QVERIFY(DbAyar::writeDataFolder(path, QStringLiteral("/yeni/Şirket")));
+        QCOMPARE(fileMode(path), 0600);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8.decode(bytes);
+        QVERIFY(!utf8.hasError());
+        QVERIFY2(text.contains(QStringLiteral("Şifre=gizlişç")), qPrintable(text));
+        a = DbAyar::read(path);
+        QCOMPARE(a.veriYolu, QStringLiteral("/yeni/Şirket"));
+        QCOMPARE(a.sifre, QStringLiteral("gizlişç"));
     }
 };
 
