@@ -38,6 +38,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <QTextStream>
 
 #include <cstdio>
@@ -79,6 +80,21 @@ int usage()
                        "  korvan-cli backup KLASÖR [--company FİRMA_KODU] [--keep ADET]\n"
                        "  korvan-cli restore YEDEK_DOSYASI [--code FİRMA_KODU]"));
     return 2;
+}
+
+// Why the settings file could not be written, found before anything is made; empty when it can.
+QString settingsWriteProblem(const QString& file)
+{
+    const QFileInfo info(file);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("bu adda bir klasör ya da başka bir şey var");
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("klasörü oluşturulamadı");
+    QTemporaryFile probe(folder + QStringLiteral("/.yazma-denemesi-XXXXXX"));
+    if (!probe.open())
+        return probe.errorString();
+    return {};
 }
 
 int runInit(const QStringList& args)
@@ -138,12 +154,22 @@ int runInit(const QStringList& args)
     }
 
     const QString settingsFile = AppPaths::dbSettingsFile();
+    // The settings file must take the folder (and the first password's user) before anything
+    // is made: a data folder nobody can find, with a password printed to no one, is lost.
+    if (const QString why = settingsWriteProblem(settingsFile); !why.isEmpty()) {
+        err(QStringLiteral("Ayar dosyası yazılamıyor: %1 (%2); veri klasörü hazırlanmadı.").arg(settingsFile, why));
+        return 1;
+    }
     DbAyar settings = DbAyar::read(settingsFile);
     try {
         const InitResult r = initDataFolder(options, settings);
         QString error;
         if (!DbAyar::writeDataFolder(settingsFile, options.folder, &error)) {
             err(QStringLiteral("Veri klasörü hazırlandı ama ayar dosyası yazılamadı: %1\n%2").arg(settingsFile, error));
+            // The folder is there: its password must not be lost with the settings.
+            out(QStringLiteral("Veri klasörü: %1").arg(options.folder));
+            if (r.passwordGenerated)
+                out(QStringLiteral("Şifre: %1   (bir kez gösterilir; not alın)").arg(r.password));
             return 1;
         }
         // The first start shows the login filled in, so Enter opens the main window.

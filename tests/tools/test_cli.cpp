@@ -100,6 +100,44 @@ private Q_SLOTS:
         QCOMPARE(RememberedLogin::decode(acilis.value(s, QStringLiteral("SIFRE")), box), printed);
     }
 
+    // Where the settings file cannot be written, init says so before it makes anything, so that
+    // no data folder is left with a password printed to no one.
+    void initRefusesWhenTheSettingsCannotBeWritten_data()
+    {
+        QTest::addColumn<bool>("portable");
+        QTest::newRow("portable: the settings file is a folder") << true;
+        QTest::newRow("installed: the config folder lies under a file") << false;
+    }
+    void initRefusesWhenTheSettingsCannotBeWritten()
+    {
+        QFETCH(bool, portable);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_dir->filePath(QStringLiteral("home")));
+        env.remove(QStringLiteral("KORVAN_PASSWORD"));
+        if (portable) {
+            QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("bin/Ayarlar/Db_Ayar.ini"))));
+            env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        } else {
+            QVERIFY(QDir(m_dir->filePath(QStringLiteral("bin/Ayarlar"))).removeRecursively());
+            QFile file(m_dir->filePath(QStringLiteral("dosya")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("dosya/config")));
+        }
+        const QString data = m_dir->filePath(QStringLiteral("veri"));
+        QProcess p;
+        p.setWorkingDirectory(m_dir->path());
+        p.setProcessEnvironment(env);
+        p.start(m_cli, { QStringLiteral("init"), data });
+        QVERIFY(p.waitForFinished(120000));
+        const QString text = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(text.startsWith(QStringLiteral("Ayar dosyası yazılamıyor: ")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("veri klasörü hazırlanmadı")), qPrintable(text));
+        QVERIFY(!QFileInfo::exists(data));
+        QVERIFY(!QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("Şifre")));
+    }
+
     void initWithPasswordDoesNotPrintIt()
     {
         const Run r = run({ QStringLiteral("init"), m_dir->filePath(QStringLiteral("veri")),
