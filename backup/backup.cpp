@@ -335,6 +335,7 @@ Made backupCompany(const QString& dataFolder, const DbAyar& settings, const QStr
         Connection dir;
         dir.setCredentials(settings.kullanici, settings.sifre);
         dir.open(directory);
+        VeriKlasoru::checkIsDirectory(dir);
         entry = readCompany(dir, companyCode);
         dir.close();
     }
@@ -463,6 +464,7 @@ Restored restoreAsNewCompany(const QString& dataFolder, const DbAyar& settings, 
     Connection dir;
     dir.setCredentials(settings.kullanici, settings.sifre);
     dir.open(VeriKlasoru::directoryDatabase(dataFolder));
+    VeriKlasoru::checkIsDirectory(dir);
     const QStringList taken = companyCodes(dir);
     QString newCode = code.trimmed();
     if (newCode.isEmpty())

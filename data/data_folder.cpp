@@ -90,6 +90,30 @@ bool DbAyar::passwordReadableByOthers(const QString& iniPath)
 
 namespace VeriKlasoru {
 
+void checkIsDirectory(Connection& connection)
+{
+    const QString kind = SchemaUpgrade::kindName(connection);
+    if (kind == u"directory")
+        return;
+    if (kind.isEmpty()) {
+        // A directory older than the schema's comment is known by its table.
+        Transaction tr(&connection);
+        const bool hasTable = Statement::singleValue(&connection, &tr,
+                                  QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
+                                                 "'FIRMA_TANIM'"))
+                                  .toInt()
+            > 0;
+        tr.rollback();
+        if (hasTable)
+            return;
+    }
+    const QString what = kind == u"company" ? QStringLiteral("bir şirketin veri tabanı")
+                                            : QStringLiteral("bu programın bir veri tabanı değil");
+    throw AppError(QStringLiteral("%1 şirket dizini değil (%2). Db_Ayar.ini'deki veri klasörünü ya da klasördeki "
+                                  "FIRMA.FDB dosyasını kontrol ediniz.")
+                       .arg(connection.databaseName(), what));
+}
+
 namespace {
 QString& currentFolder()
 {

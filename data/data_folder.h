@@ -32,6 +32,9 @@ QString current();
 void setCurrent(const QString& folder);
 
 QString directoryDatabase(const QString& folder);
+// Refuses, in words, a database opened as the company directory that is not one (a company's
+// database copied over FIRMA.FDB, say), before its missing tables puzzle the user.
+void checkIsDirectory(Connection& connection);
 QString templateDatabase(const QString& folder);
 // A company's database file; a DATA_YOL that would lead outside the folder is refused.
 QString companyDatabase(const QString& folder, const QString& dataYol);

@@ -282,6 +282,7 @@ std::optional<CompanyRow> companyRow(TFrm_DataModule_Firma& firma, const DbAyar&
 {
     firma.IBDatabase->setCredentials(settings.kullanici, settings.sifre);
     firma.IBDatabase->open(VeriKlasoru::directoryDatabase(settings.veriYolu));
+    VeriKlasoru::checkIsDirectory(*firma.IBDatabase);
     Statement q(firma.IBDatabase, firma.IBTransaction);
     q.setSql(company.isEmpty()
             ? QStringLiteral("select id, firma_kodu, data_yol from firma_tanim")

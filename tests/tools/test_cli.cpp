@@ -138,6 +138,37 @@ private Q_SLOTS:
         QVERIFY(!QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("Şifre")));
     }
 
+    // A company's database where the directory belongs (copied over FIRMA.FDB) is named in
+    // words, not as the engine's "Table unknown FIRMA_TANIM".
+    void aCompanyDatabaseInPlaceOfTheDirectoryIsNamed_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::newRow("backup") << QStringList { QStringLiteral("backup"), QStringLiteral("yedek") };
+        QTest::newRow("ebelge") << QStringList { QStringLiteral("ebelge"), QStringLiteral("fatura"),
+            QStringLiteral("1"), QStringLiteral("cikti") };
+        QTest::newRow("print") << QStringList { QStringLiteral("print"), QStringLiteral("fatura"), QStringLiteral("1"),
+            QStringLiteral("cikti.pdf") };
+    }
+    void aCompanyDatabaseInPlaceOfTheDirectoryIsNamed()
+    {
+        QFETCH(QStringList, command);
+        const QString data = m_dir->filePath(QStringLiteral("veri"));
+        Run r = run({ QStringLiteral("init"), data, QStringLiteral("--password"), QStringLiteral("gizli-1") });
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QString directory = data + QStringLiteral("/FIRMA.FDB");
+        QString company;
+        for (const QString& f : QDir(data).entryList({ QStringLiteral("*.FDB") }, QDir::Files))
+            if (f != u"FIRMA.FDB")
+                company = data + u'/' + f;
+        QVERIFY(!company.isEmpty());
+        QVERIFY(QFile::remove(directory));
+        QVERIFY(QFile::copy(company, directory));
+        r = run(command);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("şirket dizini değil (bir şirketin veri tabanı)")), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(QStringLiteral("FIRMA_TANIM")), qPrintable(r.err));
+    }
+
     void initWithPasswordDoesNotPrintIt()
     {
         const Run r = run({ QStringLiteral("init"), m_dir->filePath(QStringLiteral("veri")),
