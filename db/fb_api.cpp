@@ -62,18 +62,10 @@ QString statusText(const Firebird::IStatus* status)
 long statusCode(const Firebird::IStatus* status)
 {
     const intptr_t* v = const_cast<Firebird::IStatus*>(status)->getErrors();
-    // The vector reads isc_arg_gds, code, ...; the first code is the main one, except that a
-    // wait that ran out ("lock time-out", further down) is told apart from a row another
-    // transaction changed and committed meanwhile (both begin with the same conflict).
-    if (!v || v[0] != isc_arg_gds)
-        return 0;
-    for (const intptr_t* p = v; *p != isc_arg_end;) {
-        const intptr_t kind = p[0];
-        if (kind == isc_arg_gds && p[1] == isc_lock_timeout)
-            return long(isc_lock_timeout);
-        p += kind == isc_arg_cstring ? 3 : 2;
-    }
-    return long(v[1]);
+    // The vector reads isc_arg_gds, code, ...; the first code is the main one.
+    if (v && v[0] == isc_arg_gds)
+        return long(v[1]);
+    return 0;
 }
 
 void rethrow(const Firebird::FbException& e, const QString& prefix)

@@ -83,11 +83,6 @@ public:
     // element when it is not valid.
     static QByteArray write(bool invoice, const UblDocument& document, const QString& documentName = {});
 
-    struct Identity {
-        QString uuid;
-        QString number;
-    };
-
     struct Written {
         QString number;
         QString uuid;

@@ -31,8 +31,8 @@
 --   {ALT}_AIUD after insert, update or delete: when a line comes, goes or gets another
 --              base, rate or document, spreads the VAT of the document(s) again
 --              ({ALT}_KDV_DAGIT); then touches the header row(s) so that {UST}_BIU
---              recomputes the totals, and marks an exported header changed when a line
---              is added, deleted or written with other values.
+--              recomputes the totals. (The lines of an exported header cannot change:
+--              {ALT}_BIUD_EBELGE refuses it first.)
 --   {ALT}_KDV_DAGIT  procedure: the VAT of each rate of one document, spread over its lines.
 --
 -- Line amounts (NULL counts as 0, ROUND is half away from zero):
@@ -272,7 +272,6 @@ END^
 CREATE OR ALTER TRIGGER {ALT}_AIUD FOR {ALT}
 ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
 AS
-    DECLARE VARIABLE V_DEGISTI SMALLINT = 1;
 BEGIN
     -- A line {ALT}_KDV_DAGIT gave its share: the spread itself touches nothing else.
     IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'KORVAN_KDV_DAGIT') = '1') THEN
@@ -288,26 +287,11 @@ BEGIN
         IF (NOT INSERTING AND OLD.{BAG} IS DISTINCT FROM NEW.{BAG}) THEN
             EXECUTE PROCEDURE {ALT}_KDV_DAGIT OLD.{BAG};
     END
-    -- A line written again as it was changes no e-document.
-    IF (UPDATING) THEN
-        IF (NEW.{BAG} IS NOT DISTINCT FROM OLD.{BAG}
-            AND NEW.STOK_KART_ID IS NOT DISTINCT FROM OLD.STOK_KART_ID
-            AND NEW.STOK_KODU IS NOT DISTINCT FROM OLD.STOK_KODU
-            AND NEW.STOK_ADI IS NOT DISTINCT FROM OLD.STOK_ADI
-            AND NEW.MIKTAR IS NOT DISTINCT FROM OLD.MIKTAR AND NEW.BIRIM IS NOT DISTINCT FROM OLD.BIRIM
-            AND NEW.BIRIM_FIYAT IS NOT DISTINCT FROM OLD.BIRIM_FIYAT
-            AND NEW.ISKONTO_ORANI IS NOT DISTINCT FROM OLD.ISKONTO_ORANI
-            AND NEW.KDV_ORANI IS NOT DISTINCT FROM OLD.KDV_ORANI) THEN
-            V_DEGISTI = 0;
     IF (NOT DELETING AND NEW.{BAG} IS NOT NULL) THEN
-        UPDATE {UST} H SET H.ARA_TOPLAM = H.ARA_TOPLAM,
-               H.EBELGE_DEGISTI = IIF(:V_DEGISTI = 1 AND H.EBELGE_ETTN IS NOT NULL, 1, H.EBELGE_DEGISTI)
-         WHERE H.ID = NEW.{BAG};
+        UPDATE {UST} H SET H.ARA_TOPLAM = H.ARA_TOPLAM WHERE H.ID = NEW.{BAG};
     IF (NOT INSERTING AND OLD.{BAG} IS NOT NULL
         AND (DELETING OR OLD.{BAG} IS DISTINCT FROM NEW.{BAG})) THEN
-        UPDATE {UST} H SET H.ARA_TOPLAM = H.ARA_TOPLAM,
-               H.EBELGE_DEGISTI = IIF(H.EBELGE_ETTN IS NOT NULL, 1, H.EBELGE_DEGISTI)
-         WHERE H.ID = OLD.{BAG};
+        UPDATE {UST} H SET H.ARA_TOPLAM = H.ARA_TOPLAM WHERE H.ID = OLD.{BAG};
 END^
 
 CREATE OR ALTER TRIGGER {UST}_BD_EBELGE FOR {UST}
