@@ -302,6 +302,27 @@ std::optional<CompanyRow> companyRow(TFrm_DataModule_Firma& firma, const DbAyar&
     return rows[0];
 }
 
+// A company of the data folder, opened as the login opens it (an older database is brought up
+// to date first); the directory stays open beside it. Nothing, after saying why, when the
+// company is not found.
+struct OpenedCompany {
+    TFrm_DataModule_Firma firma;
+    CompanyRow row;
+    std::unique_ptr<Company> company;
+};
+std::unique_ptr<OpenedCompany> openCompany(const DbAyar& settings, const QString& code)
+{
+    auto opened = std::make_unique<OpenedCompany>();
+    const std::optional<CompanyRow> row = companyRow(opened->firma, settings, code);
+    if (!row)
+        return nullptr;
+    opened->row = *row;
+    opened->company = std::make_unique<Company>(&opened->firma);
+    opened->company->open(row->id, row->code, VeriKlasoru::companyDatabase(settings.veriYolu, row->dataYol),
+        settings.kullanici, settings.sifre);
+    return opened;
+}
+
 // A document printed to a file with the program's templates, for printing without a desktop.
 // The company is the one named by --company, or the only one of the data folder; the document
 // is the one with the number printed on it.
@@ -334,23 +355,18 @@ int runPrint(const QStringList& args)
     if (!settings)
         return 1;
     try {
-        TFrm_DataModule_Firma firma;
-        const std::optional<CompanyRow> row = companyRow(firma, *settings, company);
-        if (!row)
-            return 1;
-
         // The directory stays open: the seller printed is the company's own details.
-        Company opened(&firma);
-        opened.open(row->id, row->code, VeriKlasoru::companyDatabase(settings->veriYolu, row->dataYol),
-            settings->kullanici, settings->sifre);
-        TFrm_DataModule& dm = opened.data();
+        const std::unique_ptr<OpenedCompany> opened = openCompany(*settings, company);
+        if (!opened)
+            return 1;
+        TFrm_DataModule& dm = opened->company->data();
         // The document with the number the user knows (EVRAK_NO), in the series given or, without
         // one, in the only series that has the number.
         const int id = DocumentService(dm).findDocument(document == TFrm_DataModule_Rapor::Document::Invoice
                 ? DocumentService::Kind::Invoice
                 : DocumentService::Kind::Waybill,
             number, seri);
-        TFrm_DataModule_Rapor rapor(opened);
+        TFrm_DataModule_Rapor rapor(*opened->company);
         if (!rapor.locateDocument(document, id)) {
             err(QStringLiteral("%1 bulunamadı: %2")
                     .arg(plain[0] == u"fatura" ? QStringLiteral("Fatura") : QStringLiteral("İrsaliye"))
@@ -433,17 +449,11 @@ int runEbelge(const QStringList& args)
     if (!settings)
         return 1;
     try {
-        TFrm_DataModule_Firma firma;
-        const std::optional<CompanyRow> row = companyRow(firma, *settings, company);
-        if (!row)
+        const std::unique_ptr<OpenedCompany> opened = openCompany(*settings, company);
+        if (!opened)
             return 1;
-        const UblParty seller = EDocumentExport::readSeller(*firma.IBDatabase, row->id);
-
-        // Opened as the login opens it: an older database is brought up to date first.
-        Company opened(&firma);
-        opened.open(row->id, row->code, VeriKlasoru::companyDatabase(settings->veriYolu, row->dataYol),
-            settings->kullanici, settings->sifre);
-        TFrm_DataModule& dm = opened.data();
+        const UblParty seller = EDocumentExport::readSeller(*opened->firma.IBDatabase, opened->row.id);
+        TFrm_DataModule& dm = opened->company->data();
         EDocumentExport exporter(dm, seller);
         const QList<int> ids = range ? exporter.documentsBetween(kind, from, to)
                                      : QList<int> { DocumentService(dm).findDocument(kind, number, seri) };
@@ -500,14 +510,10 @@ int runEbelgeIptal(const QStringList& args)
     if (!settings)
         return 1;
     try {
-        TFrm_DataModule_Firma firma;
-        const std::optional<CompanyRow> row = companyRow(firma, *settings, company);
-        if (!row)
+        const std::unique_ptr<OpenedCompany> opened = openCompany(*settings, company);
+        if (!opened)
             return 1;
-        Company opened(&firma);
-        opened.open(row->id, row->code, VeriKlasoru::companyDatabase(settings->veriYolu, row->dataYol),
-            settings->kullanici, settings->sifre);
-        TFrm_DataModule& dm = opened.data();
+        TFrm_DataModule& dm = opened->company->data();
         const int id = DocumentService(dm).findDocument(kind, number, seri);
         dm.Transaction->rollback(); // the cancellation's own transaction holds what it stores
         const EDocumentCancel::Cancelled c = EDocumentCancel(dm).cancel(kind, id, *reason, settings->kullanici);
